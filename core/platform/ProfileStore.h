@@ -1,0 +1,86 @@
+#pragma once
+// The per-user settings store: a hierarchy of keys with typed, named values, kept in one
+// SQLite file. Key paths are backslash-separated ("Software\Quorvel International\...").
+// Key and value names compare case-insensitively (ASCII) but keep the spelling they were
+// created with. Subkeys and values enumerate in creation order, stable between calls.
+//
+// Thread safety: one ProfileStore may be used from any number of threads at once; two
+// processes may open the same file at once. Every write is its own transaction and is
+// durable once the call returns true.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorvel {
+
+enum class ValueType : int { String = 1, Binary = 3, Dword = 4 };  // REG_SZ, REG_BINARY, REG_DWORD
+
+struct ProfileValue {
+    std::string name;
+    ValueType type = ValueType::String;
+    std::string data;        // REG_SZ text or REG_BINARY bytes
+    std::uint32_t dword = 0;  // REG_DWORD
+};
+
+class ProfileStore {
+public:
+    // Opens (creating with mode 0600, and its folder with 0700) the store file at path.
+    // Returns null and sets *error when the file cannot be opened or is not a store.
+    static std::unique_ptr<ProfileStore> open(const std::string& path, std::string* error = nullptr);
+    // The store of this user: $XDG_CONFIG_HOME/QuorvelMessenger/registry.db.
+    static std::string defaultPath();
+
+    ~ProfileStore();
+    ProfileStore(const ProfileStore&) = delete;
+    ProfileStore& operator=(const ProfileStore&) = delete;
+
+    const std::string& path() const;
+
+    bool keyExists(const std::string& key) const;
+    bool createKey(const std::string& key);  // with all missing parents; true if it exists after
+    bool deleteKey(const std::string& key);  // with everything below it
+    std::vector<std::string> subkeys(const std::string& key) const;
+    std::vector<ProfileValue> values(const std::string& key) const;
+    std::size_t subkeyCount(const std::string& key) const;
+    std::size_t valueCount(const std::string& key) const;
+
+    std::optional<ProfileValue> value(const std::string& key, const std::string& name) const;
+    // Writers create the key with its parents; writing an existing name replaces its type
+    // and data but keeps its place in the enumeration order.
+    bool writeString(const std::string& key, const std::string& name, const std::string& text);
+    bool writeDword(const std::string& key, const std::string& name, std::uint32_t number);
+    bool writeBinary(const std::string& key, const std::string& name, const std::string& bytes);
+    bool deleteValue(const std::string& key, const std::string& name);
+
+private:
+    struct Impl;
+    explicit ProfileStore(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> m_impl;
+};
+
+// The application's profile: sections are subkeys of the program's key. Every read names
+// its default, which is returned when the value is missing or has another type.
+class Profile {
+public:
+    static constexpr const char* kRootKey = "Software\\Quorvel International\\QuorvelMessenger";
+
+    explicit Profile(ProfileStore& store) : m_store(store) {}
+
+    int readInt(const std::string& section, const std::string& name, int defaultValue) const;
+    std::string readString(const std::string& section, const std::string& name,
+                           const std::string& defaultValue) const;
+    bool writeInt(const std::string& section, const std::string& name, int value);
+    bool writeString(const std::string& section, const std::string& name, const std::string& value);
+
+    // Full key path of a section or subkey below the program's key.
+    static std::string keyOf(const std::string& section) { return std::string(kRootKey) + "\\" + section; }
+
+    ProfileStore& store() const { return m_store; }
+
+private:
+    ProfileStore& m_store;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,45 @@
+#pragma once
+// Every profile value the program reads, named once with its section and default, so a
+// default can never differ between readers. Read with setting.read(profile).
+#include "platform/ProfileStore.h"
+
+namespace quorvel {
+
+struct IntSetting {
+    const char* section;
+    const char* name;
+    int defaultValue;
+    int read(const Profile& profile) const { return profile.readInt(section, name, defaultValue); }
+    bool write(Profile& profile, int value) const { return profile.writeInt(section, name, value); }
+};
+
+struct StringSetting {
+    const char* section;
+    const char* name;
+    const char* defaultValue;
+    std::string read(const Profile& profile) const { return profile.readString(section, name, defaultValue); }
+    bool write(Profile& profile, const std::string& value) const { return profile.writeString(section, name, value); }
+};
+
+namespace settings {
+inline constexpr IntSetting TcpPort{"Settings", "TCP Port", 7777};
+inline constexpr IntSetting Delay{"Settings", "Delay", 3000};
+inline constexpr StringSetting FullName{"Settings", "Full Name", ""};
+inline constexpr StringSetting SystemName{"Settings", "System Name", ""};
+inline constexpr StringSetting Signature{"Settings", "Signature", ""};
+inline constexpr StringSetting Pop3Server1{"Settings", "POP3Server1", ""};
+inline constexpr IntSetting CloseAsk{"Settings", "CloseAsk", 0};
+inline constexpr IntSetting DisplaySendOK{"Settings", "DisplaySendOK", 0};
+inline constexpr IntSetting EnableMailChecking{"Settings", "EnableMailCheking", 0};
+inline constexpr IntSetting MailCheckingTime{"Settings", "MailChekingTime", 1};
+}  // namespace settings
+
+namespace initialization {
+inline constexpr StringSetting ClassName{"Initialization", "ClassName", "None"};
+inline constexpr IntSetting HorizPos{"Initialization", "HorizPos", 100};
+inline constexpr IntSetting VertPos{"Initialization", "VertPos", 100};
+inline constexpr IntSetting Width{"Initialization", "Width", 305};
+inline constexpr IntSetting Height{"Initialization", "Height", 460};
+}  // namespace initialization
+
+}  // namespace quorvel

@@ -1,0 +1,222 @@
+#include "platform/Socket.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+namespace quorvel {
+namespace {
+
+void setError(int* error, int value) {
+    if (error)
+        *error = value;
+}
+
+// Waits for events on fd; 1 ready, 0 time-out, -1 error. Restarts after signals.
+int waitFor(int fd, short events, long long timeoutMs) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+    for (;;) {
+        int wait = -1;
+        if (timeoutMs >= 0) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            wait = left > 0 ? static_cast<int>(left) : 0;
+        }
+        pollfd p{fd, events, 0};
+        const int rc = ::poll(&p, 1, wait);
+        if (rc < 0 && errno == EINTR)
+            continue;
+        return rc > 0 ? 1 : rc;
+    }
+}
+
+bool resolve(const std::string& host, in_addr* out) {
+    if (::inet_pton(AF_INET, host.c_str(), out) == 1)
+        return true;
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* result = nullptr;
+    if (::getaddrinfo(host.c_str(), nullptr, &hints, &result) != 0 || !result)
+        return false;
+    *out = reinterpret_cast<sockaddr_in*>(result->ai_addr)->sin_addr;
+    ::freeaddrinfo(result);
+    return true;
+}
+
+std::string dotted(const sockaddr_in& address) {
+    char text[INET_ADDRSTRLEN] = {};
+    return ::inet_ntop(AF_INET, &address.sin_addr, text, sizeof text) ? text : "";
+}
+
+}  // namespace
+
+Socket& Socket::operator=(Socket&& other) noexcept {
+    if (this != &other) {
+        close();
+        m_fd = other.release();
+    }
+    return *this;
+}
+
+int Socket::release() {
+    const int fd = m_fd;
+    m_fd = -1;
+    return fd;
+}
+
+void Socket::close() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+Socket Socket::listen(int port, int backlog, int* error, const std::string& bindAddress) {
+    Socket s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!s.valid()) {
+        setError(error, errno);
+        return {};
+    }
+    // Lets a restarted listener take its port back while old connections linger in
+    // TIME_WAIT; a port that another program listens on still fails with EADDRINUSE.
+    const int on = 1;
+    ::setsockopt(s.m_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (!bindAddress.empty() && ::inet_pton(AF_INET, bindAddress.c_str(), &address.sin_addr) != 1) {
+        setError(error, EADDRNOTAVAIL);
+        return {};
+    }
+    if (::bind(s.m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(s.m_fd, backlog) != 0) {
+        setError(error, errno);
+        return {};
+    }
+    setError(error, 0);
+    return s;
+}
+
+Socket Socket::connect(const std::string& host, int port, long long timeoutMs, int* error,
+                       const std::string& bindAddress) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    if (!resolve(host, &address.sin_addr)) {
+        setError(error, EHOSTUNREACH);
+        return {};
+    }
+    Socket s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!s.valid()) {
+        setError(error, errno);
+        return {};
+    }
+    if (!bindAddress.empty()) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        if (::inet_pton(AF_INET, bindAddress.c_str(), &local.sin_addr) != 1 ||
+            ::bind(s.m_fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+            setError(error, errno ? errno : EADDRNOTAVAIL);
+            return {};
+        }
+    }
+    if (::connect(s.m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        if (errno != EINPROGRESS) {
+            setError(error, errno);
+            return {};
+        }
+        const int ready = waitFor(s.m_fd, POLLOUT, timeoutMs);
+        int soError = 0;
+        socklen_t length = sizeof soError;
+        if (ready <= 0) {
+            setError(error, ready == 0 ? ETIMEDOUT : errno);
+            return {};
+        }
+        ::getsockopt(s.m_fd, SOL_SOCKET, SO_ERROR, &soError, &length);
+        if (soError != 0) {
+            setError(error, soError);
+            return {};
+        }
+    }
+    // Back to blocking: reads and writes wait through poll with their own time-outs.
+    ::fcntl(s.m_fd, F_SETFL, ::fcntl(s.m_fd, F_GETFL) & ~O_NONBLOCK);
+    setError(error, 0);
+    return s;
+}
+
+Socket Socket::accept(long long timeoutMs, int* error) const {
+    const int ready = waitFor(m_fd, POLLIN, timeoutMs);
+    if (ready <= 0) {
+        setError(error, ready == 0 ? ETIMEDOUT : errno);
+        return {};
+    }
+    const int fd = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+    setError(error, fd < 0 ? errno : 0);
+    return Socket(fd);
+}
+
+long long Socket::receive(char* buffer, std::size_t size, long long timeoutMs, bool* timedOut) const {
+    if (timedOut)
+        *timedOut = false;
+    const int ready = waitFor(m_fd, POLLIN, timeoutMs);
+    if (ready == 0 && timedOut)
+        *timedOut = true;
+    if (ready <= 0)
+        return -1;
+    for (;;) {
+        const ssize_t n = ::recv(m_fd, buffer, size, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        return n;
+    }
+}
+
+long long Socket::send(const char* data, std::size_t size) const {
+    for (;;) {
+        const ssize_t n = ::send(m_fd, data, size, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        return n;
+    }
+}
+
+void Socket::shutdownBoth() const {
+    if (m_fd >= 0)
+        ::shutdown(m_fd, SHUT_RDWR);
+}
+
+int Socket::localPort() const {
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    if (::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return -1;
+    return ntohs(address.sin_port);
+}
+
+std::string Socket::localAddress() const {
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    if (::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return {};
+    return dotted(address);
+}
+
+std::string Socket::peerAddress() const {
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    if (::getpeername(m_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return {};
+    return dotted(address);
+}
+
+}  // namespace quorvel
