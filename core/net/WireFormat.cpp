@@ -1,6 +1,6 @@
 #include "net/WireFormat.h"
 
-#include <cctype>
+#include <algorithm>
 
 namespace quorvel::wire {
 
@@ -10,6 +10,9 @@ std::string encode(std::string_view fullName, std::string_view body, std::string
     record.reserve(fullName.size() + body.size() + systemName.size() + mailAddress.size() + 45);
     record.append(fullName).append("/$0").append(body).append("/$1").append(systemName);
     record.append(kFixedBlock).append(mailAddress).append("/$7");
+    // A receiver ends each piece at a NUL byte, so a NUL in a field would cut the record
+    // and its acknowledgement could never match; the record therefore carries none.
+    record.erase(std::remove(record.begin(), record.end(), '\0'), record.end());
     return record;
 }
 
@@ -53,14 +56,16 @@ std::string acknowledgement(std::size_t receivedLength) { return std::to_string(
 bool isAcknowledged(std::string_view reply, std::size_t recordLength) {
     if (reply.empty())
         return false;
+    // The C locale's white space, whatever locale the program runs in.
+    constexpr std::string_view kBlanks = " \t\n\v\f\r";
     std::size_t i = 0;
-    while (i < reply.size() && std::isspace(static_cast<unsigned char>(reply[i])))
+    while (i < reply.size() && kBlanks.find(reply[i]) != std::string_view::npos)
         ++i;
     bool negative = false;
     if (i < reply.size() && (reply[i] == '+' || reply[i] == '-'))
         negative = reply[i++] == '-';
     unsigned long long value = 0;
-    for (; i < reply.size() && std::isdigit(static_cast<unsigned char>(reply[i])); ++i) {
+    for (; i < reply.size() && reply[i] >= '0' && reply[i] <= '9'; ++i) {
         value = value * 10 + static_cast<unsigned>(reply[i] - '0');
         if (value > (1ULL << 40))  // far beyond any record; also keeps the sum from overflowing
             return false;

@@ -12,6 +12,8 @@ inline constexpr std::size_t kPieceSize = 256;     // write and read unit on bot
 inline constexpr std::size_t kAckReadSize = 10;    // the sender reads the acknowledgement once, this much
 inline constexpr std::string_view kFixedBlock = "/$2Test QuorvelMessenger now!/$30/$4";
 
+// The record for these fields. NUL bytes in a field are left out: a receiver would cut the
+// record there.
 std::string encode(std::string_view fullName, std::string_view body, std::string_view systemName,
                    std::string_view mailAddress);
 
