@@ -1,0 +1,460 @@
+#include "platform/ProfileStore.h"
+
+#include "platform/Paths.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <iterator>
+#include <mutex>
+
+namespace quorvel {
+namespace {
+
+// Long enough for another copy of the program to finish a burst of writes; a writer that
+// still finds the file locked after this reports failure instead of hanging.
+constexpr int kBusyTimeoutMs = 10000;
+
+// Schema changes are new steps appended here, never edits of old ones. The file's
+// user_version is the number of steps applied.
+constexpr const char* kMigrations[] = {
+    // 1: keys form a tree below the root row 1; rowids give creation order, the folded
+    // name makes look-ups case-insensitive while `name` keeps the spelling.
+    "CREATE TABLE keys ("
+    "  id INTEGER PRIMARY KEY,"
+    "  parent INTEGER NOT NULL,"
+    "  name TEXT NOT NULL,"
+    "  folded TEXT NOT NULL,"
+    "  UNIQUE (parent, folded));"
+    "INSERT INTO keys (id, parent, name, folded) VALUES (1, 0, '', '');"
+    "CREATE TABLE key_values ("
+    "  id INTEGER PRIMARY KEY,"
+    "  key INTEGER NOT NULL,"
+    "  name TEXT NOT NULL,"
+    "  folded TEXT NOT NULL,"
+    "  type INTEGER NOT NULL,"
+    "  data BLOB NOT NULL,"
+    "  UNIQUE (key, folded));",
+};
+constexpr int kSchemaVersion = static_cast<int>(std::size(kMigrations));
+constexpr std::int64_t kRootKeyId = 1;
+
+std::string folded(const std::string& name) {
+    std::string result = name;
+    for (char& c : result) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return result;
+}
+
+// Splits a backslash path into its key names; nullopt when a name is empty ("A\\B", "A\").
+std::optional<std::vector<std::string>> splitPath(const std::string& path) {
+    std::vector<std::string> parts;
+    if (path.empty())
+        return parts;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = path.find('\\', start);
+        std::string part = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (part.empty())
+            return std::nullopt;
+        parts.push_back(std::move(part));
+        if (end == std::string::npos)
+            return parts;
+        start = end + 1;
+    }
+}
+
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) { m_status = sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr); }
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool ok() const { return m_status == SQLITE_OK && m_stmt; }
+    Statement& bind(int index, std::int64_t number) {
+        sqlite3_bind_int64(m_stmt, index, number);
+        return *this;
+    }
+    Statement& bind(int index, const std::string& text) {
+        sqlite3_bind_text(m_stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Statement& bindBlob(int index, const std::string& bytes) {
+        sqlite3_bind_blob(m_stmt, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    // SQLITE_ROW, SQLITE_DONE or an error code.
+    int step() { return ok() ? sqlite3_step(m_stmt) : SQLITE_ERROR; }
+    bool run() { return step() == SQLITE_DONE; }
+
+    std::int64_t integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
+    std::string text(int column) const {
+        const void* bytes = sqlite3_column_blob(m_stmt, column);
+        const int size = sqlite3_column_bytes(m_stmt, column);
+        return bytes ? std::string(static_cast<const char*>(bytes), static_cast<std::size_t>(size)) : std::string();
+    }
+
+private:
+    sqlite3_stmt* m_stmt = nullptr;
+    int m_status = SQLITE_ERROR;
+};
+
+bool exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+}  // namespace
+
+struct ProfileStore::Impl {
+    std::string path;
+    sqlite3* db = nullptr;
+    // One connection serves every thread; the mutex also keeps a transaction's statements
+    // together.
+    mutable std::mutex mutex;
+
+    ~Impl() { sqlite3_close_v2(db); }
+
+    std::optional<std::int64_t> findKey(const std::string& key) const {
+        const auto parts = splitPath(key);
+        if (!parts)
+            return std::nullopt;
+        std::int64_t id = kRootKeyId;
+        for (const std::string& part : *parts) {
+            Statement find(db, "SELECT id FROM keys WHERE parent = ?1 AND folded = ?2");
+            find.bind(1, id).bind(2, folded(part));
+            if (find.step() != SQLITE_ROW)
+                return std::nullopt;
+            id = find.integer(0);
+        }
+        return id;
+    }
+
+    // Inside a write transaction: finds or creates the key and its missing parents.
+    std::optional<std::int64_t> ensureKey(const std::string& key) {
+        const auto parts = splitPath(key);
+        if (!parts)
+            return std::nullopt;
+        std::int64_t id = kRootKeyId;
+        for (const std::string& part : *parts) {
+            Statement insert(db, "INSERT INTO keys (parent, name, folded) VALUES (?1, ?2, ?3) "
+                                 "ON CONFLICT (parent, folded) DO NOTHING");
+            if (!insert.bind(1, id).bind(2, part).bind(3, folded(part)).run())
+                return std::nullopt;
+            Statement find(db, "SELECT id FROM keys WHERE parent = ?1 AND folded = ?2");
+            find.bind(1, id).bind(2, folded(part));
+            if (find.step() != SQLITE_ROW)
+                return std::nullopt;
+            id = find.integer(0);
+        }
+        return id;
+    }
+
+    // Runs body inside BEGIN IMMEDIATE ... COMMIT, so the busy time-out covers the whole
+    // write and another process never sees half of it.
+    template <typename Body>
+    bool writeTransaction(Body body) {
+        std::lock_guard lock(mutex);
+        if (!exec(db, "BEGIN IMMEDIATE"))
+            return false;
+        if (!body() || !exec(db, "COMMIT")) {
+            exec(db, "ROLLBACK");
+            return false;
+        }
+        return true;
+    }
+
+    bool writeValue(const std::string& key, const std::string& name, ValueType type, const std::string& data) {
+        return writeTransaction([&] {
+            const auto id = ensureKey(key);
+            if (!id)
+                return false;
+            Statement upsert(db, "INSERT INTO key_values (key, name, folded, type, data) VALUES (?1, ?2, ?3, ?4, ?5) "
+                                 "ON CONFLICT (key, folded) DO UPDATE SET type = excluded.type, data = excluded.data");
+            return upsert.bind(1, *id)
+                .bind(2, name)
+                .bind(3, folded(name))
+                .bind(4, static_cast<std::int64_t>(type))
+                .bindBlob(5, data)
+                .run();
+        });
+    }
+
+    static ProfileValue toValue(const Statement& row) {
+        ProfileValue value;
+        value.name = row.text(0);
+        const auto type = row.integer(1);
+        std::string data = row.text(2);
+        if (type == static_cast<std::int64_t>(ValueType::Dword)) {
+            value.type = ValueType::Dword;
+            std::uint32_t number = 0;
+            std::memcpy(&number, data.data(), std::min(data.size(), sizeof number));
+            value.dword = number;
+        } else {
+            value.type = type == static_cast<std::int64_t>(ValueType::Binary) ? ValueType::Binary : ValueType::String;
+            value.data = std::move(data);
+        }
+        return value;
+    }
+};
+
+namespace {
+
+std::string sqliteError(sqlite3* db) { return db ? sqlite3_errmsg(db) : "out of memory"; }
+
+// Creates the file with mode 0600 before SQLite sees it (SQLite would create it 0644);
+// the journal files SQLite creates beside it take the same mode.
+bool createPrivateFile(const std::string& path, std::string* error) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        *error = "Cannot create the settings file " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
+// Why the file at path cannot be used as this program's store, or empty when it can.
+std::string refusalOf(sqlite3* db, const std::string& path, std::int64_t version) {
+    if (version == 0) {
+        Statement tables(db, "SELECT count(*) FROM sqlite_master");
+        if (tables.step() != SQLITE_ROW || tables.integer(0) != 0)
+            return "The file " + path + " is a database of another program, not a settings store; it was left unchanged.";
+    }
+    if (version > kSchemaVersion)
+        return "The settings file " + path + " was written by a newer version of the program (schema " +
+               std::to_string(version) + "); it was left unchanged.";
+    return {};
+}
+
+bool migrate(sqlite3* db, const std::string& path, std::string* error) {
+    if (!exec(db, "BEGIN IMMEDIATE")) {
+        *error = "Cannot lock the settings file " + path + ": " + sqliteError(db);
+        return false;
+    }
+    auto fail = [&](const std::string& what) {
+        *error = what;
+        exec(db, "ROLLBACK");
+        return false;
+    };
+    // Read again inside the lock: another process may have migrated in the meantime.
+    Statement versionQuery(db, "PRAGMA user_version");
+    if (versionQuery.step() != SQLITE_ROW)
+        return fail("Cannot read the settings file " + path + ": " + sqliteError(db));
+    const auto version = versionQuery.integer(0);
+    if (const std::string refusal = refusalOf(db, path, version); !refusal.empty())
+        return fail(refusal);
+    for (auto step = version; step < kSchemaVersion; ++step) {
+        if (!exec(db, kMigrations[step]))
+            return fail("Cannot update the settings file " + path + ": " + sqliteError(db));
+    }
+    if (version < kSchemaVersion && !exec(db, ("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str()))
+        return fail("Cannot update the settings file " + path + ": " + sqliteError(db));
+    if (!exec(db, "COMMIT"))
+        return fail("Cannot update the settings file " + path + ": " + sqliteError(db));
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<ProfileStore> ProfileStore::open(const std::string& path, std::string* error) {
+    std::string ignored;
+    if (!error)
+        error = &ignored;
+    const std::size_t slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0 && !createFolders(path.substr(0, slash))) {
+        *error = "Cannot create the folder of the settings file " + path + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    if (!createPrivateFile(path, error))
+        return nullptr;
+
+    auto impl = std::make_unique<Impl>();
+    impl->path = path;
+    if (sqlite3_open_v2(path.c_str(), &impl->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        *error = "Cannot open the settings file " + path + ": " + sqliteError(impl->db);
+        return nullptr;
+    }
+    sqlite3* db = impl->db;
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_extended_result_codes(db, 1);
+
+    // A damaged or foreign file is reported and kept as it is: the user may want to
+    // recover it, so nothing here rewrites it.
+    {
+        Statement check(db, "PRAGMA quick_check");
+        const int status = check.step();
+        if (status != SQLITE_ROW || check.text(0) != "ok") {
+            *error = "The settings file " + path + " is damaged or is not a settings store (" +
+                     (status == SQLITE_ROW ? check.text(0) : sqliteError(db)) + "); it was left unchanged.";
+            return nullptr;
+        }
+    }
+    // Refuse a foreign or newer file before anything (even the journal mode) changes it.
+    {
+        Statement versionQuery(db, "PRAGMA user_version");
+        if (versionQuery.step() != SQLITE_ROW) {
+            *error = "Cannot read the settings file " + path + ": " + sqliteError(db);
+            return nullptr;
+        }
+        if (std::string refusal = refusalOf(db, path, versionQuery.integer(0)); !refusal.empty()) {
+            *error = std::move(refusal);
+            return nullptr;
+        }
+    }
+    // WAL lets readers go on while another process writes; FULL makes every commit reach
+    // the disk before the write call returns.
+    if (!exec(db, "PRAGMA journal_mode = WAL") || !exec(db, "PRAGMA synchronous = FULL")) {
+        *error = "Cannot set up the settings file " + path + ": " + sqliteError(db);
+        return nullptr;
+    }
+    if (!migrate(db, path, error))
+        return nullptr;
+    return std::unique_ptr<ProfileStore>(new ProfileStore(std::move(impl)));
+}
+
+std::string ProfileStore::defaultPath() { return configFolderPath() + "/registry.db"; }
+
+ProfileStore::ProfileStore(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+ProfileStore::~ProfileStore() = default;
+
+const std::string& ProfileStore::path() const { return m_impl->path; }
+
+bool ProfileStore::keyExists(const std::string& key) const {
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->findKey(key).has_value();
+}
+
+bool ProfileStore::createKey(const std::string& key) {
+    return m_impl->writeTransaction([&] { return m_impl->ensureKey(key).has_value(); });
+}
+
+bool ProfileStore::deleteKey(const std::string& key) {
+    return m_impl->writeTransaction([&] {
+        const auto id = m_impl->findKey(key);
+        if (!id || *id == kRootKeyId)
+            return false;
+        // Values first: their keys are found through the tree that the second delete removes.
+        constexpr const char* below = "WITH RECURSIVE below(id) AS (SELECT ?1 UNION ALL "
+                                      "SELECT keys.id FROM keys JOIN below ON keys.parent = below.id) ";
+        Statement removeValues(m_impl->db, (std::string(below) + "DELETE FROM key_values WHERE key IN below").c_str());
+        Statement removeKeys(m_impl->db, (std::string(below) + "DELETE FROM keys WHERE id IN below").c_str());
+        return removeValues.bind(1, *id).run() && removeKeys.bind(1, *id).run();
+    });
+}
+
+std::vector<std::string> ProfileStore::subkeys(const std::string& key) const {
+    std::lock_guard lock(m_impl->mutex);
+    std::vector<std::string> names;
+    const auto id = m_impl->findKey(key);
+    if (!id)
+        return names;
+    Statement list(m_impl->db, "SELECT name FROM keys WHERE parent = ?1 ORDER BY id");
+    list.bind(1, *id);
+    while (list.step() == SQLITE_ROW)
+        names.push_back(list.text(0));
+    return names;
+}
+
+std::vector<ProfileValue> ProfileStore::values(const std::string& key) const {
+    std::lock_guard lock(m_impl->mutex);
+    std::vector<ProfileValue> result;
+    const auto id = m_impl->findKey(key);
+    if (!id)
+        return result;
+    Statement list(m_impl->db, "SELECT name, type, data FROM key_values WHERE key = ?1 ORDER BY id");
+    list.bind(1, *id);
+    while (list.step() == SQLITE_ROW)
+        result.push_back(Impl::toValue(list));
+    return result;
+}
+
+std::size_t ProfileStore::subkeyCount(const std::string& key) const {
+    std::lock_guard lock(m_impl->mutex);
+    const auto id = m_impl->findKey(key);
+    if (!id)
+        return 0;
+    Statement count(m_impl->db, "SELECT count(*) FROM keys WHERE parent = ?1");
+    count.bind(1, *id);
+    return count.step() == SQLITE_ROW ? static_cast<std::size_t>(count.integer(0)) : 0;
+}
+
+std::size_t ProfileStore::valueCount(const std::string& key) const {
+    std::lock_guard lock(m_impl->mutex);
+    const auto id = m_impl->findKey(key);
+    if (!id)
+        return 0;
+    Statement count(m_impl->db, "SELECT count(*) FROM key_values WHERE key = ?1");
+    count.bind(1, *id);
+    return count.step() == SQLITE_ROW ? static_cast<std::size_t>(count.integer(0)) : 0;
+}
+
+std::optional<ProfileValue> ProfileStore::value(const std::string& key, const std::string& name) const {
+    std::lock_guard lock(m_impl->mutex);
+    const auto id = m_impl->findKey(key);
+    if (!id)
+        return std::nullopt;
+    Statement find(m_impl->db, "SELECT name, type, data FROM key_values WHERE key = ?1 AND folded = ?2");
+    find.bind(1, *id).bind(2, folded(name));
+    if (find.step() != SQLITE_ROW)
+        return std::nullopt;
+    return Impl::toValue(find);
+}
+
+bool ProfileStore::writeString(const std::string& key, const std::string& name, const std::string& text) {
+    return m_impl->writeValue(key, name, ValueType::String, text);
+}
+
+bool ProfileStore::writeDword(const std::string& key, const std::string& name, std::uint32_t number) {
+    std::string bytes(sizeof number, '\0');
+    std::memcpy(bytes.data(), &number, sizeof number);
+    return m_impl->writeValue(key, name, ValueType::Dword, bytes);
+}
+
+bool ProfileStore::writeBinary(const std::string& key, const std::string& name, const std::string& bytes) {
+    return m_impl->writeValue(key, name, ValueType::Binary, bytes);
+}
+
+bool ProfileStore::deleteValue(const std::string& key, const std::string& name) {
+    bool removed = false;
+    const bool done = m_impl->writeTransaction([&] {
+        const auto id = m_impl->findKey(key);
+        if (!id)
+            return true;
+        Statement remove(m_impl->db, "DELETE FROM key_values WHERE key = ?1 AND folded = ?2");
+        if (!remove.bind(1, *id).bind(2, folded(name)).run())
+            return false;
+        removed = sqlite3_changes(m_impl->db) > 0;
+        return true;
+    });
+    return done && removed;
+}
+
+int Profile::readInt(const std::string& section, const std::string& name, int defaultValue) const {
+    const auto found = m_store.value(keyOf(section), name);
+    if (!found || found->type != ValueType::Dword)
+        return defaultValue;
+    return static_cast<int>(found->dword);
+}
+
+std::string Profile::readString(const std::string& section, const std::string& name,
+                                const std::string& defaultValue) const {
+    const auto found = m_store.value(keyOf(section), name);
+    if (!found || found->type != ValueType::String)
+        return defaultValue;
+    return found->data;
+}
+
+bool Profile::writeInt(const std::string& section, const std::string& name, int value) {
+    return m_store.writeDword(keyOf(section), name, static_cast<std::uint32_t>(value));
+}
+
+bool Profile::writeString(const std::string& section, const std::string& name, const std::string& value) {
+    return m_store.writeString(keyOf(section), name, value);
+}
+
+}  // namespace quorvel

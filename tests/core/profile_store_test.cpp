@@ -1,0 +1,357 @@
+#include "platform/ProfileStore.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+namespace quorvel {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class ProfileStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_folder = fs::temp_directory_path() / ("profile-store-" + std::to_string(::getpid()) + "-" + info->name());
+        fs::remove_all(m_folder);
+        m_path = (m_folder / "config" / "registry.db").string();
+        std::string error;
+        m_store = ProfileStore::open(m_path, &error);
+        ASSERT_TRUE(m_store) << error;
+    }
+    void TearDown() override {
+        m_store.reset();
+        fs::remove_all(m_folder);
+    }
+
+    std::vector<std::string> valueNames(const std::string& key) const {
+        std::vector<std::string> names;
+        for (const auto& value : m_store->values(key))
+            names.push_back(value.name);
+        return names;
+    }
+
+    fs::path m_folder;
+    std::string m_path;
+    std::unique_ptr<ProfileStore> m_store;
+};
+
+TEST_F(ProfileStoreTest, DefaultPathIsInTheConfigFolder) {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    ASSERT_TRUE(config && *config == '/') << "ctest sets XDG_CONFIG_HOME";
+    EXPECT_EQ(ProfileStore::defaultPath(), std::string(config) + "/QuorvelMessenger/registry.db");
+}
+
+TEST_F(ProfileStoreTest, FileIsPrivateToTheUser) {
+    const mode_t oldMask = ::umask(0);  // the file must be private even under a permissive umask
+    m_store.reset();
+    fs::remove_all(m_folder);
+    m_store = ProfileStore::open(m_path);
+    ::umask(oldMask);
+    ASSERT_TRUE(m_store);
+    ASSERT_TRUE(m_store->writeString("A", "x", "secret"));
+
+    struct stat st {};
+    ASSERT_EQ(::stat(m_path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat((m_folder / "config").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    // The write-ahead log holds the same data and must be just as private.
+    ASSERT_EQ(::stat((m_path + "-wal").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(ProfileStoreTest, ValuesKeepTheirType) {
+    ASSERT_TRUE(m_store->writeString("Software\\Test", "Text", std::string("a\0b", 3)));
+    ASSERT_TRUE(m_store->writeDword("Software\\Test", "Number", 0xFFFFFFFFu));
+    ASSERT_TRUE(m_store->writeBinary("Software\\Test", "Bytes", std::string("\x00\x01\xFF", 3)));
+
+    const auto text = m_store->value("Software\\Test", "Text");
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->type, ValueType::String);
+    EXPECT_EQ(text->data, std::string("a\0b", 3));
+    const auto number = m_store->value("Software\\Test", "Number");
+    ASSERT_TRUE(number);
+    EXPECT_EQ(number->type, ValueType::Dword);
+    EXPECT_EQ(number->dword, 0xFFFFFFFFu);
+    const auto bytes = m_store->value("Software\\Test", "Bytes");
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(bytes->type, ValueType::Binary);
+    EXPECT_EQ(bytes->data, std::string("\x00\x01\xFF", 3));
+
+    // Rewriting changes the type.
+    ASSERT_TRUE(m_store->writeDword("Software\\Test", "Text", 7));
+    EXPECT_EQ(m_store->value("Software\\Test", "Text")->type, ValueType::Dword);
+    EXPECT_FALSE(m_store->value("Software\\Test", "Missing"));
+    EXPECT_FALSE(m_store->value("Software\\Nowhere", "Text"));
+}
+
+TEST_F(ProfileStoreTest, ValuesSurviveReopening) {
+    ASSERT_TRUE(m_store->writeString("A\\B", "Name", "Ann"));
+    ASSERT_TRUE(m_store->writeDword("A\\B", "Count", 3));
+    m_store.reset();
+    std::string error;
+    m_store = ProfileStore::open(m_path, &error);
+    ASSERT_TRUE(m_store) << error;
+    EXPECT_EQ(m_store->value("A\\B", "Name")->data, "Ann");
+    EXPECT_EQ(m_store->value("A\\B", "Count")->dword, 3u);
+}
+
+TEST_F(ProfileStoreTest, NamesAreCaseInsensitiveAndKeepTheirSpelling) {
+    ASSERT_TRUE(m_store->writeString("Software\\AddressBook\\Friends", "1Bob", "pc1"));
+    EXPECT_TRUE(m_store->keyExists("SOFTWARE\\addressbook\\FRIENDS"));
+    EXPECT_EQ(m_store->value("software\\ADDRESSBOOK\\friends", "1bob")->data, "pc1");
+
+    ASSERT_TRUE(m_store->writeString("software\\addressbook\\friends", "1BOB", "pc2"));
+    EXPECT_EQ(m_store->valueCount("Software\\AddressBook\\Friends"), 1u);
+    const auto stored = m_store->value("Software\\AddressBook\\Friends", "1Bob");
+    EXPECT_EQ(stored->name, "1Bob");
+    EXPECT_EQ(stored->data, "pc2");
+    EXPECT_EQ(m_store->subkeys("Software"), std::vector<std::string>{"AddressBook"});
+    EXPECT_EQ(m_store->subkeyCount("SOFTWARE"), 1u);
+
+    // Only ASCII letters fold: bytes of other characters compare exactly.
+    ASSERT_TRUE(m_store->writeString("K", "\xC3\xA9", "e-acute"));
+    EXPECT_FALSE(m_store->value("K", "\xC3\x89"));
+}
+
+TEST_F(ProfileStoreTest, EnumerationFollowsCreationOrderAndIsStable) {
+    for (const char* name : {"zeta", "Alpha", "mid", "beta"})
+        ASSERT_TRUE(m_store->writeString("Order", name, name));
+    for (const char* key : {"Order\\z", "Order\\A", "Order\\m"})
+        ASSERT_TRUE(m_store->createKey(key));
+    const std::vector<std::string> names{"zeta", "Alpha", "mid", "beta"};
+    EXPECT_EQ(valueNames("Order"), names);
+    EXPECT_EQ(valueNames("Order"), names);
+    EXPECT_EQ(m_store->subkeys("Order"), (std::vector<std::string>{"z", "A", "m"}));
+
+    // Rewriting keeps the place; deleting and writing again goes to the end.
+    ASSERT_TRUE(m_store->writeDword("Order", "ALPHA", 1));
+    EXPECT_EQ(valueNames("Order"), names);
+    ASSERT_TRUE(m_store->deleteValue("Order", "zeta"));
+    ASSERT_TRUE(m_store->writeString("Order", "zeta", "again"));
+    EXPECT_EQ(valueNames("Order"), (std::vector<std::string>{"Alpha", "mid", "beta", "zeta"}));
+    ASSERT_TRUE(m_store->deleteKey("Order\\m"));
+    ASSERT_TRUE(m_store->createKey("Order\\m"));
+    ASSERT_TRUE(m_store->createKey("Order\\n"));
+    EXPECT_EQ(m_store->subkeys("Order"), (std::vector<std::string>{"z", "A", "m", "n"}));
+}
+
+TEST_F(ProfileStoreTest, CountsAndCreateKey) {
+    EXPECT_EQ(m_store->subkeyCount("Nothing"), 0u);
+    EXPECT_EQ(m_store->valueCount("Nothing"), 0u);
+    EXPECT_TRUE(m_store->subkeys("Nothing").empty());
+    EXPECT_TRUE(m_store->values("Nothing").empty());
+
+    ASSERT_TRUE(m_store->createKey("Top\\Middle\\Leaf"));
+    EXPECT_TRUE(m_store->keyExists("Top"));
+    EXPECT_TRUE(m_store->keyExists("Top\\Middle"));
+    EXPECT_TRUE(m_store->createKey("Top\\Middle"));  // existing key: still true
+    EXPECT_EQ(m_store->subkeyCount("Top\\Middle"), 1u);
+    EXPECT_EQ(m_store->valueCount("Top\\Middle\\Leaf"), 0u);
+
+    ASSERT_TRUE(m_store->writeString("Top", "a", "1"));
+    ASSERT_TRUE(m_store->writeDword("Top", "b", 2));
+    ASSERT_TRUE(m_store->createKey("Top\\Other"));
+    EXPECT_EQ(m_store->valueCount("Top"), 2u);
+    EXPECT_EQ(m_store->subkeyCount("Top"), 2u);
+}
+
+TEST_F(ProfileStoreTest, MalformedPathsAreRefused) {
+    for (const char* path : {"A\\\\B", "A\\", "\\A"}) {
+        EXPECT_FALSE(m_store->createKey(path)) << path;
+        EXPECT_FALSE(m_store->writeString(path, "x", "y")) << path;
+        EXPECT_FALSE(m_store->keyExists(path)) << path;
+    }
+    // The whole store cannot be deleted by naming the empty path.
+    ASSERT_TRUE(m_store->writeString("A", "x", "y"));
+    EXPECT_FALSE(m_store->deleteKey(""));
+    EXPECT_TRUE(m_store->value("A", "x"));
+}
+
+TEST_F(ProfileStoreTest, DeleteValue) {
+    ASSERT_TRUE(m_store->writeString("K", "One", "1"));
+    ASSERT_TRUE(m_store->writeString("K", "Two", "2"));
+    EXPECT_TRUE(m_store->deleteValue("K", "ONE"));
+    EXPECT_FALSE(m_store->deleteValue("K", "One"));
+    EXPECT_FALSE(m_store->deleteValue("Missing", "One"));
+    EXPECT_EQ(valueNames("K"), std::vector<std::string>{"Two"});
+    EXPECT_TRUE(m_store->keyExists("K"));  // a key with no values stays
+}
+
+TEST_F(ProfileStoreTest, DeleteKeyTakesEverythingBelowAndSparesSiblings) {
+    ASSERT_TRUE(m_store->writeString("Book\\ab", "1Ann", "pc1"));
+    ASSERT_TRUE(m_store->writeString("Book\\ab\\Deep\\Deeper", "x", "1"));
+    ASSERT_TRUE(m_store->writeString("Book\\ab\\Deep", "y", "2"));
+    ASSERT_TRUE(m_store->writeString("Book\\abc", "1Bob", "pc2"));
+    ASSERT_TRUE(m_store->writeString("Book\\abc\\Deep", "z", "3"));
+    ASSERT_TRUE(m_store->writeString("Book", "ab", "value named like the key"));
+
+    EXPECT_TRUE(m_store->deleteKey("BOOK\\AB"));
+    EXPECT_FALSE(m_store->keyExists("Book\\ab"));
+    EXPECT_FALSE(m_store->keyExists("Book\\ab\\Deep"));
+    EXPECT_FALSE(m_store->keyExists("Book\\ab\\Deep\\Deeper"));
+    EXPECT_EQ(m_store->subkeys("Book"), std::vector<std::string>{"abc"});
+    EXPECT_EQ(m_store->value("Book\\abc", "1Bob")->data, "pc2");
+    EXPECT_EQ(m_store->value("Book\\abc\\Deep", "z")->data, "3");
+    EXPECT_TRUE(m_store->value("Book", "ab"));
+    EXPECT_FALSE(m_store->deleteKey("Book\\ab"));
+
+    // A key recreated under the old name starts empty.
+    ASSERT_TRUE(m_store->createKey("Book\\ab\\Deep"));
+    EXPECT_EQ(m_store->valueCount("Book\\ab"), 0u);
+    EXPECT_EQ(m_store->valueCount("Book\\ab\\Deep"), 0u);
+    EXPECT_EQ(m_store->subkeyCount("Book\\ab\\Deep"), 0u);
+}
+
+TEST_F(ProfileStoreTest, ProfileReadsTheirDefaultWhenMissingOrOfAnotherType) {
+    Profile profile(*m_store);
+    EXPECT_EQ(profile.readInt("Settings", "TCP Port", 7777), 7777);
+    EXPECT_EQ(profile.readString("Settings", "Full Name", "Anonymous"), "Anonymous");
+
+    ASSERT_TRUE(profile.writeInt("Settings", "TCP Port", 8000));
+    ASSERT_TRUE(profile.writeString("Settings", "Full Name", "Ann"));
+    EXPECT_EQ(profile.readInt("settings", "tcp port", 7777), 8000);
+    EXPECT_EQ(profile.readString("Settings", "Full Name", "x"), "Ann");
+    EXPECT_EQ(m_store->value(std::string(Profile::kRootKey) + "\\Settings", "TCP Port")->type, ValueType::Dword);
+    EXPECT_EQ(m_store->value(Profile::keyOf("Settings"), "Full Name")->type, ValueType::String);
+
+    // A value of the other type is not converted: the reader gets its default.
+    EXPECT_EQ(profile.readString("Settings", "TCP Port", "none"), "none");
+    EXPECT_EQ(profile.readInt("Settings", "Full Name", -1), -1);
+    ASSERT_TRUE(m_store->writeBinary(Profile::keyOf("Settings"), "Blob", "\x01\x02\x03\x04"));
+    EXPECT_EQ(profile.readInt("Settings", "Blob", 5), 5);
+    EXPECT_EQ(profile.readString("Settings", "Blob", "d"), "d");
+
+    // An empty string is a value, not a missing one.
+    ASSERT_TRUE(profile.writeString("Settings", "Signature", ""));
+    EXPECT_EQ(profile.readString("Settings", "Signature", "default"), "");
+    ASSERT_TRUE(profile.writeInt("Settings", "Negative", -2));
+    EXPECT_EQ(profile.readInt("Settings", "Negative", 0), -2);
+}
+
+TEST_F(ProfileStoreTest, DamagedFileIsReportedAndLeftUnchanged) {
+    m_store.reset();
+    fs::remove(m_path + "-wal");
+    fs::remove(m_path + "-shm");
+    std::string garbage(8192, '\0');
+    for (std::size_t i = 0; i < garbage.size(); ++i)
+        garbage[i] = static_cast<char>(i * 37 + 11);
+    {
+        std::ofstream out(m_path, std::ios::binary | std::ios::trunc);
+        out << garbage;
+    }
+    std::string error;
+    EXPECT_FALSE(ProfileStore::open(m_path, &error));
+    EXPECT_NE(error.find(m_path), std::string::npos) << error;
+    EXPECT_NE(error.find("left unchanged"), std::string::npos) << error;
+    EXPECT_TRUE(readFile(m_path) == garbage) << "the file was changed";
+}
+
+struct RefusedDatabase {
+    const char* name;
+    const char* sql;       // builds the file with plain SQLite
+    const char* expected;  // part of the error text
+};
+
+class RefusedDatabaseTest : public ProfileStoreTest, public ::testing::WithParamInterface<RefusedDatabase> {};
+
+TEST_P(RefusedDatabaseTest, IsReportedAndLeftUnchanged) {
+    const std::string path = (m_folder / "other.db").string();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, GetParam().sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    const std::string before = readFile(path);
+
+    std::string error;
+    EXPECT_FALSE(ProfileStore::open(path, &error));
+    EXPECT_NE(error.find(GetParam().expected), std::string::npos) << error;
+    EXPECT_TRUE(readFile(path) == before) << "the file was changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RefusedDatabaseTest,
+    ::testing::Values(
+        RefusedDatabase{"OtherProgram", "CREATE TABLE mail (id INTEGER); INSERT INTO mail VALUES (1);", "another program"},
+        RefusedDatabase{"NewerVersion", "CREATE TABLE keys (id INTEGER); PRAGMA user_version = 99;", "newer version"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProfileStoreTest, ManyThreadsWriteAndReadAtOnce) {
+    constexpr int kThreads = 6;
+    constexpr int kValuesEach = 60;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([this, t] {
+            const std::string key = "Threads\\T" + std::to_string(t);
+            for (int i = 0; i < kValuesEach; ++i) {
+                const std::string name = "v" + std::to_string(i);
+                EXPECT_TRUE(m_store->writeDword("Threads", "t" + std::to_string(t) + name, static_cast<std::uint32_t>(i)));
+                EXPECT_TRUE(m_store->writeString(key, name, std::to_string(i)));
+                const auto back = m_store->value(key, name);
+                EXPECT_TRUE(back && back->data == std::to_string(i));
+                m_store->values("Threads");
+                m_store->subkeys("Threads");
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(m_store->valueCount("Threads"), static_cast<std::size_t>(kThreads * kValuesEach));
+    EXPECT_EQ(m_store->subkeyCount("Threads"), static_cast<std::size_t>(kThreads));
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ(m_store->valueCount("Threads\\T" + std::to_string(t)), static_cast<std::size_t>(kValuesEach));
+}
+
+// Two processes write to one file at the same time: every write reported done must be
+// there afterwards, and none may fail with a locked database.
+TEST_F(ProfileStoreTest, TwoProcessesWriteAtOnceWithoutLosingValues) {
+    constexpr int kValuesEach = 150;
+    m_store.reset();
+    auto writeAll = [this](const std::string& who) {
+        auto store = ProfileStore::open(m_path);
+        if (!store)
+            return false;
+        bool allDone = true;
+        for (int i = 0; i < kValuesEach; ++i) {
+            allDone = store->writeString("Shared\\" + who, "v" + std::to_string(i), who) && allDone;
+            allDone = store->writeDword("Shared", who + std::to_string(i), static_cast<std::uint32_t>(i)) && allDone;
+        }
+        return allDone;
+    };
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(writeAll("child") ? 0 : 1);
+    const bool parentDone = writeAll("parent");
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(parentDone);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "a write in the other process failed";
+
+    m_store = ProfileStore::open(m_path);
+    ASSERT_TRUE(m_store);
+    EXPECT_EQ(m_store->valueCount("Shared\\child"), static_cast<std::size_t>(kValuesEach));
+    EXPECT_EQ(m_store->valueCount("Shared\\parent"), static_cast<std::size_t>(kValuesEach));
+    EXPECT_EQ(m_store->valueCount("Shared"), static_cast<std::size_t>(2 * kValuesEach));
+    EXPECT_EQ(m_store->subkeyCount("Shared"), 2u);
+}
+
+}  // namespace
+}  // namespace quorvel
