@@ -1,6 +1,7 @@
 #pragma once
 // Every profile value the program reads, named once with its section and default, so a
 // default can never differ between readers. Read with setting.read(profile).
+#include "platform/Paths.h"
 #include "platform/ProfileStore.h"
 
 namespace quorvel {
@@ -32,6 +33,19 @@ inline constexpr IntSetting CloseAsk{"Settings", "CloseAsk", 0};
 inline constexpr IntSetting DisplaySendOK{"Settings", "DisplaySendOK", 0};
 inline constexpr IntSetting EnableMailChecking{"Settings", "EnableMailCheking", 0};
 inline constexpr IntSetting MailCheckingTime{"Settings", "MailChekingTime", 1};
+inline constexpr IntSetting StoreAndLoad{"Settings", "StoreAndLoad", 0};
+inline constexpr IntSetting MinOnDelLast{"Settings", "MinOnDelLast", 0};
+inline constexpr IntSetting OnlyKnowUsers{"Settings", "OnlyKnowUsers", 0};
+inline constexpr IntSetting DontDuplicate{"Settings", "DontDuplicate", 1};
+inline constexpr IntSetting DontAutoLast{"Settings", "DontAutoLast", 0};
+inline constexpr IntSetting EnableSound{"Settings", "EnableSound", 1};
+inline constexpr StringSetting SoundFile{"Settings", "SoundFile", "receive.wav"};
+inline constexpr IntSetting SaveDead{"Settings", "SaveDead", 1};
+// The log of rejected messages; its default lies in the data folder, so it has no fixed one.
+inline std::string readDeadFileName(const Profile& profile) {
+    return profile.readString("Settings", "DeadFileName", dataFolderPath() + "outfiltered.txt");
+}
+inline constexpr StringSetting Url{"Settings", "Url", ""};
 }  // namespace settings
 
 namespace initialization {
@@ -40,6 +54,8 @@ inline constexpr IntSetting HorizPos{"Initialization", "HorizPos", 100};
 inline constexpr IntSetting VertPos{"Initialization", "VertPos", 100};
 inline constexpr IntSetting Width{"Initialization", "Width", 305};
 inline constexpr IntSetting Height{"Initialization", "Height", 460};
+inline constexpr IntSetting Popup{"Initialization", "Popup", 0};
+inline constexpr IntSetting BottomRecText{"Initialization", "BottomRecText", 150};
 }  // namespace initialization
 
 }  // namespace quorvel
