@@ -347,6 +347,20 @@ bool ProfileStore::deleteKey(const std::string& key) {
     });
 }
 
+bool ProfileStore::renameKey(const std::string& key, const std::string& newName) {
+    if (newName.empty() || newName.find('\\') != std::string::npos)
+        return false;
+    return m_impl->writeTransaction([&] {
+        const auto id = m_impl->findKey(key);
+        if (!id || *id == kRootKeyId)
+            return false;
+        // The unique (parent, folded) pair refuses a sibling's name; the key's own folded
+        // name is allowed, so a change of spelling works.
+        Statement rename(m_impl->db, "UPDATE keys SET name = ?2, folded = ?3 WHERE id = ?1");
+        return rename.bind(1, *id).bind(2, newName).bind(3, folded(newName)).run();
+    });
+}
+
 std::vector<std::string> ProfileStore::subkeys(const std::string& key) const {
     std::lock_guard lock(m_impl->mutex);
     std::vector<std::string> names;

@@ -41,6 +41,9 @@ public:
     bool keyExists(const std::string& key) const;
     bool createKey(const std::string& key);  // with all missing parents; true if it exists after
     bool deleteKey(const std::string& key);  // with everything below it
+    // Gives the key a new last name (also a new spelling of the same name); its values,
+    // subkeys and place among its siblings stay. False when a sibling already has newName.
+    bool renameKey(const std::string& key, const std::string& newName);
     std::vector<std::string> subkeys(const std::string& key) const;
     std::vector<ProfileValue> values(const std::string& key) const;
     std::size_t subkeyCount(const std::string& key) const;

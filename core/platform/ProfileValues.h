@@ -58,4 +58,12 @@ inline constexpr IntSetting Popup{"Initialization", "Popup", 0};
 inline constexpr IntSetting BottomRecText{"Initialization", "BottomRecText", 150};
 }  // namespace initialization
 
+// The Address Book dialog's list: column widths in pixels and its sort.
+namespace addressbook {
+inline constexpr IntSetting Column1{"Settings", "Column1", 165};
+inline constexpr IntSetting Column2{"Settings", "Column2", 150};
+inline constexpr IntSetting SortColumn{"Settings", "AB_SortCol", 0};
+inline constexpr IntSetting SortAscending{"Settings", "AB_SortAsc", 1};
+}  // namespace addressbook
+
 }  // namespace quorvel

@@ -1,0 +1,203 @@
+#include "addressbook/AddressBookStore.h"
+
+#include <unistd.h>
+
+#include <utility>
+
+namespace quorvel {
+namespace {
+
+constexpr const char* kAddressBookSection = "AddressBook";
+constexpr const char* kDisableGroupSection = "DisableGroup";
+
+bool sameName(const std::string& a, const std::string& b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+std::string valueName(bool active, const std::string& user) { return (active ? "1" : "0") + user; }
+
+}  // namespace
+
+AddressBookStore::AddressBookStore(Profile& profile, std::string dataFolder)
+    : m_profile(profile), m_dataFolder(std::move(dataFolder)) {
+    if (!m_dataFolder.empty() && m_dataFolder.back() != '/')
+        m_dataFolder += '/';
+}
+
+bool AddressBookStore::IsRootLevel(const std::string& group) {
+    return group.empty() || sameName(group, kRootLevelName);
+}
+
+bool AddressBookStore::IsValidItemName(const std::string& name) {
+    return name.find_first_of(kForbiddenCharacters) == std::string::npos;
+}
+
+bool AddressBookStore::IsValidGroupName(const std::string& name) { return !IsRootLevel(name) && IsValidItemName(name); }
+
+std::string AddressBookStore::GroupKeyPath(const std::string& group) const {
+    const std::string book = Profile::keyOf(kAddressBookSection);
+    return IsRootLevel(group) ? book : book + "\\" + group;
+}
+
+std::string AddressBookStore::disableGroupKey() const { return Profile::keyOf(kDisableGroupSection); }
+
+// A level users can be written to: the root level or a group with a valid name (a name
+// with a backslash would reach into another key).
+bool AddressBookStore::canHoldUsers(const std::string& group) const {
+    return IsRootLevel(group) || IsValidGroupName(group);
+}
+
+std::vector<GroupEntry> AddressBookStore::ListGroups() const {
+    // The inactive marks are read once for the whole listing.
+    const std::vector<ProfileValue> marks = store().values(disableGroupKey());
+    std::vector<GroupEntry> groups;
+    for (std::string& name : store().subkeys(GroupKeyPath({}))) {
+        bool active = true;
+        for (const ProfileValue& mark : marks) {
+            if (sameName(mark.name, name))
+                active = false;
+        }
+        groups.push_back({std::move(name), active});
+    }
+    return groups;
+}
+
+std::size_t AddressBookStore::GroupCount() const { return store().subkeyCount(GroupKeyPath({})); }
+
+std::vector<UserEntry> AddressBookStore::ListUsers(const std::string& group) const {
+    std::vector<UserEntry> users;
+    if (!canHoldUsers(group))
+        return users;
+    for (ProfileValue& value : store().values(GroupKeyPath(group))) {
+        // Only string values are users; anything else in the key is not part of the book.
+        if (value.type != ValueType::String || value.name.empty())
+            continue;
+        users.push_back({value.name.substr(1), std::move(value.data), value.name[0] == '1'});
+    }
+    return users;
+}
+
+std::optional<UserEntry> AddressBookStore::FindUser(const std::string& group, const std::string& name) const {
+    if (!canHoldUsers(group))
+        return std::nullopt;
+    for (const bool active : {true, false}) {
+        const auto value = store().value(GroupKeyPath(group), valueName(active, name));
+        if (value && value->type == ValueType::String)
+            return UserEntry{value->name.substr(1), value->data, active};
+    }
+    return std::nullopt;
+}
+
+bool AddressBookStore::IsGroupActive(const std::string& group) const {
+    return IsRootLevel(group) || !store().value(disableGroupKey(), group);
+}
+
+bool AddressBookStore::SetGroupActive(const std::string& group, bool active) {
+    if (!IsValidGroupName(group))
+        return false;
+    if (active) {
+        store().deleteValue(disableGroupKey(), group);
+        return !store().value(disableGroupKey(), group);
+    }
+    return store().writeDword(disableGroupKey(), group, 0);
+}
+
+bool AddressBookStore::CreateGroup(const std::string& name) {
+    return IsValidGroupName(name) && store().createKey(GroupKeyPath(name));
+}
+
+bool AddressBookStore::RenameGroup(const std::string& oldName, const std::string& newName) {
+    if (!IsValidGroupName(oldName) || !IsValidGroupName(newName) || !store().keyExists(GroupKeyPath(oldName)))
+        return false;
+    if (oldName == newName)
+        return true;
+    // The key is renamed in place, so its users and its place among the groups stay and a
+    // change of letter case alone works too.
+    if (!store().renameKey(GroupKeyPath(oldName), newName))
+        return false;
+    // The new name takes over the old one's state, whatever a stale mark of that name said.
+    const bool wasActive = !store().value(disableGroupKey(), oldName);
+    store().deleteValue(disableGroupKey(), oldName);
+    if (wasActive)
+        store().deleteValue(disableGroupKey(), newName);
+    else
+        store().writeDword(disableGroupKey(), newName, 0);
+    return true;
+}
+
+bool AddressBookStore::DeleteGroup(const std::string& name) {
+    if (!IsValidGroupName(name))
+        return false;
+    // The copy of the last text sent to the group goes with it; a missing file is fine.
+    ::unlink((m_dataFolder + name + ".qrk").c_str());
+    const bool deleted = store().deleteKey(GroupKeyPath(name));
+    store().deleteValue(disableGroupKey(), name);
+    return deleted;
+}
+
+bool AddressBookStore::WriteUser(const std::string& group, const std::string& name, const std::string& host,
+                                 bool active) {
+    if (!canHoldUsers(group) || name.empty() || !IsValidItemName(name))
+        return false;
+    const std::string key = GroupKeyPath(group);
+    const std::string wanted = valueName(active, name);
+    // Writing over an existing value keeps its spelling; a new spelling needs a new value.
+    if (const auto existing = store().value(key, wanted); existing && existing->name != wanted)
+        store().deleteValue(key, wanted);
+    // The new value is written before the other variant goes, so no moment lacks the user.
+    if (!store().writeString(key, wanted, host))
+        return false;
+    store().deleteValue(key, valueName(!active, name));
+    return true;
+}
+
+bool AddressBookStore::DeleteUser(const std::string& group, const std::string& name, bool active) {
+    return canHoldUsers(group) && store().deleteValue(GroupKeyPath(group), valueName(active, name));
+}
+
+bool AddressBookStore::SetUserActive(const std::string& group, const std::string& name, const std::string& host,
+                                     bool active) {
+    return WriteUser(group, name, host, active);
+}
+
+bool AddressBookStore::RenameUser(const std::string& group, const std::string& oldName, const std::string& newName,
+                                  const std::string& host, bool active) {
+    if (!canHoldUsers(group) || newName.empty() || !IsValidItemName(newName))
+        return false;
+    if (sameName(oldName, newName))
+        return WriteUser(group, newName, host, active);
+    if (FindUser(group, newName))
+        return false;
+    if (!WriteUser(group, newName, host, active))
+        return false;
+    store().deleteValue(GroupKeyPath(group), valueName(active, oldName));
+    return true;
+}
+
+AddSenderResult AddressBookStore::AddSenderToGroup(const std::string& group, const std::string& name,
+                                                   const std::string& host,
+                                                   const std::function<bool()>& confirmReplace) {
+    if (!IsValidItemName(name) || !canHoldUsers(group))
+        return AddSenderResult::InvalidName;
+    if (name.empty())
+        return AddSenderResult::EmptyName;
+    // A stored user with a host is only replaced on the user's word, keeping its flag.
+    for (const bool active : {true, false}) {
+        const auto value = store().value(GroupKeyPath(group), valueName(active, name));
+        if (!value || value->type != ValueType::String || value->data.empty())
+            continue;
+        if (!confirmReplace())
+            return AddSenderResult::Kept;
+        return WriteUser(group, name, host, active) ? AddSenderResult::Replaced : AddSenderResult::NotWritten;
+    }
+    return WriteUser(group, name, host, true) ? AddSenderResult::Added : AddSenderResult::NotWritten;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,121 @@
+#pragma once
+// The address book: users (a name and the host messages to them go to) in named groups,
+// each user and each group active or inactive. It lives in the profile store below the
+// program's key, and this class is the one place that knows the layout:
+//
+//   AddressBook              one string value per user of the root level; one subkey per group
+//   AddressBook\<group>      one string value per user of that group
+//   DisableGroup             one DWORD value (0) per inactive group, named like the group
+//
+// A user value is named by its activity flag ('1' active, '0' inactive) followed by the
+// user name, and holds the host: an active Bob at pc12 is the value 1Bob = "pc12".
+// Names compare without regard to ASCII case, as the store does.
+//
+// Nothing is cached: every call reads or writes the store at that moment, so a change
+// made by one window is seen by the next read anywhere. A group argument that is empty or
+// equals "Outside Any Group" means the root level. Writers return false when they refused
+// the input or the store failed; the store then holds what it held before.
+#include "platform/Paths.h"
+#include "platform/ProfileStore.h"
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorvel {
+
+struct UserEntry {
+    std::string name;  // without the activity flag
+    std::string host;
+    bool active = true;
+};
+
+struct GroupEntry {
+    std::string name;
+    bool active = true;
+};
+
+// What AddSenderToGroup did.
+enum class AddSenderResult {
+    Added,        // the sender was new at that level and is stored active
+    Replaced,     // the sender existed; the user agreed and the host was replaced, flag kept
+    Kept,         // the sender existed; the user declined, nothing changed
+    InvalidName,  // the name holds a forbidden character, or the group cannot hold users
+    EmptyName,    // the sender has no name; nothing stored
+    NotWritten,   // the store refused the write
+};
+
+class AddressBookStore {
+public:
+    // How every window shows the root level; never stored anywhere.
+    static constexpr const char* kRootLevelName = "Outside Any Group";
+    // The group that collects senders the user wants ignored; always kept inactive by
+    // whoever adds to it.
+    static constexpr const char* kJunkSendersGroup = "Junk Senders";
+    // Forbidden in user and group names: key paths and address lists use them.
+    static constexpr const char* kForbiddenCharacters = "\\/:*?\"<>|;";
+
+    // dataFolder holds the per-group copy files ("<group>.qrk") that DeleteGroup removes.
+    explicit AddressBookStore(Profile& profile, std::string dataFolder = dataFolderPath());
+
+    // True for the empty name and for "Outside Any Group" (in any letter case).
+    static bool IsRootLevel(const std::string& group);
+    // False when name contains any of kForbiddenCharacters.
+    static bool IsValidItemName(const std::string& name);
+    // A name a new or renamed group may take: valid, not empty, not the root level's name.
+    static bool IsValidGroupName(const std::string& name);
+
+    // Absolute key path of the group, or of "AddressBook" itself for the root level.
+    std::string GroupKeyPath(const std::string& group) const;
+
+    // All groups in enumeration order, each with its active state.
+    std::vector<GroupEntry> ListGroups() const;
+    std::size_t GroupCount() const;
+    // The users of one level in enumeration order; a missing group gives none.
+    std::vector<UserEntry> ListUsers(const std::string& group) const;
+    // The user of that name at that level, whichever its flag.
+    std::optional<UserEntry> FindUser(const std::string& group, const std::string& name) const;
+
+    // True unless "DisableGroup" holds a value named like the group; the root level is
+    // always active.
+    bool IsGroupActive(const std::string& group) const;
+    bool SetGroupActive(const std::string& group, bool active);
+
+    // Creates the empty group; true also when it exists already.
+    bool CreateGroup(const std::string& name);
+    // Renames the group with its users and its inactive mark; it keeps its place in the
+    // enumeration. Refused when another group already has the new name.
+    bool RenameGroup(const std::string& oldName, const std::string& newName);
+    // Deletes the group with all its users, its inactive mark and its copy file.
+    bool DeleteGroup(const std::string& name);
+
+    // Stores the user at that level (creating the group key when needed) and removes the
+    // variant under the other flag, so a user is never stored twice in one level.
+    bool WriteUser(const std::string& group, const std::string& name, const std::string& host, bool active);
+    // Deletes the value of the user under the given flag.
+    bool DeleteUser(const std::string& group, const std::string& name, bool active);
+    // Stores the user under the flag `active` and removes it under the other one.
+    bool SetUserActive(const std::string& group, const std::string& name, const std::string& host, bool active);
+    // Renames the user, keeping its flag. Refused when another user at that level already
+    // has the new name.
+    bool RenameUser(const std::string& group, const std::string& oldName, const std::string& newName,
+                    const std::string& host, bool active);
+
+    // Files a message's sender (name and host) into a group or the root level. When a user
+    // of that name is already stored there with a host, confirmReplace is asked; on true
+    // the host is replaced and the user keeps its flag.
+    AddSenderResult AddSenderToGroup(const std::string& group, const std::string& name, const std::string& host,
+                                     const std::function<bool()>& confirmReplace);
+
+private:
+    ProfileStore& store() const { return m_profile.store(); }
+    std::string disableGroupKey() const;
+    bool canHoldUsers(const std::string& group) const;
+
+    Profile& m_profile;
+    std::string m_dataFolder;
+};
+
+}  // namespace quorvel
