@@ -1,0 +1,86 @@
+#include "widgets/CommandPictures.h"
+
+#include <QAction>
+#include <QHash>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "app/CommandIds.h"
+
+// Outside any namespace: Q_INIT_RESOURCE names a global function.
+static void registerResourceFile() { Q_INIT_RESOURCE(resources); }
+
+namespace quorvel::widgets {
+
+namespace {
+
+// Marks a menu whose aboutToShow already refreshes its pictures.
+constexpr const char* kRefreshProperty = "quorvelPicturesOnShow";
+
+void applyToActions(QMenu* menu) {
+    for (QAction* action : menu->actions()) {
+        if (QMenu* submenu = action->menu())
+            CommandPictures::apply(submenu);
+        if (action->isSeparator() || !action->data().isValid())
+            continue;
+        const QString path = CommandPictures::pathForCommand(action->data().toInt());
+        if (!path.isEmpty() && action->icon().isNull())
+            action->setIcon(CommandPictures::forCommand(action->data().toInt()));
+    }
+}
+
+}  // namespace
+
+void initResources() {
+    static const bool registered = (registerResourceFile(), true);
+    (void)registered;
+}
+
+QString CommandPictures::pathForCommand(int commandId) {
+    if (commandId >= command::FirstGroup && commandId <= command::LastGroup)
+        return QStringLiteral(":/toolbar/group.svg");
+    switch (commandId) {
+    case command::Previous: return QStringLiteral(":/toolbar/previous.svg");
+    case command::Next: return QStringLiteral(":/toolbar/next.svg");
+    case command::Delete: return QStringLiteral(":/toolbar/delete.svg");
+    case command::Cut: return QStringLiteral(":/toolbar/cut.svg");
+    case command::Copy: return QStringLiteral(":/toolbar/copy.svg");
+    case command::Paste: return QStringLiteral(":/toolbar/paste.svg");
+    case command::AddressBook: return QStringLiteral(":/toolbar/addressbook.svg");
+    case command::Preferences: return QStringLiteral(":/toolbar/preferences.svg");
+    case command::About: return QStringLiteral(":/toolbar/about.svg");
+    default: return {};
+    }
+}
+
+QIcon CommandPictures::forCommand(int commandId) {
+    const QString path = pathForCommand(commandId);
+    if (path.isEmpty())
+        return {};
+    initResources();
+    // One shared icon per picture, so every group command reuses the same pixmap cache.
+    static QHash<QString, QIcon> loaded;
+    auto found = loaded.find(path);
+    if (found == loaded.end())
+        found = loaded.insert(path, QIcon(path));
+    return *found;
+}
+
+void CommandPictures::apply(QMenu* menu) {
+    if (!menu)
+        return;
+    applyToActions(menu);
+    if (!menu->property(kRefreshProperty).toBool()) {
+        menu->setProperty(kRefreshProperty, true);
+        QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] { applyToActions(menu); });
+    }
+}
+
+void CommandPictures::apply(QMenuBar* menuBar) {
+    if (!menuBar)
+        return;
+    for (QAction* action : menuBar->actions())
+        apply(action->menu());
+}
+
+}  // namespace quorvel::widgets

@@ -1,0 +1,37 @@
+#pragma once
+// Pictures of menu commands: every command that has a tool bar button shows that button's
+// picture beside its menu item, and every "Add sender to..." group command
+// (command::FirstGroup + i, up to command::LastGroup) shows the picture of the first one.
+// Actions are matched by the command id they carry in QAction::data().toInt().
+//
+// The main frame calls CommandPictures::apply(menuBar()) once after building its menus,
+// and apply(menu) for menus built on their own (tray menu, context menus). Each menu then
+// refreshes its pictures whenever it is about to show, so actions added later (the group
+// menu is rebuilt from the address book) get theirs too.
+
+#include <QIcon>
+
+class QMenu;
+class QMenuBar;
+
+namespace quorvel::widgets {
+
+class CommandPictures {
+public:
+    // The picture of a command; a null icon when the command has none.
+    static QIcon forCommand(int commandId);
+    // The resource path of that picture; empty when the command has none.
+    static QString pathForCommand(int commandId);
+
+    // Sets the pictures of all actions of the menu and its submenus, now and each time
+    // one of these menus is about to show.
+    static void apply(QMenu* menu);
+    static void apply(QMenuBar* menuBar);
+};
+
+// Registers the pictures of res/resources.qrc (":/icons/...", ":/toolbar/...", ...).
+// The resources live in a static library, so a program calls this once at start-up,
+// before it loads any picture by its resource path. Calling it again does nothing.
+void initResources();
+
+}  // namespace quorvel::widgets
