@@ -1,0 +1,560 @@
+// The listener over real loopback connections: what it reads, hands over and answers, and
+// how it starts, stops and defends itself against silent and endless peers.
+#include "net/ReceiveThread.h"
+#include "net/WireFormat.h"
+#include "platform/ProfileStore.h"
+#include "platform/ProfileValues.h"
+#include "platform/Socket.h"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+using namespace std::string_literals;
+using quorvel::CReceiveThread;
+using quorvel::IncomingMessage;
+using quorvel::ReceiveLimits;
+using quorvel::ReceiveThreadControl;
+using quorvel::Socket;
+namespace report = quorvel::report;
+namespace wire = quorvel::wire;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr long long kWaitMs = 5000;  // upper bound for anything that should happen at once
+
+long long msSince(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+// Records what the listener hands to the user interface.
+class FakeUi : public quorvel::UiPort {
+public:
+    struct Arrival {
+        IncomingMessage message;
+        bool remote;
+    };
+    struct Report {
+        int code;
+        std::string text;
+    };
+
+    void incomingMessage(const IncomingMessage& message, bool remote) override {
+        std::lock_guard lock(m_mutex);
+        m_arrivals.push_back({message, remote});
+        m_changed.notify_all();
+    }
+    void netReport(int code, const std::string& text) override {
+        std::lock_guard lock(m_mutex);
+        m_reports.push_back({code, text});
+        m_changed.notify_all();
+    }
+    void statusText(const std::string&) override {}
+    void messageBox(const std::string& text) override {
+        std::lock_guard lock(m_mutex);
+        m_boxes.push_back(text);
+        m_changed.notify_all();
+    }
+
+    // The first report with code, if it comes within timeoutMs.
+    std::optional<Report> waitForReport(int code, long long timeoutMs = kWaitMs) {
+        std::unique_lock lock(m_mutex);
+        std::optional<Report> found;
+        m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+            for (const Report& r : m_reports)
+                if (r.code == code)
+                    found = r;
+            return found.has_value();
+        });
+        return found;
+    }
+    std::vector<Arrival> arrivals() {
+        std::lock_guard lock(m_mutex);
+        return m_arrivals;
+    }
+    std::vector<Report> reports() {
+        std::lock_guard lock(m_mutex);
+        return m_reports;
+    }
+    std::vector<std::string> boxes() {
+        std::lock_guard lock(m_mutex);
+        return m_boxes;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<Arrival> m_arrivals;
+    std::vector<Report> m_reports;
+    std::vector<std::string> m_boxes;
+};
+
+// One connection as a sender makes it: connect, write, read the acknowledgement once.
+class Peer {
+public:
+    explicit Peer(int port, const std::string& bindAddress = {}) {
+        int error = 0;
+        m_socket = Socket::connect("127.0.0.1", port, kWaitMs, &error, bindAddress);
+        EXPECT_TRUE(m_socket.valid()) << "connect failed: " << error;
+        const int on = 1;
+        ::setsockopt(m_socket.fd(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    }
+    bool connected() const { return m_socket.valid(); }
+
+    // Writes data in pieces of at most pieceSize bytes, one send call each.
+    void write(const std::string& data, std::size_t pieceSize = wire::kPieceSize) {
+        for (std::size_t at = 0; at < data.size(); at += pieceSize) {
+            const std::size_t size = std::min(pieceSize, data.size() - at);
+            ASSERT_EQ(m_socket.send(data.data() + at, size), static_cast<long long>(size));
+        }
+    }
+    void closeWriting() { ::shutdown(m_socket.fd(), SHUT_WR); }
+    // One read of at most 10 bytes; nullopt when nothing came (closed, reset or time-out).
+    std::optional<std::string> readAck(long long timeoutMs = kWaitMs) {
+        char reply[wire::kAckReadSize];
+        const long long n = m_socket.receive(reply, sizeof reply, timeoutMs);
+        if (n <= 0)
+            return std::nullopt;
+        return std::string(reply, static_cast<std::size_t>(n));
+    }
+    const Socket& socket() const { return m_socket; }
+
+private:
+    Socket m_socket;
+};
+
+// Sends one record the way a sender does and returns the acknowledgement.
+std::optional<std::string> sendRecord(int port, const std::string& record, const std::string& bindAddress = {}) {
+    Peer peer(port, bindAddress);
+    if (!peer.connected())
+        return std::nullopt;
+    peer.write(record);
+    return peer.readAck();
+}
+
+const std::string kRecord = wire::encode("Alice", "Message from Alice to Bob.\r\n\r\nHello", "pc1", "alice@example.org");
+
+class Listener : public testing::Test {
+protected:
+    void TearDown() override {
+        for (const auto& control : m_controls)
+            control->requestStop();
+        EXPECT_TRUE(quorvel::WorkerThread::waitForAll(kWaitMs)) << "a listener did not end";
+    }
+
+    // Starts a listener and waits until it reports code 2; returns its handle.
+    std::shared_ptr<ReceiveThreadControl> startListening(int port = 0, ReceiveLimits limits = {}) {
+        auto control = CReceiveThread::start(m_ui, port, limits);
+        m_controls.push_back(control);
+        EXPECT_TRUE(m_ui.waitForReport(report::Listening).has_value());
+        EXPECT_GT(control->port(), 0);
+        return control;
+    }
+
+    FakeUi m_ui;
+    std::vector<std::shared_ptr<ReceiveThreadControl>> m_controls;
+};
+
+// ------------------------------------------------------------------------------ reading
+
+TEST_F(Listener, HandsOverANormalRecordThenAcknowledgesItsLength) {
+    const int port = startListening()->port();
+    EXPECT_EQ(sendRecord(port, kRecord), std::to_string(kRecord.size()));
+
+    const auto arrivals = m_ui.arrivals();
+    ASSERT_EQ(arrivals.size(), 1u);
+    EXPECT_EQ(arrivals[0].message.text, kRecord);
+    EXPECT_EQ(arrivals[0].message.peerAddress, "127.0.0.1");
+    EXPECT_EQ(arrivals[0].message.extra, "");
+    EXPECT_FALSE(arrivals[0].remote);
+    EXPECT_EQ(m_ui.waitForReport(report::Listening)->text, std::to_string(port));
+}
+
+TEST_F(Listener, ReadsARecordSentInOneBytePieces) {
+    const int port = startListening()->port();
+    Peer peer(port);
+    peer.write(kRecord, 1);
+    EXPECT_EQ(peer.readAck(), std::to_string(kRecord.size()));
+    ASSERT_EQ(m_ui.arrivals().size(), 1u);
+    EXPECT_EQ(m_ui.arrivals()[0].message.text, kRecord);
+}
+
+TEST_F(Listener, ReadsALongRecordInManyPieces) {
+    const std::string record = wire::encode("Alice", std::string(100'000, 'b'), "pc1", "");
+    const int port = startListening()->port();
+    EXPECT_EQ(sendRecord(port, record), std::to_string(record.size()));
+    ASSERT_EQ(m_ui.arrivals().size(), 1u);
+    EXPECT_EQ(m_ui.arrivals()[0].message.text, record);
+}
+
+// A text is complete only with a whole terminator at its end; the listener goes on reading
+// until then, across reads.
+struct SplitCase {
+    const char* name;
+    std::string first;   // written first; the listener must wait for more after it
+    std::string second;  // completes the text
+};
+
+std::ostream& operator<<(std::ostream& out, const SplitCase& c) { return out << c.name; }
+
+class ListenerSplit : public Listener, public testing::WithParamInterface<SplitCase> {};
+
+TEST_P(ListenerSplit, WaitsForTheWholeTerminator) {
+    const SplitCase& c = GetParam();
+    const int port = startListening()->port();
+    Peer peer(port);
+    peer.write(c.first);
+    EXPECT_EQ(peer.readAck(300), std::nullopt) << "answered an incomplete text";
+    peer.write(c.second);
+    const std::string text = c.first + c.second;
+    EXPECT_EQ(peer.readAck(), std::to_string(text.size()));
+    ASSERT_EQ(m_ui.arrivals().size(), 1u);
+    EXPECT_EQ(m_ui.arrivals()[0].message.text, text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ListenerSplit,
+    testing::Values(SplitCase{"Marker7SplitAfterTwoBytes", kRecord.substr(0, kRecord.size() - 1), "7"},
+                    SplitCase{"Marker7SplitAfterOneByte", kRecord.substr(0, kRecord.size() - 2), "$7"},
+                    SplitCase{"Marker4ThenLineFeed", "A/$0hi/$1pc/$2Test QuorvelMessenger now!/$30/$4", "\n"},
+                    SplitCase{"Marker7AfterMarker4", "A/$0hi/$1pc/$2Test QuorvelMessenger now!/$30/$4", "m/$7"}),
+    [](const testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
+
+// A peer that closes early (or a text without terminator) still has what it sent handed over
+// and acknowledged; nothing at all gives no hand-over and "0".
+struct EarlyCloseCase {
+    const char* name;
+    std::string sent;
+    std::string handedOver;  // empty: nothing handed over
+};
+
+std::ostream& operator<<(std::ostream& out, const EarlyCloseCase& c) { return out << c.name; }
+
+class ListenerEarlyClose : public Listener, public testing::WithParamInterface<EarlyCloseCase> {};
+
+TEST_P(ListenerEarlyClose, AcknowledgesWhatArrived) {
+    const EarlyCloseCase& c = GetParam();
+    const int port = startListening()->port();
+    Peer peer(port);
+    peer.write(c.sent);
+    peer.closeWriting();
+    EXPECT_EQ(peer.readAck(), std::to_string(c.handedOver.size()));
+    // The listener serves one connection at a time: once the next record is answered, the
+    // first connection has been dealt with completely.
+    EXPECT_EQ(sendRecord(port, kRecord), std::to_string(kRecord.size()));
+    const auto arrivals = m_ui.arrivals();
+    ASSERT_EQ(arrivals.size(), c.handedOver.empty() ? 1u : 2u);
+    if (!c.handedOver.empty()) {
+        EXPECT_EQ(arrivals[0].message.text, c.handedOver);
+    }
+    EXPECT_EQ(arrivals.back().message.text, kRecord);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ListenerEarlyClose,
+    testing::Values(EarlyCloseCase{"ConnectAndClose", "", ""},
+                    EarlyCloseCase{"Marker4WithoutLineFeed", "A/$0hi/$1pc/$2Test QuorvelMessenger now!/$30/$4",
+                                   "A/$0hi/$1pc/$2Test QuorvelMessenger now!/$30/$4"},
+                    EarlyCloseCase{"CutOffRecord", kRecord.substr(0, 20), kRecord.substr(0, 20)},
+                    EarlyCloseCase{"NulEndsWhatIsTakenFromThePiece", "A/$0hi\0junk/$7"s, "A/$0hi"},
+                    EarlyCloseCase{"OnlyNul", "\0"s, ""}),
+    [](const testing::TestParamInfo<EarlyCloseCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------- remote flag
+
+struct RemoteCase {
+    const char* name;
+    std::string bindAddress;  // the sender's local address
+    bool remote;
+};
+
+std::ostream& operator<<(std::ostream& out, const RemoteCase& c) { return out << c.name; }
+
+class ListenerRemoteFlag : public Listener, public testing::WithParamInterface<RemoteCase> {};
+
+TEST_P(ListenerRemoteFlag, TellsOtherMachinesFromThisOne) {
+    const RemoteCase& c = GetParam();
+    const int port = startListening()->port();
+    EXPECT_EQ(sendRecord(port, kRecord, c.bindAddress), std::to_string(kRecord.size()));
+    const auto arrivals = m_ui.arrivals();
+    ASSERT_EQ(arrivals.size(), 1u);
+    EXPECT_EQ(arrivals[0].remote, c.remote);
+    EXPECT_EQ(arrivals[0].message.peerAddress, c.bindAddress.empty() ? "127.0.0.1" : c.bindAddress);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ListenerRemoteFlag,
+                         testing::Values(RemoteCase{"SameMachine", "", false},
+                                         RemoteCase{"LoopbackAddress", "127.0.0.1", false},
+                                         RemoteCase{"OtherMachine", "127.0.0.2", true}),
+                         [](const testing::TestParamInfo<RemoteCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// ------------------------------------------------------------------------ start and stop
+
+TEST_F(Listener, TakesItsPortFromTheProfile) {
+    char folder[] = "/tmp/listener_test.XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    auto store = quorvel::ProfileStore::open(std::string(folder) + "/registry.db");
+    ASSERT_TRUE(store);
+    quorvel::Profile profile(*store);
+    int port = 0;
+    {
+        // A port that is free right now: let the system pick one, then give it back.
+        Socket probe = Socket::listen(0, 1, nullptr, "127.0.0.1");
+        ASSERT_TRUE(probe.valid());
+        port = probe.localPort();
+    }
+    ASSERT_TRUE(quorvel::settings::TcpPort.write(profile, port));
+
+    auto control = CReceiveThread::start(m_ui, profile);
+    m_controls.push_back(control);
+    const auto listening = m_ui.waitForReport(report::Listening);
+    ASSERT_TRUE(listening.has_value());
+    EXPECT_EQ(listening->text, std::to_string(port));
+    EXPECT_EQ(control->port(), port);
+    EXPECT_EQ(sendRecord(port, kRecord), std::to_string(kRecord.size()));
+    store.reset();
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(Listener, ReportsABusyPortWhileTheFirstListenerKeepsWorking) {
+    const int port = startListening()->port();
+    FakeUi secondUi;
+    auto second = CReceiveThread::start(secondUi, port);
+    m_controls.push_back(second);
+
+    const auto busy = secondUi.waitForReport(report::PortBusy);
+    ASSERT_TRUE(busy.has_value());
+    EXPECT_EQ(busy->text, std::to_string(port));
+    EXPECT_TRUE(second->waitForEnd(kWaitMs));
+    EXPECT_EQ(second->port(), 0);
+    EXPECT_TRUE(secondUi.boxes().empty());
+    EXPECT_EQ(secondUi.reports().size(), 1u);
+    second->requestStop();  // harmless once it has ended
+
+    EXPECT_EQ(sendRecord(port, kRecord), std::to_string(kRecord.size()));
+    EXPECT_EQ(m_ui.arrivals().size(), 1u);
+}
+
+TEST_F(Listener, StopFreesThePortForANewListener) {
+    auto first = startListening();
+    const int port = first->port();
+    first->requestStop();
+    ASSERT_TRUE(first->waitForEnd(kWaitMs));
+    EXPECT_TRUE(first->ended());
+    EXPECT_EQ(first->port(), 0);
+    first->requestStop();  // a second request on an ended listener changes nothing
+
+    FakeUi secondUi;
+    auto second = CReceiveThread::start(secondUi, port);
+    m_controls.push_back(second);
+    const auto listening = secondUi.waitForReport(report::Listening);
+    ASSERT_TRUE(listening.has_value());
+    EXPECT_EQ(listening->text, std::to_string(port));
+    EXPECT_EQ(sendRecord(port, kRecord), std::to_string(kRecord.size()));
+    EXPECT_EQ(secondUi.arrivals().size(), 1u);
+}
+
+TEST_F(Listener, StopRightAfterStartEndsIt) {
+    auto control = CReceiveThread::start(m_ui, 0);
+    m_controls.push_back(control);
+    control->requestStop();
+    EXPECT_TRUE(control->waitForEnd(kWaitMs));
+}
+
+TEST_F(Listener, StopEndsItWhileItServesASilentPeer) {
+    auto control = startListening();
+    Peer silent(control->port());
+    silent.write("A/$0half a rec");
+    EXPECT_EQ(silent.readAck(200), std::nullopt);  // the listener is now waiting on this peer
+
+    const auto start = Clock::now();
+    control->requestStop();
+    EXPECT_TRUE(control->waitForEnd(kWaitMs));
+    EXPECT_LT(msSince(start), 2000);  // far below the 10 s idle time-out
+    EXPECT_TRUE(m_ui.arrivals().empty()) << "a text cut off by the stop was handed over";
+}
+
+TEST_F(Listener, SilentPeerKeepsTheNextSenderWaitingNoLongerThanTheIdleTimeOut) {
+    constexpr long long kIdleMs = 400;
+    const int port = startListening(0, ReceiveLimits{kIdleMs, 1 << 20})->port();
+    Peer silent(port);
+
+    const auto start = Clock::now();
+    EXPECT_EQ(sendRecord(port, kRecord), std::to_string(kRecord.size()));
+    EXPECT_LT(msSince(start), kIdleMs + 1000);  // the time-out plus scheduling slack
+    EXPECT_EQ(silent.readAck(), "0");
+    ASSERT_EQ(m_ui.arrivals().size(), 1u);
+    EXPECT_EQ(m_ui.arrivals()[0].message.text, kRecord);
+}
+
+TEST_F(Listener, PeerFallingSilentHasWhatItSentHandedOver) {
+    constexpr long long kIdleMs = 300;
+    const int port = startListening(0, ReceiveLimits{kIdleMs, 1 << 20})->port();
+    Peer peer(port);
+    peer.write("A/$0hi");
+    EXPECT_EQ(peer.readAck(), "6");
+    ASSERT_EQ(m_ui.arrivals().size(), 1u);
+    EXPECT_EQ(m_ui.arrivals()[0].message.text, "A/$0hi");
+}
+
+// ------------------------------------------------------------------------------- load
+
+TEST_F(Listener, AcknowledgesTwentyConcurrentSendersWithinTheirBudget) {
+    constexpr int kSenders = 20;
+    constexpr long long kBudgetMs = 3000;
+    const int port = startListening()->port();
+
+    struct Outcome {
+        std::optional<std::string> ack;
+        long long elapsedMs = 0;
+    };
+    std::vector<Outcome> outcomes(kSenders);
+    std::vector<std::string> records(kSenders);
+    std::vector<std::thread> senders;
+    for (int i = 0; i < kSenders; ++i) {
+        records[i] = wire::encode("Sender", "Message number " + std::to_string(i), "pc" + std::to_string(i), "");
+        senders.emplace_back([&, i] {
+            const auto start = Clock::now();
+            outcomes[i].ack = sendRecord(port, records[i]);
+            outcomes[i].elapsedMs = msSince(start);
+        });
+    }
+    for (auto& t : senders)
+        t.join();
+
+    for (int i = 0; i < kSenders; ++i) {
+        EXPECT_EQ(outcomes[i].ack, std::to_string(records[i].size())) << "sender " << i;
+        EXPECT_LT(outcomes[i].elapsedMs, kBudgetMs) << "sender " << i;
+    }
+    EXPECT_EQ(m_ui.arrivals().size(), static_cast<std::size_t>(kSenders));
+}
+
+// Peak resident size of this process in KiB since the last reset.
+long peakResidentKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+    return -1;
+}
+
+void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+class ListenerFlood : public Listener, public testing::WithParamInterface<char> {};
+
+TEST_P(ListenerFlood, EndlessTextIsDroppedUnansweredAndMemoryStaysBounded) {
+    constexpr std::size_t kFlood = 64u << 20;
+    const int port = startListening()->port();
+    const std::string chunk(64 * 1024, GetParam());
+
+    resetPeakResident();
+    const long before = peakResidentKiB();
+    ASSERT_GT(before, 0);
+    Peer flooder(port);
+    const timeval sendLimit{5, 0};  // never hang on a listener that stopped reading
+    ::setsockopt(flooder.socket().fd(), SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof sendLimit);
+    std::size_t sent = 0;
+    while (sent < kFlood) {
+        const long long n = flooder.socket().send(chunk.data(), chunk.size());
+        if (n <= 0)
+            break;
+        sent += static_cast<std::size_t>(n);
+    }
+    EXPECT_LT(sent, kFlood) << "the listener kept reading an endless text";
+    EXPECT_EQ(flooder.readAck(), std::nullopt) << "an endless text was acknowledged";
+
+    EXPECT_EQ(sendRecord(port, kRecord), std::to_string(kRecord.size()));
+    const long growthKiB = peakResidentKiB() - before;
+    EXPECT_LT(growthKiB, 16 * 1024) << "peak resident size grew by " << growthKiB << " KiB";
+    const auto arrivals = m_ui.arrivals();
+    ASSERT_EQ(arrivals.size(), 1u);
+    EXPECT_EQ(arrivals[0].message.text, kRecord);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, ListenerFlood, testing::Values('x', '\0'),
+                         [](const testing::TestParamInfo<char>& info) {
+                             return std::string(info.param ? "Text" : "NulBytes");
+                         });
+
+TEST_F(Listener, RecordOfExactlyTheLimitIsServed) {
+    constexpr std::size_t kLimit = 4096;
+    const int port = startListening(0, ReceiveLimits{10'000, kLimit})->port();
+    const std::string atLimit = wire::encode("", std::string(kLimit - 45, 'b'), "", "");
+    ASSERT_EQ(atLimit.size(), kLimit);
+    EXPECT_EQ(sendRecord(port, atLimit), std::to_string(kLimit));
+
+    const std::string overLimit = wire::encode("", std::string(kLimit - 44, 'b'), "", "");
+    Peer peer(port);
+    ASSERT_EQ(peer.socket().send(overLimit.data(), overLimit.size()), static_cast<long long>(overLimit.size()));
+    EXPECT_EQ(peer.readAck(), std::nullopt);
+    EXPECT_EQ(m_ui.arrivals().size(), 1u);
+}
+
+// ---------------------------------------------------------------------- start failures
+
+struct FailureCase {
+    const char* name;
+    int error;
+    const char* text;  // the box, or "" for none
+};
+
+std::ostream& operator<<(std::ostream& out, const FailureCase& c) { return out << c.name; }
+
+class ListenerStartFailure : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(ListenerStartFailure, ShowsTheBoxForTheFailure) {
+    EXPECT_EQ(quorvel::listenerStartFailureText(GetParam().error), GetParam().text);
+}
+
+#define BOX(reason) "Critical Error during initializations!\r\n\r\n" reason "It's going to QuorvelMessenger not work!"
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ListenerStartFailure,
+    testing::Values(
+        FailureCase{"NoAddressFamily", EAFNOSUPPORT, BOX("You possibly don't have TCP/IP protocol installed.\r\n")},
+        FailureCase{"NetworkDown", ENETDOWN,
+                    BOX("A socket operation encountered a dead network.\r\nThis could indicate a serious failure of "
+                        "the network system\r\n(i.e. the protocol stack that the Winsock DLL runs over),\r\nthe "
+                        "network interface, or the local network itself.\r\n")},
+        FailureCase{"InProgress", EINPROGRESS,
+                    BOX("A blocking operation is currently executing.\r\nWindows Sockets only allows a single\r\n"
+                        "blocking operation to be outstanding per task\r\n")},
+        FailureCase{"ProcessOutOfDescriptors", EMFILE,
+                    BOX("Too many open sockets.\r\nEach implementation may have a maximum number\r\nof socket handles "
+                        "available, either globally,\r\nper process or per thread.r\n")},
+        FailureCase{"SystemOutOfDescriptors", ENFILE,
+                    BOX("Too many open sockets.\r\nEach implementation may have a maximum number\r\nof socket handles "
+                        "available, either globally,\r\nper process or per thread.r\n")},
+        FailureCase{"NoBuffers", ENOBUFS, BOX("No buffer space available!\r\n")},
+        FailureCase{"NoMemory", ENOMEM, BOX("No buffer space available!\r\n")},
+        FailureCase{"NoProtocol", EPROTONOSUPPORT,
+                    BOX("The requested protocol has not been configured into the system,\r\nor no implementation for "
+                        "it exists\r\n")},
+        FailureCase{"WrongProtocolType", EPROTOTYPE, BOX("Protocol wrong type for socket.\r\n")},
+        FailureCase{"NoSocketType", ESOCKTNOSUPPORT,
+                    BOX("The support for the specified socket type does not exist in this address family.\r\n")},
+        FailureCase{"PortBusyHasNoBox", EADDRINUSE, ""},
+        FailureCase{"PermissionHasNoBox", EACCES, ""}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+#undef BOX
+
+}  // namespace
