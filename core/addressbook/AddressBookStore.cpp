@@ -136,7 +136,13 @@ bool AddressBookStore::DeleteGroup(const std::string& name) {
     if (!IsValidGroupName(name))
         return false;
     // The copy of the last text sent to the group goes with it; a missing file is fine.
-    ::unlink((m_dataFolder + name + ".qrk").c_str());
+    // The file carries the group's stored spelling, which the caller's may differ from.
+    std::string fileName = name;
+    for (const std::string& group : store().subkeys(GroupKeyPath({}))) {
+        if (sameName(group, name))
+            fileName = group;
+    }
+    ::unlink((m_dataFolder + fileName + ".qrk").c_str());
     const bool deleted = store().deleteKey(GroupKeyPath(name));
     store().deleteValue(disableGroupKey(), name);
     return deleted;

@@ -51,9 +51,14 @@ protected:
 };
 
 TEST_F(ProfileStoreTest, DefaultPathIsInTheConfigFolder) {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    ASSERT_TRUE(config && *config == '/') << "ctest sets XDG_CONFIG_HOME";
-    EXPECT_EQ(ProfileStore::defaultPath(), std::string(config) + "/QuorvelMessenger/registry.db");
+    const char* saved = std::getenv("XDG_CONFIG_HOME");
+    const std::string previous = saved ? saved : "";
+    ::setenv("XDG_CONFIG_HOME", m_folder.c_str(), 1);
+    EXPECT_EQ(ProfileStore::defaultPath(), m_folder.string() + "/QuorvelMessenger/registry.db");
+    if (saved)
+        ::setenv("XDG_CONFIG_HOME", previous.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(ProfileStoreTest, FileIsPrivateToTheUser) {
@@ -216,6 +221,27 @@ TEST_F(ProfileStoreTest, DeleteKeyTakesEverythingBelowAndSparesSiblings) {
     EXPECT_EQ(m_store->valueCount("Book\\ab"), 0u);
     EXPECT_EQ(m_store->valueCount("Book\\ab\\Deep"), 0u);
     EXPECT_EQ(m_store->subkeyCount("Book\\ab\\Deep"), 0u);
+}
+
+TEST_F(ProfileStoreTest, RenameKeyKeepsContentAndPlace) {
+    ASSERT_TRUE(m_store->createKey("Book\\First"));
+    ASSERT_TRUE(m_store->writeString("Book\\friends", "1Ann", "pc1"));
+    ASSERT_TRUE(m_store->writeString("Book\\friends\\Sub", "x", "1"));
+    ASSERT_TRUE(m_store->createKey("Book\\Last"));
+
+    ASSERT_TRUE(m_store->renameKey("Book\\friends", "Friends"));  // new spelling only
+    EXPECT_EQ(m_store->subkeys("Book"), (std::vector<std::string>{"First", "Friends", "Last"}));
+    ASSERT_TRUE(m_store->renameKey("Book\\FRIENDS", "Pals"));
+    EXPECT_EQ(m_store->subkeys("Book"), (std::vector<std::string>{"First", "Pals", "Last"}));
+    EXPECT_EQ(m_store->value("Book\\Pals", "1Ann")->data, "pc1");
+    EXPECT_EQ(m_store->value("Book\\Pals\\Sub", "x")->data, "1");
+    EXPECT_FALSE(m_store->keyExists("Book\\Friends"));
+
+    EXPECT_FALSE(m_store->renameKey("Book\\Pals", "last"));  // a sibling's name
+    EXPECT_FALSE(m_store->renameKey("Book\\Pals", "a\\b"));
+    EXPECT_FALSE(m_store->renameKey("Book\\Pals", ""));
+    EXPECT_FALSE(m_store->renameKey("Book\\Missing", "Other"));
+    EXPECT_EQ(m_store->subkeys("Book"), (std::vector<std::string>{"First", "Pals", "Last"}));
 }
 
 TEST_F(ProfileStoreTest, ProfileReadsTheirDefaultWhenMissingOrOfAnotherType) {
