@@ -96,6 +96,8 @@ public:
     // from the address book; leaves the destination box's text empty.
     void ReloadDestinations();
 
+    // The caption and tray tip for count held messages.
+    static QString countDisplayText(int count);
     // The icon shown in the tray while count messages are held.
     QIcon trayIconFor(int count) const;
 

@@ -1,0 +1,118 @@
+#include "view/DestinationCombo.h"
+
+#include <QAbstractItemView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+namespace {
+
+constexpr int kValueRole = Qt::UserRole;
+constexpr int kIconSize = 16;
+constexpr int kTextLeft = 20;
+
+// Every item 17 pixels high: the 16-pixel icon at its left top corner, the text 20 pixels
+// from the left and one pixel below the top, on the highlight colour when selected.
+class DestinationItemDelegate final : public QStyledItemDelegate {
+public:
+    explicit DestinationItemDelegate(CDestinationCombo* combo) : QStyledItemDelegate(combo), m_combo(combo) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QString text = index.data(Qt::DisplayRole).toString();
+        return {kTextLeft + option.fontMetrics.horizontalAdvance(text) + 4, CDestinationCombo::kItemHeight};
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const bool selected = option.state & QStyle::State_Selected;
+        const QPalette& palette = option.palette;
+        painter->save();
+        painter->fillRect(option.rect, selected ? palette.highlight() : palette.base());
+        const QIcon icon = m_combo->iconFor(index.data(kValueRole).toInt());
+        icon.paint(painter, QRect(option.rect.left(), option.rect.top(), kIconSize, kIconSize));
+        painter->setPen(selected ? palette.highlightedText().color() : palette.text().color());
+        painter->setFont(option.font);
+        const QRect textRect(option.rect.left() + kTextLeft, option.rect.top() + 1,
+                             option.rect.width() - kTextLeft, option.rect.height() - 1);
+        painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                          index.data(Qt::DisplayRole).toString());
+        painter->restore();
+    }
+
+private:
+    CDestinationCombo* m_combo;
+};
+
+}  // namespace
+
+CDestinationCombo::CDestinationCombo(QWidget* parent)
+    : QComboBox(parent),
+      m_userIcon(QStringLiteral(":/destinations/user.svg")),
+      m_allUsersIcon(QStringLiteral(":/destinations/allusers.svg")),
+      m_groupIcon(QStringLiteral(":/destinations/group.svg")) {
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    // Completion is our own (see onEditUpdate); Qt's completer would fight it.
+    setCompleter(nullptr);
+    setItemDelegate(new DestinationItemDelegate(this));
+    installEventFilter(this);
+    lineEdit()->installEventFilter(this);
+    connect(lineEdit(), &QLineEdit::textEdited, this, &CDestinationCombo::onEditUpdate);
+}
+
+QIcon CDestinationCombo::iconFor(int value) const {
+    if (value == kAllUsersValue) {
+        return m_allUsersIcon;
+    }
+    return value >= kFirstGroupValue ? m_groupIcon : m_userIcon;
+}
+
+void CDestinationCombo::addDestination(const QString& text, int value) {
+    int position = 0;
+    while (position < count() && QString::compare(itemText(position), text, Qt::CaseInsensitive) <= 0) {
+        ++position;
+    }
+    // insertItem may move the current index; keep the edit text the user sees.
+    const QString shown = currentText();
+    insertItem(position, text, value);
+    setEditText(shown);
+}
+
+int CDestinationCombo::itemValue(int index) const {
+    if (index < 0 || index >= count()) {
+        return -1;
+    }
+    return itemData(index, kValueRole).toInt();
+}
+
+int CDestinationCombo::findPrefix(const QString& prefix) const {
+    for (int i = 0; i < count(); ++i) {
+        if (itemText(i).startsWith(prefix, Qt::CaseInsensitive)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+bool CDestinationCombo::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        m_bAutoComplete = key != Qt::Key_Backspace && key != Qt::Key_Delete;
+    }
+    return QComboBox::eventFilter(watched, event);
+}
+
+void CDestinationCombo::onEditUpdate(const QString& text) {
+    if (!m_bAutoComplete || text.isEmpty()) {
+        return;
+    }
+    const int index = findPrefix(text);
+    if (index < 0) {
+        return;
+    }
+    // Selecting an item that is already current leaves the edit text alone: set it too.
+    setCurrentIndex(index);
+    const QString completed = itemText(index);
+    setEditText(completed);
+    lineEdit()->setSelection(int(text.size()), int(completed.size() - text.size()));
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The destination box: an editable, sorted list of users, groups and "< All users >",
+// each item drawn with its icon, that completes what the user types. Backspace and
+// Delete switch the completion off until the next other key, so the user can shorten a
+// completed text.
+#include <QComboBox>
+#include <QIcon>
+
+class CDestinationCombo : public QComboBox {
+    Q_OBJECT
+
+public:
+    // Item values: a user of the root level, all active users, group i as kFirstGroup + i.
+    static constexpr int kUserValue = 0;
+    static constexpr int kAllUsersValue = 9;
+    static constexpr int kFirstGroupValue = 10;
+    static constexpr int kItemHeight = 17;
+
+    explicit CDestinationCombo(QWidget* parent = nullptr);
+
+    // Inserts the item at its place in the case-insensitive order of the texts.
+    void addDestination(const QString& text, int value);
+    // The item's value, -1 for an index out of range.
+    int itemValue(int index) const;
+    // The first item whose text starts with prefix, ignoring case; -1 when none does.
+    int findPrefix(const QString& prefix) const;
+    bool autoComplete() const { return m_bAutoComplete; }
+
+    // The icon drawn for an item value.
+    QIcon iconFor(int value) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void onEditUpdate(const QString& text);
+
+    bool m_bAutoComplete = true;
+    QIcon m_userIcon;
+    QIcon m_allUsersIcon;
+    QIcon m_groupIcon;
+};

@@ -1,0 +1,724 @@
+#include "view/MainView.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+#include <optional>
+
+#include "addressbook/AddressBookStore.h"
+#include "app/CommandIds.h"
+#include "messages/MessageBody.h"
+#include "net/SendThread.h"
+#include "net/WireFormat.h"
+#include "platform/AppMessageBox.h"
+#include "platform/Paths.h"
+#include "platform/ProfileStore.h"
+#include "platform/ProfileValues.h"
+#include "platform/QtUiPort.h"
+#include "platform/Sound.h"
+#include "view/CountIcons.h"
+#include "view/DestinationCombo.h"
+#include "widgets/CQCoolButton.h"
+
+using quorvel::QtUiPort;
+
+namespace {
+
+const char* const kProgramName = "QuorvelMessenger ";
+const char* const kVersion = "v2.0";
+const char* const kAllUsersItem = "< All users >";
+const char* const kAllUsersCopyName = "All Users";
+
+constexpr int kSplitterHeight = 5;
+constexpr int kBelowSplitMinimum = 70;  // room kept under the split for the composer
+constexpr int kDestinationTop = 7;
+constexpr int kAutoAnswerTop = 12;
+constexpr int kComposeTop = 40;
+constexpr int kSendButtonHeight = 30;
+constexpr int kDestinationListHeight = 200;  // the box and its dropped-down list together
+constexpr int kAutoAnswerWidth = 130;
+constexpr int kAutoAnswerHeight = 15;
+constexpr int kBandHeight = 40;              // split line, destination row, second line
+constexpr int kElapsedTimerPeriodMs = 10;
+constexpr int kTrayTipBytes = 63;
+
+QFont& sharedRegular() {
+    static QFont font;
+    return font;
+}
+
+QFont& sharedBold() {
+    static QFont font;
+    return font;
+}
+
+// The compose and display boxes hold plain line breaks; messages and files carry CR LF.
+std::string toMessageText(const QString& boxText) {
+    QString text = boxText;
+    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return QtUiPort::toBytes(text);
+}
+
+QString toBoxText(const std::string& messageText) {
+    QString text = QtUiPort::toText(messageText);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return text;
+}
+
+// The copy file of a group (or of all users) in the data folder. A name that could reach
+// outside that folder gets none.
+std::optional<std::string> copyFilePath(const std::string& name) {
+    if (name.empty() || name.find('/') != std::string::npos || name.find('\0') != std::string::npos) {
+        return std::nullopt;
+    }
+    return quorvel::dataFolderPath() + name + ".qrk";
+}
+
+// The name inside a group item "< name >".
+std::string itemInnerName(const QString& itemText) {
+    if (itemText.size() < 4) {
+        return {};
+    }
+    return QtUiPort::toBytes(itemText.mid(2, itemText.size() - 4));
+}
+
+// The lines of a copy file, each followed by CR LF; nothing when it cannot be read.
+std::optional<std::string> readCopyFile(const std::string& path) {
+    QFile file(QString::fromLocal8Bit(path.c_str()));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    std::string joined;
+    while (!file.atEnd()) {
+        QByteArray line = file.readLine();
+        if (line.endsWith('\n')) {
+            line.chop(1);
+            if (line.endsWith('\r')) {
+                line.chop(1);
+            }
+        }
+        joined.append(line.constData(), std::size_t(line.size()));
+        joined += "\r\n";
+    }
+    return joined;
+}
+
+QString elapsedTimeText(std::int64_t elapsedMs) {
+    elapsedMs = std::max<std::int64_t>(elapsedMs, 0);
+    return QStringLiteral("Time: %1,%2sec")
+        .arg(elapsedMs / 1000)
+        .arg((elapsedMs % 1000) / 10, 2, 10, QLatin1Char('0'));
+}
+
+QString countCaption(int count) {
+    const QString program = QString::fromLatin1(kProgramName);
+    if (count <= 0) {
+        return program + QString::fromLatin1(kVersion);
+    }
+    if (count == 1) {
+        return program + QStringLiteral("[ 1 message ]");
+    }
+    return program + QStringLiteral("[ %1 messages ]").arg(count);
+}
+
+bool isReadOnly(const QWidget* edit) {
+    if (const auto* line = qobject_cast<const QLineEdit*>(edit)) {
+        return line->isReadOnly();
+    }
+    return qobject_cast<const QPlainTextEdit*>(edit)->isReadOnly();
+}
+
+}  // namespace
+
+CZx20View::CZx20View(quorvel::Profile& profile, quorvel::UiPort& ui, QWidget* parent, const quorvel::Clock& clock)
+    : QWidget(parent), m_profile(profile), m_ui(ui), m_clock(clock) {
+    setObjectName(QStringLiteral("mainView"));
+    m_bPopup = quorvel::initialization::Popup.read(m_profile);
+    m_nSplitPos = quorvel::initialization::BottomRecText.read(m_profile);
+    // Makes sure the address book's key exists for everyone who enumerates it.
+    m_profile.store().createKey(quorvel::Profile::keyOf("AddressBook"));
+    m_stArrival = m_clock.now();
+    ReloadSettings();
+
+    setFont(QFont(QStringLiteral("Verdana"), 8));
+    setMouseTracking(true);
+    createControls();
+}
+
+CZx20View::~CZx20View() {
+    quorvel::initialization::Popup.write(m_profile, m_bPopup);
+    quorvel::initialization::BottomRecText.write(m_profile, m_nSplitPos);
+}
+
+const QFont& CZx20View::regularFont() { return sharedRegular(); }
+const QFont& CZx20View::boldFont() { return sharedBold(); }
+
+void CZx20View::createControls() {
+    m_sendButton = new CQCoolButton(this);
+    m_sendButton->setObjectName(QStringLiteral("sendButton"));
+    m_sendButton->setText(QStringLiteral("&Send Message"));
+    m_sendButton->setPicture(QIcon(QStringLiteral(":/buttons/send.svg")));
+    connect(m_sendButton, &QPushButton::clicked, this, &CZx20View::send);
+
+    m_destinationCombo = new CDestinationCombo(this);
+    m_destinationCombo->setObjectName(QStringLiteral("destinationCombo"));
+    connect(m_destinationCombo, &QComboBox::activated, this, &CZx20View::onDestinationSelected);
+
+    m_composeEdit = new QPlainTextEdit(this);
+    m_composeEdit->setObjectName(QStringLiteral("composeEdit"));
+    m_composeEdit->setTabChangesFocus(true);
+    m_composeEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    connect(m_composeEdit, &QPlainTextEdit::textChanged, this, &CZx20View::onComposeChanged);
+
+    m_autoAnswerCheck = new QCheckBox(QStringLiteral("&AutoAnswer"), this);
+    m_autoAnswerCheck->setObjectName(QStringLiteral("autoAnswerCheck"));
+
+    m_displayEdit = new QPlainTextEdit(this);
+    m_displayEdit->setObjectName(QStringLiteral("displayEdit"));
+    m_displayEdit->setReadOnly(true);
+    m_displayEdit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_displayEdit->setFocusPolicy(Qt::ClickFocus);
+    m_displayEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+
+    setTabOrder(m_destinationCombo, m_autoAnswerCheck);
+    setTabOrder(m_autoAnswerCheck, m_composeEdit);
+    setTabOrder(m_composeEdit, m_sendButton);
+
+    // Enter outside the compose box sends, as the view's default button would.
+    m_destinationCombo->installEventFilter(this);
+    m_destinationCombo->lineEdit()->installEventFilter(this);
+    m_autoAnswerCheck->installEventFilter(this);
+
+    // Alt+Enter sends even while the Send button is disabled.
+    auto* sendAction = new QAction(this);
+    sendAction->setObjectName(QStringLiteral("sendAction"));
+    sendAction->setShortcuts({QKeySequence(Qt::ALT | Qt::Key_Return), QKeySequence(Qt::ALT | Qt::Key_Enter)});
+    sendAction->setShortcutContext(Qt::WindowShortcut);
+    connect(sendAction, &QAction::triggered, this, &CZx20View::send);
+    addAction(sendAction);
+
+    m_elapsedTimer = new QTimer(this);
+    m_elapsedTimer->setInterval(kElapsedTimerPeriodMs);
+    connect(m_elapsedTimer, &QTimer::timeout, this, &CZx20View::onElapsedTick);
+}
+
+void CZx20View::ReloadSettings() {
+    using namespace quorvel::settings;
+    m_strFullName = FullName.read(m_profile);
+    m_strSystemName = SystemName.read(m_profile);
+    m_strSignature = Signature.read(m_profile);
+    m_strPop3Server1 = Pop3Server1.read(m_profile);
+    m_bStoreAndLoad = StoreAndLoad.read(m_profile);
+    m_bMinOnDelLast = MinOnDelLast.read(m_profile);
+    m_bOnlyKnowUsers = OnlyKnowUsers.read(m_profile);
+    m_bDontDuplicate = DontDuplicate.read(m_profile);
+    m_bDontAutoLast = DontAutoLast.read(m_profile);
+    m_bEnableSound = EnableSound.read(m_profile);
+    m_strSoundFile = SoundFile.read(m_profile);
+    m_bSaveDead = SaveDead.read(m_profile);
+    m_strDeadFileName = readDeadFileName(m_profile);
+}
+
+void CZx20View::reloadSettings() { ReloadSettings(); }
+
+void CZx20View::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!m_initialUpdateDone) {
+        m_initialUpdateDone = true;
+        initialUpdate();
+    }
+}
+
+void CZx20View::initialUpdate() {
+    for (int i = 0; i < kTrayIconCount; ++i) {
+        m_hTrayIcons[std::size_t(i)] = quorvel::drawCountIcon(i);
+    }
+    ReloadDestinations();
+    emit firstUpdateDone();
+
+    m_sendButton->setToolTip(QStringLiteral("Press this button to send message (Alt+Enter)"));
+    m_autoAnswerCheck->setToolTip(QStringLiteral("Toggle AutoAnswer mode"));
+    m_destinationCombo->setToolTip(QStringLiteral("Select or enter message destination(s)"));
+    window()->setAttribute(Qt::WA_AlwaysShowToolTips);
+
+    m_clientRect = rect();
+    if (m_nSplitPos > m_clientRect.height() - kBelowSplitMinimum || m_nSplitPos < 0) {
+        m_nSplitPos = 0;
+    }
+    m_bLayoutReady = true;
+    placeControls();
+
+    // A font that stands in for Verdana is fine; only a font that resolves to nothing is not.
+    const QString family = QFontInfo(font()).family();
+    if (family.isEmpty() || !QFontDatabase::families().contains(family)) {
+        quorvel::AppMessageBox::show(
+            this,
+            QStringLiteral(
+                "Font Verdana corrupt or not installed!\r\nIt is strongly recommended reinstall QuorvelMessenger!"),
+            {}, quorvel::AppMessageBox::Icon::Warning);
+    }
+    sharedRegular() = font();
+    sharedBold() = font();
+    sharedBold().setWeight(QFont::Bold);
+    for (QWidget* control : std::initializer_list<QWidget*>{m_autoAnswerCheck, m_destinationCombo, m_displayEdit,
+                                                            m_composeEdit, m_sendButton}) {
+        control->setFont(sharedRegular());
+    }
+    m_sendButton->setDefault(true);
+    window()->setWindowTitle(QString::fromLatin1(kProgramName) + QString::fromLatin1(kVersion));
+}
+
+void CZx20View::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (m_bLayoutReady && height() <= m_nSplitPos + kBelowSplitMinimum) {
+        m_nSplitPos = height() - kBelowSplitMinimum;
+    }
+    m_clientRect = rect();
+    placeControls();
+}
+
+void CZx20View::placeControls() {
+    const int cx = m_clientRect.width();
+    const int cy = m_clientRect.height();
+    const int split = m_nSplitPos;
+    const int destinationWidth = std::min(300, cx - 150);
+
+    m_displayEdit->setGeometry(0, 0, cx, split);
+    m_sendButton->setGeometry(0, cy - kSendButtonHeight, cx, kSendButtonHeight);
+    m_composeEdit->setGeometry(0, split + kComposeTop, cx, cy - split - kBelowSplitMinimum);
+    m_autoAnswerCheck->setGeometry(destinationWidth + 15, split + kAutoAnswerTop, kAutoAnswerWidth,
+                                   kAutoAnswerHeight);
+    // The box is as high as its edit field; the rest of the 200 pixels is its list.
+    const int boxHeight = m_destinationCombo->sizeHint().height();
+    m_destinationCombo->setGeometry(0, split + kDestinationTop, destinationWidth, boxHeight);
+    m_destinationCombo->setMaxVisibleItems(
+        std::max(1, (kDestinationListHeight - boxHeight) / CDestinationCombo::kItemHeight));
+    for (QWidget* control : std::initializer_list<QWidget*>{m_displayEdit, m_sendButton, m_composeEdit,
+                                                            m_autoAnswerCheck, m_destinationCombo}) {
+        control->show();
+        control->raise();
+    }
+    m_splitterRect = QRect(0, split, cx, kSplitterHeight);
+    redrawSplitBand();
+}
+
+void CZx20View::redrawSplitBand() {
+    m_autoAnswerCheck->update();
+    update(QRect(0, m_nSplitPos, m_clientRect.width() + 10, kBandHeight));
+}
+
+void CZx20View::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QColor highlight = palette().color(QPalette::Light);
+    const QColor shadow = palette().color(QPalette::Dark);
+    const int right = m_clientRect.width() + 10;
+    // Each line is a 3-D rectangle: light at its top and left, dark at its bottom and right.
+    for (int top : {m_nSplitPos, m_nSplitPos + 37}) {
+        const int bottom = top + 3;
+        painter.fillRect(QRect(0, top, right, 1), highlight);
+        painter.fillRect(QRect(0, top, 1, 4), highlight);
+        painter.fillRect(QRect(0, bottom, right, 1), shadow);
+        painter.fillRect(QRect(right - 1, top, 1, 4), shadow);
+    }
+}
+
+void CZx20View::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && m_splitterRect.contains(event->position().toPoint())) {
+        setCursor(Qt::SplitVCursor);
+        grabMouse(Qt::SplitVCursor);
+        m_bDragging = true;
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void CZx20View::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint point = event->position().toPoint();
+    if (m_splitterRect.contains(point) || m_bDragging) {
+        setCursor(Qt::SplitVCursor);
+    } else {
+        unsetCursor();
+    }
+    if (!m_bDragging) {
+        return;
+    }
+    const int y = point.y();
+    if (y <= m_clientRect.height() - kBelowSplitMinimum && y >= 0 && y != m_nSplitPos) {
+        m_nSplitPos = y;
+        placeControls();
+    }
+}
+
+void CZx20View::mouseReleaseEvent(QMouseEvent* event) {
+    if (m_bDragging) {
+        endSplitDrag();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void CZx20View::endSplitDrag() {
+    if (!m_bDragging) {
+        return;
+    }
+    m_bDragging = false;
+    redrawSplitBand();
+    releaseMouse();
+    if (!m_splitterRect.contains(mapFromGlobal(QCursor::pos()))) {
+        unsetCursor();
+    }
+}
+
+bool CZx20View::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (enter && plain && !m_destinationCombo->view()->isVisible()) {
+            send();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CZx20View::onElapsedTick() { emit elapsedText(elapsedTimeText(m_clock.tickMs() - m_dwSendStart)); }
+
+void CZx20View::stopElapsedTimer() { m_elapsedTimer->stop(); }
+
+QIcon CZx20View::trayIconFor(int count) const {
+    const int index = std::clamp(count, 0, kTrayIconCount - 1);
+    const QIcon& loaded = m_hTrayIcons[std::size_t(index)];
+    return loaded.isNull() ? quorvel::drawCountIcon(index) : loaded;
+}
+
+void CZx20View::UpdateCountDisplay() {
+    const QString caption = countCaption(m_nMessageCount);
+    QString tip = caption;
+    while (tip.toUtf8().size() > kTrayTipBytes) {
+        tip.chop(1);
+    }
+    window()->setWindowTitle(caption);
+    emit countDisplayChanged(caption, tip, trayIconFor(m_nMessageCount));
+}
+
+QString CZx20View::countDisplayText(int count) { return countCaption(count); }
+
+void CZx20View::togglePopup() { m_bPopup = m_bPopup ? 0 : 1; }
+
+void CZx20View::visitWebSite() {
+    const QString address = QStringLiteral("http://") + QtUiPort::toText(quorvel::settings::Url.read(m_profile));
+    QDesktopServices::openUrl(QUrl(address));
+}
+
+// ---- Edit commands: they act on the focused edit field.
+
+namespace {
+
+QWidget* focusedEdit() {
+    QWidget* focus = QApplication::focusWidget();
+    if (auto* combo = qobject_cast<QComboBox*>(focus); combo && combo->lineEdit()) {
+        return combo->lineEdit();
+    }
+    if (qobject_cast<QLineEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus)) {
+        return focus;
+    }
+    return nullptr;
+}
+
+bool hasSelection(const QWidget* edit) {
+    if (const auto* line = qobject_cast<const QLineEdit*>(edit)) {
+        return line->hasSelectedText();
+    }
+    return qobject_cast<const QPlainTextEdit*>(edit)->textCursor().hasSelection();
+}
+
+bool canUndo(const QWidget* edit) {
+    if (const auto* line = qobject_cast<const QLineEdit*>(edit)) {
+        return line->isUndoAvailable();
+    }
+    const auto* text = qobject_cast<const QPlainTextEdit*>(edit);
+    return !text->isReadOnly() && text->document()->isUndoAvailable();
+}
+
+bool isEmptyText(const QWidget* edit) {
+    if (const auto* line = qobject_cast<const QLineEdit*>(edit)) {
+        return line->text().isEmpty();
+    }
+    return qobject_cast<const QPlainTextEdit*>(edit)->document()->isEmpty();
+}
+
+bool clipboardHasText() {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    return data && data->hasText();
+}
+
+}  // namespace
+
+bool CZx20View::isEditCommandEnabled(int commandId) const {
+    const QWidget* edit = focusedEdit();
+    if (!edit) {
+        return false;
+    }
+    switch (commandId) {
+        case quorvel::command::Undo:
+            return canUndo(edit);
+        case quorvel::command::Cut:
+            return hasSelection(edit) && !isReadOnly(edit);
+        case quorvel::command::Copy:
+            return hasSelection(edit);
+        case quorvel::command::Paste:
+            return clipboardHasText() && !isReadOnly(edit);
+        case quorvel::command::SelectAll:
+            return !isEmptyText(edit);
+        default:
+            return false;
+    }
+}
+
+void CZx20View::runEditCommand(int commandId) {
+    if (!isEditCommandEnabled(commandId)) {
+        return;
+    }
+    QWidget* edit = focusedEdit();
+    auto* line = qobject_cast<QLineEdit*>(edit);
+    auto* text = qobject_cast<QPlainTextEdit*>(edit);
+    switch (commandId) {
+        case quorvel::command::Undo:
+            line ? line->undo() : text->undo();
+            break;
+        case quorvel::command::Cut:
+            line ? line->cut() : text->cut();
+            break;
+        case quorvel::command::Copy:
+            line ? line->copy() : text->copy();
+            break;
+        case quorvel::command::Paste:
+            line ? line->paste() : text->paste();
+            break;
+        case quorvel::command::SelectAll:
+            if (line) {
+                line->selectAll();
+            } else {
+                text->selectAll();
+                text->ensureCursorVisible();
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+// ---- Destinations.
+
+void CZx20View::ReloadDestinations() {
+    m_destinationCombo->clear();
+    m_destinationCombo->clearEditText();
+    m_arrGroupMembers.clear();
+    m_addSenderGroups.clear();
+    m_strAllUsers.clear();
+    m_strDisabledSenders.clear();
+
+    quorvel::AddressBookStore book(m_profile);
+    int index = 0;
+    for (const quorvel::UserEntry& user : book.ListUsers({})) {
+        if (user.active) {
+            m_strAllUsers += user.name + "/" + user.host + ";";
+            m_destinationCombo->addDestination(QtUiPort::toText(user.name + "/" + user.host),
+                                               CDestinationCombo::kUserValue);
+            // "< All users >" is offered once there are two active users to send to.
+            if (index == 1) {
+                m_destinationCombo->addDestination(QString::fromLatin1(kAllUsersItem),
+                                                   CDestinationCombo::kAllUsersValue);
+            }
+        } else {
+            m_strDisabledSenders += user.name + "/;";
+        }
+        ++index;
+    }
+
+    const std::vector<quorvel::GroupEntry> groups = book.ListGroups();
+    for (const quorvel::GroupEntry& group : groups) {
+        if (!group.active) {
+            m_strDisabledSenders += GroupMembers(group.name) + ";";
+        }
+    }
+    m_arrGroupMembers.assign(groups.size() + 1, std::string());
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        const quorvel::GroupEntry& group = groups[i];
+        if (group.active) {
+            m_destinationCombo->addDestination(QtUiPort::toText("< " + group.name + " >"),
+                                               CDestinationCombo::kFirstGroupValue + int(i));
+            m_arrGroupMembers[i] = GroupMembers(group.name);
+        }
+        if (group.name != quorvel::AddressBookStore::kJunkSendersGroup) {
+            m_addSenderGroups.append({quorvel::command::FirstGroup + int(i), QtUiPort::toText(group.name)});
+        }
+    }
+    m_nGroupIdCount = int(groups.size()) + 1;
+    m_destinationCombo->clearEditText();
+    emit addSenderGroupsChanged();
+}
+
+std::string CZx20View::GroupMembers(const std::string& group) {
+    if (group.empty()) {
+        return {};
+    }
+    quorvel::AddressBookStore book(m_profile);
+    std::string members;
+    for (const quorvel::UserEntry& user : book.ListUsers(group)) {
+        if (user.active) {
+            members += user.name + "/" + user.host + ";";
+        } else {
+            m_strDisabledSenders += user.name + "/;";
+        }
+    }
+    return members;
+}
+
+void CZx20View::reloadDestinations() {
+    ReloadDestinations();
+    if (m_nCurrentMessage > 0) {
+        m_destinationCombo->setEditText(
+            QtUiPort::toText(m_messages[std::size_t(m_nCurrentMessage)].sender));
+    }
+}
+
+// ---- Composing and sending.
+
+void CZx20View::setComposeText(const QString& text) {
+    m_settingComposeText = true;
+    m_composeEdit->setPlainText(text);
+    m_settingComposeText = false;
+}
+
+void CZx20View::focusComposeSelectAll() {
+    m_composeEdit->setFocus();
+    m_composeEdit->selectAll();
+    m_composeEdit->ensureCursorVisible();
+}
+
+void CZx20View::onComposeChanged() {
+    if (m_settingComposeText) {
+        return;
+    }
+    const std::string text = toMessageText(m_composeEdit->toPlainText());
+    m_bComposeReplaceable = quorvel::withoutLeadingWhitespace(text).empty() ? 1 : 0;
+}
+
+void CZx20View::onDestinationSelected(int index) {
+    if (index >= 0) {
+        QString item = m_destinationCombo->itemText(index);
+        if (item == QString::fromLatin1(kAllUsersItem)) {
+            item = QStringLiteral("< All Users >");
+        }
+        if (m_destinationCombo->itemValue(index) >= CDestinationCombo::kAllUsersValue) {
+            const std::optional<std::string> path = copyFilePath(itemInnerName(item));
+            const std::optional<std::string> copy = path ? readCopyFile(*path) : std::nullopt;
+            const std::string current = toMessageText(m_composeEdit->toPlainText());
+            if (copy && (quorvel::withoutLeadingWhitespace(current).empty() || m_bComposeReplaceable)) {
+                setComposeText(toBoxText(*copy));
+            }
+        }
+    }
+    focusComposeSelectAll();
+}
+
+bool CZx20View::writeCopyFile(const std::string& name, const std::string& text) {
+    const std::optional<std::string> path = copyFilePath(name);
+    if (!path) {
+        return true;  // no file for such a name; the send goes on
+    }
+    QFile file(QString::fromLocal8Bit(path->c_str()));
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                         file.write(text.data(), qint64(text.size())) == qint64(text.size()) && file.flush();
+    if (written) {
+        return true;
+    }
+    const QString reason = file.errorString();
+    file.close();
+    quorvel::AppMessageBox::show(this,
+                                 QStringLiteral("Cannot write the file %1:\r\n%2\r\n\r\nThe message has not been sent.")
+                                     .arg(file.fileName(), reason),
+                                 {}, quorvel::AppMessageBox::Icon::Critical);
+    return false;
+}
+
+void CZx20View::send() {
+    const std::string typed = QtUiPort::toBytes(m_destinationCombo->currentText());
+    const std::string destination(quorvel::withoutLeadingWhitespace(typed));
+    if (destination.empty()) {
+        m_destinationCombo->setFocus();
+        quorvel::Sound::playEvent(QStringLiteral("SystemQuestion"));
+        return;
+    }
+    const std::string text = toMessageText(m_composeEdit->toPlainText());
+
+    const QString destinationText = QtUiPort::toText(destination);
+    int item = m_destinationCombo->findPrefix(destinationText);
+    const int selected = m_destinationCombo->currentIndex();
+    if (selected >= 0 && m_destinationCombo->itemText(selected) == destinationText) {
+        item = selected;
+    }
+    const int value = m_destinationCombo->itemValue(item);
+
+    std::string addresses;
+    if (destination == kAllUsersItem && value == CDestinationCombo::kAllUsersValue) {
+        if (!writeCopyFile(kAllUsersCopyName, text)) {
+            return;
+        }
+        addresses = m_strAllUsers;
+    } else if (item >= 0 && value >= CDestinationCombo::kFirstGroupValue) {
+        // The copy is named after the group found, so that picking the group brings it back
+        // even when the user typed only the start of its name or other letter case.
+        if (!writeCopyFile(itemInnerName(m_destinationCombo->itemText(item)), text)) {
+            return;
+        }
+        const std::size_t group = std::size_t(value - CDestinationCombo::kFirstGroupValue);
+        addresses = group < m_arrGroupMembers.size() ? m_arrGroupMembers[group] : std::string();
+    } else {
+        addresses = destination;
+    }
+
+    const std::string body = quorvel::buildMessageBody(m_strFullName, destination, text, m_strSignature);
+    std::string record = quorvel::wire::encode(m_strFullName, body, m_strSystemName, m_strPop3Server1);
+
+    m_dwSendStart = m_clock.tickMs();
+    emit elapsedText(elapsedTimeText(0));
+    m_elapsedTimer->start();
+    (new quorvel::CSendThread(m_ui, quorvel::CSendThread::Mode::Reporting, std::move(addresses), std::move(record),
+                              m_profile))
+        ->start();
+
+    m_bComposeReplaceable = 1;
+    focusComposeSelectAll();
+}
+
+// ---- Parts of the view that later work fills in.
+
+void CZx20View::receiveMessage(const quorvel::IncomingMessage&, bool) {
+    // Arrivals are taken into the message list by the incoming pipeline; until it exists the
+    // listener acknowledges records and the view shows nothing.
+}
+
+void CZx20View::onGroupCommand(int) {
+    // Filing the shown message's sender into a group needs a shown message, which only
+    // arrivals provide; it comes with them.
+}
