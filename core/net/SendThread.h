@@ -1,0 +1,147 @@
+#pragma once
+// Delivery of one message record to a list of addresses. A coordinator (CSendThread) walks
+// the list, starts one delivery worker (CSendAddressThread) per address, keeps the time
+// budget of the whole request and reports which addresses did not confirm the record.
+//
+// An address list is a text of addresses each ended by ";". An address is an optional
+// name and "/", a host name or dotted IPv4 address, and optionally ":" and a port; only
+// the part after the last "/" is connected to, and a port outside 1..32768 (or none)
+// means the sender's own "TCP Port" setting.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "platform/Event.h"
+#include "platform/ProfileValues.h"
+#include "platform/UiPort.h"
+#include "platform/WorkerThread.h"
+
+namespace quorvel {
+
+namespace sendtext {
+inline constexpr std::string_view TooManyAddresses = "It's not recommended to send more than 256 messages at once time";
+inline constexpr std::string_view Contacting = "Contacting host ";
+inline constexpr std::string_view Sending = "Sending data to ";
+inline constexpr std::string_view Verifying = "Verifying data from ";
+inline constexpr std::string_view Ellipsis = " ...";
+inline constexpr std::string_view Succeeded = "Message has been send succesfully!";
+inline constexpr std::string_view PossibleError = "Possible error during sent!";
+}  // namespace sendtext
+
+inline constexpr int kPacingActiveWorkers = 252;   // from here on the coordinator waits for a worker to end
+inline constexpr int kWarningActiveWorkers = 256;  // the request warns once when this many are active
+inline constexpr int kHighestAddressPort = 32768;
+// A worker gives up connecting or waiting for the acknowledgement this long after the
+// budget has run out, so no request outlives its budget by more than that.
+inline constexpr std::int64_t kWorkerGraceMs = 10000;
+
+// Walks an address list the way the coordinator does: a ";" (one is appended to the list)
+// ends an address; the blanks and ";" after it are skipped, so empty entries between
+// separators vanish, while blanks before a ";" stay part of the address. A list that is
+// empty or starts with ";" yields an empty first address.
+class AddressListWalker {
+public:
+    explicit AddressListWalker(std::string_view list);
+    bool done() const { return m_index >= m_list.size(); }
+    // Looks at the next character; true when it ended an address, which address() then holds.
+    bool step();
+    std::string_view address() const { return m_address; }
+    // Leaves the rest of the list unwalked.
+    void finish() { m_index = m_list.size(); }
+
+private:
+    std::string m_list;
+    std::size_t m_index = 0;
+    std::size_t m_start = 0;
+    std::string_view m_address;
+};
+
+// Every address of a list, in order.
+std::vector<std::string> splitAddressList(std::string_view list);
+
+// The part of an address after its last "/" (the whole address without one).
+std::string_view hostPartOf(std::string_view address);
+
+struct Endpoint {
+    std::string host;
+    int port = 0;
+};
+// Host and port of a host part: the host is the text before the last ":", the port the
+// leading digits after it; no ":", no digits, or a port outside 1..32768 give defaultPort.
+Endpoint parseEndpoint(std::string_view hostPart, int defaultPort);
+
+// What one request's coordinator shares with its workers. Coordinator and workers hold it
+// together, so a worker that is still signalling when the coordinator ends touches no
+// freed memory.
+struct SendRequestState {
+    SendRequestState(UiPort& ui, bool silent, std::string record, int defaultPort, int delayMs,
+                     const Clock& clock)
+        : ui(ui), silent(silent), m_strRecord(std::move(record)), m_nDefaultPort(defaultPort), clock(clock),
+          m_nDelay(delayMs) {}
+
+    UiPort& ui;
+    const bool silent;
+    const std::string m_strRecord;  // read by every worker, never copied per worker
+    const int m_nDefaultPort;
+    const Clock& clock;
+    std::int64_t workerDeadline = 0;  // tick after which workers stop waiting; set before the first start
+
+    std::atomic<int> m_nActive{0};  // workers started and not yet ended; -1 in a silent request
+    std::mutex lock;                // guards m_arrPending and m_nDelay
+    std::vector<std::string> m_arrPending;  // one entry per started address; emptied when confirmed in time
+    int m_nDelay;                           // the budget in ms; 0 once the coordinator has closed it
+    AutoResetEvent m_evAllDone;             // set when the active count drops to 0
+    AutoResetEvent m_evOneDone;             // set each time a worker ends
+};
+
+// The coordinator of one request. Create it with new and start() it; it deletes itself.
+// In a silent request only the first address is served and nothing is reported; the
+// workers still set their status texts. The UiPort must outlive every worker.
+class CSendThread final : public WorkerThread {
+public:
+    enum class Mode { Reporting, Silent };
+
+    CSendThread(UiPort& ui, Mode mode, std::string addressList, std::string record, int defaultPort, int delayMs,
+                const Clock& clock = SystemClock::instance());
+    // Takes the port for addresses without one and the budget from the profile.
+    CSendThread(UiPort& ui, Mode mode, std::string addressList, std::string record, const Profile& profile)
+        : CSendThread(ui, mode, std::move(addressList), std::move(record), settings::TcpPort.read(profile),
+                      settings::Delay.read(profile)) {}
+
+protected:
+    void run() override;
+
+private:
+    // Starts the worker for one address; returns the active count after the start.
+    int startWorker(std::string_view address);
+    void waitUntil(std::int64_t end, AutoResetEvent& event, int activeLimit);
+
+    std::string m_strAddressList;
+    std::shared_ptr<SendRequestState> m_state;
+};
+
+// Delivers the record to one address. Created and started by the coordinator only.
+class CSendAddressThread final : public WorkerThread {
+public:
+    // index is the address's entry in the pending list, negative in a silent request.
+    CSendAddressThread(std::shared_ptr<SendRequestState> request, int index, std::string address)
+        : m_request(std::move(request)), m_nIndex(index), m_strAddress(std::move(address)) {}
+
+protected:
+    void run() override;
+
+private:
+    void deliver();
+    long long msLeft() const;
+
+    std::shared_ptr<SendRequestState> m_request;
+    const int m_nIndex;
+    const std::string m_strAddress;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,487 @@
+// Delivery of one record to a list of addresses, against fake receivers on loopback.
+#include <gtest/gtest.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "messages/MessageBody.h"
+#include "net/SendThread.h"
+#include "net/WireFormat.h"
+#include "platform/Socket.h"
+#include "platform/WorkerThread.h"
+
+using namespace quorvel;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Report {
+    int code;
+    std::string text;
+    bool operator==(const Report&) const = default;
+};
+
+void PrintTo(const Report& r, std::ostream* os) { *os << "{" << r.code << ", \"" << r.text << "\"}"; }
+
+// Records what the workers hand to the user interface.
+class RecordingUi : public UiPort {
+public:
+    struct Box {
+        std::string text;
+        int runningWorkers;
+    };
+
+    void incomingMessage(const IncomingMessage&, bool) override {}
+    void netReport(int code, const std::string& text) override {
+        std::lock_guard lock(m_mutex);
+        m_reports.push_back({code, text});
+        m_changed.notify_all();
+    }
+    void statusText(const std::string& text) override {
+        std::lock_guard lock(m_mutex);
+        m_statuses.push_back(text);
+    }
+    void messageBox(const std::string& text) override {
+        std::lock_guard lock(m_mutex);
+        m_boxes.push_back({text, WorkerThread::running()});
+    }
+
+    // The coordinator's closing report (any code but the per-worker 4), if it came in time.
+    std::optional<Report> waitForFinalReport(std::chrono::milliseconds timeout) {
+        std::unique_lock lock(m_mutex);
+        std::optional<Report> found;
+        m_changed.wait_for(lock, timeout, [&] {
+            for (const auto& r : m_reports)
+                if (r.code != report::Incompatible)
+                    found = r;
+            return found.has_value();
+        });
+        return found;
+    }
+    std::vector<Report> reports() const {
+        std::lock_guard lock(m_mutex);
+        return m_reports;
+    }
+    std::vector<std::string> statuses() const {
+        std::lock_guard lock(m_mutex);
+        return m_statuses;
+    }
+    std::vector<Box> boxes() const {
+        std::lock_guard lock(m_mutex);
+        return m_boxes;
+    }
+    bool sawStatus(const std::string& text) const {
+        const auto all = statuses();
+        return std::find(all.begin(), all.end(), text) != all.end();
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<Report> m_reports;
+    std::vector<std::string> m_statuses;
+    std::vector<Box> m_boxes;
+};
+
+// A receiver on 127.0.0.1 that serves many connections at once from one thread: it reads
+// each record up to its terminator and answers after a delay, with the right byte count
+// or with a given reply; held answers wait until release().
+struct ReceiverBehaviour {
+    std::chrono::milliseconds answerDelay{0};
+    std::optional<std::string> reply;  // instead of the byte count
+    bool hold = false;                 // answer only after release()
+};
+
+ReceiverBehaviour answeringAfter(std::chrono::milliseconds delay) {
+    ReceiverBehaviour b;
+    b.answerDelay = delay;
+    return b;
+}
+ReceiverBehaviour replying(std::optional<std::string> reply) {
+    ReceiverBehaviour b;
+    b.reply = std::move(reply);
+    return b;
+}
+ReceiverBehaviour holding() {
+    ReceiverBehaviour b;
+    b.hold = true;
+    return b;
+}
+
+class FakeReceiver {
+public:
+    explicit FakeReceiver(ReceiverBehaviour behaviour = ReceiverBehaviour()) : m_behaviour(std::move(behaviour)) {
+        int error = 0;
+        m_listener = Socket::listen(0, 1024, &error, "127.0.0.1");
+        EXPECT_TRUE(m_listener.valid()) << "listen failed, errno " << error;
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~FakeReceiver() {
+        m_stop = true;
+        m_thread.join();
+    }
+
+    int port() const { return m_listener.localPort(); }
+    void release() { m_released = true; }
+    std::vector<std::string> records() const {
+        std::lock_guard lock(m_mutex);
+        return m_records;
+    }
+
+private:
+    struct Connection {
+        explicit Connection(Socket s) : socket(std::move(s)) {}
+        Socket socket;
+        std::string text;
+        bool complete = false;
+        std::chrono::steady_clock::time_point answerAt;
+    };
+
+    void serve() {
+        std::vector<Connection> connections;
+        while (!m_stop) {
+            std::vector<pollfd> fds{{m_listener.fd(), POLLIN, 0}};
+            for (const auto& c : connections)
+                fds.push_back({c.socket.fd(), static_cast<short>(c.complete ? 0 : POLLIN), 0});
+            ::poll(fds.data(), fds.size(), 5);
+            for (std::size_t i = 1; i < fds.size(); ++i)
+                if (fds[i].revents != 0)
+                    read(connections[i - 1]);
+            if (fds[0].revents & POLLIN)
+                for (Socket s = m_listener.accept(0); s.valid(); s = m_listener.accept(0))
+                    connections.emplace_back(std::move(s));
+            answerDue(connections);
+        }
+    }
+
+    void read(Connection& c) {
+        char piece[wire::kPieceSize];
+        const long long n = c.socket.receive(piece, sizeof piece, 0);
+        if (n > 0)
+            c.text.append(piece, static_cast<std::size_t>(n));
+        if (n <= 0 || wire::hasTerminator(c.text)) {
+            c.complete = true;
+            c.answerAt = std::chrono::steady_clock::now() + m_behaviour.answerDelay;
+            std::lock_guard lock(m_mutex);
+            m_records.push_back(c.text);
+        }
+    }
+
+    void answerDue(std::vector<Connection>& connections) {
+        const auto now = std::chrono::steady_clock::now();
+        std::erase_if(connections, [&](Connection& c) {
+            if (!c.complete || (m_behaviour.hold && !m_released) || now < c.answerAt)
+                return false;
+            const std::string reply = m_behaviour.reply.value_or(wire::acknowledgement(c.text.size()));
+            c.socket.send(reply.data(), reply.size());
+            return true;
+        });
+    }
+
+    const ReceiverBehaviour m_behaviour;
+    Socket m_listener;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_released{false};
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_records;
+};
+
+// A port on 127.0.0.1 that nobody listens on: connections to it are refused at once.
+int closedPort() {
+    int error = 0;
+    return Socket::listen(0, 1, &error, "127.0.0.1").localPort();
+}
+
+// The budget starts with the coordinator's first reading and is used up after its
+// readingsInBudget-th; every thread sees the same time.
+class BudgetClock : public Clock {
+public:
+    BudgetClock(int readingsInBudget, std::int64_t budgetEnd)
+        : m_readingsInBudget(readingsInBudget), m_budgetEnd(budgetEnd) {}
+    std::int64_t tickMs() const override {
+        std::lock_guard lock(m_mutex);
+        if (m_coordinator == std::thread::id{})
+            m_coordinator = std::this_thread::get_id();
+        if (std::this_thread::get_id() == m_coordinator)
+            ++m_readings;
+        return m_readings > m_readingsInBudget ? m_budgetEnd + m_overshoot : 0;
+    }
+    std::time_t now() const override { return 0; }
+    // Makes later readings land exactly on the end of the budget, not past it.
+    void stopAtBudgetEnd() { m_overshoot = 0; }
+
+private:
+    mutable std::mutex m_mutex;
+    mutable std::thread::id m_coordinator;
+    mutable int m_readings = 0;
+    const int m_readingsInBudget;
+    const std::int64_t m_budgetEnd;
+    std::int64_t m_overshoot = 1;
+};
+
+// Real time, except that the coordinator's pauseAt-th reading waits until every worker
+// started so far has ended.
+class PausingClock : public Clock {
+public:
+    explicit PausingClock(int pauseAt) : m_pauseAt(pauseAt) {}
+    std::int64_t tickMs() const override {
+        bool pause = false;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_coordinator == std::thread::id{})
+                m_coordinator = std::this_thread::get_id();
+            pause = std::this_thread::get_id() == m_coordinator && ++m_readings == m_pauseAt;
+        }
+        // Only the coordinator itself is left running then.
+        for (int i = 0; pause && i < 10000 && WorkerThread::running() > 1; ++i)
+            std::this_thread::sleep_for(1ms);
+        return SystemClock::instance().tickMs();
+    }
+    std::time_t now() const override { return 0; }
+
+private:
+    mutable std::mutex m_mutex;
+    mutable std::thread::id m_coordinator;
+    mutable int m_readings = 0;
+    const int m_pauseAt;
+};
+
+class DeliveryTest : public ::testing::Test {
+protected:
+    void TearDown() override { EXPECT_TRUE(WorkerThread::waitForAll(30000)); }
+
+    void send(const std::string& list, int defaultPort, int delayMs,
+              CSendThread::Mode mode = CSendThread::Mode::Reporting, const Clock& clock = SystemClock::instance()) {
+        (new CSendThread(ui, mode, list, record, defaultPort, delayMs, clock))->start();
+    }
+    Report finalReport() {
+        const auto found = ui.waitForFinalReport(20s);
+        EXPECT_TRUE(found.has_value()) << "no report";
+        return found.value_or(Report{-1, {}});
+    }
+    std::vector<Report> incompatibleReports() const {
+        std::vector<Report> found;
+        for (const auto& r : ui.reports())
+            if (r.code == report::Incompatible)
+                found.push_back(r);
+        return found;
+    }
+
+    RecordingUi ui;
+    // Longer than one 256-byte piece, so the record goes out in several writes.
+    const std::string record =
+        wire::encode("Ann Example", buildMessageBody("Ann Example", "Bob/pc2", std::string(600, 'x'), "Ann"),
+                     "ann-pc", "ann@example.org");
+};
+
+TEST_F(DeliveryTest, AllConfirmedReportsZeroWithEmptyText) {
+    FakeReceiver receiver;
+    // A port of 0, a non-numeric one and one above 32768 all mean the default port.
+    send("127.0.0.1; Bob/127.0.0.1:0;127.0.0.1:x;;127.0.0.1:40000", receiver.port(), 3000);
+    EXPECT_EQ(finalReport(), (Report{report::AllConfirmed, ""}));
+    ASSERT_TRUE(WorkerThread::waitForAll(20000));
+    EXPECT_EQ(receiver.records(), std::vector<std::string>(4, record));
+    EXPECT_TRUE(incompatibleReports().empty());
+    for (const char* text : {"Contacting host Bob/127.0.0.1:0 ...", "Sending data to Bob/127.0.0.1:0 ...",
+                             "Verifying data from Bob/127.0.0.1:0 ...", "Message has been send succesfully!"})
+        EXPECT_TRUE(ui.sawStatus(text)) << text;
+    EXPECT_TRUE(ui.boxes().empty());
+}
+
+TEST_F(DeliveryTest, AcknowledgementAfterTheBudgetLeavesTheAddressUnconfirmed) {
+    FakeReceiver receiver(answeringAfter(4000ms));
+    send("late/127.0.0.1", receiver.port(), 3000);
+    EXPECT_EQ(finalReport(), (Report{report::NotConfirmedBase + 1, "late/127.0.0.1"}));
+    ASSERT_TRUE(WorkerThread::waitForAll(20000));
+    EXPECT_EQ(receiver.records().size(), 1u) << "the message itself arrived";
+    EXPECT_TRUE(incompatibleReports().empty());
+    EXPECT_EQ(ui.reports().size(), 1u);
+}
+
+TEST_F(DeliveryTest, WrongAcknowledgementReportsIncompatibleAndUnconfirmed) {
+    FakeReceiver receiver(replying("12"));
+    send("Eve/127.0.0.1", receiver.port(), 3000);
+    EXPECT_EQ(finalReport(), (Report{report::NotConfirmedBase + 1, "Eve/127.0.0.1"}));
+    ASSERT_TRUE(WorkerThread::waitForAll(20000));
+    EXPECT_EQ(incompatibleReports(), std::vector<Report>{(Report{report::Incompatible, "127.0.0.1"})});
+    EXPECT_TRUE(ui.sawStatus("Possible error during sent!"));
+}
+
+TEST_F(DeliveryTest, FailuresAreSortedByteWiseAndJoinedByCrLf) {
+    FakeReceiver receiver;  // listens on 127.0.0.1 only: the same port elsewhere refuses
+    send("zed/127.0.0.2;ok/127.0.0.1;Amy/127.0.0.3;bob/127.0.0.4", receiver.port(), 3000);
+    EXPECT_EQ(finalReport(),
+              (Report{report::NotConfirmedBase + 3, "Amy/127.0.0.3\r\nbob/127.0.0.4\r\nzed/127.0.0.2"}));
+    ASSERT_TRUE(WorkerThread::waitForAll(20000));
+    EXPECT_EQ(receiver.records().size(), 1u);
+    EXPECT_TRUE(incompatibleReports().empty()) << "a refused connection is not an incompatible receiver";
+}
+
+TEST_F(DeliveryTest, ConfirmationEmptiesItsOwnEntryAfterEarlierWorkersEnded) {
+    FakeReceiver receiver;
+    // The first worker fails and ends before the second starts, so the active count is
+    // back to 0; the second worker's confirmation must still clear its own entry.
+    PausingClock clock(11);
+    send("127.0.0.2;ok/127.0.0.1", receiver.port(), 3000, CSendThread::Mode::Reporting, clock);
+    EXPECT_EQ(finalReport(), (Report{report::NotConfirmedBase + 1, "127.0.0.2"}));
+    ASSERT_TRUE(WorkerThread::waitForAll(20000));
+    EXPECT_EQ(receiver.records().size(), 1u);
+}
+
+TEST_F(DeliveryTest, EmptyAddressIsTriedButNotReported) {
+    FakeReceiver receiver;
+    send(";127.0.0.1", receiver.port(), 3000);
+    EXPECT_EQ(finalReport(), (Report{report::AllConfirmed, ""}));
+    ASSERT_TRUE(WorkerThread::waitForAll(20000));
+    EXPECT_TRUE(ui.sawStatus("Contacting host  ..."));
+    EXPECT_EQ(receiver.records().size(), 1u);
+}
+
+TEST_F(DeliveryTest, EmptyListIsTriedButNotReported) {
+    send("", closedPort(), 3000);
+    EXPECT_EQ(finalReport(), (Report{report::AllConfirmed, ""}));
+    ASSERT_TRUE(WorkerThread::waitForAll(20000));
+    EXPECT_EQ(ui.statuses(), std::vector<std::string>{"Contacting host  ..."});
+}
+
+struct SilentCase {
+    const char* name;
+    std::optional<std::string> reply;
+    const char* lastStatus;
+};
+
+class SilentDeliveryTest : public DeliveryTest, public ::testing::WithParamInterface<SilentCase> {};
+
+TEST_P(SilentDeliveryTest, ServesOnlyTheFirstAddressAndReportsNothing) {
+    FakeReceiver receiver(replying(GetParam().reply));
+    send("x/127.0.0.1;y/127.0.0.1", receiver.port(), 3000, CSendThread::Mode::Silent);
+    ASSERT_TRUE(WorkerThread::waitForAll(20000));
+    EXPECT_EQ(receiver.records(), std::vector<std::string>{record});
+    EXPECT_TRUE(ui.reports().empty());
+    const auto statuses = ui.statuses();
+    ASSERT_FALSE(statuses.empty());
+    EXPECT_EQ(statuses.front(), "Contacting host x/127.0.0.1 ...");
+    EXPECT_EQ(statuses.back(), GetParam().lastStatus);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, SilentDeliveryTest,
+                         ::testing::Values(SilentCase{"Confirmed", std::nullopt, "Message has been send succesfully!"},
+                                           SilentCase{"Wrong", std::string("7"), "Possible error during sent!"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DeliveryTest, TheTwoHundredFiftySixthActiveWorkerWarnsOnce) {
+    // Readings that stay exactly at the end of the budget let the coordinator start every
+    // worker without pacing, as a coarse tick count does; the receiver holds all of them.
+    FakeReceiver receiver(holding());
+    BudgetClock clock(1, 3000);
+    clock.stopAtBudgetEnd();
+    const int addresses = 300;
+    std::string list;
+    for (int i = 0; i < addresses; ++i)
+        list += "127.0.0.1;";
+    send(list, receiver.port(), 3000, CSendThread::Mode::Reporting, clock);
+    const Report closing = finalReport();
+    receiver.release();
+    ASSERT_TRUE(WorkerThread::waitForAll(20000));
+    EXPECT_EQ(closing.code, report::NotConfirmedBase + addresses);
+    const auto boxes = ui.boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "It's not recommended to send more than 256 messages at once time");
+    EXPECT_GE(boxes[0].runningWorkers, 256);
+}
+
+TEST_F(DeliveryTest, AddressesNotWalkedWhenTheBudgetEndsAreReported) {
+    FakeReceiver receiver;
+    // The budget runs out at the ";" after the first address: the other two are not tried.
+    BudgetClock clock(11, 3000);
+    send("127.0.0.1;b/127.0.0.1;a/127.0.0.1", receiver.port(), 3000, CSendThread::Mode::Reporting, clock);
+    const Report closing = finalReport();
+    ASSERT_TRUE(WorkerThread::waitForAll(20000));
+    EXPECT_LE(receiver.records().size(), 1u);
+    if (closing.code == report::NotConfirmedBase + 2)
+        EXPECT_EQ(closing.text, "a/127.0.0.1\r\nb/127.0.0.1");
+    else
+        EXPECT_EQ(closing, (Report{report::NotConfirmedBase + 3, "127.0.0.1\r\na/127.0.0.1\r\nb/127.0.0.1"}));
+}
+
+TEST_F(DeliveryTest, SilentReceiverHoldsAWorkerNoLongerThanTheGraceTime) {
+    FakeReceiver receiver(holding());
+    const auto start = std::chrono::steady_clock::now();
+    send("127.0.0.1", receiver.port(), 100);
+    EXPECT_EQ(finalReport(), (Report{report::NotConfirmedBase + 1, "127.0.0.1"}));
+    ASSERT_TRUE(WorkerThread::waitForAll(kWorkerGraceMs + 10000)) << "a worker outlived budget + grace";
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kWorkerGraceMs))
+        << "the worker gave up before the grace time";
+    // Nothing came back in time: the entry stays, and the silence counts as incompatible.
+    EXPECT_EQ(incompatibleReports().size(), 1u);
+}
+
+// ---- address lists and addresses ----
+
+struct SplitCase {
+    const char* name;
+    const char* list;
+    std::vector<std::string> addresses;
+};
+
+class AddressListTest : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(AddressListTest, Splits) { EXPECT_EQ(splitAddressList(GetParam().list), GetParam().addresses); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, AddressListTest,
+    ::testing::Values(SplitCase{"BlanksAndDoubleSeparators", "alpha; beta;;gamma", {"alpha", "beta", "gamma"}},
+                      SplitCase{"BlankBeforeSeparatorStays", "alpha ;beta", {"alpha ", "beta"}},
+                      SplitCase{"Empty", "", {""}},
+                      SplitCase{"LeadingSeparator", ";x", {"", "x"}},
+                      SplitCase{"TrailingSeparator", "x;", {"x"}},
+                      SplitCase{"SeparatorRun", "a;;; ;\tb; ", {"a", "b"}},
+                      SplitCase{"LeadingBlankStays", " pc1", {" pc1"}},
+                      SplitCase{"NamedAddress", "Bob/pc12:9000", {"Bob/pc12:9000"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct EndpointCase {
+    const char* name;
+    const char* address;
+    const char* host;
+    int port;
+};
+
+class EndpointTest : public ::testing::TestWithParam<EndpointCase> {};
+
+TEST_P(EndpointTest, Parses) {
+    const Endpoint e = parseEndpoint(hostPartOf(GetParam().address), 7777);
+    EXPECT_EQ(e.host, GetParam().host);
+    EXPECT_EQ(e.port, GetParam().port);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, EndpointTest,
+    ::testing::Values(EndpointCase{"NameAndPort", "Alice/10.0.0.5:9000", "10.0.0.5", 9000},
+                      EndpointCase{"PortZero", "10.0.0.5:0", "10.0.0.5", 7777},
+                      EndpointCase{"PortNotANumber", "10.0.0.5:x", "10.0.0.5", 7777},
+                      EndpointCase{"HighestPort", "10.0.0.5:32768", "10.0.0.5", 32768},
+                      EndpointCase{"AboveHighestPort", "10.0.0.5:32769", "10.0.0.5", 7777},
+                      EndpointCase{"Port40000", "10.0.0.5:40000", "10.0.0.5", 7777},
+                      EndpointCase{"Huge", "10.0.0.5:99999999999999999999", "10.0.0.5", 7777},
+                      EndpointCase{"Negative", "10.0.0.5:-80", "10.0.0.5", 7777},
+                      EndpointCase{"LowestPort", "pc1:1", "pc1", 1},
+                      EndpointCase{"EmptyPort", "pc1:", "pc1", 7777},
+                      EndpointCase{"NoPort", "pc1", "pc1", 7777},
+                      EndpointCase{"DigitsThenOther", "pc1:80abc", "pc1", 80},
+                      EndpointCase{"BlankBeforeDigits", "pc1: 81", "pc1", 81},
+                      EndpointCase{"LastColonCounts", "a:b:90", "a:b", 90},
+                      EndpointCase{"LastSlashCounts", "a/b/pc2:12", "pc2", 12},
+                      EndpointCase{"NameOnly", "Bob/", "", 7777}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
