@@ -1,0 +1,285 @@
+// quorvel-send: sends one message to a list of addresses from a terminal, by the same
+// delivery as the program's Send command, so receivers see an ordinary message.
+#include <getopt.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <climits>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "messages/MessageBody.h"
+#include "net/SendThread.h"
+#include "net/WireFormat.h"
+#include "platform/ProfileStore.h"
+#include "platform/ProfileValues.h"
+#include "platform/WorkerThread.h"
+
+using namespace quorvel;
+
+namespace {
+
+constexpr int kExitConfirmed = 0;
+constexpr int kExitUnconfirmed = 1;
+constexpr int kExitUsage = 2;
+
+constexpr const char* kUsage = R"(Usage: quorvel-send [OPTION]... ADDRESS...
+Send one message to every ADDRESS, as QuorvelMessenger's Send command does.
+
+An ADDRESS is a host name or dotted IPv4 address, optionally preceded by a name and "/"
+and followed by ":" and a port (1..32768; otherwise the TCP port below is used), e.g.
+pc12, Bob/pc12 or 10.0.0.5:7000. An argument may hold several addresses separated by ";".
+The message names the destinations as given, joined by ";".
+
+The text comes from -m, or else from standard input (read to its end; line ends at the
+end are dropped). Line breaks are sent as CR LF.
+
+Options:
+  -m, --message TEXT      the message text
+      --full-name NAME    the sender's full name
+      --system-name NAME  the sender name that receivers show and reply to
+      --signature TEXT    appended below the text; "" for none
+      --mail ADDRESS      the sender's mail address
+  -p, --port N            the TCP port for addresses that name none (1..65535)
+  -d, --delay MS          the time budget of the whole send in milliseconds
+  -v, --verbose           show each delivery's progress on standard error
+  -h, --help              show this help and exit
+
+Values not given as options come from the user's QuorvelMessenger settings
+($XDG_CONFIG_HOME/QuorvelMessenger/registry.db); without settings the full name is
+the account's name, the sender name this machine's host name, the port 7777 and the
+budget 3000 ms. The settings file is only read, never created.
+
+Output: each address that did not confirm the message in time, one per line, on
+standard output; the outcome and warnings on standard error. Nothing waits for input.
+
+Exit status: 0 when every address confirmed the message, 1 when some did not,
+2 for a usage error (unknown option, bad value, no address, empty text).
+)";
+
+// Everything the user interface of the program would show, written to standard error.
+class TerminalUi : public UiPort {
+public:
+    explicit TerminalUi(bool verbose) : m_verbose(verbose) {}
+
+    void incomingMessage(const IncomingMessage&, bool) override {}
+    void statusText(const std::string& text) override {
+        if (m_verbose)
+            printError(text);
+    }
+    void messageBox(const std::string& text) override { printError("warning: " + text); }
+    void netReport(int code, const std::string& text) override {
+        if (code == report::Incompatible) {
+            printError("Possible error during sent! (" + text + ")\n" +
+                       "Incompatible type of remote receive program!\n"
+                       "Remote user accepted your message, but may be with some errors!");
+            return;
+        }
+        std::lock_guard lock(m_mutex);
+        m_code = code;
+        m_unconfirmed = text;
+        m_reported.notify_all();
+    }
+
+    // The request's closing report: its code and the unconfirmed addresses, CR LF separated.
+    std::pair<int, std::string> waitForReport() {
+        std::unique_lock lock(m_mutex);
+        m_reported.wait(lock, [this] { return m_code.has_value(); });
+        return {*m_code, m_unconfirmed};
+    }
+
+    void printError(const std::string& text) {
+        std::lock_guard lock(m_outputMutex);
+        std::string line;
+        for (char c : text)
+            if (c != '\r')
+                line.push_back(c);
+        std::fprintf(stderr, "%s\n", line.c_str());
+        std::fflush(stderr);
+    }
+
+private:
+    const bool m_verbose;
+    std::mutex m_outputMutex;
+    std::mutex m_mutex;
+    std::condition_variable m_reported;
+    std::optional<int> m_code;
+    std::string m_unconfirmed;
+};
+
+int usageError(const std::string& message) {
+    std::fprintf(stderr, "quorvel-send: %s\nTry 'quorvel-send --help' for more information.\n", message.c_str());
+    return kExitUsage;
+}
+
+std::optional<int> parseNumber(const char* text, long lowest, long highest) {
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || value < lowest || value > highest)
+        return std::nullopt;
+    return static_cast<int>(value);
+}
+
+// Lone LF line ends become CR LF; CR LF stays.
+std::string withCrLf(const std::string& text) {
+    std::string result;
+    result.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+            result.push_back('\r');
+        result.push_back(text[i]);
+    }
+    return result;
+}
+
+std::string accountFullName() {
+    if (const passwd* pw = ::getpwuid(::getuid())) {
+        if (pw->pw_gecos) {
+            const std::string gecos = pw->pw_gecos;
+            const std::string full = gecos.substr(0, gecos.find(','));
+            if (full.find_first_not_of(' ') != std::string::npos)
+                return full;
+        }
+        if (pw->pw_name && *pw->pw_name)
+            return pw->pw_name;
+    }
+    return "Anonymous";
+}
+
+std::string hostName() {
+    char name[HOST_NAME_MAX + 1] = {};
+    if (::gethostname(name, sizeof name - 1) != 0)
+        return {};
+    return name;
+}
+
+struct Sender {
+    std::optional<std::string> fullName, systemName, signature, mail;
+    std::optional<int> port, delay;
+};
+
+// Fills what the options left open from the user's settings, or from the defaults when
+// there are none. A settings file that does not exist is not created.
+void completeFromProfile(Sender& sender, TerminalUi& ui) {
+    const std::string path = ProfileStore::defaultPath();
+    std::unique_ptr<ProfileStore> store;
+    if (::access(path.c_str(), F_OK) == 0) {
+        std::string error;
+        store = ProfileStore::open(path, &error);
+        if (!store)
+            ui.printError("quorvel-send: cannot read the settings " + path + " (" + error + "); using defaults");
+    }
+    const auto text = [&](std::optional<std::string>& value, const StringSetting& setting) {
+        if (!value)
+            value = store ? setting.read(Profile(*store)) : std::string(setting.defaultValue);
+    };
+    const auto number = [&](std::optional<int>& value, const IntSetting& setting) {
+        if (!value)
+            value = store ? setting.read(Profile(*store)) : setting.defaultValue;
+    };
+    text(sender.fullName, settings::FullName);
+    text(sender.systemName, settings::SystemName);
+    text(sender.signature, settings::Signature);
+    text(sender.mail, settings::Pop3Server1);
+    number(sender.port, settings::TcpPort);
+    number(sender.delay, settings::Delay);
+    // As the program does on its first start, so a receiver never sees an empty sender.
+    if (sender.fullName->empty())
+        sender.fullName = accountFullName();
+    if (sender.systemName->empty())
+        sender.systemName = hostName();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    enum LongOnly { FullName = 1000, SystemName, Signature, Mail };
+    static const option options[] = {
+        {"message", required_argument, nullptr, 'm'},  {"full-name", required_argument, nullptr, FullName},
+        {"system-name", required_argument, nullptr, SystemName},
+        {"signature", required_argument, nullptr, Signature},
+        {"mail", required_argument, nullptr, Mail},    {"port", required_argument, nullptr, 'p'},
+        {"delay", required_argument, nullptr, 'd'},    {"verbose", no_argument, nullptr, 'v'},
+        {"help", no_argument, nullptr, 'h'},           {nullptr, 0, nullptr, 0},
+    };
+    Sender sender;
+    std::optional<std::string> message;
+    bool verbose = false;
+    opterr = 0;
+    for (int c; (c = ::getopt_long(argc, argv, "+m:p:d:vh", options, nullptr)) != -1;) {
+        switch (c) {
+        case 'm': message = optarg; break;
+        case FullName: sender.fullName = optarg; break;
+        case SystemName: sender.systemName = optarg; break;
+        case Signature: sender.signature = optarg; break;
+        case Mail: sender.mail = optarg; break;
+        case 'p':
+            if (!(sender.port = parseNumber(optarg, 1, 65535)))
+                return usageError(std::string("invalid port '") + optarg + "' (1..65535)");
+            break;
+        case 'd':
+            if (!(sender.delay = parseNumber(optarg, 1, INT_MAX)))
+                return usageError(std::string("invalid delay '") + optarg + "' (milliseconds, at least 1)");
+            break;
+        case 'v': verbose = true; break;
+        case 'h': std::fputs(kUsage, stdout); return kExitConfirmed;
+        default:
+            if (optopt != 0 && optopt < 256)
+                return usageError(std::string("unknown option or missing value: -") + static_cast<char>(optopt));
+            return usageError(std::string("unknown option or missing value: ") + argv[optind - 1]);
+        }
+    }
+    if (optind >= argc)
+        return usageError("no address given");
+
+    std::string destinations;
+    for (int i = optind; i < argc; ++i) {
+        if (!destinations.empty())
+            destinations.push_back(';');
+        destinations.append(argv[i]);
+    }
+    if (withoutLeadingWhitespace(destinations).empty())
+        return usageError("no address given");
+
+    if (!message) {
+        std::string input((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+        while (!input.empty() && (input.back() == '\n' || input.back() == '\r'))
+            input.pop_back();
+        message = std::move(input);
+    }
+    if (message->empty())
+        return usageError("the message text is empty");
+
+    TerminalUi ui(verbose);
+    completeFromProfile(sender, ui);
+
+    const std::string body =
+        buildMessageBody(*sender.fullName, destinations, withCrLf(*message), withCrLf(*sender.signature));
+    const std::string record = wire::encode(*sender.fullName, body, *sender.systemName, *sender.mail);
+    const std::string addressList(withoutLeadingWhitespace(destinations));
+
+    (new CSendThread(ui, CSendThread::Mode::Reporting, addressList, record, *sender.port, *sender.delay))->start();
+    const auto [code, unconfirmed] = ui.waitForReport();
+    // Workers give up on their own shortly after the budget; none is left behind at exit.
+    WorkerThread::waitForAll();
+
+    if (code == report::AllConfirmed) {
+        ui.printError(std::string(sendtext::Succeeded));
+        return kExitConfirmed;
+    }
+    ui.printError(std::to_string(code - report::NotConfirmedBase) + " host(s) not found!\n" +
+                  "The following addresse(s) possibly invalid\r\nor host(s) not respond:");
+    std::string list = unconfirmed;
+    for (std::size_t at; (at = list.find("\r\n")) != std::string::npos;)
+        list.replace(at, 2, "\n");
+    std::printf("%s\n", list.c_str());
+    return kExitUnconfirmed;
+}
