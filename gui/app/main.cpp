@@ -1,6 +1,8 @@
-#include <QApplication>
+#include "app/QuorvelApplication.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    return 0;
+    quorvel::QuorvelApplication app(argc, argv);
+    if (!app.initInstance())
+        return app.exitCode();
+    return app.exec();
 }

@@ -1,0 +1,43 @@
+#include "app/FirstStart.h"
+
+#include "platform/ProfileValues.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+
+namespace quorvel {
+
+std::string accountFullName() {
+    if (const passwd* pw = ::getpwuid(::getuid())) {
+        if (pw->pw_gecos) {
+            const std::string gecos = pw->pw_gecos;
+            const std::string full = gecos.substr(0, gecos.find(','));
+            if (full.find_first_not_of(' ') != std::string::npos)
+                return full;
+        }
+        if (pw->pw_name && *pw->pw_name)
+            return pw->pw_name;
+    }
+    if (const char* user = std::getenv("USER"); user && *user)
+        return user;
+    return "Anonymous";
+}
+
+std::string hostName() {
+    char name[HOST_NAME_MAX + 1] = {};
+    if (::gethostname(name, sizeof name - 1) != 0)
+        return {};
+    return name;
+}
+
+void fillUserIdentity(Profile& profile, const std::string& fullName, const std::string& systemName) {
+    if (settings::FullName.read(profile).empty())
+        settings::FullName.write(profile, fullName);
+    if (settings::SystemName.read(profile).empty())
+        settings::SystemName.write(profile, systemName);
+}
+
+}  // namespace quorvel

@@ -1,0 +1,19 @@
+#pragma once
+// The user's identity on a first start: the sender name and the system name are filled
+// from the account and the host where they are still empty.
+#include <string>
+
+namespace quorvel {
+
+class Profile;
+
+// The account's full name (first field of the password database's comment), else the
+// login name, else "Anonymous".
+std::string accountFullName();
+// The host name; empty when it cannot be read.
+std::string hostName();
+
+// Writes fullName to "Full Name" and systemName to "System Name", each only where empty.
+void fillUserIdentity(Profile& profile, const std::string& fullName, const std::string& systemName);
+
+}  // namespace quorvel

@@ -1,0 +1,49 @@
+#pragma once
+// What the main frame needs of the view in its middle: the commands the view handles,
+// the reports it must hear of, and the signals through which it drives the status bar,
+// the tray icon and the start of background work.
+#include "platform/UiPort.h"
+
+#include <QIcon>
+#include <QObject>
+#include <QString>
+
+class QWidget;
+
+namespace quorvel {
+
+class FrameView : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // The widget the frame shows as its central widget.
+    virtual QWidget* widget() = 0;
+
+    // Commands of the menus and tool bar that the view handles (CommandIds.h, and the
+    // group commands command::FirstGroup + i).
+    virtual bool handlesCommand(int commandId) const = 0;
+    virtual bool isCommandEnabled(int commandId) const = 0;
+    virtual void runCommand(int commandId) = 0;
+    virtual bool popupOnReceipt() const = 0;
+
+    // A send ended: stop counting its time.
+    virtual void stopElapsedTimer() = 0;
+    // A box interrupted whatever the mouse was doing in the view.
+    virtual void endSplitDrag() = 0;
+    // The Preferences sheet or the Address Book dialog closed.
+    virtual void reloadSettings() = 0;
+    virtual void reloadDestinations() = 0;
+
+    virtual void receiveMessage(const quorvel::IncomingMessage& message, bool remote) = 0;
+
+signals:
+    void statusMessage(const QString& text);
+    void elapsedText(const QString& text);
+    void countDisplayChanged(const QString& caption, const QString& trayTip, const QIcon& icon);
+    // The view is on screen and ready: start the listener and the timers.
+    void firstUpdateDone();
+    void addSenderGroupsChanged();
+};
+
+}  // namespace quorvel

@@ -1,0 +1,60 @@
+#include "app/InvalidAddressesDialog.h"
+
+#include "platform/AppMessageBox.h"
+#include "platform/Sound.h"
+#include "widgets/CQCoolButton.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QStyle>
+
+namespace quorvel {
+
+const QString InvalidAddressesDialog::kExplanation =
+    QStringLiteral("The following addresses possibly invalid\r\nor hosts not respond:");
+
+InvalidAddressesDialog::InvalidAddressesDialog(const QString& title, const QString& list, QWidget* parent)
+    : QDialog(parent), m_list(new QPlainTextEdit(this)) {
+    setObjectName(QStringLiteral("invalidAddressesDialog"));
+    setWindowTitle(title);
+
+    auto* icon = new QLabel(this);
+    const int side = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, this).pixmap(side, side));
+    auto* explanation = new QLabel(AppMessageBox::displayText(kExplanation), this);
+
+    m_list->setObjectName(QStringLiteral("addressList"));
+    m_list->setReadOnly(true);
+    m_list->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_list->setPlainText(AppMessageBox::displayText(list));
+
+    auto* ok = new CQCoolButton(this);
+    ok->setObjectName(QStringLiteral("okButton"));
+    ok->setText(QStringLiteral("OK"));
+    ok->setPicture(QIcon(QStringLiteral(":/buttons/ok.svg")));
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto* layout = new QGridLayout(this);
+    layout->addWidget(icon, 0, 0, Qt::AlignTop);
+    layout->addWidget(explanation, 0, 1);
+    layout->addWidget(m_list, 1, 0, 1, 2);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addStretch();
+    layout->addLayout(buttons, 2, 0, 1, 2);
+    resize(320, 300);
+}
+
+QString InvalidAddressesDialog::addresses() const { return m_list->toPlainText(); }
+
+void InvalidAddressesDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    Sound::playEvent(QStringLiteral("SystemAsterisk"));
+}
+
+}  // namespace quorvel

@@ -1,0 +1,150 @@
+#pragma once
+// The main window: menus, tool bar, status bar and tray icon around the view. It decides
+// what closing and minimising mean (the program normally keeps running hidden in the
+// tray, listening), starts and stops the listener and the timers, handles suspend and
+// resume, and turns the network workers' reports into texts, boxes and sounds.
+#include "platform/TrayIcon.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QMenu;
+class QTimer;
+class QToolBar;
+
+namespace quorvel {
+
+class FrameView;
+class Profile;
+class QtUiPort;
+class ReceiveThreadControl;
+
+class CMainFrame : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr int kMinWidth = 305;
+    static constexpr int kMinHeight = 185;
+    static constexpr int kTrayRefreshMs = 120000;
+    static constexpr int kNoticeMs = 2500;
+    static const QString kTrayTip;
+
+    using ListenerStarter = std::function<std::shared_ptr<ReceiveThreadControl>()>;
+    using ModalCommand = std::function<void(CMainFrame&)>;
+
+    CMainFrame(Profile& profile, QtUiPort& ui, QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    // Puts the view in the middle of the window; the frame owns it from now on.
+    void setView(FrameView* view);
+    FrameView* view() const { return m_view; }
+
+    // Starts the listener, and the timer that re-adds the tray icon. The view calls it
+    // once it is ready.
+    void StartBackgroundWork();
+    // Ends the current listener, if any; does not wait for it.
+    void StopListener();
+    std::shared_ptr<ReceiveThreadControl> listener() const { return m_pReceiveThread; }
+    // How a listener is started; the default listens on the profile's "TCP Port".
+    void setListenerStarter(ListenerStarter starter) { m_listenerStarter = std::move(starter); }
+
+    // A report of the network workers (codes of UiPort.h).
+    void OnNetReport(int code, const QString& text);
+
+    // Commands of the frame.
+    void OnRestore();
+    void OnExit();
+    void OnAbout();
+    void OnPreferences();
+    void OnAddressBook();
+    void minimizeToTray();
+    void OnSuspend();
+    void OnResume();
+    // Fills "&Add sender to..." with the address book groups after its two fixed items.
+    void RebuildAddSenderMenu();
+
+    // The Preferences sheet and the Address Book dialog; their commands stay disabled
+    // until they are given.
+    void setPreferencesSheet(ModalCommand sheet);
+    void setAddressBookDialog(ModalCommand dialog);
+    // How long the suspend and resume notices stay (tests shorten it).
+    void setNoticeDuration(int ms) { m_noticeMs = ms; }
+
+    // The action of a command id (CommandIds.h) in the menus and tool bar.
+    QAction* commandAction(int commandId) const { return m_actions.value(commandId); }
+    QMenu* addSenderMenu() const { return m_addSenderMenu; }
+    QMenu* trayMenu() const { return m_trayMenu; }
+    QToolBar* toolBar() const { return m_toolBar; }
+    TrayController& tray() { return m_tray; }
+
+    // Status bar: pane 0 is the message pane, pane 1 the elapsed-time pane.
+    void setMessageText(const QString& text);
+    QString paneText(int pane) const;
+    void setPaneText(int pane, const QString& text);
+
+    bool inPreferences() const { return m_bInPreferences != 0; }
+    bool inAbout() const { return m_bInAbout != 0; }
+    bool inAddressBook() const { return m_bInAddressBook != 0; }
+    bool isExiting() const { return m_bExiting != 0; }
+
+    // Writes the window placement and the tool bar state.
+    void SavePlacement();
+
+signals:
+    // The program is to end: closed and confirmed, or Exit.
+    void closedForGood();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    QAction* addCommand(int commandId, const QString& text, const QString& objectName,
+                        const QList<QKeySequence>& shortcuts = {});
+    void createMenus();
+    void createToolBar();
+    void createStatusBar();
+    void createTray();
+    void readPlacement();
+    void restoreBarState();
+    void connectView();
+    void updateCommandStates();
+    void runViewCommand(int commandId);
+    void endProgram();
+    void showNotice(const QString& text);
+    void startTimers();
+
+    Profile& m_profile;
+    QtUiPort& m_ui;
+    FrameView* m_view = nullptr;
+
+    QHash<int, QAction*> m_actions;
+    QMenu* m_addSenderMenu = nullptr;
+    QMenu* m_trayMenu = nullptr;
+    QAction* m_trayPopupAction = nullptr;
+    QToolBar* m_toolBar = nullptr;
+    QLabel* m_messagePane = nullptr;
+    QLabel* m_timePane = nullptr;
+    TrayController m_tray;
+    TrayIconAdapter* m_trayAdapter = nullptr;
+    QTimer* m_trayTimer = nullptr;
+    QTimer* m_commandUpdateTimer = nullptr;
+
+    ListenerStarter m_listenerStarter;
+    std::shared_ptr<ReceiveThreadControl> m_pReceiveThread;
+    ModalCommand m_preferencesSheet;
+    ModalCommand m_addressBookDialog;
+    int m_noticeMs = kNoticeMs;
+
+    int m_bInPreferences = 0;
+    int m_bInAbout = 0;
+    int m_bInAddressBook = 0;
+    int m_bExiting = 0;
+    bool m_ended = false;
+};
+
+}  // namespace quorvel

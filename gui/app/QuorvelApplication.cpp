@@ -1,0 +1,130 @@
+#include "app/QuorvelApplication.h"
+
+#include "app/FirstStart.h"
+#include "app/MainFrame.h"
+#include "app/PlaceholderView.h"
+#include "platform/AppMessageBox.h"
+#include "platform/Paths.h"
+#include "platform/ProfileStore.h"
+#include "platform/ProfileValues.h"
+#include "platform/QtUiPort.h"
+#include "platform/SingleCopyChannel.h"
+#include "platform/SleepWatcher.h"
+#include "platform/WorkerThread.h"
+#include "widgets/CommandPictures.h"
+#include "widgets/IconMenuStyle.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace quorvel {
+namespace {
+
+// Whether this system can make TCP/IP sockets at all.
+bool socketsAvailable() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+// Started minimised: the X toolkit's "-iconic", as desktop and autostart entries pass it.
+bool startedMinimised(const QStringList& arguments) {
+    return arguments.contains(QStringLiteral("-iconic")) || arguments.contains(QStringLiteral("--iconic"));
+}
+
+}  // namespace
+
+QuorvelApplication::QuorvelApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    setApplicationName(QStringLiteral("QuorvelMessenger"));
+    setApplicationVersion(QStringLiteral("2.0"));
+    setOrganizationName(QStringLiteral("Quorvel International"));
+    setDesktopFileName(QStringLiteral("quorvel-messenger"));
+    // The window lives on in the tray; only the frame decides when the program ends.
+    setQuitOnLastWindowClosed(false);
+}
+
+QuorvelApplication::~QuorvelApplication() {
+    if (m_frame)
+        m_frame->StopListener();
+    if (m_ui)
+        m_ui->close();
+    WorkerThread::waitForAll(5000);
+    m_frame.reset();
+}
+
+bool QuorvelApplication::fail(const QString& text) {
+    AppMessageBox::show(nullptr, text, {}, AppMessageBox::Icon::Critical);
+    m_exitCode = 1;
+    return false;
+}
+
+bool QuorvelApplication::initInstance() {
+    widgets::initResources();
+    setWindowIcon(QIcon(QStringLiteral(":/icons/quorvel.svg")));
+    setStyle(new widgets::IconMenuStyle);
+
+    if (!socketsAvailable())
+        return fail(QStringLiteral("Windows sockets initialization failed."));
+
+    const std::string storePath = ProfileStore::defaultPath();
+    std::string error;
+    m_store = ProfileStore::open(storePath, &error);
+    if (!m_store)
+        return fail(QStringLiteral("QuorvelMessenger cannot open its settings store\r\n") +
+                    QString::fromStdString(storePath) + QStringLiteral("\r\n\r\n") +
+                    QString::fromStdString(error) +
+                    QStringLiteral("\r\n\r\nCheck that the file and its folder belong to you and are not damaged."));
+    m_profile = std::make_unique<Profile>(*m_store);
+
+    // Another copy on this store comes forward instead of this one.
+    const QString channelName = SingleCopyChannel::nameFor(QString::fromStdString(storePath));
+    const QString recorded = QtUiPort::toText(initialization::ClassName.read(*m_profile));
+    if (recorded != QLatin1String(initialization::ClassName.defaultValue)) {
+        if (SingleCopyChannel::askToRestore(recorded) ||
+            (recorded != channelName && SingleCopyChannel::askToRestore(channelName))) {
+            m_exitCode = 0;
+            return false;
+        }
+    }
+    m_channel = new SingleCopyChannel(this);
+    if (!m_channel->listen(channelName)) {
+        // A copy that started at the same moment holds the channel: it stays, this one goes.
+        if (SingleCopyChannel::askToRestore(channelName)) {
+            m_exitCode = 0;
+            return false;
+        }
+    }
+    initialization::ClassName.write(*m_profile, QtUiPort::toBytes(m_channel->name()));
+
+    m_dataFolder = dataFolderPath();
+    createFolders(m_dataFolder + "messages");
+
+    fillUserIdentity(*m_profile, accountFullName(), hostName());
+
+    m_ui = std::make_unique<QtUiPort>();
+    m_frame = std::make_unique<CMainFrame>(*m_profile, *m_ui);
+    m_frame->setView(new PlaceholderView);
+    connect(m_frame.get(), &CMainFrame::closedForGood, this, &QApplication::quit, Qt::QueuedConnection);
+    connect(m_channel, &SingleCopyChannel::restoreRequested, m_frame.get(), &CMainFrame::OnRestore);
+    connect(this, &QGuiApplication::commitDataRequest, m_frame.get(), [this](QSessionManager&) {
+        if (!m_frame->isExiting())
+            m_frame->OnExit();
+    });
+    auto* sleep = new SleepWatcher(this);
+    connect(sleep, &SleepWatcher::suspending, m_frame.get(), &CMainFrame::OnSuspend);
+    connect(sleep, &SleepWatcher::resumed, m_frame.get(), &CMainFrame::OnResume);
+
+    if (startedMinimised(arguments())) {
+        // The view starts its work when first shown; a window that starts in the tray
+        // still has to listen.
+        m_frame->showMinimized();
+        m_frame->minimizeToTray();
+    } else {
+        m_frame->show();
+    }
+    return true;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,46 @@
+#pragma once
+// The application object: opens the settings store, keeps the program to one copy per
+// user, makes the data folder, fills the user's identity on a first start and opens the
+// main window.
+#include <QApplication>
+
+#include <memory>
+#include <string>
+
+namespace quorvel {
+
+class CMainFrame;
+class Profile;
+class ProfileStore;
+class QtUiPort;
+class SingleCopyChannel;
+
+class QuorvelApplication : public QApplication {
+    Q_OBJECT
+public:
+    QuorvelApplication(int& argc, char** argv);
+    // Releases workers still waiting for a box, waits for the workers, then closes the
+    // window and the store.
+    ~QuorvelApplication() override;
+
+    // Runs the start-up. False when the program ends at once with exitCode(): another
+    // copy was brought forward (0), or a failure was shown to the user (1).
+    bool initInstance();
+    int exitCode() const { return m_exitCode; }
+
+    const std::string& dataFolder() const { return m_dataFolder; }
+    CMainFrame* mainFrame() const { return m_frame.get(); }
+
+private:
+    bool fail(const QString& text);
+
+    int m_exitCode = 0;
+    std::string m_dataFolder;
+    std::unique_ptr<ProfileStore> m_store;
+    std::unique_ptr<Profile> m_profile;
+    std::unique_ptr<QtUiPort> m_ui;
+    SingleCopyChannel* m_channel = nullptr;
+    std::unique_ptr<CMainFrame> m_frame;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,86 @@
+#include "platform/QtUiPort.h"
+
+#include "platform/AppMessageBox.h"
+
+#include <QThread>
+
+#include <algorithm>
+
+namespace quorvel {
+
+QtUiPort::QtUiPort(QObject* parent) : QObject(parent) {}
+
+QtUiPort::~QtUiPort() { close(); }
+
+QString QtUiPort::toText(const std::string& bytes) {
+    return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+std::string QtUiPort::toBytes(const QString& text) { return text.toLocal8Bit().toStdString(); }
+
+void QtUiPort::incomingMessage(const IncomingMessage& message, bool remote) {
+    QMetaObject::invokeMethod(
+        this, [this, message, remote] { emit messageArrived(message, remote); }, Qt::QueuedConnection);
+}
+
+void QtUiPort::netReport(int code, const std::string& text) {
+    QMetaObject::invokeMethod(
+        this, [this, code, copy = toText(text)] { emit netReportArrived(code, copy); }, Qt::QueuedConnection);
+}
+
+void QtUiPort::statusText(const std::string& text) {
+    QMetaObject::invokeMethod(
+        this, [this, copy = toText(text)] { emit statusTextChanged(copy); }, Qt::QueuedConnection);
+}
+
+void QtUiPort::messageBox(const std::string& text) {
+    const QString copy = toText(text);
+    if (QThread::currentThread() == thread()) {
+        AppMessageBox::show(m_boxParent, copy);
+        return;
+    }
+    auto box = std::make_shared<PendingBox>();
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_closed)
+            return;
+        m_pending.push_back(box);
+    }
+    // Queued with this object as context: if the port goes away first, close() releases us.
+    QMetaObject::invokeMethod(
+        this,
+        [this, copy, box] {
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_closed)
+                    return;
+            }
+            AppMessageBox::show(m_boxParent, copy);
+            finish(box);
+        },
+        Qt::QueuedConnection);
+    std::unique_lock lock(m_mutex);
+    m_released.wait(lock, [&] { return box->done; });
+}
+
+void QtUiPort::finish(const std::shared_ptr<PendingBox>& box) {
+    {
+        std::lock_guard lock(m_mutex);
+        box->done = true;
+        m_pending.erase(std::remove(m_pending.begin(), m_pending.end(), box), m_pending.end());
+    }
+    m_released.notify_all();
+}
+
+void QtUiPort::close() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_closed = true;
+        for (const auto& box : m_pending)
+            box->done = true;
+        m_pending.clear();
+    }
+    m_released.notify_all();
+}
+
+}  // namespace quorvel

@@ -1,0 +1,60 @@
+#pragma once
+// The Qt side of the UI port: workers call it from any thread; every call is queued as a
+// copy to the GUI thread and comes out there as a signal. A message box call blocks the
+// worker until the user closed the box; called on the GUI thread it simply shows the box.
+#include "platform/UiPort.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+Q_DECLARE_METATYPE(quorvel::IncomingMessage)
+
+namespace quorvel {
+
+class QtUiPort final : public QObject, public UiPort {
+    Q_OBJECT
+public:
+    explicit QtUiPort(QObject* parent = nullptr);
+    // Releases every worker still waiting for a box.
+    ~QtUiPort() override;
+
+    void incomingMessage(const IncomingMessage& message, bool remote) override;
+    void netReport(int code, const std::string& text) override;
+    void statusText(const std::string& text) override;
+    void messageBox(const std::string& text) override;
+
+    // The window that owns the boxes shown for workers.
+    void setBoxParent(QWidget* parent) { m_boxParent = parent; }
+    // The program is ending: waiting workers are released and later boxes are not shown.
+    void close();
+
+    // The program's bytes (the user's locale) as text, and back.
+    static QString toText(const std::string& bytes);
+    static std::string toBytes(const QString& text);
+
+signals:
+    void messageArrived(const quorvel::IncomingMessage& message, bool remote);
+    void netReportArrived(int code, const QString& text);
+    void statusTextChanged(const QString& text);
+
+private:
+    struct PendingBox {
+        bool done = false;
+    };
+    void finish(const std::shared_ptr<PendingBox>& box);
+
+    QPointer<QWidget> m_boxParent;
+    std::mutex m_mutex;
+    std::condition_variable m_released;
+    std::vector<std::shared_ptr<PendingBox>> m_pending;
+    bool m_closed = false;
+};
+
+}  // namespace quorvel

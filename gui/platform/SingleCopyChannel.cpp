@@ -1,0 +1,70 @@
+#include "platform/SingleCopyChannel.h"
+
+#include <QCryptographicHash>
+#include <QLocalServer>
+#include <QLocalSocket>
+
+#include <unistd.h>
+
+namespace quorvel {
+namespace {
+const QByteArray kRestoreRequest = QByteArrayLiteral("restore\n");
+const QByteArray kRestoreAnswer = QByteArrayLiteral("ok\n");
+}  // namespace
+
+SingleCopyChannel::SingleCopyChannel(QObject* parent) : QObject(parent), m_server(new QLocalServer(this)) {
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(m_server, &QLocalServer::newConnection, this, &SingleCopyChannel::serve);
+}
+
+QString SingleCopyChannel::nameFor(const QString& storePath) {
+    const QByteArray hash = QCryptographicHash::hash(storePath.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    return QStringLiteral("quorvel-messenger-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash));
+}
+
+bool SingleCopyChannel::askToRestore(const QString& name, int timeoutMs) {
+    QLocalSocket socket;
+    socket.connectToServer(name);
+    if (!socket.waitForConnected(timeoutMs))
+        return false;
+    socket.write(kRestoreRequest);
+    if (!socket.waitForBytesWritten(timeoutMs))
+        return false;
+    // A copy that accepted but is stuck still counts as running: never start a second one.
+    while (socket.bytesAvailable() < kRestoreAnswer.size() && socket.waitForReadyRead(timeoutMs)) {
+    }
+    return true;
+}
+
+bool SingleCopyChannel::listen(const QString& name) {
+    if (m_server->listen(name))
+        return true;
+    if (m_server->serverError() != QAbstractSocket::AddressInUseError)
+        return false;
+    QLocalSocket probe;
+    probe.connectToServer(name);
+    if (probe.waitForConnected(1000))
+        return false;
+    QLocalServer::removeServer(name);
+    return m_server->listen(name);
+}
+
+QString SingleCopyChannel::name() const { return m_server->serverName(); }
+
+void SingleCopyChannel::serve() {
+    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+            if (!socket->canReadLine())
+                return;
+            const QByteArray line = socket->readLine(64);
+            if (line == kRestoreRequest) {
+                emit restoreRequested();
+                socket->write(kRestoreAnswer);
+            }
+            socket->disconnectFromServer();
+        });
+    }
+}
+
+}  // namespace quorvel

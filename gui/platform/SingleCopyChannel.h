@@ -1,0 +1,35 @@
+#pragma once
+// One running copy per user and settings store. The running copy listens on a local
+// socket named after its store; a second start connects to it, asks it to come forward
+// and exits.
+#include <QObject>
+#include <QString>
+
+class QLocalServer;
+
+namespace quorvel {
+
+class SingleCopyChannel : public QObject {
+    Q_OBJECT
+public:
+    explicit SingleCopyChannel(QObject* parent = nullptr);
+
+    // The channel name for the store file at storePath: per user and per store.
+    static QString nameFor(const QString& storePath);
+    // Asks the copy listening on name to restore its window. True when a copy answered.
+    static bool askToRestore(const QString& name, int timeoutMs = 3000);
+
+    // Listens on name. A leftover socket of a copy that is gone is replaced; when a live
+    // copy holds the name, listening fails.
+    bool listen(const QString& name);
+    QString name() const;
+
+signals:
+    void restoreRequested();
+
+private:
+    void serve();
+    QLocalServer* m_server;
+};
+
+}  // namespace quorvel

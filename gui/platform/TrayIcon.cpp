@@ -1,0 +1,78 @@
+#include "platform/TrayIcon.h"
+
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+namespace quorvel {
+namespace {
+std::optional<bool>& availabilityOverride() {
+    static std::optional<bool> value;
+    return value;
+}
+}  // namespace
+
+TrayController::TrayController(QObject* parent) : QObject(parent) {}
+
+bool TrayController::available() {
+    if (availabilityOverride())
+        return *availabilityOverride();
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void TrayController::setAvailabilityOverride(std::optional<bool> available) { availabilityOverride() = available; }
+
+void TrayController::setIcon(const QIcon& icon) {
+    m_icon = icon;
+    emit changed();
+}
+
+void TrayController::setTip(const QString& tip) {
+    m_tip = tip.left(kMaxTipLength);
+    emit changed();
+}
+
+void TrayController::setMenu(QMenu* menu) {
+    m_menu = menu;
+    emit changed();
+}
+
+void TrayController::show() {
+    m_shown = true;
+    emit changed();
+}
+
+void TrayController::hide() {
+    m_shown = false;
+    emit changed();
+}
+
+void TrayController::reAdd() {
+    if (m_shown)
+        emit reAddRequested();
+}
+
+TrayIconAdapter::TrayIconAdapter(TrayController& controller, QObject* parent)
+    : QObject(parent), m_controller(controller), m_icon(new QSystemTrayIcon(this)) {
+    connect(&m_controller, &TrayController::changed, this, &TrayIconAdapter::update);
+    connect(&m_controller, &TrayController::reAddRequested, m_icon, [this] {
+        if (TrayController::available())
+            m_icon->show();
+    });
+    connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            m_controller.click();
+        else if (reason == QSystemTrayIcon::DoubleClick)
+            m_controller.doubleClick();
+    });
+    update();
+}
+
+void TrayIconAdapter::update() {
+    m_icon->setIcon(m_controller.icon());
+    m_icon->setToolTip(m_controller.tip());
+    if (m_icon->contextMenu() != m_controller.menu())
+        m_icon->setContextMenu(m_controller.menu());
+    m_icon->setVisible(m_controller.isShown() && TrayController::available());
+}
+
+}  // namespace quorvel

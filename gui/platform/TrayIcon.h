@@ -1,0 +1,73 @@
+#pragma once
+// The program's notification-area icon. TrayController holds what the icon should be
+// (picture, tip, shown or not, its menu) and is what the program and the tests drive;
+// TrayIconAdapter mirrors it onto a QSystemTrayIcon and reports the clicks back.
+#include <QIcon>
+#include <QMenu>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <optional>
+
+class QSystemTrayIcon;
+
+namespace quorvel {
+
+class TrayController : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kMaxTipLength = 63;
+
+    explicit TrayController(QObject* parent = nullptr);
+
+    // Whether the desktop offers a notification area. Qt's icon says "visible" even where
+    // there is none, so the program asks this instead. Tests fix the answer.
+    static bool available();
+    static void setAvailabilityOverride(std::optional<bool> available);
+
+    void setIcon(const QIcon& icon);
+    QIcon icon() const { return m_icon; }
+    // Tips longer than the notification area takes are cut.
+    void setTip(const QString& tip);
+    QString tip() const { return m_tip; }
+    void setMenu(QMenu* menu);
+    QMenu* menu() const { return m_menu; }
+
+    void show();
+    void hide();
+    bool isShown() const { return m_shown; }
+    // Adds the icon again where it is meant to be shown, for a notification area that was
+    // recreated meanwhile.
+    void reAdd();
+
+    // Called by the adapter (and tests) for the user's clicks.
+    void click() { emit leftClicked(); }
+    void doubleClick() { emit doubleClicked(); }
+
+signals:
+    void changed();
+    void reAddRequested();
+    void leftClicked();
+    void doubleClicked();
+
+private:
+    QIcon m_icon;
+    QString m_tip;
+    QPointer<QMenu> m_menu;
+    bool m_shown = false;
+};
+
+class TrayIconAdapter : public QObject {
+    Q_OBJECT
+public:
+    TrayIconAdapter(TrayController& controller, QObject* parent = nullptr);
+
+private:
+    void update();
+
+    TrayController& m_controller;
+    QSystemTrayIcon* m_icon;
+};
+
+}  // namespace quorvel
