@@ -1,0 +1,430 @@
+// The main frame driven as a user would: closing, minimising, menus, guards, suspend.
+#include "app/CommandIds.h"
+#include "app/FrameView.h"
+#include "app/MainFrame.h"
+#include "net/ReceiveThread.h"
+#include "platform/AppMessageBox.h"
+#include "platform/ProfileStore.h"
+#include "platform/ProfileValues.h"
+#include "platform/QtUiPort.h"
+#include "platform/Sound.h"
+#include "platform/TrayIcon.h"
+#include "widgets/CommandPictures.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+
+using namespace quorvel;
+using Answer = AppMessageBox::Answer;
+
+namespace {
+
+// A view that handles the group commands and records what the frame asks of it.
+class RecordingView final : public FrameView {
+public:
+    QWidget* widget() override { return &m_widget; }
+    bool handlesCommand(int id) const override { return id >= command::FirstGroup && id <= command::LastGroup; }
+    bool isCommandEnabled(int) const override { return true; }
+    void runCommand(int id) override { commands.append(id); }
+    bool popupOnReceipt() const override { return false; }
+    void stopElapsedTimer() override { ++timerStops; }
+    void endSplitDrag() override { ++dragEnds; }
+    void reloadSettings() override { ++settingsReloads; }
+    void reloadDestinations() override { ++destinationReloads; }
+    void receiveMessage(const IncomingMessage&, bool) override {}
+
+    QList<int> commands;
+    int timerStops = 0, dragEnds = 0, settingsReloads = 0, destinationReloads = 0;
+
+private:
+    QWidget m_widget;
+};
+
+// A fresh profile, port and frame for every test.
+struct FrameEnv {
+    QTemporaryDir dir;
+    std::unique_ptr<ProfileStore> store = ProfileStore::open((dir.path() + QStringLiteral("/registry.db")).toStdString());
+    Profile profile{*store};
+    QtUiPort ui;
+    std::unique_ptr<CMainFrame> frame;
+    RecordingView* view = nullptr;
+
+    void create() {
+        frame = std::make_unique<CMainFrame>(profile, ui);
+        frame->setListenerStarter([] { return std::shared_ptr<ReceiveThreadControl>(); });
+        frame->setNoticeDuration(10);
+        view = new RecordingView;
+        frame->setView(view);
+    }
+};
+
+QList<int> actionIds(const QList<QAction*>& actions) {
+    QList<int> ids;
+    for (const QAction* action : actions)
+        ids.append(action->isSeparator() ? 0 : action->data().toInt());
+    return ids;
+}
+
+int dialogsShown(const QString& name) {
+    int count = 0;
+    for (const auto& shown : AppMessageBox::shown())
+        count += shown.dialog == name;
+    return count;
+}
+
+}  // namespace
+
+class FrameTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { widgets::initResources(); }
+    void init() {
+        AppMessageBox::setTestMode(true);
+        AppMessageBox::resetTestState();
+        TrayController::setAvailabilityOverride(true);
+    }
+    void cleanup() { TrayController::setAvailabilityOverride(std::nullopt); }
+
+    void closeBehaviour_data();
+    void closeBehaviour();
+    void exitWritesPlacementWithoutAsking();
+    void placementIsReadAndBounded();
+    void minimise_data();
+    void minimise();
+    void trayMenu();
+    void toolBarOrderAndState();
+    void groupMenu_data();
+    void groupMenu();
+    void reentryGuards();
+    void suspendAndResumeRestartTheListener();
+    void listenerThatEndedByItselfIsDropped();
+};
+
+void FrameTest::closeBehaviour_data() {
+    QTest::addColumn<int>("closeAsk");
+    QTest::addColumn<bool>("trayAvailable");
+    QTest::addColumn<int>("answer");  // -1: no box expected
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<bool>("visible");
+    QTest::addColumn<bool>("minimised");
+
+    QTest::newRow("ask, Yes") << 0 << true << int(Answer::Yes) << true << false << false;
+    QTest::newRow("ask, No") << 0 << true << int(Answer::No) << false << true << false;
+    QTest::newRow("unknown value asks, Yes") << 5 << true << int(Answer::Yes) << true << false << false;
+    QTest::newRow("minimise to tray") << 1 << true << -1 << false << false << false;
+    QTest::newRow("minimise without tray") << 1 << false << -1 << false << true << true;
+    QTest::newRow("close without asking") << 2 << true << -1 << true << false << false;
+}
+
+void FrameTest::closeBehaviour() {
+    QFETCH(int, closeAsk);
+    QFETCH(bool, trayAvailable);
+    QFETCH(int, answer);
+    QFETCH(bool, closed);
+    QFETCH(bool, visible);
+    QFETCH(bool, minimised);
+
+    TrayController::setAvailabilityOverride(trayAvailable);
+    FrameEnv env;
+    settings::CloseAsk.write(env.profile, closeAsk);
+    env.create();
+    env.frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(env.frame.get()));
+    env.frame->setGeometry(140, 120, 420, 330);
+    QSignalSpy ended(env.frame.get(), &CMainFrame::closedForGood);
+    if (answer >= 0)
+        AppMessageBox::setNextAnswer(Answer(answer));
+
+    env.frame->close();
+    QTest::qWait(20);
+
+    if (answer >= 0) {
+        QCOMPARE(AppMessageBox::shown().size(), 1);
+        const auto& box = AppMessageBox::shown().first();
+        QCOMPARE(box.caption, QStringLiteral("Close QuorvelMessenger?"));
+        QCOMPARE(box.text, QStringLiteral("Do you wish close QuorvelMessenger\r\nand stop receiving messages from your friends?"));
+        QCOMPARE(box.icon, AppMessageBox::Icon::Question);
+        QCOMPARE(box.buttons, AppMessageBox::Buttons::YesNo);
+    } else {
+        QVERIFY(AppMessageBox::shown().isEmpty());
+    }
+    QCOMPARE(ended.size(), closed ? 1 : 0);
+    QCOMPARE(env.frame->isVisible(), visible);
+    QCOMPARE(env.frame->isMinimized(), minimised);
+    QCOMPARE(env.frame->tray().isShown(), !closed);
+
+    // The placement is written in every case.
+    QCOMPARE(initialization::Width.read(env.profile), 420);
+    QCOMPARE(initialization::Height.read(env.profile), 330);
+    QCOMPARE(initialization::HorizPos.read(env.profile), env.frame->pos().x());
+    QCOMPARE(initialization::VertPos.read(env.profile), env.frame->pos().y());
+    const auto barState = env.store->value(Profile::keyOf("Initialization\\BarState"), "State");
+    QVERIFY(barState && barState->type == ValueType::Binary && !barState->data.empty());
+}
+
+void FrameTest::exitWritesPlacementWithoutAsking() {
+    FrameEnv env;
+    env.create();
+    env.frame->show();
+    env.frame->setGeometry(110, 90, 360, 280);
+    QSignalSpy ended(env.frame.get(), &CMainFrame::closedForGood);
+    env.frame->commandAction(command::Exit)->trigger();
+    QCOMPARE(ended.size(), 1);
+    QVERIFY(env.frame->isExiting());
+    QVERIFY(AppMessageBox::shown().isEmpty());
+    QVERIFY(!env.frame->tray().isShown());
+    QVERIFY(!env.frame->isVisible());
+    QCOMPARE(initialization::Width.read(env.profile), 360);
+    QCOMPARE(initialization::Height.read(env.profile), 280);
+}
+
+void FrameTest::placementIsReadAndBounded() {
+    FrameEnv env;
+    initialization::HorizPos.write(env.profile, 30);
+    initialization::VertPos.write(env.profile, 40);
+    initialization::Width.write(env.profile, 100);   // below the minimum
+    initialization::Height.write(env.profile, 500);
+    env.create();
+    QCOMPARE(env.frame->pos(), QPoint(30, 40));
+    QCOMPARE(env.frame->size(), QSize(CMainFrame::kMinWidth, 500));
+    QCOMPARE(env.frame->minimumSize(), QSize(305, 185));
+
+    // A placement far off every screen comes back to the default place.
+    FrameEnv lost;
+    initialization::HorizPos.write(lost.profile, -50000);
+    initialization::VertPos.write(lost.profile, 90000);
+    lost.create();
+    QCOMPARE(lost.frame->pos(), QPoint(100, 100));
+    QCOMPARE(lost.frame->size(), QSize(305, 460));
+}
+
+void FrameTest::minimise_data() {
+    QTest::addColumn<bool>("trayAvailable");
+    QTest::addColumn<bool>("byEsc");
+    QTest::newRow("button, tray") << true << false;
+    QTest::newRow("Esc, tray") << true << true;
+    QTest::newRow("button, no tray") << false << false;
+    QTest::newRow("Esc, no tray") << false << true;
+}
+
+void FrameTest::minimise() {
+    QFETCH(bool, trayAvailable);
+    QFETCH(bool, byEsc);
+    TrayController::setAvailabilityOverride(trayAvailable);
+    FrameEnv env;
+    env.create();
+    env.frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(env.frame.get()));
+
+    if (byEsc)
+        QTest::keyClick(env.frame.get(), Qt::Key_Escape);
+    else
+        env.frame->showMinimized();
+
+    if (trayAvailable) {
+        QTRY_VERIFY(!env.frame->isVisible());
+        QVERIFY(env.frame->tray().isShown());
+        // Only the tray brings it back.
+        env.frame->tray().click();
+        QVERIFY(env.frame->isVisible());
+        QVERIFY(!env.frame->isMinimized());
+    } else {
+        // Without a tray the window must stay reachable: minimised, not hidden.
+        QTRY_VERIFY(env.frame->isMinimized());
+        QTest::qWait(20);
+        QVERIFY(env.frame->isVisible());
+    }
+}
+
+void FrameTest::trayMenu() {
+    FrameEnv env;
+    env.create();
+    QCOMPARE(env.frame->tray().tip(), QStringLiteral("QuorvelMessenger. Listening"));
+    QVERIFY(env.frame->tray().isShown());
+    QMenu* menu = env.frame->trayMenu();
+    QCOMPARE(env.frame->tray().menu(), menu);
+    QStringList texts;
+    for (const QAction* action : menu->actions())
+        texts << action->text();
+    QCOMPARE(texts, (QStringList{QStringLiteral("&Restore"), QStringLiteral("&About QuorvelMessenger..."),
+                                 QStringLiteral("&Preferences"), QStringLiteral("P&op up on message receipt"),
+                                 QStringLiteral("E&xit")}));
+    QCOMPARE(menu->defaultAction(), menu->actions().first());
+
+    // Restore brings a hidden window back.
+    env.frame->show();
+    env.frame->hide();
+    menu->actions().first()->trigger();
+    QVERIFY(env.frame->isVisible());
+
+    // The tip is cut to what the notification area takes.
+    env.frame->tray().setTip(QString(100, QLatin1Char('x')));
+    QCOMPARE(env.frame->tray().tip().size(), TrayController::kMaxTipLength);
+}
+
+void FrameTest::toolBarOrderAndState() {
+    using namespace command;
+    FrameEnv env;
+    env.create();
+    QToolBar* bar = env.frame->toolBar();
+    QCOMPARE(bar->windowTitle(), QStringLiteral("QuorvelMessenger ToolBar"));
+    QCOMPARE(actionIds(bar->actions()),
+             (QList<int>{Previous, Next, Delete, 0, Cut, Copy, Paste, 0, AddressBook, Preferences, 0, About}));
+    for (QAction* action : bar->actions())
+        QVERIFY(action->isSeparator() || !action->icon().isNull());
+    QCOMPARE(env.frame->paneText(1), QStringLiteral("Time:"));
+
+    // Docking state survives a restart.
+    env.frame->show();
+    env.frame->addToolBar(Qt::LeftToolBarArea, bar);
+    env.frame->commandAction(Exit)->trigger();
+    env.frame.reset();
+    env.create();
+    QCOMPARE(env.frame->toolBarArea(env.frame->toolBar()), Qt::LeftToolBarArea);
+}
+
+void FrameTest::groupMenu_data() {
+    QTest::addColumn<QStringList>("groups");   // created in this order
+    QTest::addColumn<QStringList>("expected"); // "id text" after the two fixed items
+    QTest::newRow("none") << QStringList{} << QStringList{};
+    QTest::newRow("junk senders left out, ids keep their gap")
+        << QStringList{QStringLiteral("Friends"), QStringLiteral("Junk Senders"), QStringLiteral("Work")}
+        << QStringList{QStringLiteral("20000 Friends"), QStringLiteral("20002 Work")};
+    QTest::newRow("junk senders first, any case")
+        << QStringList{QStringLiteral("junk senders"), QStringLiteral("A&B")}
+        << QStringList{QStringLiteral("20001 A&&B")};
+    QTest::newRow("only junk senders") << QStringList{QStringLiteral("Junk Senders")} << QStringList{};
+}
+
+void FrameTest::groupMenu() {
+    QFETCH(QStringList, groups);
+    QFETCH(QStringList, expected);
+    FrameEnv env;
+    env.store->createKey(Profile::keyOf("AddressBook\\Stale"));
+    env.create();
+    env.store->deleteKey(Profile::keyOf("AddressBook\\Stale"));
+    for (const QString& group : groups)
+        QVERIFY(env.store->createKey(Profile::keyOf("AddressBook\\" + group.toStdString())));
+    env.frame->RebuildAddSenderMenu();
+
+    const QList<QAction*> items = env.frame->addSenderMenu()->actions();
+    QCOMPARE(items.at(0)->text(), QStringLiteral("&Outside Any Group"));
+    QCOMPARE(items.at(0)->data().toInt(), command::AddToOutsideAnyGroup);
+    QCOMPARE(items.at(1)->text(), QStringLiteral("&Junk Senders List"));
+    QCOMPARE(items.at(1)->data().toInt(), command::AddToJunkSenders);
+    QStringList found;
+    for (int i = 2; i < items.size(); ++i) {
+        if (i == 2) {
+            QVERIFY2(items.at(i)->isSeparator(), "one separator before the groups");
+            continue;
+        }
+        QVERIFY(!items.at(i)->isSeparator());
+        found << QString::number(items.at(i)->data().toInt()) + QLatin1Char(' ') + items.at(i)->text();
+    }
+    QCOMPARE(found, expected);
+    QCOMPARE(items.size(), expected.isEmpty() ? 2 : expected.size() + 3);
+
+    // A group item runs the view's group command with its id.
+    if (!expected.isEmpty()) {
+        items.last()->trigger();
+        QCOMPARE(env.view->commands, QList<int>{expected.last().section(QLatin1Char(' '), 0, 0).toInt()});
+    }
+}
+
+void FrameTest::reentryGuards() {
+    FrameEnv env;
+    env.create();
+
+    int aboutInside = 0;
+    AppMessageBox::setDialogInspector([&](QDialog&) {
+        QVERIFY(env.frame->inAbout());
+        ++aboutInside;
+        env.frame->commandAction(command::About)->trigger();
+        env.frame->trayMenu()->actions().at(1)->trigger();
+    });
+    env.frame->commandAction(command::About)->trigger();
+    QCOMPARE(aboutInside, 1);
+    QCOMPARE(dialogsShown(QStringLiteral("aboutBox")), 1);
+    QVERIFY(!env.frame->inAbout());
+
+    // Without a sheet or a dialog their commands are off.
+    QVERIFY(!env.frame->commandAction(command::Preferences)->isEnabled());
+    QVERIFY(!env.frame->commandAction(command::AddressBook)->isEnabled());
+
+    int sheets = 0;
+    env.frame->setPreferencesSheet([&](CMainFrame& frame) {
+        ++sheets;
+        QVERIFY(frame.inPreferences());
+        frame.commandAction(command::Preferences)->trigger();
+    });
+    QVERIFY(env.frame->commandAction(command::Preferences)->isEnabled());
+    env.frame->commandAction(command::Preferences)->trigger();
+    QCOMPARE(sheets, 1);
+    QVERIFY(!env.frame->inPreferences());
+    QCOMPARE(env.view->settingsReloads, 1);
+
+    int books = 0;
+    env.frame->setAddressBookDialog([&](CMainFrame& frame) {
+        ++books;
+        QVERIFY(frame.inAddressBook());
+        frame.commandAction(command::AddressBook)->trigger();
+    });
+    env.frame->commandAction(command::AddressBook)->trigger();
+    QCOMPARE(books, 1);
+    QVERIFY(!env.frame->inAddressBook());
+    QCOMPARE(env.view->destinationReloads, 1);
+
+    // A dialog that ends after Exit leaves the view alone.
+    env.frame->setAddressBookDialog([](CMainFrame& frame) { frame.OnExit(); });
+    env.frame->commandAction(command::AddressBook)->trigger();
+    QCOMPARE(env.view->destinationReloads, 1);
+}
+
+void FrameTest::suspendAndResumeRestartTheListener() {
+    FrameEnv env;
+    env.create();
+    env.frame->setListenerStarter([&] { return CReceiveThread::start(env.ui, 0); });
+    env.frame->StartBackgroundWork();
+    auto first = env.frame->listener();
+    QVERIFY(first);
+    QTRY_VERIFY(first->port() != 0);
+
+    env.frame->OnSuspend();
+    QVERIFY(!env.frame->listener());
+    QVERIFY(first->waitForEnd(5000));
+
+    env.frame->OnResume();
+    auto second = env.frame->listener();
+    QVERIFY(second && second != first);
+    QTRY_VERIFY(second->port() != 0);
+    QTRY_COMPARE(env.frame->paneText(0), QStringLiteral("Port %1 listening").arg(second->port()));
+
+    env.frame->commandAction(command::Exit)->trigger();
+    QVERIFY(second->waitForEnd(5000));
+}
+
+void FrameTest::listenerThatEndedByItselfIsDropped() {
+    FrameEnv env;
+    env.create();
+    auto holder = CReceiveThread::start(env.ui, 0);
+    QTRY_VERIFY(holder->port() != 0);
+    const int port = holder->port();
+    env.frame->setListenerStarter([&] { return CReceiveThread::start(env.ui, port); });
+    env.frame->StartBackgroundWork();
+    auto busy = env.frame->listener();
+    QVERIFY(busy);
+    QVERIFY(busy->waitForEnd(5000));
+    QTRY_COMPARE(env.frame->paneText(0), QStringLiteral("Port %1 is busy! Receiving don't possibly!").arg(port));
+    QVERIFY(!env.frame->listener());
+    QCOMPARE(AppMessageBox::shown().last().caption, QStringLiteral("Error creating socket!"));
+
+    holder->requestStop();
+    QVERIFY(holder->waitForEnd(5000));
+}
+
+QTEST_MAIN(FrameTest)
+#include "frame_test.moc"
