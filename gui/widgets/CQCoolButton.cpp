@@ -142,13 +142,12 @@ void CQCoolButton::paintEvent(QPaintEvent*) {
         frame.state |= QStyle::State_Sunken;
         style()->drawPrimitive(QStyle::PE_PanelButtonCommand, &frame, &painter, this);
     } else if (isFlat() && (!m_bHover || disabled)) {
-        const QRect edge = r.adjusted(0, 0, -1, -1);
         painter.setPen(pal.color(QPalette::Light));
-        painter.drawLine(edge.topLeft(), edge.topRight());
-        painter.drawLine(edge.topLeft(), edge.bottomLeft());
+        painter.drawLine(r.topLeft(), r.topRight());
+        painter.drawLine(r.topLeft(), r.bottomLeft());
         painter.setPen(pal.color(QPalette::Dark));
-        painter.drawLine(edge.bottomLeft(), edge.bottomRight());
-        painter.drawLine(edge.topRight(), edge.bottomRight());
+        painter.drawLine(r.bottomLeft(), r.bottomRight());
+        painter.drawLine(r.topRight(), r.bottomRight());
     } else {
         frame.state &= ~(QStyle::State_Sunken | QStyle::State_On);
         frame.state |= QStyle::State_Raised;
