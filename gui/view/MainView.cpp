@@ -298,11 +298,12 @@ void CZx20View::placeControls() {
     const int cx = m_clientRect.width();
     const int cy = m_clientRect.height();
     const int split = m_nSplitPos;
-    const int destinationWidth = std::min(300, cx - 150);
+    const int destinationWidth = std::max(0, std::min(300, cx - 150));
 
-    m_displayEdit->setGeometry(0, 0, cx, split);
+    // A split above the top (a client area lower than 70 pixels) leaves the display no height.
+    m_displayEdit->setGeometry(0, 0, cx, std::max(0, split));
     m_sendButton->setGeometry(0, cy - kSendButtonHeight, cx, kSendButtonHeight);
-    m_composeEdit->setGeometry(0, split + kComposeTop, cx, cy - split - kBelowSplitMinimum);
+    m_composeEdit->setGeometry(0, split + kComposeTop, cx, std::max(0, cy - split - kBelowSplitMinimum));
     m_autoAnswerCheck->setGeometry(destinationWidth + 15, split + kAutoAnswerTop, kAutoAnswerWidth,
                                    kAutoAnswerHeight);
     // The box is as high as its edit field; the rest of the 200 pixels is its list.
@@ -341,8 +342,8 @@ void CZx20View::paintEvent(QPaintEvent*) {
 
 void CZx20View::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && m_splitterRect.contains(event->position().toPoint())) {
+        // The press grabs the mouse for this widget until the release.
         setCursor(Qt::SplitVCursor);
-        grabMouse(Qt::SplitVCursor);
         m_bDragging = true;
         return;
     }
@@ -380,7 +381,6 @@ void CZx20View::endSplitDrag() {
     }
     m_bDragging = false;
     redrawSplitBand();
-    releaseMouse();
     if (!m_splitterRect.contains(mapFromGlobal(QCursor::pos()))) {
         unsetCursor();
     }
@@ -573,6 +573,7 @@ void CZx20View::ReloadDestinations() {
         }
     }
     m_nGroupIdCount = int(groups.size()) + 1;
+    m_destinationCombo->setCurrentIndex(-1);
     m_destinationCombo->clearEditText();
     emit addSenderGroupsChanged();
 }

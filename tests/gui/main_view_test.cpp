@@ -1,0 +1,395 @@
+// The main view's form: layout around the split, dragging the split, the elapsed-time
+// display, caption and tray icon by message count, the edit commands, the settings it
+// keeps until it closes.
+#include <QCheckBox>
+#include <QClipboard>
+#include <QImage>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "app/CommandIds.h"
+#include "platform/ProfileValues.h"
+#include "view_test_support.h"
+
+using viewtest::ViewFixture;
+
+namespace {
+
+QImage iconImage(const QIcon& icon) { return icon.pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32); }
+
+bool isRed(QRgb pixel) { return qRed(pixel) > 150 && qGreen(pixel) < 60 && qBlue(pixel) < 60; }
+bool isYellow(QRgb pixel) { return qRed(pixel) > 200 && qGreen(pixel) > 200 && qBlue(pixel) < 80; }
+
+int countPixels(const QImage& image, bool (*test)(QRgb)) {
+    int found = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            found += test(image.pixel(x, y)) ? 1 : 0;
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+class MainViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void controlsHaveNamesTipsAndTabOrder();
+    void startUpRunsOnceWithCaption();
+    void layoutByWidth_data();
+    void layoutByWidth();
+    void lowClientAreaPullsSplitUp();
+    void savedSplitBeyondClientAreaStartsAtZero();
+    void dragKeepsSplitWithinLimits();
+    void elapsedTimeText();
+    void countDisplayText_data();
+    void countDisplayText();
+    void countIcons();
+    void countDisplaySignal();
+    void editCommandsInReadOnlyDisplay();
+    void editCommandsInComposeBox();
+    void popupWrittenOnlyAtClose();
+};
+
+void MainViewTest::controlsHaveNamesTipsAndTabOrder() {
+    ViewFixture f;
+    CZx20View& view = f.makeView();
+    auto* send = f.control<QPushButton>("sendButton");
+    auto* destination = f.control<QComboBox>("destinationCombo");
+    auto* compose = f.control<QPlainTextEdit>("composeEdit");
+    auto* autoAnswer = f.control<QCheckBox>("autoAnswerCheck");
+    auto* display = f.control<QPlainTextEdit>("displayEdit");
+    QVERIFY(send && destination && compose && autoAnswer && display);
+    QCOMPARE(send->text(), QStringLiteral("&Send Message"));
+    QCOMPARE(send->toolTip(), QStringLiteral("Press this button to send message (Alt+Enter)"));
+    QCOMPARE(destination->toolTip(), QStringLiteral("Select or enter message destination(s)"));
+    QCOMPARE(autoAnswer->text(), QStringLiteral("&AutoAnswer"));
+    QCOMPARE(autoAnswer->toolTip(), QStringLiteral("Toggle AutoAnswer mode"));
+    QVERIFY(display->isReadOnly());
+    QVERIFY(!(display->focusPolicy() & Qt::TabFocus));
+    QVERIFY(destination->isEditable());
+
+    // Tab walks destination box, AutoAnswer box, compose box, Send button, and round again.
+    destination->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(destination));
+    const QList<QWidget*> expected{autoAnswer, compose, send, destination};
+    for (QWidget* next : expected) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), next);
+    }
+    Q_UNUSED(view);
+}
+
+void MainViewTest::startUpRunsOnceWithCaption() {
+    ViewFixture f;
+    f.view = std::make_unique<CZx20View>(*f.profile, f.ui, nullptr, f.clock);
+    QSignalSpy firstUpdate(f.view.get(), &CZx20View::firstUpdateDone);
+    f.view->resize(305, 400);
+    f.view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+    f.view->hide();
+    f.view->show();
+    QCOMPARE(firstUpdate.count(), 1);
+    QCOMPARE(f.view->windowTitle(), QStringLiteral("QuorvelMessenger v2.0"));
+    QCOMPARE(CZx20View::boldFont().weight(), QFont::Bold);
+    QCOMPARE(CZx20View::regularFont().family(), QStringLiteral("Verdana"));
+    // Verdana resolves to the font the system puts in its place: no warning.
+    QVERIFY(quorvel::AppMessageBox::shown().isEmpty());
+}
+
+void MainViewTest::layoutByWidth_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("destinationWidth");
+    QTest::addColumn<int>("autoAnswerX");
+    QTest::newRow("400 wide") << 400 << 250 << 265;
+    QTest::newRow("449 wide") << 449 << 299 << 314;
+    QTest::newRow("450 wide") << 450 << 300 << 315;
+    QTest::newRow("800 wide") << 800 << 300 << 315;
+    QTest::newRow("305 wide") << 305 << 155 << 170;
+}
+
+void MainViewTest::layoutByWidth() {
+    QFETCH(int, width);
+    QFETCH(int, destinationWidth);
+    QFETCH(int, autoAnswerX);
+    ViewFixture f;
+    f.makeView(width, 460);
+    const int split = 150;  // the default display height
+    const int height = 460;
+
+    auto* display = f.control<QWidget>("displayEdit");
+    QCOMPARE(display->geometry(), QRect(0, 0, width, split));
+    QCOMPARE(f.control<QWidget>("sendButton")->geometry(), QRect(0, height - 30, width, 30));
+    QCOMPARE(f.control<QWidget>("composeEdit")->geometry(), QRect(0, split + 40, width, height - split - 70));
+    QCOMPARE(f.control<QWidget>("autoAnswerCheck")->geometry(), QRect(autoAnswerX, split + 12, 130, 15));
+    const QRect destination = f.control<QWidget>("destinationCombo")->geometry();
+    QCOMPARE(destination.topLeft(), QPoint(0, split + 7));
+    QCOMPARE(destination.width(), destinationWidth);
+    // The box fits between the two etched lines (split .. split + 4 and split + 37 .. split + 40).
+    QVERIFY2(destination.bottom() < split + 37, qPrintable(QString::number(destination.bottom())));
+}
+
+void MainViewTest::lowClientAreaPullsSplitUp() {
+    ViewFixture f;
+    CZx20View& view = f.makeView(305, 400);
+    auto* display = f.control<QWidget>("displayEdit");
+    auto* compose = f.control<QWidget>("composeEdit");
+    QCOMPARE(display->height(), 150);
+
+    view.resize(305, 70);
+    QTRY_COMPARE(view.height(), 70);
+    QCOMPARE(display->height(), 0);
+    QCOMPARE(compose->y(), 40);
+
+    view.resize(305, 60);
+    QTRY_COMPARE(view.height(), 60);
+    QCOMPARE(display->height(), 0);
+    QCOMPARE(compose->y(), 30);  // the split went to -10
+
+    // Enlarging again leaves the split where it was pulled.
+    view.resize(305, 400);
+    QTRY_COMPARE(view.height(), 400);
+    QCOMPARE(display->height(), 0);
+    QCOMPARE(compose->y(), 30);
+}
+
+void MainViewTest::savedSplitBeyondClientAreaStartsAtZero() {
+    ViewFixture f;
+    quorvel::initialization::BottomRecText.write(*f.profile, 331);  // room under it: 400 - 331 = 69
+    f.makeView(305, 400);
+    QCOMPARE(f.control<QWidget>("displayEdit")->height(), 0);
+    QCOMPARE(f.control<QWidget>("composeEdit")->geometry(), QRect(0, 40, 305, 400 - 70));
+    f.view.reset();
+    QCOMPARE(quorvel::initialization::BottomRecText.read(*f.profile), 0);
+
+    ViewFixture fits;
+    quorvel::initialization::BottomRecText.write(*fits.profile, 330);
+    fits.makeView(305, 400);
+    QCOMPARE(fits.control<QWidget>("displayEdit")->height(), 330);
+}
+
+void MainViewTest::dragKeepsSplitWithinLimits() {
+    ViewFixture f;
+    CZx20View& view = f.makeView(305, 400);
+    auto* display = f.control<QWidget>("displayEdit");
+    auto* destination = f.control<QWidget>("destinationCombo");
+
+    QTest::mouseMove(&view, QPoint(100, 152));
+    QCOMPARE(view.cursor().shape(), Qt::SplitVCursor);
+    QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(100, 152));
+    QTest::mouseMove(&view, QPoint(100, 100));
+    QCOMPARE(display->height(), 100);
+    QCOMPARE(destination->y(), 107);
+    QTest::mouseMove(&view, QPoint(100, -1));  // above the client area: refused
+    QCOMPARE(display->height(), 100);
+    QTest::mouseMove(&view, QPoint(100, 331));  // less than 70 pixels left below: refused
+    QCOMPARE(display->height(), 100);
+    QTest::mouseMove(&view, QPoint(100, 330));
+    QCOMPARE(display->height(), 330);
+    QTest::mouseMove(&view, QPoint(100, 0));
+    QCOMPARE(display->height(), 0);
+    QTest::mouseMove(&view, QPoint(100, 200));
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(100, 200));
+    QCOMPARE(display->height(), 200);
+
+    // Moves after the release do not drag.
+    QTest::mouseMove(&view, QPoint(100, 250));
+    QCOMPARE(display->height(), 200);
+
+    // Nothing is written while the view lives; the last position is saved when it closes.
+    QCOMPARE(quorvel::initialization::BottomRecText.read(*f.profile), 150);
+    QVERIFY(!f.store->value(quorvel::Profile::keyOf("Initialization"), "BottomRecText"));
+    f.view.reset();
+    QCOMPARE(quorvel::initialization::BottomRecText.read(*f.profile), 200);
+
+    // The next start restores it.
+    f.makeView(305, 400);
+    QCOMPARE(f.control<QWidget>("displayEdit")->height(), 200);
+}
+
+void MainViewTest::elapsedTimeText() {
+    ViewFixture f;
+    CZx20View& view = f.makeView();
+    QSignalSpy elapsed(&view, &CZx20View::elapsedText);
+    auto* destination = f.control<QComboBox>("destinationCombo");
+    // Nothing listens on port 1 of this machine: the send fails fast.
+    destination->setEditText(QStringLiteral("127.0.0.1:1"));
+    f.clock.tick = 1000;
+    QTest::mouseClick(f.control<QPushButton>("sendButton"), Qt::LeftButton);
+    QVERIFY(!elapsed.isEmpty());
+    QCOMPARE(elapsed.first().first().toString(), QStringLiteral("Time: 0,00sec"));
+
+    const auto lastText = [&elapsed] { return elapsed.last().first().toString(); };
+    f.clock.tick = 1000 + 1050;
+    QTRY_COMPARE(lastText(), QStringLiteral("Time: 1,05sec"));
+    f.clock.tick = 1000 + 3070;
+    QTRY_COMPARE(lastText(), QStringLiteral("Time: 3,07sec"));
+    f.clock.tick = 1000 + 61009;
+    QTRY_COMPARE(lastText(), QStringLiteral("Time: 61,00sec"));
+
+    view.stopElapsedTimer();
+    QTest::qWait(50);
+    const int emitted = int(elapsed.count());
+    f.clock.tick = 1000 + 70000;
+    QTest::qWait(50);
+    QCOMPARE(int(elapsed.count()), emitted);
+    QTRY_COMPARE(int(f.ui.reports().size()), 1);
+    QCOMPARE(f.ui.reports().front().first, 11);
+}
+
+void MainViewTest::countDisplayText_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("none") << 0 << QStringLiteral("QuorvelMessenger v2.0");
+    QTest::newRow("one") << 1 << QStringLiteral("QuorvelMessenger [ 1 message ]");
+    QTest::newRow("two") << 2 << QStringLiteral("QuorvelMessenger [ 2 messages ]");
+    QTest::newRow("seven") << 7 << QStringLiteral("QuorvelMessenger [ 7 messages ]");
+    QTest::newRow("eleven") << 11 << QStringLiteral("QuorvelMessenger [ 11 messages ]");
+    QTest::newRow("a full table") << 105 << QStringLiteral("QuorvelMessenger [ 105 messages ]");
+}
+
+void MainViewTest::countDisplayText() {
+    QFETCH(int, count);
+    QFETCH(QString, caption);
+    QCOMPARE(CZx20View::countDisplayText(count), caption);
+}
+
+void MainViewTest::countIcons() {
+    ViewFixture f;
+    CZx20View& view = f.makeView();
+    // No message: the program's own icon, which is no red disc.
+    const QImage none = iconImage(view.trayIconFor(0));
+    QVERIFY(!none.isNull());
+    QVERIFY(!isRed(none.pixel(3, 16)));
+
+    QList<QImage> numbered;
+    for (int count = 1; count <= 11; ++count) {
+        const QImage image = iconImage(view.trayIconFor(count));
+        QVERIFY2(isRed(image.pixel(3, 16)), qPrintable(QStringLiteral("disc for %1").arg(count)));
+        QVERIFY2(countPixels(image, isYellow) > 20, qPrintable(QStringLiteral("mark for %1").arg(count)));
+        for (const QImage& earlier : numbered) {
+            QVERIFY2(image != earlier, qPrintable(QStringLiteral("icon %1 repeats another").arg(count)));
+        }
+        numbered.append(image);
+    }
+    // More than ten all share the star.
+    for (int count : {12, 50, 105}) {
+        QCOMPARE(iconImage(view.trayIconFor(count)), numbered.last());
+    }
+}
+
+void MainViewTest::countDisplaySignal() {
+    ViewFixture f;
+    CZx20View& view = f.makeView();
+    QSignalSpy changed(&view, &CZx20View::countDisplayChanged);
+    view.setWindowTitle(QStringLiteral("something else"));
+    view.UpdateCountDisplay();
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.first().at(0).toString(), QStringLiteral("QuorvelMessenger v2.0"));
+    QCOMPARE(changed.first().at(1).toString(), QStringLiteral("QuorvelMessenger v2.0"));
+    QCOMPARE(iconImage(changed.first().at(2).value<QIcon>()), iconImage(view.trayIconFor(0)));
+    QCOMPARE(view.windowTitle(), QStringLiteral("QuorvelMessenger v2.0"));
+}
+
+void MainViewTest::editCommandsInReadOnlyDisplay() {
+    using namespace quorvel::command;
+    ViewFixture f;
+    CZx20View& view = f.makeView();
+    auto* display = f.control<QPlainTextEdit>("displayEdit");
+    display->setPlainText(QStringLiteral("Thursday, 1 May 2025, 10:00:15\nHello there"));
+    QApplication::clipboard()->setText(QStringLiteral("from the clipboard"));
+    display->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(display));
+
+    QVERIFY(!view.isEditCommandEnabled(Copy));
+    QVERIFY(!view.isEditCommandEnabled(Cut));
+    QVERIFY(!view.isEditCommandEnabled(Paste));
+    QVERIFY(!view.isEditCommandEnabled(Undo));
+    QVERIFY(view.isEditCommandEnabled(SelectAll));
+
+    view.runEditCommand(SelectAll);
+    QVERIFY(display->textCursor().hasSelection());
+    QVERIFY(view.isEditCommandEnabled(Copy));
+    QVERIFY(!view.isEditCommandEnabled(Cut));
+    QVERIFY(!view.isEditCommandEnabled(Paste));
+
+    view.runEditCommand(Copy);
+    QCOMPARE(QApplication::clipboard()->text(), display->toPlainText());
+    view.runEditCommand(Cut);  // refused: the text stays
+    view.runEditCommand(Paste);
+    QCOMPARE(display->toPlainText(), QStringLiteral("Thursday, 1 May 2025, 10:00:15\nHello there"));
+
+    // Outside an edit field no edit command is enabled.
+    f.control<QWidget>("sendButton")->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), f.control<QWidget>("sendButton"));
+    for (int command : {Undo, Cut, Copy, Paste, SelectAll}) {
+        QVERIFY(!view.isEditCommandEnabled(command));
+    }
+}
+
+void MainViewTest::editCommandsInComposeBox() {
+    using namespace quorvel::command;
+    ViewFixture f;
+    CZx20View& view = f.makeView();
+    auto* compose = f.control<QPlainTextEdit>("composeEdit");
+    compose->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(compose));
+    QApplication::clipboard()->clear();
+    QVERIFY(!view.isEditCommandEnabled(SelectAll));
+    QVERIFY(!view.isEditCommandEnabled(Paste));
+    QVERIFY(!view.isEditCommandEnabled(Undo));
+
+    QTest::keyClicks(compose, QStringLiteral("Hi Bob"));
+    QVERIFY(view.isEditCommandEnabled(Undo));
+    QVERIFY(!view.isEditCommandEnabled(Copy));
+    view.runEditCommand(SelectAll);
+    QVERIFY(view.isEditCommandEnabled(Cut));
+    view.runEditCommand(Cut);
+    QCOMPARE(compose->toPlainText(), QString());
+    QVERIFY(view.isEditCommandEnabled(Paste));
+    view.runEditCommand(Paste);
+    view.runEditCommand(Paste);
+    QCOMPARE(compose->toPlainText(), QStringLiteral("Hi BobHi Bob"));
+    view.runEditCommand(Undo);
+    QVERIFY(compose->toPlainText() != QStringLiteral("Hi BobHi Bob"));
+
+    // The destination box's edit field counts as an edit field too.
+    auto* destination = f.control<QComboBox>("destinationCombo");
+    destination->setFocus();
+    QTRY_VERIFY(destination->hasFocus());
+    QVERIFY(!view.isEditCommandEnabled(SelectAll));
+    QTest::keyClicks(destination, QStringLiteral("pc12"));
+    QVERIFY(view.isEditCommandEnabled(SelectAll));
+    view.runEditCommand(SelectAll);
+    QVERIFY(view.isEditCommandEnabled(Cut));
+}
+
+void MainViewTest::popupWrittenOnlyAtClose() {
+    ViewFixture f;
+    CZx20View& view = f.makeView();
+    QVERIFY(!view.popupOnReceipt());
+    view.togglePopup();
+    QVERIFY(view.popupOnReceipt());
+    view.togglePopup();
+    QVERIFY(!view.popupOnReceipt());
+    view.togglePopup();
+    QVERIFY(!f.store->value(quorvel::Profile::keyOf("Initialization"), "Popup"));
+    f.view.reset();
+    QCOMPARE(quorvel::initialization::Popup.read(*f.profile), 1);
+
+    // Read back at the next start; toggling twice leaves it as it was.
+    CZx20View& next = f.makeView();
+    QVERIFY(next.popupOnReceipt());
+    next.togglePopup();
+    next.togglePopup();
+    f.view.reset();
+    QCOMPARE(quorvel::initialization::Popup.read(*f.profile), 1);
+}
+
+QTEST_MAIN(MainViewTest)
+#include "main_view_test.moc"

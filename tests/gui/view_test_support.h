@@ -1,0 +1,109 @@
+#pragma once
+// What the main view tests share: a settings store of their own, a clock the test moves,
+// a UI port that records the workers' reports, and the view built on them with message
+// boxes and sounds recorded instead of shown or played.
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/AppMessageBox.h"
+#include "platform/Clock.h"
+#include "platform/Paths.h"
+#include "platform/ProfileStore.h"
+#include "platform/Sound.h"
+#include "platform/UiPort.h"
+#include "platform/WorkerThread.h"
+#include "view/MainView.h"
+
+namespace viewtest {
+
+class FakeClock final : public quorvel::Clock {
+public:
+    std::int64_t tickMs() const override { return tick.load(); }
+    std::time_t now() const override { return 1700000000; }
+    std::atomic<std::int64_t> tick{500000};
+};
+
+// Workers call it from their own threads.
+class RecordingUiPort final : public quorvel::UiPort {
+public:
+    void incomingMessage(const quorvel::IncomingMessage&, bool) override {}
+    void netReport(int code, const std::string& text) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_reports.emplace_back(code, text);
+    }
+    void statusText(const std::string&) override {}
+    void messageBox(const std::string&) override {}
+
+    std::vector<std::pair<int, std::string>> reports() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_reports;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::pair<int, std::string>> m_reports;
+};
+
+// A fresh store, a fresh data folder and a view on them; the view is built by makeView()
+// so a test can prepare the store first.
+class ViewFixture {
+public:
+    ViewFixture() {
+        store = quorvel::ProfileStore::open(QDir(dir.path()).filePath(QStringLiteral("registry.db")).toStdString());
+        profile = std::make_unique<quorvel::Profile>(*store);
+        QDir data(QString::fromStdString(quorvel::dataFolderPath()));
+        data.removeRecursively();
+        quorvel::createFolders(quorvel::dataFolderPath());
+        quorvel::AppMessageBox::setTestMode(true);
+        quorvel::AppMessageBox::resetTestState();
+        quorvel::Sound::setRecorder([this](const QString& sound) { sounds.append(sound); });
+    }
+    ~ViewFixture() {
+        view.reset();
+        quorvel::Sound::setRecorder({});
+        quorvel::WorkerThread::waitForAll(20000);
+    }
+
+    CZx20View& makeView(int width = 305, int height = 400) {
+        view = std::make_unique<CZx20View>(*profile, ui, nullptr, clock);
+        view->resize(width, height);
+        view->show();
+        if (!QTest::qWaitForWindowExposed(view.get())) {
+            qWarning("view not exposed");
+        }
+        view->activateWindow();
+        if (!QTest::qWaitForWindowActive(view.get())) {
+            qWarning("view not active");
+        }
+        return *view;
+    }
+
+    template <typename T>
+    T* control(const char* name) const {
+        return view->findChild<T*>(QString::fromLatin1(name));
+    }
+
+    static QString dataFile(const QString& name) {
+        return QString::fromStdString(quorvel::dataFolderPath()) + name;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<quorvel::ProfileStore> store;
+    std::unique_ptr<quorvel::Profile> profile;
+    FakeClock clock;
+    RecordingUiPort ui;
+    QStringList sounds;
+    std::unique_ptr<CZx20View> view;
+};
+
+}  // namespace viewtest
