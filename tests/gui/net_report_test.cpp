@@ -1,0 +1,271 @@
+// Reports of the network workers as the user sees them, and the way the workers' calls
+// reach the GUI thread.
+#include "app/CommandIds.h"
+#include "app/FrameView.h"
+#include "app/InvalidAddressesDialog.h"
+#include "app/MainFrame.h"
+#include "net/ReceiveThread.h"
+#include "platform/AppMessageBox.h"
+#include "platform/ProfileStore.h"
+#include "platform/ProfileValues.h"
+#include "platform/QtUiPort.h"
+#include "platform/Sound.h"
+#include "platform/TrayIcon.h"
+#include "widgets/CQCoolButton.h"
+
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <thread>
+
+using namespace quorvel;
+using Icon = AppMessageBox::Icon;
+
+namespace {
+
+class RecordingView final : public FrameView {
+public:
+    QWidget* widget() override { return &m_widget; }
+    bool handlesCommand(int) const override { return false; }
+    bool isCommandEnabled(int) const override { return false; }
+    void runCommand(int) override {}
+    bool popupOnReceipt() const override { return false; }
+    void stopElapsedTimer() override { ++timerStops; }
+    void endSplitDrag() override { ++dragEnds; }
+    void reloadSettings() override {}
+    void reloadDestinations() override {}
+    void receiveMessage(const IncomingMessage& message, bool remote) override { received.append({message, remote}); }
+
+    int timerStops = 0, dragEnds = 0;
+    QList<QPair<IncomingMessage, bool>> received;
+
+private:
+    QWidget m_widget;
+};
+
+struct FrameEnv {
+    QTemporaryDir dir;
+    std::unique_ptr<ProfileStore> store = ProfileStore::open((dir.path() + QStringLiteral("/registry.db")).toStdString());
+    Profile profile{*store};
+    QtUiPort ui;
+    CMainFrame frame{profile, ui};
+    RecordingView* view = new RecordingView;
+    FrameEnv() {
+        frame.setListenerStarter([] { return std::shared_ptr<ReceiveThreadControl>(); });
+        frame.setView(view);
+    }
+};
+
+QString list(int count) {
+    QStringList hosts;
+    for (int i = 0; i < count; ++i)
+        hosts << QStringLiteral("host%1").arg(i, 2, 10, QLatin1Char('0'));
+    return hosts.join(QStringLiteral("\r\n"));
+}
+
+}  // namespace
+
+class NetReportTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        AppMessageBox::setTestMode(true);
+        AppMessageBox::resetTestState();
+        TrayController::setAvailabilityOverride(true);
+        m_sounds.clear();
+        Sound::setRecorder([this](const QString& request) { m_sounds << request; });
+    }
+    void cleanup() {
+        Sound::setRecorder(nullptr);
+        TrayController::setAvailabilityOverride(std::nullopt);
+    }
+
+    void report_data();
+    void report();
+    void invalidAddressesDialog();
+    void reportsFromAWorkerArriveAsCopies();
+    void workerBoxWaitsForTheUser();
+    void boxOnTheGuiThreadDoesNotDeadlock();
+    void closingReleasesWaitingWorkers();
+
+private:
+    QStringList m_sounds;
+};
+
+void NetReportTest::report_data() {
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("displaySendOk");
+    QTest::addColumn<bool>("afterExit");
+    QTest::addColumn<QString>("caption");  // empty: no box
+    QTest::addColumn<QString>("boxText");
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<QString>("pane0");
+    QTest::addColumn<QStringList>("sounds");
+    QTest::addColumn<int>("timerStops");
+    QTest::addColumn<int>("dragEnds");
+
+    const QString ok = QStringLiteral("Message has been send succesfully!");
+    const QString notOk = QStringLiteral("Message has NOT been send to some host!");
+    const QString busyBox = QStringLiteral(
+        "Port 7777 busy by another application!\r\nClose another application or change default port and restart "
+        "QuorvelMessenger!\r\n\r\nIt possible to continue work, but you cannot receive incoming messages!");
+    const QString busyPane = QStringLiteral("Port 7777 is busy! Receiving don't possibly!");
+    const QString incompatible = QStringLiteral(
+        "Incompatible type of remote receive program!\r\nRemote user accepted your message, but may be with some errors!");
+    const QString invalid = QStringLiteral("The following addresse(s) possibly invalid\r\nor host(s) not respond:\r\n");
+    const int info = int(Icon::Information), stop = int(Icon::Critical), warn = int(Icon::Warning);
+
+    QTest::newRow("0 with box") << 0 << QString() << 0 << false << QStringLiteral("Send OK!") << ok << info << ok
+                                << QStringList{} << 1 << 1;
+    QTest::newRow("0 DisplaySendOK: sound, no box") << 0 << QString() << 1 << false << QString() << QString() << 0
+                                                    << ok << QStringList{QStringLiteral("event:.Default")} << 1 << 1;
+    QTest::newRow("0 after Exit") << 0 << QString() << 0 << true << QStringLiteral("Send OK!") << ok << info << ok
+                                  << QStringList{} << 1 << 0;
+    QTest::newRow("1 ignored") << 1 << QStringLiteral("x") << 0 << false << QString() << QString() << 0 << QString()
+                               << QStringList{} << 0 << 0;
+    QTest::newRow("2 listening") << 2 << QStringLiteral("7777") << 0 << false << QString() << QString() << 0
+                                 << QStringLiteral("Port 7777 listening") << QStringList{} << 0 << 0;
+    QTest::newRow("3 port busy") << 3 << QStringLiteral("7777") << 0 << false << QStringLiteral("Error creating socket!")
+                                 << busyBox << stop << busyPane << QStringList{} << 0 << 0;
+    QTest::newRow("3 after Exit keeps the pane") << 3 << QStringLiteral("7777") << 0 << true
+                                                 << QStringLiteral("Error creating socket!") << busyBox << stop
+                                                 << QString() << QStringList{} << 0 << 0;
+    QTest::newRow("4 incompatible, host not shown") << 4 << QStringLiteral("pc12") << 0 << false
+                                                    << QStringLiteral("Possible error during sent!") << incompatible
+                                                    << stop << QString() << QStringList{} << 0 << 0;
+    QTest::newRow("13 three hosts") << 13 << list(3) << 0 << false << QStringLiteral("3 host(s) not found!")
+                                    << invalid + list(3) << warn << notOk << QStringList{} << 1 << 1;
+    QTest::newRow("13 after Exit") << 13 << list(3) << 0 << true << QStringLiteral("3 host(s) not found!")
+                                   << invalid + list(3) << warn << notOk << QStringList{} << 1 << 0;
+    QTest::newRow("20 ten hosts still a box") << 20 << list(10) << 1 << false << QStringLiteral("10 host(s) not found!")
+                                              << invalid + list(10) << warn << notOk << QStringList{} << 1 << 1;
+    QTest::newRow("7 never sent: ignored") << 7 << QString() << 0 << false << QString() << QString() << 0 << QString()
+                                           << QStringList{} << 0 << 0;
+}
+
+void NetReportTest::report() {
+    QFETCH(int, code);
+    QFETCH(QString, text);
+    QFETCH(int, displaySendOk);
+    QFETCH(bool, afterExit);
+    QFETCH(QString, caption);
+    QFETCH(QString, boxText);
+    QFETCH(int, icon);
+    QFETCH(QString, pane0);
+    QFETCH(QStringList, sounds);
+    QFETCH(int, timerStops);
+    QFETCH(int, dragEnds);
+
+    FrameEnv env;
+    settings::DisplaySendOK.write(env.profile, displaySendOk);
+    if (afterExit)
+        env.frame.commandAction(command::Exit)->trigger();
+
+    env.frame.OnNetReport(code, text);
+
+    if (caption.isEmpty()) {
+        QVERIFY(AppMessageBox::shown().isEmpty());
+    } else {
+        QCOMPARE(AppMessageBox::shown().size(), 1);
+        const auto& box = AppMessageBox::shown().first();
+        QCOMPARE(box.caption, caption);
+        QCOMPARE(box.text, boxText);
+        QCOMPARE(int(box.icon), icon);
+        QCOMPARE(box.buttons, AppMessageBox::Buttons::Ok);
+    }
+    QCOMPARE(env.frame.paneText(0), pane0);
+    QCOMPARE(m_sounds, sounds);
+    QCOMPARE(env.view->timerStops, timerStops);
+    QCOMPARE(env.view->dragEnds, dragEnds);
+}
+
+void NetReportTest::invalidAddressesDialog() {
+    for (const bool afterExit : {false, true}) {
+        AppMessageBox::resetTestState();
+        m_sounds.clear();
+        FrameEnv env;
+        if (afterExit)
+            env.frame.OnExit();
+        bool inspected = false;
+        AppMessageBox::setDialogInspector([&](QDialog& dialog) {
+            inspected = true;
+            auto* addresses = dialog.findChild<QPlainTextEdit*>(QStringLiteral("addressList"));
+            QVERIFY(addresses);
+            QVERIFY(addresses->isReadOnly());
+            QCOMPARE(addresses->toPlainText(), list(11).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+            QVERIFY(dialog.findChild<CQCoolButton*>(QStringLiteral("okButton")));
+            dialog.show();
+            QCOMPARE(m_sounds, QStringList{QStringLiteral("event:SystemAsterisk")});
+            dialog.findChild<CQCoolButton*>(QStringLiteral("okButton"))->click();
+            QVERIFY(!dialog.isVisible());
+        });
+        env.frame.OnNetReport(21, list(11));
+        QVERIFY(inspected);
+        QCOMPARE(AppMessageBox::shown().size(), 1);
+        QCOMPARE(AppMessageBox::shown().first().dialog, QStringLiteral("invalidAddressesDialog"));
+        QCOMPARE(AppMessageBox::shown().first().caption, QStringLiteral("11 host(s) not found!"));
+        QCOMPARE(env.frame.paneText(0), QStringLiteral("Message has NOT been send to some host!"));
+        QCOMPARE(env.view->dragEnds, afterExit ? 0 : 1);
+    }
+}
+
+void NetReportTest::reportsFromAWorkerArriveAsCopies() {
+    FrameEnv env;
+    std::thread worker([&] {
+        std::string text = "7777";
+        env.ui.netReport(report::Listening, text);
+        text = "garbage";  // the port took its copy
+        env.ui.statusText("Sending...");
+        env.ui.incomingMessage({"record", "127.0.0.2", ""}, true);
+    });
+    worker.join();
+    QTRY_COMPARE(env.view->received.size(), 1);
+    QCOMPARE(env.view->received.first().first.peerAddress, std::string("127.0.0.2"));
+    QVERIFY(env.view->received.first().second);
+    // Queued in order: the status text came after the report.
+    QCOMPARE(env.frame.paneText(0), QStringLiteral("Sending..."));
+}
+
+void NetReportTest::workerBoxWaitsForTheUser() {
+    FrameEnv env;
+    std::atomic<bool> returned{false};
+    std::thread worker([&] {
+        env.ui.messageBox("Critical Error during initializations!");
+        returned = true;
+    });
+    QTRY_COMPARE(AppMessageBox::shown().size(), 1);
+    QCOMPARE(AppMessageBox::shown().first().caption, QStringLiteral("QuorvelMessenger 2.0"));
+    QCOMPARE(AppMessageBox::shown().first().text, QStringLiteral("Critical Error during initializations!"));
+    worker.join();
+    QVERIFY(returned);
+}
+
+void NetReportTest::boxOnTheGuiThreadDoesNotDeadlock() {
+    FrameEnv env;
+    env.ui.messageBox("shown at once");
+    QCOMPARE(AppMessageBox::shown().size(), 1);
+}
+
+void NetReportTest::closingReleasesWaitingWorkers() {
+    FrameEnv env;
+    std::atomic<bool> returned{false};
+    std::thread worker([&] {
+        env.ui.messageBox("never shown");
+        returned = true;
+    });
+    // The GUI thread does not serve events here: the box stays queued until close.
+    QTest::qSleep(50);
+    QVERIFY(!returned);
+    env.ui.close();
+    worker.join();
+    QVERIFY(returned);
+    QCoreApplication::processEvents();
+    QVERIFY(AppMessageBox::shown().isEmpty());
+}
+
+QTEST_MAIN(NetReportTest)
+#include "net_report_test.moc"
