@@ -37,13 +37,14 @@ bool SingleCopyChannel::askToRestore(const QString& name, int timeoutMs) {
 }
 
 bool SingleCopyChannel::listen(const QString& name) {
-    if (m_server->listen(name))
-        return true;
-    if (m_server->serverError() != QAbstractSocket::AddressInUseError)
-        return false;
+    // Listening would replace the socket of a live copy, so look for one first.
     QLocalSocket probe;
     probe.connectToServer(name);
     if (probe.waitForConnected(1000))
+        return false;
+    if (m_server->listen(name))
+        return true;
+    if (m_server->serverError() != QAbstractSocket::AddressInUseError)
         return false;
     QLocalServer::removeServer(name);
     return m_server->listen(name);
