@@ -4,6 +4,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <condition_variable>
 #include <cstdio>
@@ -51,6 +52,7 @@ Options:
   -d, --delay MS          the time budget of the whole send in milliseconds
   -v, --verbose           show each delivery's progress on standard error
   -h, --help              show this help and exit
+Options may also follow the addresses; "--" ends the options.
 
 Values not given as options come from the user's QuorvelMessenger settings
 ($XDG_CONFIG_HOME/QuorvelMessenger/registry.db); without settings the full name is
@@ -214,7 +216,7 @@ int main(int argc, char** argv) {
     std::optional<std::string> message;
     bool verbose = false;
     opterr = 0;
-    for (int c; (c = ::getopt_long(argc, argv, "+m:p:d:vh", options, nullptr)) != -1;) {
+    for (int c; (c = ::getopt_long(argc, argv, "m:p:d:vh", options, nullptr)) != -1;) {
         switch (c) {
         case 'm': message = optarg; break;
         case FullName: sender.fullName = optarg; break;

@@ -1,0 +1,229 @@
+// The command-line sender against a receiver on 127.0.0.1: exit status, the exact record
+// bytes, the list of unconfirmed addresses and the use of the user's settings.
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+#include "platform/ProfileStore.h"
+#include "platform/ProfileValues.h"
+
+namespace {
+
+// Reads each record up to its terminator and answers with the byte count, or with a
+// given reply.
+class Receiver : public QObject {
+public:
+    explicit Receiver(QByteArray reply = {}) : m_reply(std::move(reply)) {
+        QVERIFY(m_server.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                auto text = std::make_shared<QByteArray>();
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket, text] {
+                    text->append(socket->readAll());
+                    if (text->endsWith("/$7") || text->endsWith("/$4\n")) {
+                        records.append(*text);
+                        socket->write(m_reply.isEmpty() ? QByteArray::number(text->size()) : m_reply);
+                        socket->disconnectFromHost();
+                    }
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    int port() const { return m_server.serverPort(); }
+
+    QList<QByteArray> records;
+
+private:
+    QTcpServer m_server;
+    QByteArray m_reply;
+};
+
+struct Run {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+}  // namespace
+
+class QuorvelSendTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void sendsTheRecordOfTheSendCommand();
+    void readsTheTextFromStandardInput();
+    void listsUnconfirmedAddressesSorted();
+    void wrongAcknowledgementIsReported();
+    void usageErrors_data();
+    void usageErrors();
+    void helpExplains();
+    void takesTheSenderFromTheProfile();
+    void worksWithoutAProfileAndCreatesNone();
+
+private:
+    Run run(const QStringList& arguments, const QByteArray& input = {});
+
+    std::unique_ptr<QTemporaryDir> m_home;
+};
+
+void QuorvelSendTest::init() {
+    m_home = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_home->isValid());
+}
+
+Run QuorvelSendTest::run(const QStringList& arguments, const QByteArray& input) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), m_home->path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home->filePath(QStringLiteral(".config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home->filePath(QStringLiteral(".local/share")));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(QUORVEL_SEND_BIN), arguments);
+    if (!process.waitForStarted(10000))
+        return {};
+    process.write(input);
+    process.closeWriteChannel();
+    // The receiver lives on this thread: keep its event loop running while the sender works.
+    QDeadlineTimer deadline(30000);
+    while (process.state() != QProcess::NotRunning && !deadline.hasExpired())
+        QTest::qWait(5);
+    Run result;
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+void QuorvelSendTest::sendsTheRecordOfTheSendCommand() {
+    Receiver receiver;
+    const QStringList arguments{QStringLiteral("--port"),        QString::number(receiver.port()),
+                                QStringLiteral("--full-name"),   QStringLiteral("Ann Example"),
+                                QStringLiteral("--system-name"), QStringLiteral("ann-pc"),
+                                QStringLiteral("--mail"),        QStringLiteral("ann@example.org"),
+                                QStringLiteral("--signature"),   QStringLiteral("-- Ann"),
+                                QStringLiteral("-m"),            QStringLiteral("Hello\nthere"),
+                                QStringLiteral("127.0.0.1"),     QStringLiteral("Bob/127.0.0.1:x")};
+    const Run result = run(arguments);
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out, QByteArray());
+    QVERIFY2(result.err.contains("Message has been send succesfully!"), result.err.constData());
+    const QByteArray expected =
+        "Ann Example/$0Message from Ann Example to 127.0.0.1;Bob/127.0.0.1:x.\r\n\r\nHello\r\nthere\r\n-- Ann"
+        "/$1ann-pc/$2Test QuorvelMessenger now!/$30/$4ann@example.org/$7";
+    QCOMPARE(receiver.records, (QList<QByteArray>{expected, expected}));
+}
+
+void QuorvelSendTest::readsTheTextFromStandardInput() {
+    Receiver receiver;
+    const Run result = run({QStringLiteral("-p"), QString::number(receiver.port()), QStringLiteral("--full-name"),
+                            QStringLiteral("Ann"), QStringLiteral("--system-name"), QStringLiteral("ann-pc"),
+                            QStringLiteral("--signature"), QString(), QStringLiteral("--mail"), QString(),
+                            QStringLiteral("Bob/127.0.0.1")},
+                           "Hi\nall\n");
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(receiver.records,
+             (QList<QByteArray>{"Ann/$0Message from Ann to Bob/127.0.0.1.\r\n\r\nHi\r\nall"
+                                "/$1ann-pc/$2Test QuorvelMessenger now!/$30/$4/$7"}));
+}
+
+void QuorvelSendTest::listsUnconfirmedAddressesSorted() {
+    Receiver receiver;  // on 127.0.0.1 only: the same port on 127.0.0.2 and .3 refuses
+    const Run result = run({QStringLiteral("-p"), QString::number(receiver.port()), QStringLiteral("-m"),
+                            QStringLiteral("Hi"), QStringLiteral("zed/127.0.0.3"), QStringLiteral("127.0.0.1"),
+                            QStringLiteral("127.0.0.2")});
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.out, QByteArray("127.0.0.2\nzed/127.0.0.3\n"));
+    QVERIFY2(result.err.contains("2 host(s) not found!"), result.err.constData());
+    QCOMPARE(receiver.records.size(), 1);
+}
+
+void QuorvelSendTest::wrongAcknowledgementIsReported() {
+    Receiver receiver("3");
+    const Run result =
+        run({QStringLiteral("-p"), QString::number(receiver.port()), QStringLiteral("-m"), QStringLiteral("Hi"),
+             QStringLiteral("Eve/127.0.0.1")});
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.out, QByteArray("Eve/127.0.0.1\n"));
+    QVERIFY2(result.err.contains("Incompatible type of remote receive program!"), result.err.constData());
+}
+
+void QuorvelSendTest::usageErrors_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input");
+    QTest::newRow("no address") << QStringList{QStringLiteral("-m"), QStringLiteral("Hi")} << QByteArray();
+    QTest::newRow("blank address") << QStringList{QStringLiteral("-m"), QStringLiteral("Hi"), QStringLiteral(" ")}
+                                   << QByteArray();
+    QTest::newRow("unknown option") << QStringList{QStringLiteral("--colour"), QStringLiteral("127.0.0.1")}
+                                    << QByteArray("Hi");
+    QTest::newRow("empty text") << QStringList{QStringLiteral("-m"), QString(), QStringLiteral("127.0.0.1")}
+                                << QByteArray();
+    QTest::newRow("empty input") << QStringList{QStringLiteral("127.0.0.1")} << QByteArray("\n");
+    QTest::newRow("bad port") << QStringList{QStringLiteral("-p"), QStringLiteral("70000"), QStringLiteral("-m"),
+                                             QStringLiteral("Hi"), QStringLiteral("127.0.0.1")}
+                              << QByteArray();
+    QTest::newRow("bad delay") << QStringList{QStringLiteral("--delay"), QStringLiteral("soon"), QStringLiteral("-m"),
+                                              QStringLiteral("Hi"), QStringLiteral("127.0.0.1")}
+                               << QByteArray();
+    QTest::newRow("missing value") << QStringList{QStringLiteral("127.0.0.1"), QStringLiteral("-m")} << QByteArray();
+}
+
+void QuorvelSendTest::usageErrors() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+    const Run result = run(arguments, input);
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY(result.err.contains("quorvel-send: "));
+    QCOMPARE(result.out, QByteArray());
+}
+
+void QuorvelSendTest::helpExplains() {
+    const Run result = run({QStringLiteral("--help")});
+    QCOMPARE(result.exitCode, 0);
+    for (const char* part : {"Usage: quorvel-send", "--message", "--port", "--delay", "standard input",
+                             "Exit status", "32768"})
+        QVERIFY2(result.out.contains(part), part);
+}
+
+void QuorvelSendTest::takesTheSenderFromTheProfile() {
+    Receiver receiver;
+    {
+        auto store = quorvel::ProfileStore::open(
+            m_home->filePath(QStringLiteral(".config/QuorvelMessenger/registry.db")).toStdString());
+        QVERIFY(store);
+        quorvel::Profile profile(*store);
+        quorvel::settings::FullName.write(profile, "Carol Example");
+        quorvel::settings::SystemName.write(profile, "carol-pc");
+        quorvel::settings::Signature.write(profile, "Carol");
+        quorvel::settings::Pop3Server1.write(profile, "carol@example.org");
+        quorvel::settings::TcpPort.write(profile, receiver.port());
+    }
+    const Run result = run({QStringLiteral("-m"), QStringLiteral("Hi"), QStringLiteral("127.0.0.1")});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(receiver.records,
+             (QList<QByteArray>{"Carol Example/$0Message from Carol Example to 127.0.0.1.\r\n\r\nHi\r\nCarol"
+                                "/$1carol-pc/$2Test QuorvelMessenger now!/$30/$4carol@example.org/$7"}));
+}
+
+void QuorvelSendTest::worksWithoutAProfileAndCreatesNone() {
+    Receiver receiver;
+    const Run result = run({QStringLiteral("-p"), QString::number(receiver.port()), QStringLiteral("-m"),
+                            QStringLiteral("Hi"), QStringLiteral("127.0.0.1")});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(receiver.records.size(), 1);
+    // The sender name falls back to this machine's name, never to nothing.
+    QVERIFY(receiver.records[0].contains("/$1" + QSysInfo::machineHostName().toUtf8() + "/$2"));
+    QVERIFY(!QFile::exists(m_home->filePath(QStringLiteral(".config/QuorvelMessenger/registry.db"))));
+}
+
+QTEST_MAIN(QuorvelSendTest)
+#include "quorvel_send_test.moc"
