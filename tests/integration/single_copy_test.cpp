@@ -1,0 +1,138 @@
+// The real program started twice on one settings store: the second start brings the first
+// forward and ends at once; a channel name left by a copy that is gone stops nothing.
+#include "platform/ProfileStore.h"
+#include "platform/ProfileValues.h"
+#include "platform/Socket.h"
+
+#include <QLocalSocket>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace quorvel;
+
+namespace {
+
+// A port that was free a moment ago, so the program's listener needs no fixed port.
+int freePort() {
+    int error = 0;
+    Socket probe = Socket::listen(0, 1, &error, "127.0.0.1");
+    return probe.localPort();
+}
+
+struct Home {
+    QTemporaryDir dir;
+    QProcessEnvironment environment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), dir.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path() + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dir.path() + QStringLiteral("/data"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        return env;
+    }
+    std::string storePath() const { return (dir.path() + QStringLiteral("/config/QuorvelMessenger/registry.db")).toStdString(); }
+    std::unique_ptr<ProfileStore> openStore() const { return ProfileStore::open(storePath()); }
+};
+
+void startMessenger(QProcess& process, const Home& home) {
+    process.setProcessEnvironment(home.environment());
+    process.setProgram(QStringLiteral(QUORVEL_MESSENGER_BIN));
+    process.start();
+}
+
+// Waits until the running copy has published a channel other than `previous` and serves it.
+void waitForChannel(const Home& home, const QString& previous, QString& name) {
+    QTRY_VERIFY_WITH_TIMEOUT(([&] {
+                                 auto store = home.openStore();
+                                 if (!store)
+                                     return false;
+                                 Profile profile(*store);
+                                 name = QString::fromStdString(initialization::ClassName.read(profile));
+                                 if (name == QLatin1String("None") || name == previous)
+                                     return false;
+                                 QLocalSocket probe;
+                                 probe.connectToServer(name);
+                                 return probe.waitForConnected(200);
+                             }()),
+                             15000);
+}
+
+void stop(QProcess& process) {
+    process.terminate();
+    if (!process.waitForFinished(5000))
+        process.kill();
+    process.waitForFinished(5000);
+}
+
+void preparePort(const Home& home) {
+    auto store = home.openStore();
+    QVERIFY(store);
+    Profile profile(*store);
+    settings::TcpPort.write(profile, freePort());
+}
+
+}  // namespace
+
+class SingleCopyTest : public QObject {
+    Q_OBJECT
+private slots:
+    void secondStartBringsTheFirstForward();
+    void staleChannelNameDoesNotStopAStart();
+};
+
+void SingleCopyTest::secondStartBringsTheFirstForward() {
+    Home home;
+    preparePort(home);
+    QProcess first;
+    startMessenger(first, home);
+    QVERIFY(first.waitForStarted());
+    QString channel;
+    waitForChannel(home, {}, channel);
+    QVERIFY(!channel.isEmpty());
+
+    QProcess second;
+    startMessenger(second, home);
+    QVERIFY(second.waitForFinished(10000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(first.state(), QProcess::Running);
+
+    // The first copy answers a restore request: it got the second start's request too.
+    QLocalSocket socket;
+    socket.connectToServer(channel);
+    QVERIFY(socket.waitForConnected(2000));
+    socket.write("restore\n");
+    QVERIFY(socket.waitForBytesWritten(2000));
+    for (int i = 0; i < 50 && !socket.canReadLine(); ++i)
+        socket.waitForReadyRead(100);
+    QCOMPARE(socket.readLine(), QByteArray("ok\n"));
+
+    // The data folder and its messages folder exist; the identity was filled.
+    QVERIFY(QFileInfo(home.dir.path() + QStringLiteral("/data/Quorvel/QuorvelMessenger/messages")).isDir());
+    auto store = home.openStore();
+    Profile profile(*store);
+    QVERIFY(!settings::FullName.read(profile).empty());
+    QVERIFY(!settings::SystemName.read(profile).empty());
+    stop(first);
+}
+
+void SingleCopyTest::staleChannelNameDoesNotStopAStart() {
+    Home home;
+    preparePort(home);
+    {
+        auto store = home.openStore();
+        Profile profile(*store);
+        initialization::ClassName.write(profile, "quorvel-messenger-gone-0000");
+    }
+    QProcess process;
+    startMessenger(process, home);
+    QVERIFY(process.waitForStarted());
+    QString channel;
+    waitForChannel(home, QStringLiteral("quorvel-messenger-gone-0000"), channel);
+    QVERIFY(!channel.isEmpty());
+    QCOMPARE(process.state(), QProcess::Running);
+    stop(process);
+}
+
+QTEST_MAIN(SingleCopyTest)
+#include "single_copy_test.moc"
