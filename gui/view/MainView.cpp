@@ -537,21 +537,21 @@ void CZx20View::ReloadDestinations() {
     m_strDisabledSenders.clear();
 
     quorvel::AddressBookStore book(m_profile);
-    int index = 0;
+    int activeUsers = 0;
     for (const quorvel::UserEntry& user : book.ListUsers({})) {
         if (user.active) {
             m_strAllUsers += user.name + "/" + user.host + ";";
             m_destinationCombo->addDestination(QtUiPort::toText(user.name + "/" + user.host),
                                                CDestinationCombo::kUserValue);
-            // "< All users >" is offered once there are two active users to send to.
-            if (index == 1) {
+            // "< All users >" is offered once there are two active users to send to,
+            // wherever inactive users stand between them.
+            if (++activeUsers == 2) {
                 m_destinationCombo->addDestination(QString::fromLatin1(kAllUsersItem),
                                                    CDestinationCombo::kAllUsersValue);
             }
         } else {
             m_strDisabledSenders += user.name + "/;";
         }
-        ++index;
     }
 
     const std::vector<quorvel::GroupEntry> groups = book.ListGroups();

@@ -1,0 +1,230 @@
+// The destination box built from the address book: which items it offers, the address
+// lists behind "< All users >" and the groups, the senders the filter treats as disabled,
+// the groups of "Add sender to...", the item drawing and the type-ahead completion.
+#include <QAbstractItemView>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QStyleOptionViewItem>
+#include <QtTest>
+
+#include "addressbook/AddressBookStore.h"
+#include "view/DestinationCombo.h"
+#include "view_test_support.h"
+
+using viewtest::ViewFixture;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QStringList itemTexts(const QComboBox& combo) {
+    QStringList texts;
+    for (int i = 0; i < combo.count(); ++i) {
+        texts.append(combo.itemText(i));
+    }
+    return texts;
+}
+
+}  // namespace
+
+class DestinationComboTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void rootUsers_data();
+    void rootUsers();
+    void groupMembersLeaveOutInactiveUsers();
+    void disabledGroupIsHiddenButFiled();
+    void junkSendersOfferedButNeverFiled();
+    void reloadRereadsTheBookAndEmptiesTheText();
+    void itemsSortedWithIconsAnd17PixelsHigh();
+    void completionAndItsPauseAfterBackspaceOrDelete_data();
+    void completionAndItsPauseAfterBackspaceOrDelete();
+};
+
+void DestinationComboTest::rootUsers_data() {
+    QTest::addColumn<QStringList>("values");  // flag + name = host, in enumeration order
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<QString>("allUsers");
+    QTest::addColumn<QString>("disabled");
+    QTest::newRow("two active") << QStringList{u"1Ann=pc1"_s, u"1Bob=pc2"_s}
+                                << QStringList{u"< All users >"_s, u"Ann/pc1"_s, u"Bob/pc2"_s} << u"Ann/pc1;Bob/pc2;"_s << u""_s;
+    QTest::newRow("one active") << QStringList{u"1Ann=pc1"_s} << QStringList{u"Ann/pc1"_s} << u"Ann/pc1;"_s << u""_s;
+    QTest::newRow("active then inactive")
+        << QStringList{u"1Ann=pc1"_s, u"0Bob=pc2"_s} << QStringList{u"Ann/pc1"_s} << u"Ann/pc1;"_s << u"Bob/;"_s;
+    // The item stands for two or more active users, wherever inactive ones stand between them.
+    QTest::newRow("inactive then one active")
+        << QStringList{u"0Cid=pc3"_s, u"1Ann=pc1"_s} << QStringList{u"Ann/pc1"_s} << u"Ann/pc1;"_s << u"Cid/;"_s;
+    QTest::newRow("active, inactive, active")
+        << QStringList{u"1Ann=pc1"_s, u"0Bob=pc2"_s, u"1Cid=pc3"_s}
+        << QStringList{u"< All users >"_s, u"Ann/pc1"_s, u"Cid/pc3"_s} << u"Ann/pc1;Cid/pc3;"_s << u"Bob/;"_s;
+    QTest::newRow("inactive then two active")
+        << QStringList{u"0Cid=pc3"_s, u"1Ann=pc1"_s, u"1Bob=pc2"_s} << QStringList{u"< All users >"_s, u"Ann/pc1"_s, u"Bob/pc2"_s}
+        << u"Ann/pc1;Bob/pc2;"_s << u"Cid/;"_s;
+    QTest::newRow("empty book") << QStringList{} << QStringList{} << u""_s << u""_s;
+}
+
+void DestinationComboTest::rootUsers() {
+    QFETCH(QStringList, values);
+    QFETCH(QStringList, items);
+    QFETCH(QString, allUsers);
+    QFETCH(QString, disabled);
+    ViewFixture f;
+    quorvel::AddressBookStore book(*f.profile);
+    for (const QString& value : values) {
+        const QStringList parts = value.split(QLatin1Char('='));
+        QVERIFY(book.WriteUser({}, parts[0].mid(1).toStdString(), parts[1].toStdString(), parts[0][0] == u'1'));
+    }
+    CZx20View& view = f.makeView();
+    QCOMPARE(itemTexts(*f.control<QComboBox>("destinationCombo")), items);
+    QCOMPARE(QString::fromStdString(view.allUsers()), allUsers);
+    QCOMPARE(QString::fromStdString(view.disabledSenders()), disabled);
+    QCOMPARE(view.groupIdCount(), 1);
+    QVERIFY(view.addSenderGroups().isEmpty());
+    auto* combo = f.control<CDestinationCombo>("destinationCombo");
+    const int all = combo->findText(QStringLiteral("< All users >"));
+    if (all >= 0) {
+        QCOMPARE(combo->itemValue(all), CDestinationCombo::kAllUsersValue);
+    }
+}
+
+void DestinationComboTest::groupMembersLeaveOutInactiveUsers() {
+    ViewFixture f;
+    quorvel::AddressBookStore book(*f.profile);
+    QVERIFY(book.CreateGroup("Family"));
+    QVERIFY(book.WriteUser("Friends", "Ann", "pc1", true));
+    QVERIFY(book.WriteUser("Friends", "Bob", "pc2", false));
+    QVERIFY(book.WriteUser("Friends", "Cid", "pc3", true));
+    CZx20View& view = f.makeView();
+    auto* combo = f.control<CDestinationCombo>("destinationCombo");
+    QCOMPARE(itemTexts(*combo), (QStringList{u"< Family >"_s, u"< Friends >"_s}));
+    QCOMPARE(combo->itemValue(combo->findText(QStringLiteral("< Family >"))), 10);
+    QCOMPARE(combo->itemValue(combo->findText(QStringLiteral("< Friends >"))), 11);
+    QCOMPARE(view.groupMemberLists().size(), std::size_t(3));  // one per group and one spare
+    QCOMPARE(view.groupMemberLists()[0], std::string());
+    QCOMPARE(view.groupMemberLists()[1], std::string("Ann/pc1;Cid/pc3;"));
+    QCOMPARE(view.disabledSenders(), std::string("Bob/;"));
+    QCOMPARE(view.groupIdCount(), 3);
+    QCOMPARE(view.addSenderGroups(), (QList<QPair<int, QString>>{{20000, u"Family"_s}, {20001, u"Friends"_s}}));
+}
+
+void DestinationComboTest::disabledGroupIsHiddenButFiled() {
+    ViewFixture f;
+    quorvel::AddressBookStore book(*f.profile);
+    QVERIFY(book.WriteUser("cab", "Dan", "pc4", true));
+    QVERIFY(book.WriteUser("cab", "Eve", "pc5", false));
+    QVERIFY(book.WriteUser("ab", "Ann", "pc1", true));
+    QVERIFY(book.SetGroupActive("cab", false));
+    CZx20View& view = f.makeView();
+    QCOMPARE(itemTexts(*f.control<QComboBox>("destinationCombo")), QStringList{u"< ab >"_s});
+    QCOMPARE(f.control<CDestinationCombo>("destinationCombo")->itemValue(0), 11);
+    QCOMPARE(view.groupMemberLists()[0], std::string());  // disabled: no list
+    QCOMPARE(view.groupMemberLists()[1], std::string("Ann/pc1;"));
+    // Inactive members and the disabled group's active members, that list ended by one more ";".
+    QCOMPARE(view.disabledSenders(), std::string("Eve/;Dan/pc4;;"));
+    QCOMPARE(view.addSenderGroups(), (QList<QPair<int, QString>>{{20000, u"cab"_s}, {20001, u"ab"_s}}));
+}
+
+void DestinationComboTest::junkSendersOfferedButNeverFiled() {
+    ViewFixture f;
+    quorvel::AddressBookStore book(*f.profile);
+    QVERIFY(book.WriteUser("Junk Senders", "Spam", "pc6", true));
+    CZx20View& view = f.makeView();
+    QCOMPARE(itemTexts(*f.control<QComboBox>("destinationCombo")), QStringList{u"< Junk Senders >"_s});
+    QVERIFY(view.addSenderGroups().isEmpty());
+    QCOMPARE(view.groupIdCount(), 2);
+
+    // Marked inactive, as filing a junk sender does, it leaves the box and feeds the filter.
+    QVERIFY(book.SetGroupActive("Junk Senders", false));
+    QVERIFY(book.CreateGroup("Work"));
+    QSignalSpy groupsChanged(&view, &CZx20View::addSenderGroupsChanged);
+    view.reloadDestinations();
+    QCOMPARE(groupsChanged.count(), 1);
+    QVERIFY(itemTexts(*f.control<QComboBox>("destinationCombo")).contains(QStringLiteral("< Work >")));
+    QVERIFY(!itemTexts(*f.control<QComboBox>("destinationCombo")).contains(QStringLiteral("< Junk Senders >")));
+    QCOMPARE(view.disabledSenders(), std::string("Spam/pc6;;"));
+    QCOMPARE(view.addSenderGroups(), (QList<QPair<int, QString>>{{20001, u"Work"_s}}));
+}
+
+void DestinationComboTest::reloadRereadsTheBookAndEmptiesTheText() {
+    ViewFixture f;
+    quorvel::AddressBookStore book(*f.profile);
+    QVERIFY(book.WriteUser({}, "Ann", "pc1", true));
+    CZx20View& view = f.makeView();
+    auto* combo = f.control<QComboBox>("destinationCombo");
+    QVERIFY(book.WriteUser({}, "Bob", "pc2", true));
+    // Between rebuilds the view works from the last one.
+    QCOMPARE(itemTexts(*combo), QStringList{u"Ann/pc1"_s});
+    combo->setEditText(QStringLiteral("typed"));
+    view.reloadDestinations();
+    QCOMPARE(itemTexts(*combo), (QStringList{u"< All users >"_s, u"Ann/pc1"_s, u"Bob/pc2"_s}));
+    QCOMPARE(combo->currentText(), QString());
+    QCOMPARE(combo->currentIndex(), -1);
+    QCOMPARE(view.allUsers(), std::string("Ann/pc1;Bob/pc2;"));
+}
+
+void DestinationComboTest::itemsSortedWithIconsAnd17PixelsHigh() {
+    CDestinationCombo combo;
+    combo.addDestination(QStringLiteral("carl/pc3"), CDestinationCombo::kUserValue);
+    combo.addDestination(QStringLiteral("< Friends >"), 12);
+    combo.addDestination(QStringLiteral("Bob/pc2"), CDestinationCombo::kUserValue);
+    combo.addDestination(QStringLiteral("alice/pc1"), CDestinationCombo::kUserValue);
+    combo.addDestination(QStringLiteral("< All users >"), CDestinationCombo::kAllUsersValue);
+    QCOMPARE(itemTexts(combo), (QStringList{u"< All users >"_s, u"< Friends >"_s, u"alice/pc1"_s, u"Bob/pc2"_s, u"carl/pc3"_s}));
+    QCOMPARE(combo.itemValue(1), 12);
+    QCOMPARE(combo.itemValue(5), -1);
+    QCOMPARE(combo.findPrefix(QStringLiteral("BO")), 3);
+    QCOMPARE(combo.findPrefix(QStringLiteral("x")), -1);
+
+    QStyleOptionViewItem option;
+    option.initFrom(combo.view());
+    for (int i = 0; i < combo.count(); ++i) {
+        QCOMPARE(combo.itemDelegate()->sizeHint(option, combo.model()->index(i, 0)).height(), 17);
+    }
+    const auto key = [&combo](int value) { return combo.iconFor(value).pixmap(16, 16).toImage(); };
+    QVERIFY(!key(0).isNull());
+    QCOMPARE(key(0), key(8));
+    QCOMPARE(key(10), key(30));
+    QVERIFY(key(0) != key(9));
+    QVERIFY(key(0) != key(10));
+    QVERIFY(key(9) != key(10));
+}
+
+void DestinationComboTest::completionAndItsPauseAfterBackspaceOrDelete_data() {
+    QTest::addColumn<int>("pauseKey");
+    QTest::newRow("backspace") << int(Qt::Key_Backspace);
+    QTest::newRow("delete") << int(Qt::Key_Delete);
+}
+
+void DestinationComboTest::completionAndItsPauseAfterBackspaceOrDelete() {
+    QFETCH(int, pauseKey);
+    ViewFixture f;
+    quorvel::AddressBookStore book(*f.profile);
+    QVERIFY(book.WriteUser({}, "Bob", "pc12", true));
+    QVERIFY(book.WriteUser({}, "Bea", "pc13", true));
+    f.makeView();
+    auto* combo = f.control<CDestinationCombo>("destinationCombo");
+    QLineEdit* edit = combo->lineEdit();
+    combo->setFocus();
+    QTRY_VERIFY(combo->hasFocus());
+
+    QTest::keyClicks(combo, QStringLiteral("bo"));
+    QCOMPARE(edit->text(), QStringLiteral("Bob/pc12"));
+    QCOMPARE(edit->selectedText(), QStringLiteral("b/pc12"));
+    // The highlighted completion goes with the next key; no new completion follows it.
+    QTest::keyClick(combo, Qt::Key(pauseKey));
+    QVERIFY(!combo->autoComplete());
+    QCOMPARE(edit->text(), QStringLiteral("Bo"));
+    QTest::keyClick(combo, Qt::Key_Backspace);
+    QCOMPARE(edit->text(), QStringLiteral("B"));
+    // Any other key brings the completion back.
+    QTest::keyClick(combo, Qt::Key_E);
+    QVERIFY(combo->autoComplete());
+    QCOMPARE(edit->text(), QStringLiteral("Bea/pc13"));
+    QCOMPARE(edit->selectedText(), QStringLiteral("a/pc13"));
+    // A text that no item starts with stays as typed.
+    QTest::keyClick(combo, Qt::Key_X);
+    QCOMPARE(edit->text(), QStringLiteral("Bex"));
+}
+
+QTEST_MAIN(DestinationComboTest)
+#include "destination_combo_test.moc"
