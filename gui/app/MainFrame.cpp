@@ -98,6 +98,7 @@ void CMainFrame::createMenus() {
     };
     const auto viewCommand = [this](QAction* action) {
         const int id = action->data().toInt();
+        m_viewCommands.insert(id);
         connect(action, &QAction::triggered, this, [this, id] { runViewCommand(id); });
         return action;
     };
@@ -309,10 +310,9 @@ void CMainFrame::connectView() {
 }
 
 void CMainFrame::updateCommandStates() {
-    for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it) {
-        if (m_view && m_view->handlesCommand(it.key()))
-            it.value()->setEnabled(m_view->isCommandEnabled(it.key()));
-    }
+    // A command the view does not handle (yet) stays off rather than doing nothing.
+    for (const int id : std::as_const(m_viewCommands))
+        m_actions.value(id)->setEnabled(m_view && m_view->handlesCommand(id) && m_view->isCommandEnabled(id));
     const bool popupHandled = m_view && m_view->handlesCommand(command::PopUpOnReceipt);
     for (QAction* popup : {m_actions.value(command::PopUpOnReceipt), m_trayPopupAction}) {
         popup->setEnabled(popupHandled);

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
+#include <QSet>
 
 #include <functional>
 #include <memory>
@@ -123,6 +124,7 @@ private:
     FrameView* m_view = nullptr;
 
     QHash<int, QAction*> m_actions;
+    QSet<int> m_viewCommands;  // commands the view carries out
     QMenu* m_addSenderMenu = nullptr;
     QMenu* m_trayMenu = nullptr;
     QAction* m_trayPopupAction = nullptr;

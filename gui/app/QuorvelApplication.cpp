@@ -2,7 +2,7 @@
 
 #include "app/FirstStart.h"
 #include "app/MainFrame.h"
-#include "app/PlaceholderView.h"
+#include "app/MainViewAdapter.h"
 #include "platform/AppMessageBox.h"
 #include "platform/Paths.h"
 #include "platform/ProfileStore.h"
@@ -11,6 +11,7 @@
 #include "platform/SingleCopyChannel.h"
 #include "platform/SleepWatcher.h"
 #include "platform/WorkerThread.h"
+#include "view/MainView.h"
 #include "widgets/CommandPictures.h"
 #include "widgets/IconMenuStyle.h"
 
@@ -105,7 +106,7 @@ bool QuorvelApplication::initInstance() {
 
     m_ui = std::make_unique<QtUiPort>();
     m_frame = std::make_unique<CMainFrame>(*m_profile, *m_ui);
-    m_frame->setView(new PlaceholderView);
+    m_frame->setView(new MainViewAdapter(new CZx20View(*m_profile, *m_ui)));
     connect(m_frame.get(), &CMainFrame::closedForGood, this, &QApplication::quit, Qt::QueuedConnection);
     connect(m_channel, &SingleCopyChannel::restoreRequested, m_frame.get(), &CMainFrame::OnRestore);
     connect(this, &QGuiApplication::commitDataRequest, m_frame.get(), [this](QSessionManager&) {

@@ -2,6 +2,7 @@
 #include "app/CommandIds.h"
 #include "app/FrameView.h"
 #include "app/MainFrame.h"
+#include "app/MainViewAdapter.h"
 #include "net/ReceiveThread.h"
 #include "platform/AppMessageBox.h"
 #include "platform/ProfileStore.h"
@@ -9,6 +10,7 @@
 #include "platform/QtUiPort.h"
 #include "platform/Sound.h"
 #include "platform/TrayIcon.h"
+#include "view/MainView.h"
 #include "widgets/CommandPictures.h"
 
 #include <QAction>
@@ -102,6 +104,7 @@ private slots:
     void reentryGuards();
     void suspendAndResumeRestartTheListener();
     void listenerThatEndedByItselfIsDropped();
+    void mainViewStartsBackgroundWork();
 };
 
 void FrameTest::closeBehaviour_data() {
@@ -277,6 +280,11 @@ void FrameTest::toolBarOrderAndState() {
     for (QAction* action : bar->actions())
         QVERIFY(action->isSeparator() || !action->icon().isNull());
     QCOMPARE(env.frame->paneText(1), QStringLiteral("Time:"));
+    // Commands the view does not carry out are off, and so is the empty sender submenu.
+    for (int id : {Previous, Next, Delete, DiscardAll, Cut, Copy, Paste, VisitWebSite, AddToOutsideAnyGroup})
+        QVERIFY2(!env.frame->commandAction(id)->isEnabled(), qPrintable(QString::number(id)));
+    QVERIFY(!env.frame->addSenderMenu()->menuAction()->isEnabled());
+    QVERIFY(env.frame->commandAction(About)->isEnabled());
 
     // Docking state survives a restart.
     env.frame->show();
@@ -424,6 +432,35 @@ void FrameTest::listenerThatEndedByItselfIsDropped() {
 
     holder->requestStop();
     QVERIFY(holder->waitForEnd(5000));
+}
+
+void FrameTest::mainViewStartsBackgroundWork() {
+    FrameEnv env;
+    env.frame = std::make_unique<CMainFrame>(env.profile, env.ui);
+    int started = 0;
+    env.frame->setListenerStarter([&] {
+        ++started;
+        return CReceiveThread::start(env.ui, 0);
+    });
+    auto* view = new CZx20View(env.profile, env.ui);
+    env.frame->setView(new MainViewAdapter(view));
+    QCOMPARE(started, 0);
+    env.frame->show();
+    QTRY_COMPARE(started, 1);
+    QCOMPARE(env.frame->windowTitle(), QStringLiteral("QuorvelMessenger v2.0"));
+    QVERIFY(env.frame->commandAction(command::PopUpOnReceipt)->isEnabled());
+
+    // Popup toggles through the view and shows checked in both menus.
+    env.frame->commandAction(command::PopUpOnReceipt)->trigger();
+    QVERIFY(view->popupOnReceipt());
+    QVERIFY(env.frame->commandAction(command::PopUpOnReceipt)->isChecked());
+    env.frame->trayMenu()->actions().at(3)->trigger();
+    QVERIFY(!view->popupOnReceipt());
+
+    auto listener = env.frame->listener();
+    QVERIFY(listener);
+    env.frame->commandAction(command::Exit)->trigger();
+    QVERIFY(listener->waitForEnd(5000));
 }
 
 QTEST_MAIN(FrameTest)

@@ -1,0 +1,60 @@
+#include "app/MainViewAdapter.h"
+
+#include "app/CommandIds.h"
+#include "view/MainView.h"
+
+namespace quorvel {
+
+MainViewAdapter::MainViewAdapter(CZx20View* view) : m_view(view) {
+    connect(view, &CZx20View::statusMessage, this, &FrameView::statusMessage);
+    connect(view, &CZx20View::elapsedText, this, &FrameView::elapsedText);
+    connect(view, &CZx20View::countDisplayChanged, this, &FrameView::countDisplayChanged);
+    connect(view, &CZx20View::firstUpdateDone, this, &FrameView::firstUpdateDone);
+    connect(view, &CZx20View::addSenderGroupsChanged, this, &FrameView::addSenderGroupsChanged);
+}
+
+QWidget* MainViewAdapter::widget() { return m_view; }
+
+bool MainViewAdapter::isEditCommand(int commandId) {
+    using namespace command;
+    return commandId == Undo || commandId == Cut || commandId == Copy || commandId == Paste || commandId == SelectAll;
+}
+
+bool MainViewAdapter::isGroupCommand(int commandId) const {
+    return commandId >= command::FirstGroup && commandId <= command::FirstGroup + m_view->groupIdCount();
+}
+
+bool MainViewAdapter::handlesCommand(int commandId) const {
+    return isEditCommand(commandId) || isGroupCommand(commandId) || commandId == command::PopUpOnReceipt ||
+           commandId == command::VisitWebSite;
+}
+
+bool MainViewAdapter::isCommandEnabled(int commandId) const {
+    if (isEditCommand(commandId))
+        return m_view->isEditCommandEnabled(commandId);
+    if (isGroupCommand(commandId))
+        return m_view->currentMessage() > 0;
+    return handlesCommand(commandId);
+}
+
+void MainViewAdapter::runCommand(int commandId) {
+    if (isEditCommand(commandId))
+        m_view->runEditCommand(commandId);
+    else if (isGroupCommand(commandId))
+        m_view->onGroupCommand(commandId);
+    else if (commandId == command::PopUpOnReceipt)
+        m_view->togglePopup();
+    else if (commandId == command::VisitWebSite)
+        m_view->visitWebSite();
+}
+
+bool MainViewAdapter::popupOnReceipt() const { return m_view->popupOnReceipt(); }
+void MainViewAdapter::stopElapsedTimer() { m_view->stopElapsedTimer(); }
+void MainViewAdapter::endSplitDrag() { m_view->endSplitDrag(); }
+void MainViewAdapter::reloadSettings() { m_view->reloadSettings(); }
+void MainViewAdapter::reloadDestinations() { m_view->reloadDestinations(); }
+void MainViewAdapter::receiveMessage(const IncomingMessage& message, bool remote) {
+    m_view->receiveMessage(message, remote);
+}
+
+}  // namespace quorvel
