@@ -46,7 +46,8 @@ void IconMenuStyle::drawControl(ControlElement element, const QStyleOption* opti
     const bool selected = item->state & State_Selected;
     const QRect logical = item->rect.adjusted(0, 0, -kShortcutRightMargin, 0);
     const QRect area = visualRect(item->direction, item->rect, logical);
-    const int flags = Qt::AlignVCenter | Qt::AlignRight | Qt::TextSingleLine | Qt::TextDontClip;
+    const int flags = Qt::AlignVCenter | int(visualAlignment(item->direction, Qt::AlignRight))
+                      | Qt::TextSingleLine | Qt::TextDontClip;
 
     painter->save();
     painter->setFont(itemFont(*item));

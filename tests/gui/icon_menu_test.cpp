@@ -138,17 +138,28 @@ private slots:
         addTo->hide();
     }
 
+    void shortcutsAreRightAligned_data() {
+        QTest::addColumn<int>("direction");
+        QTest::newRow("left to right") << int(Qt::LeftToRight);
+        QTest::newRow("right to left, mirrored") << int(Qt::RightToLeft);
+    }
+
     void shortcutsAreRightAligned() {
+        QFETCH(int, direction);
         // No pictures here, so that the first dark column of a row is its text.
         QMenu menu;
+        menu.setLayoutDirection(Qt::LayoutDirection(direction));
         QList<QAction*> items = {
             menu.addAction(QStringLiteral("&Previous\tAlt+Left Arrow")),
             menu.addAction(QStringLiteral("&Next\tAlt+Right Arrow")),
             menu.addAction(QStringLiteral("&Delete\tDel")),
             menu.addAction(QStringLiteral("E&xit")),
         };
-        const QImage image = shown(menu);
+        QImage image = shown(menu);
         QVERIFY(!image.isNull());
+        // Rows span the whole menu, so a mirrored image reads like a left-to-right one.
+        if (direction == Qt::RightToLeft)
+            image = image.mirrored(true, false);
 
         QList<int> textStarts;
         QList<int> shortcutEnds;
@@ -162,12 +173,15 @@ private slots:
                          && shortcutEnds.last() >= row.right() - IconMenuStyle::kShortcutRightMargin - 2,
                      qPrintable(QStringLiteral("row %1 ends at %2 of %3").arg(i).arg(shortcutEnds.last()).arg(row.right())));
         }
-        QCOMPARE(shortcutEnds[1], shortcutEnds[0]);
-        QCOMPARE(shortcutEnds[2], shortcutEnds[0]);
+        // One pixel of play for the glyphs' own side bearings.
+        QVERIFY(qAbs(shortcutEnds[1] - shortcutEnds[0]) <= 1);
+        QVERIFY(qAbs(shortcutEnds[2] - shortcutEnds[0]) <= 1);
         // The texts start in one column; "Del" is much shorter, so only right alignment
         // makes all three shortcuts end together.
-        QCOMPARE(textStarts[1], textStarts[0]);
-        QCOMPARE(textStarts[2], textStarts[0]);
+        if (direction == Qt::LeftToRight) {
+            QCOMPARE(textStarts[1], textStarts[0]);
+            QCOMPARE(textStarts[2], textStarts[0]);
+        }
         menu.hide();
     }
 
