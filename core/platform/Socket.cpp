@@ -154,14 +154,24 @@ Socket Socket::connect(const std::string& host, int port, long long timeoutMs, i
     return s;
 }
 
-Socket Socket::accept(long long timeoutMs, int* error) const {
-    const int ready = waitFor(m_fd, POLLIN, timeoutMs);
-    if (ready <= 0) {
-        setError(error, ready == 0 ? ETIMEDOUT : errno);
-        return {};
+Socket Socket::accept(long long timeoutMs, int* error, std::string* peerAddress) const {
+    // Without a time limit the accept call itself waits, one system call per connection less.
+    if (timeoutMs >= 0) {
+        const int ready = waitFor(m_fd, POLLIN, timeoutMs);
+        if (ready <= 0) {
+            setError(error, ready == 0 ? ETIMEDOUT : errno);
+            return {};
+        }
     }
-    const int fd = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+    sockaddr_in peer{};
+    socklen_t length = sizeof peer;
+    int fd = -1;
+    do
+        fd = ::accept4(m_fd, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
     setError(error, fd < 0 ? errno : 0);
+    if (fd >= 0 && peerAddress)
+        *peerAddress = dotted(peer);
     return Socket(fd);
 }
 

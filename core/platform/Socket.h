@@ -32,7 +32,8 @@ public:
                           const std::string& bindAddress = {});
 
     // Waits at most timeoutMs for a connection (negative: no limit). Invalid on time-out or error.
-    Socket accept(long long timeoutMs, int* error = nullptr) const;
+    // peerAddress, when given, receives the peer's dotted IPv4 address.
+    Socket accept(long long timeoutMs, int* error = nullptr, std::string* peerAddress = nullptr) const;
     // Reads at most size bytes, waiting at most timeoutMs. Returns the count, 0 when the
     // peer closed, -1 on error or time-out (*timedOut tells which).
     long long receive(char* buffer, std::size_t size, long long timeoutMs, bool* timedOut = nullptr) const;
