@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 namespace quorvel {
 namespace {
@@ -193,7 +194,8 @@ void CReceiveThread::run() {
         m_ui.netReport(report::Listening, m_strPortText);
 
     while (!m_control->m_bStop) {
-        Socket connection = listener.accept(-1);
+        std::string peerAddress;
+        Socket connection = listener.accept(-1, nullptr, &peerAddress);
         if (!connection.valid()) {
             m_control->pause(kAcceptRetryMs);
             continue;
@@ -202,7 +204,7 @@ void CReceiveThread::run() {
             connection.shutdownBoth();
             break;
         }
-        serve(connection);
+        serve(connection, std::move(peerAddress));
     }
 
     m_control->unregisterListener();
@@ -220,7 +222,7 @@ void CReceiveThread::reportStartFailure(int error) const {
         m_ui.messageBox(text);
 }
 
-void CReceiveThread::serve(Socket& connection) {
+void CReceiveThread::serve(Socket& connection, std::string peerAddress) {
     struct Registration {
         ReceiveThreadControl& control;
         ~Registration() { control.unregisterConnection(); }
@@ -230,7 +232,7 @@ void CReceiveThread::serve(Socket& connection) {
         return;
 
     IncomingMessage message;
-    message.peerAddress = connection.peerAddress();
+    message.peerAddress = std::move(peerAddress);
     const bool remote = connection.localAddress() != message.peerAddress;
     // A text cut off by the size limit or by a stop request is dropped unanswered, so its
     // sender counts it as not confirmed.

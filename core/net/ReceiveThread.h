@@ -97,7 +97,7 @@ private:
     CReceiveThread(UiPort& ui, int port, ReceiveLimits limits);
     void run() override;
     void reportStartFailure(int error) const;
-    void serve(Socket& connection);
+    void serve(Socket& connection, std::string peerAddress);
     // Reads one text by the record's read rule; false when it was cut off by the size limit.
     bool readText(const Socket& connection, std::string& text) const;
 

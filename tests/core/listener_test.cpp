@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -107,9 +108,9 @@ private:
 // One connection as a sender makes it: connect, write, read the acknowledgement once.
 class Peer {
 public:
-    explicit Peer(int port, const std::string& bindAddress = {}) {
+    explicit Peer(int port, const std::string& bindAddress = {}, long long connectMs = kWaitMs) {
         int error = 0;
-        m_socket = Socket::connect("127.0.0.1", port, kWaitMs, &error, bindAddress);
+        m_socket = Socket::connect("127.0.0.1", port, connectMs, &error, bindAddress);
         EXPECT_TRUE(m_socket.valid()) << "connect failed: " << error;
         const int on = 1;
         ::setsockopt(m_socket.fd(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
@@ -416,30 +417,67 @@ TEST_F(Listener, PeerFallingSilentHasWhatItSentHandedOver) {
 
 // ------------------------------------------------------------------------------- load
 
+// Twenty senders connect at once while the listener is still busy with a silent peer. The
+// backlog must hold all of them: a dropped connection attempt is only retried by the system
+// after a second, which the connect limit below would catch. Then every sender is answered
+// within its budget.
 TEST_F(Listener, AcknowledgesTwentyConcurrentSendersWithinTheirBudget) {
     constexpr int kSenders = 20;
+    constexpr long long kConnectMs = 800;
     constexpr long long kBudgetMs = 3000;
     const int port = startListening()->port();
+    auto blocker = std::make_unique<Peer>(port);
 
     struct Outcome {
+        bool connected = false;
         std::optional<std::string> ack;
         long long elapsedMs = 0;
     };
     std::vector<Outcome> outcomes(kSenders);
     std::vector<std::string> records(kSenders);
+    std::mutex mutex;
+    std::condition_variable changed;
+    int ready = 0;      // threads waiting for the start
+    int connected = 0;  // threads whose connect returned
+    bool go = false;
     std::vector<std::thread> senders;
     for (int i = 0; i < kSenders; ++i) {
         records[i] = wire::encode("Sender", "Message number " + std::to_string(i), "pc" + std::to_string(i), "");
         senders.emplace_back([&, i] {
+            {
+                std::unique_lock lock(mutex);
+                ++ready;
+                changed.notify_all();
+                changed.wait(lock, [&] { return go; });
+            }
             const auto start = Clock::now();
-            outcomes[i].ack = sendRecord(port, records[i]);
+            Peer peer(port, {}, kConnectMs);
+            {
+                std::lock_guard lock(mutex);
+                ++connected;
+                changed.notify_all();
+            }
+            outcomes[i].connected = peer.connected();
+            if (peer.connected()) {
+                peer.write(records[i]);
+                outcomes[i].ack = peer.readAck(kBudgetMs);
+            }
             outcomes[i].elapsedMs = msSince(start);
         });
     }
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return ready == kSenders; });
+        go = true;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return connected == kSenders; });
+    }
+    blocker.reset();  // the listener now serves the queue
     for (auto& t : senders)
         t.join();
 
     for (int i = 0; i < kSenders; ++i) {
+        EXPECT_TRUE(outcomes[i].connected) << "sender " << i << " was not let in within " << kConnectMs << " ms";
         EXPECT_EQ(outcomes[i].ack, std::to_string(records[i].size())) << "sender " << i;
         EXPECT_LT(outcomes[i].elapsedMs, kBudgetMs) << "sender " << i;
     }
