@@ -76,6 +76,35 @@ private slots:
         QApplication::setStyle(m_style);
     }
 
+    // Every picture other parts of the program load by path, rendered at the sizes used:
+    // menus, tool bar, and large icons.
+    void everyPictureRenders_data() {
+        QTest::addColumn<QString>("path");
+        for (const char* path :
+             {":/icons/quorvel.svg", ":/icons/mail.svg", ":/icons/mail-error.svg", ":/toolbar/previous.svg",
+              ":/toolbar/next.svg", ":/toolbar/delete.svg", ":/toolbar/cut.svg", ":/toolbar/copy.svg",
+              ":/toolbar/paste.svg", ":/toolbar/addressbook.svg", ":/toolbar/preferences.svg",
+              ":/toolbar/about.svg", ":/toolbar/group.svg", ":/buttons/send.svg", ":/buttons/ok.svg",
+              ":/destinations/user.svg", ":/destinations/group.svg", ":/destinations/allusers.svg",
+              ":/addressbook/up.svg", ":/addressbook/adduser.svg", ":/addressbook/addgroup.svg",
+              ":/addressbook/remove.svg"})
+            QTest::newRow(path) << QString::fromLatin1(path);
+    }
+
+    void everyPictureRenders() {
+        QFETCH(QString, path);
+        const QIcon icon(path);
+        for (int size : {16, 22, 48}) {
+            const QImage image = icon.pixmap(size, size).toImage();
+            QCOMPARE(image.size(), QSize(size, size));
+            int opaque = 0;
+            for (int y = 0; y < size; ++y)
+                for (int x = 0; x < size; ++x)
+                    opaque += qAlpha(image.pixel(x, y)) > 128 ? 1 : 0;
+            QVERIFY2(opaque > size * size / 8, qPrintable(QStringLiteral("%1 px: %2 opaque").arg(size).arg(opaque)));
+        }
+    }
+
     void commandsShowTheirPictures_data() {
         QTest::addColumn<int>("commandId");
         QTest::addColumn<QString>("picture");
