@@ -1,0 +1,396 @@
+// Composing and sending from the main view: which address list a destination text
+// becomes, the exact record a receiver gets, the copies of texts sent to groups and to all
+// users and how they come back, the compose box's replaceable state, and the refusals.
+#include <QAbstractItemView>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+
+#include "addressbook/AddressBookStore.h"
+#include "platform/ProfileValues.h"
+#include "view/DestinationCombo.h"
+#include "view_test_support.h"
+
+using viewtest::ViewFixture;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Plays another copy of the program on this machine: reads a record up to its end marker,
+// answers with the number of bytes read and closes.
+class FakeReceiver : public QObject {
+public:
+    FakeReceiver() {
+        if (!m_server.listen(QHostAddress(u"127.0.0.1"_s), 0)) {
+            qFatal("cannot listen");
+        }
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+                    QByteArray& buffer = m_buffers[socket];
+                    buffer += socket->readAll();
+                    if (buffer.endsWith("/$7")) {
+                        socket->write(QByteArray::number(buffer.size()));
+                        socket->disconnectFromHost();
+                        records.append(buffer);
+                    }
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    std::string address() const { return "127.0.0.1:" + std::to_string(port()); }
+    int port() const { return m_server.serverPort(); }
+
+    QList<QByteArray> records;
+
+private:
+    QTcpServer m_server;
+    QHash<QTcpSocket*, QByteArray> m_buffers;
+};
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+QByteArray record(const std::string& fullName, const std::string& body, const std::string& systemName) {
+    return QByteArray::fromStdString(fullName + "/$0" + body + "/$1" + systemName +
+                                     "/$2Test QuorvelMessenger now!/$30/$4/$7");
+}
+
+// Types text into the box, Enter for each line break.
+void typeText(QWidget* box, const QString& text) {
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        if (i > 0) {
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+        QTest::keyClicks(box, lines[i]);
+    }
+}
+
+// Picks an item as the user does with the arrow keys, which tells the view of the choice.
+void pickItem(QComboBox* combo, const QString& text) {
+    const int index = combo->findText(text);
+    QVERIFY2(index >= 0, qPrintable(text));
+    combo->setFocus();
+    combo->setCurrentIndex(index - 1);
+    QTest::keyClick(combo, Qt::Key_Down);
+    QCOMPARE(combo->currentIndex(), index);
+}
+
+}  // namespace
+
+class ComposingTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void recordBytesAtTheReceiver_data();
+    void recordBytesAtTheReceiver();
+    void allUsersTypedByHand();
+    void allUsersInOtherLetterCaseIsAnAddress();
+    void groupSendsToActiveMembersAndKeepsACopy();
+    void copyComesBackWhenTheGroupIsPicked();
+    void allUsersCopyComesBack();
+    void emptyDestinationOnlySounds();
+    void unwritableCopyStopsTheSend();
+    void groupNameLeadingOutsideWritesNoCopy();
+    void keyboardSends();
+
+private:
+    // Ports above 32768 in an address mean the "TCP Port" setting, and the receiver's port
+    // (chosen by the system) lies there: make it the setting.
+    void useReceiverPort(ViewFixture& f) { quorvel::settings::TcpPort.write(*f.profile, m_receiver->port()); }
+
+    FakeReceiver* m_receiver = nullptr;
+    std::unique_ptr<FakeReceiver> m_receiverOwner;
+};
+
+void ComposingTest::init() {
+    m_receiverOwner = std::make_unique<FakeReceiver>();
+    m_receiver = m_receiverOwner.get();
+}
+
+void ComposingTest::recordBytesAtTheReceiver_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("signature");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("bodyText");
+    QTest::newRow("plain") << u"Bob/"_s << u""_s << u"Hi"_s << u"Hi"_s;
+    QTest::newRow("leading blanks") << u"  Bob/"_s << u""_s << u"Hi"_s << u"Hi"_s;
+    QTest::newRow("signature") << u"Bob/"_s << u"Ann B."_s << u"Hi"_s << u"Hi\r\nAnn B."_s;
+    QTest::newRow("two lines") << u"Bob/"_s << u""_s << u"Hi\nthere"_s << u"Hi\r\nthere"_s;
+}
+
+void ComposingTest::recordBytesAtTheReceiver() {
+    QFETCH(QString, typed);
+    QFETCH(QString, signature);
+    QFETCH(QString, text);
+    QFETCH(QString, bodyText);
+    ViewFixture f;
+    useReceiverPort(f);
+    quorvel::settings::FullName.write(*f.profile, "Someone else");
+    quorvel::settings::SystemName.write(*f.profile, "annpc");
+    CZx20View& view = f.makeView();
+    // The view sends with the settings it holds; Preferences closing makes it read them again.
+    quorvel::settings::FullName.write(*f.profile, "Ann");
+    quorvel::settings::Signature.write(*f.profile, signature.toStdString());
+    view.reloadSettings();
+
+    const std::string destination = "Bob/" + m_receiver->address();
+    f.control<QComboBox>("destinationCombo")->setEditText(typed + QString::fromStdString(m_receiver->address()));
+    auto* compose = f.control<QPlainTextEdit>("composeEdit");
+    compose->setFocus();
+    typeText(compose, text);
+    QTest::mouseClick(f.control<QPushButton>("sendButton"), Qt::LeftButton);
+
+    QTRY_COMPARE(m_receiver->records.size(), 1);
+    const std::string body = "Message from Ann to " + destination + ".\r\n\r\n" + bodyText.toStdString();
+    QCOMPARE(m_receiver->records.front(), record("Ann", body, "annpc"));
+    QTRY_COMPARE(int(f.ui.reports().size()), 1);
+    QCOMPARE(f.ui.reports().front(), (std::pair<int, std::string>(0, "")));
+    // The text stays, selected, so that typing replaces it.
+    QCOMPARE(compose->toPlainText(), text);
+    QCOMPARE(compose->textCursor().selectedText().size(), text.size());
+    QVERIFY(compose->hasFocus());
+}
+
+void ComposingTest::allUsersTypedByHand() {
+    ViewFixture f;
+    useReceiverPort(f);
+    quorvel::settings::FullName.write(*f.profile, "Ann");
+    quorvel::AddressBookStore book(*f.profile);
+    QVERIFY(book.WriteUser({}, "Bob", m_receiver->address(), true));
+    QVERIFY(book.WriteUser({}, "Cid", m_receiver->address(), false));
+    QVERIFY(book.WriteUser({}, "Dan", m_receiver->address(), true));
+    QVERIFY(book.WriteUser("Friends", "Eve", m_receiver->address(), true));
+    CZx20View& view = f.makeView();
+    QCOMPARE(view.allUsers(), "Bob/" + m_receiver->address() + ";Dan/" + m_receiver->address() + ";");
+
+    // Typed without completion: found by the search for the text, not by a pick.
+    auto* combo = f.control<QComboBox>("destinationCombo");
+    QCOMPARE(combo->currentIndex(), -1);
+    combo->setEditText(u"< All users >"_s);
+    f.control<QPlainTextEdit>("composeEdit")->setPlainText(u"Hi all\nsee you"_s);
+    view.send();
+
+    QTRY_COMPARE(m_receiver->records.size(), 2);  // the two active users of the root level
+    const QByteArray expected = record("Ann", "Message from Ann to < All users >.\r\n\r\nHi all\r\nsee you", "");
+    QCOMPARE(m_receiver->records.at(0), expected);
+    QCOMPARE(m_receiver->records.at(1), expected);
+    QCOMPARE(fileBytes(ViewFixture::dataFile(u"All Users.qrk"_s)), QByteArray("Hi all\r\nsee you"));
+    QTRY_COMPARE(int(f.ui.reports().size()), 1);
+    QCOMPARE(f.ui.reports().front().first, 0);
+}
+
+void ComposingTest::allUsersInOtherLetterCaseIsAnAddress() {
+    ViewFixture f;
+    useReceiverPort(f);
+    quorvel::settings::Delay.write(*f.profile, 300);
+    quorvel::AddressBookStore book(*f.profile);
+    QVERIFY(book.WriteUser({}, "Bob", m_receiver->address(), true));
+    QVERIFY(book.WriteUser({}, "Dan", m_receiver->address(), true));
+    CZx20View& view = f.makeView();
+    f.control<QComboBox>("destinationCombo")->setEditText(u"< all USERS >"_s);
+    f.control<QPlainTextEdit>("composeEdit")->setPlainText(u"Hi"_s);
+    view.send();
+
+    // The text itself is the address list: one address that no host answers to.
+    QTRY_COMPARE(int(f.ui.reports().size()), 1);
+    QCOMPARE(f.ui.reports().front(), (std::pair<int, std::string>(11, "< all USERS >")));
+    QVERIFY(m_receiver->records.isEmpty());
+    QVERIFY(!QFile::exists(ViewFixture::dataFile(u"All Users.qrk"_s)));
+}
+
+void ComposingTest::groupSendsToActiveMembersAndKeepsACopy() {
+    ViewFixture f;
+    useReceiverPort(f);
+    quorvel::settings::FullName.write(*f.profile, "Ann");
+    quorvel::AddressBookStore book(*f.profile);
+    QVERIFY(book.WriteUser("Friends", "Ann", m_receiver->address(), true));
+    QVERIFY(book.WriteUser("Friends", "Bob", m_receiver->address(), false));
+    CZx20View& view = f.makeView();
+    QCOMPARE(view.groupMemberLists().at(0), "Ann/" + m_receiver->address() + ";");
+
+    auto* combo = f.control<QComboBox>("destinationCombo");
+    pickItem(combo, u"< Friends >"_s);
+    auto* compose = f.control<QPlainTextEdit>("composeEdit");
+    QVERIFY(compose->hasFocus());
+    QTest::keyClicks(compose, u"Hi friends"_s);
+    view.send();
+
+    QTRY_COMPARE(m_receiver->records.size(), 1);  // Bob is inactive
+    QCOMPARE(m_receiver->records.front(), record("Ann", "Message from Ann to < Friends >.\r\n\r\nHi friends", ""));
+    QCOMPARE(fileBytes(ViewFixture::dataFile(u"Friends.qrk"_s)), QByteArray("Hi friends"));
+    QTRY_COMPARE(int(f.ui.reports().size()), 1);
+    QCOMPARE(f.ui.reports().front().first, 0);
+
+    // Typed in other letter case the text still finds the group; the copy keeps the group's name.
+    QFile::remove(ViewFixture::dataFile(u"Friends.qrk"_s));
+    combo->setEditText(u"< friends >"_s);
+    compose->setPlainText(u"again"_s);
+    view.send();
+    QTRY_COMPARE(m_receiver->records.size(), 2);
+    QCOMPARE(fileBytes(ViewFixture::dataFile(u"Friends.qrk"_s)), QByteArray("again"));
+}
+
+void ComposingTest::copyComesBackWhenTheGroupIsPicked() {
+    ViewFixture f;
+    useReceiverPort(f);
+    quorvel::AddressBookStore book(*f.profile);
+    QVERIFY(book.WriteUser("Friends", "Ann", m_receiver->address(), true));
+    QVERIFY(book.CreateGroup("Work"));
+    CZx20View& view = f.makeView();
+    auto* combo = f.control<QComboBox>("destinationCombo");
+    auto* compose = f.control<QPlainTextEdit>("composeEdit");
+
+    pickItem(combo, u"< Friends >"_s);
+    QTest::keyClicks(compose, u"line one"_s);
+    QTest::keyClick(compose, Qt::Key_Return);
+    QTest::keyClicks(compose, u"line two"_s);
+    view.send();
+    QTRY_COMPARE(m_receiver->records.size(), 1);
+    QCOMPARE(fileBytes(ViewFixture::dataFile(u"Friends.qrk"_s)), QByteArray("line one\r\nline two"));
+
+    // The user's own unsent words are not replaced by the copy.
+    compose->setFocus();
+    QTest::keyClicks(compose, u"my own words"_s);  // replaces the selected text
+    pickItem(combo, u"< Work >"_s);
+    pickItem(combo, u"< Friends >"_s);
+    QCOMPARE(compose->toPlainText(), u"my own words"_s);
+
+    // Emptied by the user, the box takes the copy, every line ended by a line break.
+    compose->selectAll();
+    QTest::keyClick(compose, Qt::Key_Delete);
+    QTest::keyClicks(compose, u"   "_s);
+    pickItem(combo, u"< Friends >"_s);
+    QCOMPARE(compose->toPlainText(), u"line one\nline two\n"_s);
+    QVERIFY(compose->hasFocus());
+    QCOMPARE(compose->textCursor().selectedText().size(), compose->toPlainText().size());
+
+    // Loading the copy leaves the box replaceable: a second pick loads it again.
+    QFile copy(ViewFixture::dataFile(u"Friends.qrk"_s));
+    QVERIFY(copy.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    copy.write("changed");
+    copy.close();
+    pickItem(combo, u"< Work >"_s);  // no copy file: nothing changes
+    QCOMPARE(compose->toPlainText(), u"line one\nline two\n"_s);
+    pickItem(combo, u"< Friends >"_s);
+    QCOMPARE(compose->toPlainText(), u"changed\n"_s);
+}
+
+void ComposingTest::allUsersCopyComesBack() {
+    ViewFixture f;
+    useReceiverPort(f);
+    quorvel::AddressBookStore book(*f.profile);
+    QVERIFY(book.WriteUser({}, "Bob", "pc2", true));
+    QVERIFY(book.WriteUser({}, "Dan", "pc4", true));
+    QFile copy(ViewFixture::dataFile(u"All Users.qrk"_s));
+    QVERIFY(copy.open(QIODevice::WriteOnly));
+    copy.write("to everybody\r\n\r\nbye");
+    copy.close();
+    f.makeView();
+    pickItem(f.control<QComboBox>("destinationCombo"), u"< All users >"_s);
+    QCOMPARE(f.control<QPlainTextEdit>("composeEdit")->toPlainText(), u"to everybody\n\nbye\n"_s);
+    // A user item has no copy.
+    f.control<QPlainTextEdit>("composeEdit")->setPlainText(QString());
+    pickItem(f.control<QComboBox>("destinationCombo"), u"Bob/pc2"_s);
+    QCOMPARE(f.control<QPlainTextEdit>("composeEdit")->toPlainText(), QString());
+}
+
+void ComposingTest::emptyDestinationOnlySounds() {
+    ViewFixture f;
+    useReceiverPort(f);
+    CZx20View& view = f.makeView();
+    QSignalSpy elapsed(&view, &CZx20View::elapsedText);
+    auto* combo = f.control<QComboBox>("destinationCombo");
+    combo->setEditText(u"  \t "_s);
+    f.control<QPlainTextEdit>("composeEdit")->setPlainText(u"Hi"_s);
+    f.control<QPlainTextEdit>("composeEdit")->setFocus();
+    view.send();
+    QCOMPARE(f.sounds, QStringList{u"event:SystemQuestion"_s});
+    QTRY_VERIFY(combo->hasFocus());
+    QVERIFY(elapsed.isEmpty());
+    QCOMPARE(quorvel::WorkerThread::running(), 0);
+}
+
+void ComposingTest::unwritableCopyStopsTheSend() {
+    ViewFixture f;
+    useReceiverPort(f);
+    quorvel::AddressBookStore book(*f.profile);
+    QVERIFY(book.WriteUser("Friends", "Ann", m_receiver->address(), true));
+    // A folder where the copy file should be: the file cannot be written.
+    QVERIFY(QDir().mkpath(ViewFixture::dataFile(u"Friends.qrk"_s)));
+    CZx20View& view = f.makeView();
+    QSignalSpy elapsed(&view, &CZx20View::elapsedText);
+    pickItem(f.control<QComboBox>("destinationCombo"), u"< Friends >"_s);
+    QTest::keyClicks(f.control<QPlainTextEdit>("composeEdit"), u"Hi"_s);
+    view.send();
+
+    QCOMPARE(quorvel::AppMessageBox::shown().size(), 1);
+    const quorvel::AppMessageBox::Shown box = quorvel::AppMessageBox::shown().front();
+    QCOMPARE(box.icon, quorvel::AppMessageBox::Icon::Critical);
+    QVERIFY2(box.text.contains(u"Friends.qrk"_s), qPrintable(box.text));
+    QVERIFY2(box.text.contains(u"has not been sent"_s), qPrintable(box.text));
+    QVERIFY(elapsed.isEmpty());
+    QCOMPARE(quorvel::WorkerThread::running(), 0);
+    QTest::qWait(100);
+    QVERIFY(m_receiver->records.isEmpty());
+    QVERIFY(f.ui.reports().empty());
+}
+
+void ComposingTest::groupNameLeadingOutsideWritesNoCopy() {
+    ViewFixture f;
+    useReceiverPort(f);
+    quorvel::settings::Delay.write(*f.profile, 300);
+    // Such a name cannot be typed into the address book, but the store may still hold it.
+    QVERIFY(f.store->createKey(quorvel::Profile::keyOf("AddressBook\\../outside")));
+    CZx20View& view = f.makeView();
+    QSignalSpy elapsed(&view, &CZx20View::elapsedText);
+    pickItem(f.control<QComboBox>("destinationCombo"), u"< ../outside >"_s);
+    QTest::keyClicks(f.control<QPlainTextEdit>("composeEdit"), u"Hi"_s);
+    view.send();
+    // The send goes on without a copy file and without a box.
+    QCOMPARE(elapsed.count(), 1);
+    QTRY_COMPARE(int(f.ui.reports().size()), 1);
+    QVERIFY(quorvel::AppMessageBox::shown().isEmpty());
+    QVERIFY(!QFile::exists(ViewFixture::dataFile(u"../outside.qrk"_s)));
+    QCOMPARE(QDir(ViewFixture::dataFile(QString())).entryList(QDir::Files), QStringList());
+}
+
+void ComposingTest::keyboardSends() {
+    ViewFixture f;
+    useReceiverPort(f);
+    CZx20View& view = f.makeView();
+    auto* combo = f.control<QComboBox>("destinationCombo");
+    auto* compose = f.control<QPlainTextEdit>("composeEdit");
+    combo->setEditText(QString::fromStdString("Bob/" + m_receiver->address()));
+    compose->setFocus();
+    QTest::keyClicks(compose, u"one"_s);
+    QTest::keyClick(compose, Qt::Key_Return);  // a line break, not a send
+    QCOMPARE(compose->toPlainText(), u"one\n"_s);
+    QTest::qWait(50);
+    QVERIFY(m_receiver->records.isEmpty());
+
+    // Alt+Enter sends, even while the Send button is disabled.
+    f.control<QPushButton>("sendButton")->setEnabled(false);
+    QTest::keyClick(compose, Qt::Key_Return, Qt::AltModifier);
+    QTRY_COMPARE(m_receiver->records.size(), 1);
+
+    // Enter in the destination box presses the default button.
+    combo->setFocus();
+    QTRY_VERIFY(combo->hasFocus());
+    QTest::keyClick(combo, Qt::Key_Return);
+    QTRY_COMPARE(m_receiver->records.size(), 2);
+    Q_UNUSED(view);
+}
+
+QTEST_MAIN(ComposingTest)
+#include "composing_test.moc"
