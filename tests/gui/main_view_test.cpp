@@ -3,6 +3,7 @@
 // keeps until it closes.
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -35,6 +36,14 @@ int countPixels(const QImage& image, bool (*test)(QRgb)) {
 
 }  // namespace
 
+// Takes the addresses the program asks the desktop to open.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    Q_INVOKABLE void open(const QUrl& url) { opened.append(url); }
+    QList<QUrl> opened;
+};
+
 class MainViewTest : public QObject {
     Q_OBJECT
 
@@ -54,6 +63,7 @@ private slots:
     void editCommandsInReadOnlyDisplay();
     void editCommandsInComposeBox();
     void popupWrittenOnlyAtClose();
+    void visitWebSiteOpensTheAddress();
 };
 
 void MainViewTest::controlsHaveNamesTipsAndTabOrder() {
@@ -389,6 +399,17 @@ void MainViewTest::popupWrittenOnlyAtClose() {
     next.togglePopup();
     f.view.reset();
     QCOMPARE(quorvel::initialization::Popup.read(*f.profile), 1);
+}
+
+void MainViewTest::visitWebSiteOpensTheAddress() {
+    ViewFixture f;
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
+    quorvel::settings::Url.write(*f.profile, "www.example.org/messenger");
+    CZx20View& view = f.makeView();
+    view.visitWebSite();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    QCOMPARE(catcher.opened, QList<QUrl>{QUrl(QStringLiteral("http://www.example.org/messenger"))});
 }
 
 QTEST_MAIN(MainViewTest)
