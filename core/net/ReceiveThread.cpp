@@ -189,8 +189,9 @@ void CReceiveThread::run() {
         return;
     }
     // With port 0 the system chose the port; the reports name the one really used.
-    m_strPortText = std::to_string(listener.localPort());
-    if (m_control->registerListener(listener.fd(), listener.localPort()))
+    const int port = listener.localPort();
+    m_strPortText = std::to_string(port);
+    if (m_control->registerListener(listener.fd(), port))
         m_ui.netReport(report::Listening, m_strPortText);
 
     while (!m_control->m_bStop) {
