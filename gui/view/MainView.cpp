@@ -15,7 +15,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QScrollBar>
 #include <QTimer>
 #include <QUrl>
 
@@ -57,7 +56,7 @@ constexpr int kAutoAnswerWidth = 130;
 constexpr int kAutoAnswerHeight = 15;
 constexpr int kBandHeight = 40;              // split line, destination row, second line
 constexpr int kElapsedTimerPeriodMs = 10;
-constexpr int kTrayTipBytes = 63;
+constexpr int kTrayTipLength = 63;  // what a tray tip holds
 
 QFont& sharedRegular() {
     static QFont font;
@@ -101,7 +100,7 @@ std::string itemInnerName(const QString& itemText) {
 
 // The lines of a copy file, each followed by CR LF; nothing when it cannot be read.
 std::optional<std::string> readCopyFile(const std::string& path) {
-    QFile file(QString::fromLocal8Bit(path.c_str()));
+    QFile file(QFile::decodeName(QByteArray::fromStdString(path)));
     if (!file.open(QIODevice::ReadOnly)) {
         return std::nullopt;
     }
@@ -411,10 +410,7 @@ QIcon CZx20View::trayIconFor(int count) const {
 
 void CZx20View::UpdateCountDisplay() {
     const QString caption = countCaption(m_nMessageCount);
-    QString tip = caption;
-    while (tip.toUtf8().size() > kTrayTipBytes) {
-        tip.chop(1);
-    }
+    const QString tip = caption.left(kTrayTipLength);
     window()->setWindowTitle(caption);
     emit countDisplayChanged(caption, tip, trayIconFor(m_nMessageCount));
 }
@@ -647,7 +643,7 @@ bool CZx20View::writeCopyFile(const std::string& name, const std::string& text) 
     if (!path) {
         return true;  // no file for such a name; the send goes on
     }
-    QFile file(QString::fromLocal8Bit(path->c_str()));
+    QFile file(QFile::decodeName(QByteArray::fromStdString(*path)));
     const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
                          file.write(text.data(), qint64(text.size())) == qint64(text.size()) && file.flush();
     if (written) {
