@@ -198,9 +198,14 @@ void ComposingTest::allUsersInOtherLetterCaseIsAnAddress() {
     QVERIFY(book.WriteUser({}, "Bob", m_receiver->address(), true));
     QVERIFY(book.WriteUser({}, "Dan", m_receiver->address(), true));
     CZx20View& view = f.makeView();
-    f.control<QComboBox>("destinationCombo")->setEditText(u"< all USERS >"_s);
+    auto* combo = f.control<QComboBox>("destinationCombo");
+    combo->setFocus();
+    QTRY_VERIFY(combo->hasFocus());
+    combo->setEditText(u"< all USERS >"_s);
     f.control<QPlainTextEdit>("composeEdit")->setPlainText(u"Hi"_s);
-    view.send();
+    // Clicking Send takes the focus from the box: its text must stay as typed.
+    QTest::mouseClick(f.control<QPushButton>("sendButton"), Qt::LeftButton);
+    QCOMPARE(combo->currentText(), u"< all USERS >"_s);
 
     // The text itself is the address list: one address that no host answers to.
     QTRY_COMPARE(int(f.ui.reports().size()), 1);
