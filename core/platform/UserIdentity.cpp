@@ -1,4 +1,4 @@
-#include "app/FirstStart.h"
+#include "platform/UserIdentity.h"
 
 #include "platform/ProfileValues.h"
 

@@ -1,6 +1,6 @@
 #pragma once
-// The user's identity on a first start: the sender name and the system name are filled
-// from the account and the host where they are still empty.
+// The user's identity: the sender name and the system name, taken from the account and
+// the host on a first start where they are still empty, and by the command-line sender.
 #include <string>
 
 namespace quorvel {

@@ -1,6 +1,6 @@
 #include "app/QuorvelApplication.h"
 
-#include "app/FirstStart.h"
+#include "platform/UserIdentity.h"
 #include "app/MainFrame.h"
 #include "app/MainViewAdapter.h"
 #include "platform/AppMessageBox.h"

@@ -1,6 +1,6 @@
 // Start-up pieces: the user's identity on a first start, the single-copy channel, the
 // locale formats handed to the core.
-#include "app/FirstStart.h"
+#include "platform/UserIdentity.h"
 #include "platform/LocaleDateTimeFormatter.h"
 #include "platform/ProfileStore.h"
 #include "platform/ProfileValues.h"

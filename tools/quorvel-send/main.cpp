@@ -1,11 +1,9 @@
 // quorvel-send: sends one message to a list of addresses from a terminal, by the same
 // delivery as the program's Send command, so receivers see an ordinary message.
 #include <getopt.h>
-#include <pwd.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +19,7 @@
 #include "net/WireFormat.h"
 #include "platform/ProfileStore.h"
 #include "platform/ProfileValues.h"
+#include "platform/UserIdentity.h"
 #include "platform/WorkerThread.h"
 
 using namespace quorvel;
@@ -140,27 +139,6 @@ std::string withCrLf(const std::string& text) {
         result.push_back(text[i]);
     }
     return result;
-}
-
-std::string accountFullName() {
-    if (const passwd* pw = ::getpwuid(::getuid())) {
-        if (pw->pw_gecos) {
-            const std::string gecos = pw->pw_gecos;
-            const std::string full = gecos.substr(0, gecos.find(','));
-            if (full.find_first_not_of(' ') != std::string::npos)
-                return full;
-        }
-        if (pw->pw_name && *pw->pw_name)
-            return pw->pw_name;
-    }
-    return "Anonymous";
-}
-
-std::string hostName() {
-    char name[HOST_NAME_MAX + 1] = {};
-    if (::gethostname(name, sizeof name - 1) != 0)
-        return {};
-    return name;
 }
 
 struct Sender {
