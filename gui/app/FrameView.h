@@ -44,6 +44,8 @@ signals:
     // The view is on screen and ready: start the listener and the timers.
     void firstUpdateDone();
     void addSenderGroupsChanged();
+    // A message arrived and the user wants to see it: bring the window forward.
+    void popUpRequested();
 };
 
 }  // namespace quorvel

@@ -307,6 +307,7 @@ void CMainFrame::connectView() {
             });
     connect(m_view, &FrameView::firstUpdateDone, this, &CMainFrame::StartBackgroundWork);
     connect(m_view, &FrameView::addSenderGroupsChanged, this, &CMainFrame::RebuildAddSenderMenu);
+    connect(m_view, &FrameView::popUpRequested, this, &CMainFrame::PopUp);
 }
 
 void CMainFrame::updateCommandStates() {
@@ -387,6 +388,16 @@ void CMainFrame::OnRestore() {
     showNormal();
     raise();
     activateWindow();
+}
+
+void CMainFrame::PopUp() {
+    // A window the user keeps open stays as it is (maximised, say); a hidden or minimised
+    // one comes back in its normal size.
+    if (!isVisible() || isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+    QApplication::alert(this);
 }
 
 void CMainFrame::minimizeToTray() {

@@ -58,6 +58,8 @@ public:
 
     // Commands of the frame.
     void OnRestore();
+    // A message arrived with pop-up on receipt: show the window, raise it and flash it.
+    void PopUp();
     void OnExit();
     void OnAbout();
     void OnPreferences();

@@ -11,6 +11,7 @@ MainViewAdapter::MainViewAdapter(CZx20View* view) : m_view(view) {
     connect(view, &CZx20View::countDisplayChanged, this, &FrameView::countDisplayChanged);
     connect(view, &CZx20View::firstUpdateDone, this, &FrameView::firstUpdateDone);
     connect(view, &CZx20View::addSenderGroupsChanged, this, &FrameView::addSenderGroupsChanged);
+    connect(view, &CZx20View::popUpRequested, this, &FrameView::popUpRequested);
 }
 
 QWidget* MainViewAdapter::widget() { return m_view; }

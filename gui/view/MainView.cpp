@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QKeyEvent>
@@ -24,9 +25,11 @@
 #include "addressbook/AddressBookStore.h"
 #include "app/CommandIds.h"
 #include "messages/MessageBody.h"
+#include "messages/QuoteMessage.h"
 #include "net/SendThread.h"
 #include "net/WireFormat.h"
 #include "platform/AppMessageBox.h"
+#include "platform/LocaleDateTimeFormatter.h"
 #include "platform/Paths.h"
 #include "platform/ProfileStore.h"
 #include "platform/ProfileValues.h"
@@ -57,6 +60,7 @@ constexpr int kAutoAnswerHeight = 15;
 constexpr int kBandHeight = 40;              // split line, destination row, second line
 constexpr int kElapsedTimerPeriodMs = 10;
 constexpr int kTrayTipLength = 63;  // what a tray tip holds
+const char* const kListFullText = "Sorry, can't accept more than 100 messages.\r\n Try send your message later.";
 
 QFont& sharedRegular() {
     static QFont font;
@@ -146,8 +150,9 @@ bool isReadOnly(const QWidget* edit) {
 
 }  // namespace
 
-CZx20View::CZx20View(quorvel::Profile& profile, quorvel::UiPort& ui, QWidget* parent, const quorvel::Clock& clock)
-    : QWidget(parent), m_profile(profile), m_ui(ui), m_clock(clock) {
+CZx20View::CZx20View(quorvel::Profile& profile, quorvel::UiPort& ui, QWidget* parent, const quorvel::Clock& clock,
+                     const quorvel::DateTimeFormatter& formatter)
+    : QWidget(parent), m_profile(profile), m_ui(ui), m_clock(clock), m_formatter(formatter) {
     setObjectName(QStringLiteral("mainView"));
     m_bPopup = quorvel::initialization::Popup.read(m_profile);
     m_nSplitPos = quorvel::initialization::BottomRecText.read(m_profile);
@@ -164,6 +169,11 @@ CZx20View::CZx20View(quorvel::Profile& profile, quorvel::UiPort& ui, QWidget* pa
 CZx20View::~CZx20View() {
     quorvel::initialization::Popup.write(m_profile, m_bPopup);
     quorvel::initialization::BottomRecText.write(m_profile, m_nSplitPos);
+}
+
+const quorvel::DateTimeFormatter& CZx20View::localeFormatter() {
+    static const quorvel::LocaleDateTimeFormatter formatter;
+    return formatter;
 }
 
 const QFont& CZx20View::regularFont() { return sharedRegular(); }
@@ -708,12 +718,96 @@ void CZx20View::send() {
     focusComposeSelectAll();
 }
 
-// ---- Parts of the view that later work fills in.
+// ---- Arrivals.
 
-void CZx20View::receiveMessage(const quorvel::IncomingMessage&, bool) {
-    // Arrivals are taken into the message list by the incoming pipeline; until it exists the
-    // listener acknowledges records and the view shows nothing.
+void CZx20View::receiveMessage(const quorvel::IncomingMessage& message, bool remote) {
+    // Everything below works on a copy of its own, whoever owns the record handed in.
+    const quorvel::IncomingMessage arrival = message;
+    if (m_nMessageCount >= kArrivalLimit) {
+        refuseWhenFull(arrival, remote);
+        return;
+    }
+    const quorvel::wire::Decoded decoded = quorvel::wire::decode(arrival.text);
+    m_stArrival = m_clock.now();
+    if (!passesFilters(decoded)) {
+        return;
+    }
+    const int slot = acceptIntoList(decoded, arrival.peerAddress);
+    showArrived(slot);
+    m_nMessageCount = slot;
+    popUpOnArrival();
+    UpdateCountDisplay();
+    refreshComposeFromCurrent();
+    playArrivalSound();
 }
+
+// The list is full: the message is dropped and the compose box says so. A draft the user
+// is writing is kept, together with the destination it is meant for.
+void CZx20View::refuseWhenFull(const quorvel::IncomingMessage& arrival, bool remote) {
+    if (m_bComposeReplaceable) {
+        setComposeText(toBoxText(kListFullText));
+        if (remote) {
+            m_destinationCombo->setEditText(QtUiPort::toText(arrival.peerAddress));
+        }
+    }
+    playArrivalSound();
+}
+
+// A rejected message is neither stored, shown nor sounded.
+bool CZx20View::passesFilters(const quorvel::wire::Decoded& decoded) const { return decoded.standard; }
+
+int CZx20View::acceptIntoList(const quorvel::wire::Decoded& decoded, const std::string& peerAddress) {
+    const int slot = m_nMessageCount + 1;
+    quorvel::StoredMessage& stored = m_messages[std::size_t(slot)];
+    stored.text = m_formatter.longDate(m_stArrival) + ", " + m_formatter.timeWithSeconds(m_stArrival) + "\r\n" +
+                  decoded.body;
+    stored.sender = decoded.senderName + "/" + peerAddress;
+    stored.filePath.clear();
+    return slot;
+}
+
+// With "DontAutoLast" the display stays on what the user is reading, unless there was nothing.
+void CZx20View::showArrived(int slot) {
+    if (!m_bDontAutoLast || m_nMessageCount == 0) {
+        showMessage(slot);
+    }
+}
+
+void CZx20View::showMessage(int k) {
+    m_displayEdit->setPlainText(toBoxText(m_messages[std::size_t(k)].text));
+    m_nCurrentMessage = k;
+}
+
+void CZx20View::popUpOnArrival() {
+    if (!m_bAutoAnswer && m_bPopup) {
+        emit popUpRequested();
+    }
+}
+
+// An untouched compose box is prepared as the reply to the message on display.
+void CZx20View::refreshComposeFromCurrent() {
+    if (!m_bComposeReplaceable || m_bAutoAnswer || m_nCurrentMessage <= 0) {
+        return;
+    }
+    const quorvel::StoredMessage& current = m_messages[std::size_t(m_nCurrentMessage)];
+    m_destinationCombo->setEditText(QtUiPort::toText(current.sender));
+    setComposeText(toBoxText(quorvel::QuoteMessage(current.text)));
+    focusComposeSelectAll();
+}
+
+// A sound file given by a relative path lies in the data folder; one that cannot be played
+// gives the desktop's beep.
+void CZx20View::playArrivalSound() {
+    if (!m_bEnableSound) {
+        return;
+    }
+    const QString file = QFile::decodeName(QByteArray::fromStdString(m_strSoundFile));
+    const bool relative = !file.isEmpty() && QFileInfo(file).isRelative();
+    quorvel::Sound::playFile(
+        relative ? QFile::decodeName(QByteArray::fromStdString(quorvel::dataFolderPath())) + file : file);
+}
+
+// ---- Parts of the view that later work fills in.
 
 void CZx20View::onGroupCommand(int) {
     // Filing the shown message's sender into a group needs a shown message, which only

@@ -10,8 +10,10 @@
 //    it emits firstUpdateDone() (start the listener and the timers then) and sets the
 //    window title to "QuorvelMessenger v2.0".
 //  - connect statusMessage (idle pane 0), elapsedText (pane 1), countDisplayChanged (the
-//    tray icon and its tip; the view sets the window title itself) and
-//    addSenderGroupsChanged (rebuild "&Add sender to..." from addSenderGroups()).
+//    tray icon and its tip; the view sets the window title itself),
+//    addSenderGroupsChanged (rebuild "&Add sender to..." from addSenderGroups()) and
+//    popUpRequested (a message arrived with pop-up on: restore, raise and flash the window).
+//  - hand every received record to receiveMessage().
 //  - call stopElapsedTimer() on reports 0 and 10+N, endSplitDrag() after the send-result
 //    box, reloadSettings() when Preferences closes, reloadDestinations() when the Address
 //    Book closes, onGroupCommand(id) for ids 20000 up to 20000 + groupIdCount().
@@ -33,6 +35,7 @@
 #include <vector>
 
 #include "messages/StoredMessage.h"
+#include "net/WireFormat.h"
 #include "platform/Clock.h"
 #include "platform/UiPort.h"
 
@@ -60,10 +63,13 @@ public:
 
     static constexpr int kMessageSlots = 105;  // slot 0 unused: messages live in 1..105
     static constexpr int kTrayIconCount = 12;  // index n for n held messages, 11 for more than ten
+    static constexpr int kArrivalLimit = 100;  // arrivals are refused while this many are held
 
-    // The clock gives the elapsed send time and the arrival time; tests pass their own.
+    // The clock gives the elapsed send time and the arrival time, the formatter the arrival
+    // date line of every message; tests pass their own.
     CZx20View(quorvel::Profile& profile, quorvel::UiPort& ui, QWidget* parent = nullptr,
-              const quorvel::Clock& clock = quorvel::SystemClock::instance());
+              const quorvel::Clock& clock = quorvel::SystemClock::instance(),
+              const quorvel::DateTimeFormatter& formatter = localeFormatter());
     ~CZx20View() override;
 
     // The regular view font (Verdana) and its bold copy, shared by the whole program
@@ -87,6 +93,8 @@ public:
 
     int messageCount() const { return m_nMessageCount; }
     int currentMessage() const { return m_nCurrentMessage; }
+    // Held message k, 1 <= k <= messageCount().
+    const quorvel::StoredMessage& storedMessage(int k) const { return m_messages[std::size_t(k)]; }
 
     // Caption, tray tip and tray icon for the current message count.
     void UpdateCountDisplay();
@@ -107,6 +115,8 @@ signals:
     void countDisplayChanged(const QString& caption, const QString& trayTip, const QIcon& icon);
     void firstUpdateDone();
     void addSenderGroupsChanged();
+    // A message was taken while pop-up on receipt is on: bring the main window forward.
+    void popUpRequested();
 
 public slots:
     void send();
@@ -115,6 +125,7 @@ public slots:
     void reloadDestinations();
     void endSplitDrag();
     void onGroupCommand(int commandId);
+    // A record the listener received; remote when it came from another machine.
     void receiveMessage(const quorvel::IncomingMessage& message, bool remote);
     void togglePopup();
     void visitWebSite();
@@ -129,6 +140,18 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    static const quorvel::DateTimeFormatter& localeFormatter();
+
+    // The steps of an arrival, in the order receiveMessage runs them.
+    void refuseWhenFull(const quorvel::IncomingMessage& arrival, bool remote);
+    bool passesFilters(const quorvel::wire::Decoded& decoded) const;
+    int acceptIntoList(const quorvel::wire::Decoded& decoded, const std::string& peerAddress);
+    void showArrived(int slot);
+    void popUpOnArrival();
+    void refreshComposeFromCurrent();
+    void playArrivalSound();
+
+    void showMessage(int k);
     void createControls();
     void initialUpdate();
     void placeControls();
@@ -144,6 +167,7 @@ private:
     quorvel::Profile& m_profile;
     quorvel::UiPort& m_ui;
     const quorvel::Clock& m_clock;
+    const quorvel::DateTimeFormatter& m_formatter;
 
     CQCoolButton* m_sendButton = nullptr;
     CDestinationCombo* m_destinationCombo = nullptr;

@@ -1,0 +1,419 @@
+// Arrival of received messages at the main view: what is taken into the list, what the
+// user sees (display, caption, compose box, destination), what is sounded, the full list,
+// the pop-up, and one record travelling from a socket through the listener to the display.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "app/MainFrame.h"
+#include "app/MainViewAdapter.h"
+#include "messages/QuoteMessage.h"
+#include "net/ReceiveThread.h"
+#include "net/WireFormat.h"
+#include "platform/ProfileValues.h"
+#include "platform/QtUiPort.h"
+#include "platform/Socket.h"
+#include "platform/TrayIcon.h"
+#include "view_test_support.h"
+#include "widgets/CommandPictures.h"
+
+using viewtest::ViewFixture;
+
+namespace {
+
+const QString kDate = QStringLiteral("Tuesday, 14 November 2023");
+const QString kTime = QStringLiteral("22:13:20");
+const QString kSorry = QStringLiteral("Sorry, can't accept more than 100 messages.\n Try send your message later.");
+
+class FixedFormatter final : public quorvel::DateTimeFormatter {
+public:
+    std::string longDate(std::time_t) const override { return kDate.toStdString(); }
+    std::string timeWithSeconds(std::time_t) const override { return kTime.toStdString(); }
+};
+
+// A record as another copy of the program sends it.
+quorvel::IncomingMessage record(const std::string& body, const std::string& senderName = "pc1",
+                                const std::string& peer = "127.0.0.2") {
+    return {quorvel::wire::encode("Alice", body, senderName, "alice@example.org"), peer, {}};
+}
+
+// The display line the view puts above every message: the boxes show plain line breaks.
+QString shownText(const QString& body) { return kDate + QStringLiteral(", ") + kTime + QLatin1Char('\n') + body; }
+
+QString boxText(const std::string& bytes) {
+    QString text = QString::fromLocal8Bit(bytes.c_str());
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return text;
+}
+
+// The view with the fixed date and time line.
+struct ArrivalFixture : ViewFixture {
+    FixedFormatter formatter;
+
+    CZx20View& makeArrivalView() {
+        view = std::make_unique<CZx20View>(*profile, ui, nullptr, clock, formatter);
+        view->resize(305, 400);
+        view->show();
+        if (!QTest::qWaitForWindowExposed(view.get()) || (view->activateWindow(), !QTest::qWaitForWindowActive(view.get())))
+            qWarning("view not exposed and active");
+        return *view;
+    }
+    QPlainTextEdit* display() const { return control<QPlainTextEdit>("displayEdit"); }
+    QPlainTextEdit* compose() const { return control<QPlainTextEdit>("composeEdit"); }
+    QComboBox* destination() const { return control<QComboBox>("destinationCombo"); }
+    void receive(int count) {
+        for (int i = 1; i <= count; ++i)
+            view->receiveMessage(record("Message " + std::to_string(i)), true);
+    }
+};
+
+bool wholeTextSelected(const QPlainTextEdit* edit) {
+    const QTextCursor cursor = edit->textCursor();
+    return cursor.selectionStart() == 0 && cursor.selectionEnd() == edit->document()->characterCount() - 1;
+}
+
+}  // namespace
+
+class ArrivalTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { quorvel::widgets::initResources(); }
+
+    void standardRecordIsShown();
+    void textAndSenderKey_data();
+    void textAndSenderKey();
+    void nonStandardRecordChangesNothing_data();
+    void nonStandardRecordChangesNothing();
+    void dontAutoLastKeepsTheDisplay();
+    void firstMessageShownDespiteDontAutoLast();
+    void composeBoxKeepsTheUsersText();
+    void arrivalSound_data();
+    void arrivalSound();
+    void fullListRefuses_data();
+    void fullListRefuses();
+    void fullListKeepsTheUsersDraft();
+    void popUpBringsTheWindowForward_data();
+    void popUpBringsTheWindowForward();
+    void recordFromSocketReachesTheDisplay();
+};
+
+void ArrivalTest::standardRecordIsShown() {
+    ArrivalFixture f;
+    CZx20View& view = f.makeArrivalView();
+    QSignalSpy counts(&view, &CZx20View::countDisplayChanged);
+
+    view.receiveMessage(record("Message from Alice to Bob.\r\n\r\nHello Bob\r\nsecond line"), true);
+
+    QCOMPARE(view.messageCount(), 1);
+    QCOMPARE(view.currentMessage(), 1);
+    QCOMPARE(f.display()->toPlainText(),
+             shownText(QStringLiteral("Message from Alice to Bob.\n\nHello Bob\nsecond line")));
+    QCOMPARE(view.storedMessage(1).sender, std::string("pc1/127.0.0.2"));
+    QCOMPARE(view.storedMessage(1).text,
+             (kDate + QStringLiteral(", ") + kTime).toStdString() + "\r\nMessage from Alice to Bob.\r\n\r\nHello Bob\r\nsecond line");
+    QCOMPARE(view.window()->windowTitle(), QStringLiteral("QuorvelMessenger [ 1 message ]"));
+    QCOMPARE(counts.size(), 1);
+    QCOMPARE(counts.at(0).at(1).toString(), QStringLiteral("QuorvelMessenger [ 1 message ]"));
+
+    // The compose box is prepared as the reply, addressed to the sender, all selected.
+    QCOMPARE(f.destination()->currentText(), QStringLiteral("pc1/127.0.0.2"));
+    QCOMPARE(f.compose()->toPlainText(), boxText(quorvel::QuoteMessage(view.storedMessage(1).text)));
+    QVERIFY(f.compose()->toPlainText().startsWith(QStringLiteral(">Hello Bob\n>second line")));
+    QVERIFY(wholeTextSelected(f.compose()));
+    QVERIFY(f.compose()->hasFocus());
+
+    // A second arrival moves the display on and counts in the plural.
+    view.receiveMessage(record("Second", "pc2", "127.0.0.3"), true);
+    QCOMPARE(view.currentMessage(), 2);
+    QCOMPARE(f.display()->toPlainText(), shownText(QStringLiteral("Second")));
+    QCOMPARE(view.window()->windowTitle(), QStringLiteral("QuorvelMessenger [ 2 messages ]"));
+    QCOMPARE(f.destination()->currentText(), QStringLiteral("pc2/127.0.0.3"));
+}
+
+void ArrivalTest::textAndSenderKey_data() {
+    QTest::addColumn<QByteArray>("raw");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("sender");
+
+    auto encoded = [](const char* body, const char* senderName) {
+        return QByteArray::fromStdString(quorvel::wire::encode("Alice", body, senderName, ""));
+    };
+    QTest::newRow("body holding /$1") << encoded("a /$1 b", "pc1") << QStringLiteral("a /$1 b")
+                                      << QStringLiteral("pc1/127.0.0.2");
+    QTest::newRow("empty sender name") << encoded("Hi", "") << QStringLiteral("Hi") << QStringLiteral("/127.0.0.2");
+    QTest::newRow("sender name keeps its case") << encoded("Hi", "PC-One") << QStringLiteral("Hi")
+                                                << QStringLiteral("PC-One/127.0.0.2");
+    QTest::newRow("ends in /$4 and a line feed")
+        << QByteArray("Alice/$0Hi there/$1pc1/$2Test QuorvelMessenger now!/$30/$4\n") << QStringLiteral("Hi there")
+        << QStringLiteral("pc1/127.0.0.2");
+}
+
+void ArrivalTest::textAndSenderKey() {
+    QFETCH(QByteArray, raw);
+    QFETCH(QString, text);
+    QFETCH(QString, sender);
+    ArrivalFixture f;
+    CZx20View& view = f.makeArrivalView();
+
+    view.receiveMessage({raw.toStdString(), "127.0.0.2", {}}, true);
+
+    QCOMPARE(view.messageCount(), 1);
+    QCOMPARE(f.display()->toPlainText(), shownText(text));
+    QCOMPARE(QString::fromStdString(view.storedMessage(1).sender), sender);
+    QCOMPARE(f.destination()->currentText(), sender);
+}
+
+void ArrivalTest::nonStandardRecordChangesNothing_data() {
+    QTest::addColumn<QByteArray>("raw");
+    QTest::newRow("empty text") << QByteArray("Alice/$0/$1pc1/$2Test QuorvelMessenger now!/$30/$4mail/$7");
+    QTest::newRow("/$4 without line feed") << QByteArray("Alice/$0Hi/$1pc1/$2Test QuorvelMessenger now!/$30/$4");
+    QTest::newRow("no /$2") << QByteArray("Alice/$0Hi/$1pc1/$7");
+    QTest::newRow("plain text") << QByteArray("GET / HTTP/1.0\r\n\r\n");
+    QTest::newRow("nothing") << QByteArray();
+}
+
+void ArrivalTest::nonStandardRecordChangesNothing() {
+    QFETCH(QByteArray, raw);
+    ArrivalFixture f;
+    CZx20View& view = f.makeArrivalView();
+    view.receiveMessage(record("Held"), true);
+    const QString display = f.display()->toPlainText();
+    const QString compose = f.compose()->toPlainText();
+    const QString title = view.window()->windowTitle();
+    f.sounds.clear();
+    QSignalSpy counts(&view, &CZx20View::countDisplayChanged);
+
+    view.receiveMessage({raw.toStdString(), "127.0.0.9", {}}, true);
+
+    QCOMPARE(view.messageCount(), 1);
+    QCOMPARE(view.currentMessage(), 1);
+    QCOMPARE(f.display()->toPlainText(), display);
+    QCOMPARE(f.compose()->toPlainText(), compose);
+    QCOMPARE(f.destination()->currentText(), QStringLiteral("pc1/127.0.0.2"));
+    QCOMPARE(view.window()->windowTitle(), title);
+    QCOMPARE(counts.size(), 0);
+    QVERIFY(f.sounds.isEmpty());
+}
+
+void ArrivalTest::dontAutoLastKeepsTheDisplay() {
+    ArrivalFixture f;
+    CZx20View& view = f.makeArrivalView();
+    for (int i = 1; i <= 3; ++i)
+        view.receiveMessage(record("Message " + std::to_string(i), "pc" + std::to_string(i)), true);
+    QCOMPARE(view.currentMessage(), 3);
+    quorvel::settings::DontAutoLast.write(*f.profile, 1);
+    view.reloadSettings();
+    QSignalSpy counts(&view, &CZx20View::countDisplayChanged);
+
+    view.receiveMessage(record("Message 4", "pc4"), true);
+
+    QCOMPARE(view.messageCount(), 4);
+    QCOMPARE(view.currentMessage(), 3);
+    QCOMPARE(f.display()->toPlainText(), shownText(QStringLiteral("Message 3")));
+    QCOMPARE(view.storedMessage(4).sender, std::string("pc4/127.0.0.2"));
+    QCOMPARE(view.window()->windowTitle(), QStringLiteral("QuorvelMessenger [ 4 messages ]"));
+    QCOMPARE(counts.size(), 1);
+    const QIcon icon = counts.at(0).at(2).value<QIcon>();
+    QCOMPARE(icon.pixmap(32, 32).toImage(), view.trayIconFor(4).pixmap(32, 32).toImage());
+    // The reply being prepared is the one to the message on display.
+    QCOMPARE(f.destination()->currentText(), QStringLiteral("pc3/127.0.0.2"));
+    QCOMPARE(f.compose()->toPlainText(), boxText(quorvel::QuoteMessage(view.storedMessage(3).text)));
+    QCOMPARE(f.sounds.size(), 4);
+}
+
+void ArrivalTest::firstMessageShownDespiteDontAutoLast() {
+    ArrivalFixture f;
+    quorvel::settings::DontAutoLast.write(*f.profile, 1);
+    CZx20View& view = f.makeArrivalView();
+
+    view.receiveMessage(record("First"), true);
+    QCOMPARE(view.currentMessage(), 1);
+    QCOMPARE(f.display()->toPlainText(), shownText(QStringLiteral("First")));
+
+    view.receiveMessage(record("Second"), true);
+    QCOMPARE(view.messageCount(), 2);
+    QCOMPARE(view.currentMessage(), 1);
+    QCOMPARE(f.display()->toPlainText(), shownText(QStringLiteral("First")));
+    QCOMPARE(view.window()->windowTitle(), QStringLiteral("QuorvelMessenger [ 2 messages ]"));
+}
+
+void ArrivalTest::composeBoxKeepsTheUsersText() {
+    ArrivalFixture f;
+    CZx20View& view = f.makeArrivalView();
+    view.receiveMessage(record("Question?", "pc1"), true);
+    QVERIFY(f.compose()->toPlainText().startsWith(QStringLiteral(">Question?")));
+
+    // The user writes over the prepared reply and picks another destination.
+    f.compose()->setFocus();
+    QTest::keyClicks(f.compose(), QStringLiteral("My own answer"));
+    f.destination()->setEditText(QStringLiteral("Bob/pc12"));
+    view.receiveMessage(record("Another", "pc2"), true);
+    QCOMPARE(view.currentMessage(), 2);
+    QCOMPARE(f.compose()->toPlainText(), QStringLiteral("My own answer"));
+    QCOMPARE(f.destination()->currentText(), QStringLiteral("Bob/pc12"));
+
+    // Once the user has emptied the box it is prepared again.
+    f.compose()->selectAll();
+    QTest::keyClick(f.compose(), Qt::Key_Delete);
+    QVERIFY(f.compose()->toPlainText().isEmpty());
+    view.receiveMessage(record("Third", "pc3"), true);
+    QCOMPARE(f.compose()->toPlainText(), boxText(quorvel::QuoteMessage(view.storedMessage(3).text)));
+    QCOMPARE(f.destination()->currentText(), QStringLiteral("pc3/127.0.0.2"));
+}
+
+void ArrivalTest::arrivalSound_data() {
+    QTest::addColumn<int>("enableSound");
+    QTest::addColumn<QString>("soundFile");  // empty: not set
+    QTest::addColumn<QString>("played");     // empty: nothing
+
+    const QString data = ViewFixture::dataFile({});
+    QTest::newRow("default sound in the data folder") << 1 << QString() << QStringLiteral("file:") + data + QStringLiteral("receive.wav");
+    QTest::newRow("relative name in the data folder") << 1 << QStringLiteral("ding.wav")
+                                                     << QStringLiteral("file:") + data + QStringLiteral("ding.wav");
+    QTest::newRow("absolute path") << 1 << QStringLiteral("/opt/sounds/ding.wav")
+                                   << QStringLiteral("file:/opt/sounds/ding.wav");
+    QTest::newRow("sound off") << 0 << QString() << QString();
+}
+
+void ArrivalTest::arrivalSound() {
+    QFETCH(int, enableSound);
+    QFETCH(QString, soundFile);
+    QFETCH(QString, played);
+    ArrivalFixture f;
+    quorvel::settings::EnableSound.write(*f.profile, enableSound);
+    if (!soundFile.isEmpty())
+        quorvel::settings::SoundFile.write(*f.profile, soundFile.toStdString());
+    CZx20View& view = f.makeArrivalView();
+
+    view.receiveMessage(record("Ring"), true);
+
+    QCOMPARE(f.sounds, played.isEmpty() ? QStringList() : QStringList{played});
+}
+
+void ArrivalTest::fullListRefuses_data() {
+    QTest::addColumn<bool>("remote");
+    QTest::addColumn<QString>("destination");
+    QTest::newRow("from another machine") << true << QStringLiteral("127.0.0.9");
+    QTest::newRow("from this machine") << false << QStringLiteral("pc1/127.0.0.2");
+}
+
+void ArrivalTest::fullListRefuses() {
+    QFETCH(bool, remote);
+    QFETCH(QString, destination);
+    ArrivalFixture f;
+    CZx20View& view = f.makeArrivalView();
+    f.receive(CZx20View::kArrivalLimit - 1);
+    QCOMPARE(view.messageCount(), 99);
+    view.receiveMessage(record("Message 100"), true);
+    QCOMPARE(view.messageCount(), 100);
+    f.sounds.clear();
+    QSignalSpy counts(&view, &CZx20View::countDisplayChanged);
+
+    view.receiveMessage(record("One too many", "pc9", "127.0.0.9"), remote);
+
+    QCOMPARE(view.messageCount(), 100);
+    QCOMPARE(view.currentMessage(), 100);
+    QVERIFY(view.storedMessage(101).text.empty());
+    QCOMPARE(f.display()->toPlainText(), shownText(QStringLiteral("Message 100")));
+    QCOMPARE(view.window()->windowTitle(), QStringLiteral("QuorvelMessenger [ 100 messages ]"));
+    QCOMPARE(counts.size(), 0);
+    QCOMPARE(f.compose()->toPlainText(), kSorry);
+    QCOMPARE(f.destination()->currentText(), destination);
+    QCOMPARE(f.sounds.size(), 1);
+}
+
+void ArrivalTest::fullListKeepsTheUsersDraft() {
+    ArrivalFixture f;
+    CZx20View& view = f.makeArrivalView();
+    f.receive(CZx20View::kArrivalLimit);
+    f.compose()->setFocus();
+    QTest::keyClicks(f.compose(), QStringLiteral("Draft for Bob"));
+    f.destination()->setEditText(QStringLiteral("Bob/pc12"));
+    f.sounds.clear();
+
+    view.receiveMessage(record("One too many", "pc9", "127.0.0.9"), true);
+
+    QCOMPARE(view.messageCount(), 100);
+    QCOMPARE(f.compose()->toPlainText(), QStringLiteral("Draft for Bob"));
+    QCOMPARE(f.destination()->currentText(), QStringLiteral("Bob/pc12"));
+    QCOMPARE(f.sounds.size(), 1);
+}
+
+void ArrivalTest::popUpBringsTheWindowForward_data() {
+    QTest::addColumn<int>("popup");
+    QTest::addColumn<bool>("minimise");  // false: hidden in the tray
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("pop-up on, hidden") << 1 << false << true;
+    QTest::newRow("pop-up on, minimised") << 1 << true << true;
+    QTest::newRow("pop-up off, hidden") << 0 << false << false;
+    QTest::newRow("pop-up off, minimised") << 0 << true << false;
+}
+
+void ArrivalTest::popUpBringsTheWindowForward() {
+    QFETCH(int, popup);
+    QFETCH(bool, minimise);
+    QFETCH(bool, shown);
+    // Without a tray a minimised window stays minimised instead of hiding.
+    quorvel::TrayController::setAvailabilityOverride(false);
+    ArrivalFixture f;
+    quorvel::initialization::Popup.write(*f.profile, popup);
+    quorvel::QtUiPort port;
+    auto frame = std::make_unique<quorvel::CMainFrame>(*f.profile, port);
+    frame->setListenerStarter([] { return std::shared_ptr<quorvel::ReceiveThreadControl>(); });
+    auto* view = new CZx20View(*f.profile, port, nullptr, f.clock, f.formatter);
+    frame->setView(new quorvel::MainViewAdapter(view));
+    frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
+    if (minimise) {
+        frame->showMinimized();
+        QTRY_VERIFY(frame->isMinimized());
+    } else {
+        frame->hide();
+    }
+
+    port.incomingMessage(record("Wake up"), true);
+    QTRY_COMPARE(view->messageCount(), 1);
+
+    const bool visibleAndNormal = frame->isVisible() && !frame->isMinimized();
+    QCOMPARE(visibleAndNormal, shown);
+    frame.reset();
+    quorvel::TrayController::setAvailabilityOverride(std::nullopt);
+}
+
+void ArrivalTest::recordFromSocketReachesTheDisplay() {
+    ArrivalFixture f;
+    quorvel::QtUiPort port;
+    auto frame = std::make_unique<quorvel::CMainFrame>(*f.profile, port);
+    frame->setListenerStarter([&port] { return quorvel::CReceiveThread::start(port, 0); });
+    auto* view = new CZx20View(*f.profile, port, nullptr, f.clock, f.formatter);
+    frame->setView(new quorvel::MainViewAdapter(view));
+    frame->show();  // the view's first show starts the listener
+    QTRY_VERIFY_WITH_TIMEOUT(frame->listener() && frame->listener()->port() > 0, 5000);
+
+    // Sent from 127.0.0.2, so the listener sees another machine.
+    const std::string raw = quorvel::wire::encode("Alice", "Over the wire", "pc1", "alice@example.org");
+    int error = 0;
+    const quorvel::Socket peer =
+        quorvel::Socket::connect("127.0.0.1", frame->listener()->port(), 5000, &error, "127.0.0.2");
+    QVERIFY2(peer.valid(), qPrintable(QStringLiteral("connect failed: %1").arg(error)));
+    QCOMPARE(peer.send(raw.data(), raw.size()), static_cast<long long>(raw.size()));
+    char ack[quorvel::wire::kAckReadSize] = {};
+    const long long read = peer.receive(ack, sizeof ack, 5000);
+    QVERIFY(read > 0);
+    QCOMPARE(std::string(ack, std::size_t(read)), std::to_string(raw.size()));
+
+    QTRY_COMPARE_WITH_TIMEOUT(view->messageCount(), 1, 5000);
+    QCOMPARE(view->findChild<QPlainTextEdit*>(QStringLiteral("displayEdit"))->toPlainText(),
+             shownText(QStringLiteral("Over the wire")));
+    QCOMPARE(view->storedMessage(1).sender, std::string("pc1/127.0.0.2"));
+    QCOMPARE(frame->windowTitle(), QStringLiteral("QuorvelMessenger [ 1 message ]"));
+
+    frame->StopListener();
+    QVERIFY(quorvel::WorkerThread::waitForAll(5000));
+    frame.reset();
+}
+
+QTEST_MAIN(ArrivalTest)
+#include "arrival_test.moc"
