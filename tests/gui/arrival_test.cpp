@@ -56,8 +56,11 @@ struct ArrivalFixture : ViewFixture {
         view = std::make_unique<CZx20View>(*profile, ui, nullptr, clock, formatter);
         view->resize(305, 400);
         view->show();
-        if (!QTest::qWaitForWindowExposed(view.get()) || (view->activateWindow(), !QTest::qWaitForWindowActive(view.get())))
-            qWarning("view not exposed and active");
+        if (!QTest::qWaitForWindowExposed(view.get()))
+            qWarning("view not exposed");
+        view->activateWindow();
+        if (!QTest::qWaitForWindowActive(view.get()))
+            qWarning("view not active");
         return *view;
     }
     QPlainTextEdit* display() const { return control<QPlainTextEdit>("displayEdit"); }
@@ -112,7 +115,8 @@ void ArrivalTest::standardRecordIsShown() {
              shownText(QStringLiteral("Message from Alice to Bob.\n\nHello Bob\nsecond line")));
     QCOMPARE(view.storedMessage(1).sender, std::string("pc1/127.0.0.2"));
     QCOMPARE(view.storedMessage(1).text,
-             (kDate + QStringLiteral(", ") + kTime).toStdString() + "\r\nMessage from Alice to Bob.\r\n\r\nHello Bob\r\nsecond line");
+             (kDate + QStringLiteral(", ") + kTime).toStdString() +
+                 "\r\nMessage from Alice to Bob.\r\n\r\nHello Bob\r\nsecond line");
     QCOMPARE(view.window()->windowTitle(), QStringLiteral("QuorvelMessenger [ 1 message ]"));
     QCOMPARE(counts.size(), 1);
     QCOMPARE(counts.at(0).at(1).toString(), QStringLiteral("QuorvelMessenger [ 1 message ]"));
@@ -269,7 +273,8 @@ void ArrivalTest::arrivalSound_data() {
     QTest::addColumn<QString>("played");     // empty: nothing
 
     const QString data = ViewFixture::dataFile({});
-    QTest::newRow("default sound in the data folder") << 1 << QString() << QStringLiteral("file:") + data + QStringLiteral("receive.wav");
+    QTest::newRow("default sound in the data folder")
+        << 1 << QString() << QStringLiteral("file:") + data + QStringLiteral("receive.wav");
     QTest::newRow("relative name in the data folder") << 1 << QStringLiteral("ding.wav")
                                                      << QStringLiteral("file:") + data + QStringLiteral("ding.wav");
     QTest::newRow("absolute path") << 1 << QStringLiteral("/opt/sounds/ding.wav")
