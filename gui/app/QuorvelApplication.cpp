@@ -15,6 +15,9 @@
 #include "widgets/CommandPictures.h"
 #include "widgets/IconMenuStyle.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -33,6 +36,15 @@ bool socketsAvailable() {
 // Started minimised: the X toolkit's "-iconic", as desktop and autostart entries pass it.
 bool startedMinimised(const QStringList& arguments) {
     return arguments.contains(QStringLiteral("-iconic")) || arguments.contains(QStringLiteral("--iconic"));
+}
+
+// The arrival sound "receive.wav" ships with the program; a copy in the data folder is what
+// the "SoundFile" setting names by default, and the user may replace it there.
+void installDefaultSound(const QString& dataFolder) {
+    const QString target = dataFolder + QStringLiteral("receive.wav");
+    if (QFileInfo::exists(target) || !QFile::copy(QStringLiteral(":/sounds/receive.wav"), target))
+        return;
+    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 }  // namespace
@@ -101,6 +113,7 @@ bool QuorvelApplication::initInstance() {
 
     m_dataFolder = dataFolderPath();
     createFolders(m_dataFolder + "messages");
+    installDefaultSound(QFile::decodeName(QByteArray::fromStdString(m_dataFolder)));
 
     fillUserIdentity(*m_profile, accountFullName(), hostName());
 

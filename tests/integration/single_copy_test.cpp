@@ -107,8 +107,13 @@ void SingleCopyTest::secondStartBringsTheFirstForward() {
         socket.waitForReadyRead(100);
     QCOMPARE(socket.readLine(), QByteArray("ok\n"));
 
-    // The data folder and its messages folder exist; the identity was filled.
-    QVERIFY(QFileInfo(home.dir.path() + QStringLiteral("/data/Quorvel/QuorvelMessenger/messages")).isDir());
+    // The data folder and its messages folder exist, with the arrival sound beside them; the
+    // identity was filled.
+    const QString dataFolder = home.dir.path() + QStringLiteral("/data/Quorvel/QuorvelMessenger/");
+    QVERIFY(QFileInfo(dataFolder + QStringLiteral("messages")).isDir());
+    QFile sound(dataFolder + QStringLiteral("receive.wav"));
+    QVERIFY(sound.open(QIODevice::ReadOnly));
+    QCOMPARE(sound.read(4), QByteArray("RIFF"));
     auto store = home.openStore();
     Profile profile(*store);
     QVERIFY(!settings::FullName.read(profile).empty());
