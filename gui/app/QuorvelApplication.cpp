@@ -63,7 +63,11 @@ QuorvelApplication::~QuorvelApplication() {
         m_frame->StopListener();
     if (m_ui)
         m_ui->close();
-    WorkerThread::waitForAll(5000);
+    // Delivery workers may stay blocked in the network for up to their budget plus 10 s;
+    // the program does not wait that long. A port they may still report to is kept (closed,
+    // so nothing reaches a window) until the process ends.
+    if (!WorkerThread::waitForAll(5000))
+        (void)m_ui.release();
     m_frame.reset();
 }
 
