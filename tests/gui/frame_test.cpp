@@ -1,6 +1,7 @@
 // The main frame driven as a user would: closing, minimising, menus, guards, suspend.
+#include "frame_test_support.h"
+
 #include "app/CommandIds.h"
-#include "app/FrameView.h"
 #include "app/MainFrame.h"
 #include "app/MainViewAdapter.h"
 #include "net/ReceiveThread.h"
@@ -16,53 +17,14 @@
 #include <QAction>
 #include <QMenu>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 
 using namespace quorvel;
+using frametest::FrameEnv;
 using Answer = AppMessageBox::Answer;
 
 namespace {
-
-// A view that handles the group commands and records what the frame asks of it.
-class RecordingView final : public FrameView {
-public:
-    QWidget* widget() override { return &m_widget; }
-    bool handlesCommand(int id) const override { return id >= command::FirstGroup && id <= command::LastGroup; }
-    bool isCommandEnabled(int) const override { return true; }
-    void runCommand(int id) override { commands.append(id); }
-    bool popupOnReceipt() const override { return false; }
-    void stopElapsedTimer() override { ++timerStops; }
-    void endSplitDrag() override { ++dragEnds; }
-    void reloadSettings() override { ++settingsReloads; }
-    void reloadDestinations() override { ++destinationReloads; }
-    void receiveMessage(const IncomingMessage&, bool) override {}
-
-    QList<int> commands;
-    int timerStops = 0, dragEnds = 0, settingsReloads = 0, destinationReloads = 0;
-
-private:
-    QWidget m_widget;
-};
-
-// A fresh profile, port and frame for every test.
-struct FrameEnv {
-    QTemporaryDir dir;
-    std::unique_ptr<ProfileStore> store = ProfileStore::open((dir.path() + QStringLiteral("/registry.db")).toStdString());
-    Profile profile{*store};
-    QtUiPort ui;
-    std::unique_ptr<CMainFrame> frame;
-    RecordingView* view = nullptr;
-
-    void create() {
-        frame = std::make_unique<CMainFrame>(profile, ui);
-        frame->setListenerStarter([] { return std::shared_ptr<ReceiveThreadControl>(); });
-        frame->setNoticeDuration(10);
-        view = new RecordingView;
-        frame->setView(view);
-    }
-};
 
 QList<int> actionIds(const QList<QAction*>& actions) {
     QList<int> ids;

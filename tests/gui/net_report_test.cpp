@@ -1,12 +1,12 @@
 // Reports of the network workers as the user sees them, and the way the workers' calls
 // reach the GUI thread.
+#include "frame_test_support.h"
+
 #include "app/CommandIds.h"
-#include "app/FrameView.h"
 #include "app/InvalidAddressesDialog.h"
 #include "app/MainFrame.h"
 #include "net/ReceiveThread.h"
 #include "platform/AppMessageBox.h"
-#include "platform/ProfileStore.h"
 #include "platform/ProfileValues.h"
 #include "platform/QtUiPort.h"
 #include "platform/Sound.h"
@@ -15,49 +15,16 @@
 
 #include <QPlainTextEdit>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
 #include <thread>
 
 using namespace quorvel;
+using frametest::FrameEnv;
 using Icon = AppMessageBox::Icon;
 
 namespace {
-
-class RecordingView final : public FrameView {
-public:
-    QWidget* widget() override { return &m_widget; }
-    bool handlesCommand(int) const override { return false; }
-    bool isCommandEnabled(int) const override { return false; }
-    void runCommand(int) override {}
-    bool popupOnReceipt() const override { return false; }
-    void stopElapsedTimer() override { ++timerStops; }
-    void endSplitDrag() override { ++dragEnds; }
-    void reloadSettings() override {}
-    void reloadDestinations() override {}
-    void receiveMessage(const IncomingMessage& message, bool remote) override { received.append({message, remote}); }
-
-    int timerStops = 0, dragEnds = 0;
-    QList<QPair<IncomingMessage, bool>> received;
-
-private:
-    QWidget m_widget;
-};
-
-struct FrameEnv {
-    QTemporaryDir dir;
-    std::unique_ptr<ProfileStore> store = ProfileStore::open((dir.path() + QStringLiteral("/registry.db")).toStdString());
-    Profile profile{*store};
-    QtUiPort ui;
-    CMainFrame frame{profile, ui};
-    RecordingView* view = new RecordingView;
-    FrameEnv() {
-        frame.setListenerStarter([] { return std::shared_ptr<ReceiveThreadControl>(); });
-        frame.setView(view);
-    }
-};
 
 QString list(int count) {
     QStringList hosts;
@@ -161,11 +128,12 @@ void NetReportTest::report() {
     QFETCH(int, dragEnds);
 
     FrameEnv env;
+    env.create();
     settings::DisplaySendOK.write(env.profile, displaySendOk);
     if (afterExit)
-        env.frame.commandAction(command::Exit)->trigger();
+        env.frame->commandAction(command::Exit)->trigger();
 
-    env.frame.OnNetReport(code, text);
+    env.frame->OnNetReport(code, text);
 
     if (caption.isEmpty()) {
         QVERIFY(AppMessageBox::shown().isEmpty());
@@ -177,7 +145,7 @@ void NetReportTest::report() {
         QCOMPARE(int(box.icon), icon);
         QCOMPARE(box.buttons, AppMessageBox::Buttons::Ok);
     }
-    QCOMPARE(env.frame.paneText(0), pane0);
+    QCOMPARE(env.frame->paneText(0), pane0);
     QCOMPARE(m_sounds, sounds);
     QCOMPARE(env.view->timerStops, timerStops);
     QCOMPARE(env.view->dragEnds, dragEnds);
@@ -188,8 +156,9 @@ void NetReportTest::invalidAddressesDialog() {
         AppMessageBox::resetTestState();
         m_sounds.clear();
         FrameEnv env;
+        env.create();
         if (afterExit)
-            env.frame.OnExit();
+            env.frame->OnExit();
         bool inspected = false;
         AppMessageBox::setDialogInspector([&](QDialog& dialog) {
             inspected = true;
@@ -203,18 +172,19 @@ void NetReportTest::invalidAddressesDialog() {
             dialog.findChild<CQCoolButton*>(QStringLiteral("okButton"))->click();
             QVERIFY(!dialog.isVisible());
         });
-        env.frame.OnNetReport(21, list(11));
+        env.frame->OnNetReport(21, list(11));
         QVERIFY(inspected);
         QCOMPARE(AppMessageBox::shown().size(), 1);
         QCOMPARE(AppMessageBox::shown().first().dialog, QStringLiteral("invalidAddressesDialog"));
         QCOMPARE(AppMessageBox::shown().first().caption, QStringLiteral("11 host(s) not found!"));
-        QCOMPARE(env.frame.paneText(0), QStringLiteral("Message has NOT been send to some host!"));
+        QCOMPARE(env.frame->paneText(0), QStringLiteral("Message has NOT been send to some host!"));
         QCOMPARE(env.view->dragEnds, afterExit ? 0 : 1);
     }
 }
 
 void NetReportTest::reportsFromAWorkerArriveAsCopies() {
     FrameEnv env;
+    env.create();
     std::thread worker([&] {
         std::string text = "7777";
         env.ui.netReport(report::Listening, text);
@@ -227,11 +197,12 @@ void NetReportTest::reportsFromAWorkerArriveAsCopies() {
     QCOMPARE(env.view->received.first().first.peerAddress, std::string("127.0.0.2"));
     QVERIFY(env.view->received.first().second);
     // Queued in order: the status text came after the report.
-    QCOMPARE(env.frame.paneText(0), QStringLiteral("Sending..."));
+    QCOMPARE(env.frame->paneText(0), QStringLiteral("Sending..."));
 }
 
 void NetReportTest::workerBoxWaitsForTheUser() {
     FrameEnv env;
+    env.create();
     std::atomic<bool> returned{false};
     std::thread worker([&] {
         env.ui.messageBox("Critical Error during initializations!");
@@ -246,12 +217,14 @@ void NetReportTest::workerBoxWaitsForTheUser() {
 
 void NetReportTest::boxOnTheGuiThreadDoesNotDeadlock() {
     FrameEnv env;
+    env.create();
     env.ui.messageBox("shown at once");
     QCOMPARE(AppMessageBox::shown().size(), 1);
 }
 
 void NetReportTest::closingReleasesWaitingWorkers() {
     FrameEnv env;
+    env.create();
     std::atomic<bool> returned{false};
     std::thread worker([&] {
         env.ui.messageBox("never shown");

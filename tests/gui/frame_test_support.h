@@ -1,0 +1,67 @@
+#pragma once
+// What the main frame tests share: a view that records what the frame asks of it, and a
+// settings store, UI port and frame of their own for every test.
+#include "app/CommandIds.h"
+#include "app/FrameView.h"
+#include "app/MainFrame.h"
+#include "platform/ProfileStore.h"
+#include "platform/QtUiPort.h"
+#include "platform/UiPort.h"
+
+#include <QList>
+#include <QPair>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <memory>
+
+namespace frametest {
+
+// A view that handles the group commands and records what the frame asks of it.
+class RecordingView final : public quorvel::FrameView {
+public:
+    QWidget* widget() override { return &m_widget; }
+    bool handlesCommand(int id) const override {
+        return id >= quorvel::command::FirstGroup && id <= quorvel::command::LastGroup;
+    }
+    bool isCommandEnabled(int) const override { return true; }
+    void runCommand(int id) override { commands.append(id); }
+    bool popupOnReceipt() const override { return false; }
+    void stopElapsedTimer() override { ++timerStops; }
+    void endSplitDrag() override { ++dragEnds; }
+    void reloadSettings() override { ++settingsReloads; }
+    void reloadDestinations() override { ++destinationReloads; }
+    void receiveMessage(const quorvel::IncomingMessage& message, bool remote) override {
+        received.append({message, remote});
+    }
+
+    QList<int> commands;
+    int timerStops = 0, dragEnds = 0, settingsReloads = 0, destinationReloads = 0;
+    QList<QPair<quorvel::IncomingMessage, bool>> received;
+
+private:
+    QWidget m_widget;
+};
+
+// A fresh profile and port; create() builds the frame around a recording view.
+struct FrameEnv {
+    QTemporaryDir dir;
+    std::unique_ptr<quorvel::ProfileStore> store =
+        quorvel::ProfileStore::open((dir.path() + QStringLiteral("/registry.db")).toStdString());
+    quorvel::Profile profile{*store};
+    quorvel::QtUiPort ui;
+    std::unique_ptr<quorvel::CMainFrame> frame;
+    RecordingView* view = nullptr;
+
+    // The frame starts no listener unless a test gives it a starter of its own, and its
+    // suspend and resume notices are short.
+    void create() {
+        frame = std::make_unique<quorvel::CMainFrame>(profile, ui);
+        frame->setListenerStarter([] { return std::shared_ptr<quorvel::ReceiveThreadControl>(); });
+        frame->setNoticeDuration(10);
+        view = new RecordingView;
+        frame->setView(view);
+    }
+};
+
+}  // namespace frametest
