@@ -49,6 +49,11 @@ void installDefaultSound(const QString& dataFolder) {
 
 }  // namespace
 
+void followSystemSleep(const SleepWatcher& watcher, CMainFrame& frame) {
+    QObject::connect(&watcher, &SleepWatcher::suspending, &frame, &CMainFrame::OnSuspend);
+    QObject::connect(&watcher, &SleepWatcher::resumed, &frame, &CMainFrame::OnResume);
+}
+
 QuorvelApplication::QuorvelApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("QuorvelMessenger"));
     setApplicationVersion(QStringLiteral("2.0"));
@@ -130,9 +135,7 @@ bool QuorvelApplication::initInstance() {
         if (!m_frame->isExiting())
             m_frame->OnExit();
     });
-    auto* sleep = new SleepWatcher(this);
-    connect(sleep, &SleepWatcher::suspending, m_frame.get(), &CMainFrame::OnSuspend);
-    connect(sleep, &SleepWatcher::resumed, m_frame.get(), &CMainFrame::OnResume);
+    followSystemSleep(*new SleepWatcher(this), *m_frame);
 
     if (startedMinimised(arguments())) {
         // The view starts its work when first shown; a window that starts in the tray

@@ -14,6 +14,10 @@ class Profile;
 class ProfileStore;
 class QtUiPort;
 class SingleCopyChannel;
+class SleepWatcher;
+
+// A system suspend stops the frame's listener and timers; resume starts them again.
+void followSystemSleep(const SleepWatcher& watcher, CMainFrame& frame);
 
 class QuorvelApplication : public QApplication {
     Q_OBJECT
