@@ -40,14 +40,15 @@ public:
         QFile config(m_dir.filePath(QStringLiteral("bus.conf")));
         if (!m_dir.isValid() || !config.open(QIODevice::WriteOnly))
             return {};
-        config.write(QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+        config.write(QStringLiteral("<!DOCTYPE busconfig PUBLIC\n"
+                                    " \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
                                     " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
                                     "<busconfig>\n"
                                     "  <listen>unix:dir=%1</listen>\n"
                                     "  <auth>EXTERNAL</auth>\n"
                                     "  <policy context=\"default\">\n"
-                                    "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-                                    "    <allow eavesdrop=\"true\"/>\n"
+                                    "    <allow send_destination=\"*\"/>\n"
+                                    "    <allow receive_sender=\"*\"/>\n"
                                     "    <allow own=\"*\"/>\n"
                                     "  </policy>\n"
                                     "</busconfig>\n")
@@ -107,8 +108,9 @@ bool ownLogindName(QDBusConnection& bus) {
 // Returns once the watcher's connection has taken in everything `from` sent before:
 // the daemon keeps one sender's messages in order, and the ping's answer comes last.
 bool flushTo(QDBusConnection& from, QDBusConnection& watcherBus) {
-    const QDBusMessage ping = QDBusMessage::createMethodCall(
-        watcherBus.baseService(), QStringLiteral("/"), QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+    const QDBusMessage ping = QDBusMessage::createMethodCall(watcherBus.baseService(), QStringLiteral("/"),
+                                                             QStringLiteral("org.freedesktop.DBus.Peer"),
+                                                             QStringLiteral("Ping"));
     const bool answered = from.call(ping, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
     QCoreApplication::processEvents();
     return answered;
@@ -121,7 +123,8 @@ class SleepWatcherTest : public QObject {
 private slots:
     void initTestCase() {
         // The watcher's default is the system bus: make sure the tests never reach the real one.
-        qputenv("DBUS_SYSTEM_BUS_ADDRESS", QByteArray("unix:path=") + QFile::encodeName(m_noBus.filePath(QStringLiteral("none"))));
+        const QByteArray nowhere = QFile::encodeName(m_noBus.filePath(QStringLiteral("none")));
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", QByteArray("unix:path=") + nowhere);
     }
     void init() {
         AppMessageBox::setTestMode(true);
