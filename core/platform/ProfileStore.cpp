@@ -207,9 +207,13 @@ namespace {
 std::string sqliteError(sqlite3* db) { return db ? sqlite3_errmsg(db) : "out of memory"; }
 
 // Creates the file with mode 0600 before SQLite sees it (SQLite would create it 0644);
-// the journal files SQLite creates beside it take the same mode.
+// the journal files SQLite creates beside it take the same mode. An existing file is not
+// opened here: closing a descriptor of it would drop the locks that another connection of
+// this process holds on it, and other processes would take that connection for gone.
 bool createPrivateFile(const std::string& path, std::string* error) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EEXIST)
+        return true;
     if (fd < 0) {
         *error = "Cannot create the settings file " + path + ": " + std::strerror(errno);
         return false;

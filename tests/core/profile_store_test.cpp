@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -341,6 +342,133 @@ TEST_F(ProfileStoreTest, ManyThreadsWriteAndReadAtOnce) {
     EXPECT_EQ(m_store->subkeyCount("Threads"), static_cast<std::size_t>(kThreads));
     for (int t = 0; t < kThreads; ++t)
         EXPECT_EQ(m_store->valueCount("Threads\\T" + std::to_string(t)), static_cast<std::size_t>(kValuesEach));
+}
+
+// A process forked before this one opens any store (so it shares no SQLite state with it)
+// that runs its part when told to, and reports success by its exit status.
+class HelperProcess {
+public:
+    template <typename Part>
+    explicit HelperProcess(Part part) {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(fds[1]);
+            char go = 0;
+            const bool told = ::read(fds[0], &go, 1) == 1;
+            ::_exit(told && part() ? 0 : 1);
+        }
+        ::close(fds[0]);
+        m_go = fds[1];
+    }
+    ~HelperProcess() {
+        if (m_go >= 0)
+            ::close(m_go);
+        if (m_pid > 0 && !m_finished)
+            ::waitpid(m_pid, nullptr, 0);
+    }
+    bool started() const { return m_pid > 0 && m_go >= 0; }
+    void go() { (void)!::write(m_go, "g", 1); }
+    // Whether the part ran and succeeded.
+    bool succeeded() {
+        int status = 0;
+        m_finished = ::waitpid(m_pid, &status, 0) == m_pid;
+        return m_finished && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_go = -1;
+    bool m_finished = false;
+};
+
+// Opening the store a second time in a process must not drop the locks by which the first
+// connection tells other processes it is still using the file: a process that then closes
+// the file would take itself for the last user, fold the write-ahead log in and delete it,
+// and the first connection's next write would go to the deleted log and be lost.
+TEST_F(ProfileStoreTest, SecondOpeningInOneProcessKeepsOtherProcessesFromLosingWrites) {
+    m_store.reset();
+    const std::string path = m_path;
+    HelperProcess writer([path] {
+        auto store = ProfileStore::open(path);
+        return store && store->writeString("K", "other", "1");  // then closes the file
+    });
+    HelperProcess reader([path] {
+        auto store = ProfileStore::open(path);
+        return store && store->value("K", "after") && store->value("K", "other");
+    });
+    ASSERT_TRUE(writer.started() && reader.started());
+
+    auto first = ProfileStore::open(m_path);
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(first->writeString("K", "before", "0"));
+    auto second = ProfileStore::open(m_path);
+    ASSERT_TRUE(second);
+    writer.go();
+    ASSERT_TRUE(writer.succeeded());
+    ASSERT_TRUE(first->writeString("K", "after", "2"));
+    reader.go();
+    EXPECT_TRUE(reader.succeeded()) << "a write reported done is missing for another process";
+}
+
+// Several processes that find no store yet all create and open it at the same moment.
+TEST_F(ProfileStoreTest, ProcessesOpeningANewStoreAtOnceAllSucceed) {
+    constexpr int kProcesses = 4;
+    m_store.reset();
+    fs::remove_all(m_folder);
+    const std::string path = m_path;
+    std::vector<std::unique_ptr<HelperProcess>> helpers;
+    for (int i = 0; i < kProcesses; ++i) {
+        helpers.push_back(std::make_unique<HelperProcess>([path, i] {
+            auto store = ProfileStore::open(path);
+            return store && store->writeDword("Start", "p" + std::to_string(i), 1);
+        }));
+        ASSERT_TRUE(helpers.back()->started());
+    }
+    for (auto& helper : helpers)
+        helper->go();
+    for (int i = 0; i < kProcesses; ++i)
+        EXPECT_TRUE(helpers[i]->succeeded()) << "process " << i << " could not open or write";
+
+    m_store = ProfileStore::open(m_path);
+    ASSERT_TRUE(m_store);
+    EXPECT_EQ(m_store->valueCount("Start"), static_cast<std::size_t>(kProcesses));
+}
+
+// A write reported done is on disk: a process killed right after it loses nothing.
+TEST_F(ProfileStoreTest, WriteReportedDoneSurvivesAKilledProcess) {
+    m_store.reset();
+    const std::string path = m_path;
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(fds[0]);
+        auto store = ProfileStore::open(path);
+        for (int i = 0; store && i < 20; ++i) {
+            if (store->writeDword("Crash", "v" + std::to_string(i), static_cast<std::uint32_t>(i)))
+                (void)!::write(fds[1], "w", 1);
+        }
+        ::pause();  // killed here, with the file still open
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    int reported = 0;
+    char byte = 0;
+    while (reported < 20 && ::read(fds[0], &byte, 1) == 1)
+        ++reported;
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(fds[0]);
+    ASSERT_EQ(reported, 20);
+
+    m_store = ProfileStore::open(m_path);
+    ASSERT_TRUE(m_store);
+    EXPECT_EQ(m_store->valueCount("Crash"), 20u);
+    EXPECT_EQ(m_store->value("Crash", "v19")->dword, 19u);
 }
 
 // Two processes write to one file at the same time: every write reported done must be
