@@ -485,8 +485,10 @@ void CMainFrame::OnPreferences() {
         return;
     if (m_view)
         m_view->reloadSettings();
-    // A new port takes a new listener; the old one is stopped at the port it listens on.
-    if (m_pReceiveThread && settings::TcpPort.read(m_profile) != portBefore) {
+    // A new port takes a new listener, also where the old one ended by itself because its
+    // port was busy; the old one is stopped at the port it listens on. The refresh timer
+    // runs exactly while background work runs (not before it starts, nor in a suspend).
+    if (m_view && m_trayTimer->isActive() && settings::TcpPort.read(m_profile) != portBefore) {
         StopListener();
         m_pReceiveThread = m_listenerStarter();
     }

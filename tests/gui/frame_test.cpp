@@ -15,9 +15,11 @@
 #include "widgets/CommandPictures.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 using namespace quorvel;
@@ -31,6 +33,14 @@ QList<int> actionIds(const QList<QAction*>& actions) {
     for (const QAction* action : actions)
         ids.append(action->isSeparator() ? 0 : action->data().toInt());
     return ids;
+}
+
+// The timer that adds the tray icon again (the shell may have recreated its tray).
+QTimer* trayRefreshTimer(const CMainFrame& frame) {
+    for (QTimer* timer : frame.findChildren<QTimer*>())
+        if (timer->interval() == CMainFrame::kTrayRefreshMs)
+            return timer;
+    return nullptr;
 }
 
 int dialogsShown(const QString& name) {
@@ -67,6 +77,7 @@ private slots:
     void suspendAndResumeRestartTheListener();
     void listenerThatEndedByItselfIsDropped();
     void mainViewStartsBackgroundWork();
+    void trayIconIsAddedAgainEveryTwoMinutes();
 };
 
 void FrameTest::closeBehaviour_data() {
@@ -362,12 +373,30 @@ void FrameTest::suspendAndResumeRestartTheListener() {
     auto first = env.frame->listener();
     QVERIFY(first);
     QTRY_VERIFY(first->port() != 0);
+    QTimer* trayRefresh = trayRefreshTimer(*env.frame);
+    QVERIFY(trayRefresh && trayRefresh->isActive());
 
+    // The notice stands while the handler waits; its text is read from inside that wait.
+    env.frame->setNoticeDuration(200);
+    QString notice;
+    const auto readNotice = [&] {
+        QTimer::singleShot(50, env.frame.get(), [&] {
+            const auto* label = env.frame->findChild<QLabel*>(QStringLiteral("noticeText"));
+            notice = label && label->isVisible() ? label->text() : QString();
+        });
+    };
+    readNotice();
     env.frame->OnSuspend();
+    QCOMPARE(notice, QStringLiteral("QuorvelMessenger is preparing to go suspend.\nStopping active processes..."));
+    QVERIFY(!env.frame->findChild<QLabel*>(QStringLiteral("noticeText")));
     QVERIFY(!env.frame->listener());
     QVERIFY(first->waitForEnd(5000));
+    QVERIFY(!trayRefresh->isActive());
 
+    readNotice();
     env.frame->OnResume();
+    QCOMPARE(notice, QStringLiteral("QuorvelMessenger is resume after suspend.\nStarting background processes..."));
+    QVERIFY(trayRefresh->isActive());
     auto second = env.frame->listener();
     QVERIFY(second && second != first);
     QTRY_VERIFY(second->port() != 0);
@@ -391,6 +420,17 @@ void FrameTest::listenerThatEndedByItselfIsDropped() {
     QTRY_COMPARE(env.frame->paneText(0), QStringLiteral("Port %1 is busy! Receiving don't possibly!").arg(port));
     QVERIFY(!env.frame->listener());
     QCOMPARE(AppMessageBox::shown().last().caption, QStringLiteral("Error creating socket!"));
+
+    // Moving to another port, as the box advises, starts a listener there.
+    env.frame->setListenerStarter([&] { return CReceiveThread::start(env.ui, 0); });
+    settings::TcpPort.write(env.profile, port);
+    env.frame->setPreferencesSheet([&](CMainFrame&) { settings::TcpPort.write(env.profile, port + 1); });
+    env.frame->OnPreferences();
+    auto moved = env.frame->listener();
+    QVERIFY(moved);
+    QTRY_VERIFY(moved->port() != 0);
+    env.frame->OnExit();
+    QVERIFY(moved->waitForEnd(5000));
 
     holder->requestStop();
     QVERIFY(holder->waitForEnd(5000));
@@ -423,6 +463,26 @@ void FrameTest::mainViewStartsBackgroundWork() {
     QVERIFY(listener);
     env.frame->commandAction(command::Exit)->trigger();
     QVERIFY(listener->waitForEnd(5000));
+}
+
+void FrameTest::trayIconIsAddedAgainEveryTwoMinutes() {
+    FrameEnv env;
+    env.create();
+    env.frame->StartBackgroundWork();
+    QTimer* trayRefresh = trayRefreshTimer(*env.frame);
+    QVERIFY(trayRefresh && trayRefresh->isActive());
+    QSignalSpy reAdded(&env.frame->tray(), &TrayController::reAddRequested);
+    env.frame->tray().setTip(QStringLiteral("QuorvelMessenger: 2 messages"));
+    QVERIFY(QMetaObject::invokeMethod(trayRefresh, "timeout"));
+    QCOMPARE(reAdded.size(), 1);
+    // The count the view put into the tip stays.
+    QCOMPARE(env.frame->tray().tip(), QStringLiteral("QuorvelMessenger: 2 messages"));
+
+    // After Exit there is no icon to bring back.
+    env.frame->OnExit();
+    QVERIFY(!trayRefresh->isActive());
+    env.frame->tray().reAdd();
+    QCOMPARE(reAdded.size(), 1);
 }
 
 QTEST_MAIN(FrameTest)

@@ -163,6 +163,9 @@ void QuorvelSendTest::usageErrors_data() {
     QTest::newRow("no address") << QStringList{QStringLiteral("-m"), QStringLiteral("Hi")} << QByteArray();
     QTest::newRow("blank address") << QStringList{QStringLiteral("-m"), QStringLiteral("Hi"), QStringLiteral(" ")}
                                    << QByteArray();
+    QTest::newRow("separators only") << QStringList{QStringLiteral("-m"), QStringLiteral("Hi"), QStringLiteral(";"),
+                                                    QStringLiteral(" ; ;")}
+                                     << QByteArray();
     QTest::newRow("unknown option") << QStringList{QStringLiteral("--colour"), QStringLiteral("127.0.0.1")}
                                     << QByteArray("Hi");
     QTest::newRow("empty text") << QStringList{QStringLiteral("-m"), QString(), QStringLiteral("127.0.0.1")}
