@@ -33,6 +33,12 @@ std::string listenerStartFailureText(int error) {
     case EAFNOSUPPORT:
         reason = "You possibly don't have TCP/IP protocol installed.\r\n";
         break;
+    case EACCES:
+    case EPERM:
+        // No socket layer needs starting here; what comes closest is being refused the port
+        // (a privileged port, or a security policy), which is what this box tells the user.
+        reason = "QuorvelMessenger don't access to default port! Try to reinstall TCP/IP!\r\n";
+        break;
     case ENETDOWN:
         reason = "A socket operation encountered a dead network.\r\n"
                  "This could indicate a serious failure of the network system\r\n"

@@ -589,8 +589,12 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"WrongProtocolType", EPROTOTYPE, BOX("Protocol wrong type for socket.\r\n")},
         FailureCase{"NoSocketType", ESOCKTNOSUPPORT,
                     BOX("The support for the specified socket type does not exist in this address family.\r\n")},
+        FailureCase{"PortRefused", EACCES,
+                    BOX("QuorvelMessenger don't access to default port! Try to reinstall TCP/IP!\r\n")},
+        FailureCase{"PortNotPermitted", EPERM,
+                    BOX("QuorvelMessenger don't access to default port! Try to reinstall TCP/IP!\r\n")},
         FailureCase{"PortBusyHasNoBox", EADDRINUSE, ""},
-        FailureCase{"PermissionHasNoBox", EACCES, ""}),
+        FailureCase{"AddressNotAvailableHasNoBox", EADDRNOTAVAIL, ""}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 #undef BOX
