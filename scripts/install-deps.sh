@@ -3,11 +3,14 @@
 # missing ones, so a second run does nothing. Run as root (or with sudo available).
 set -euo pipefail
 
+# libqt6svg6 carries the SVG image and icon plugins the pictures need; fonts-dejavu-core is
+# the font that stands in for Verdana; dbus provides the dbus-daemon of the sleep-signal
+# test; xvfb and xauth give run.sh a display when there is none, trayer a tray on it.
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libgl-dev libqt6svg6
+  qt6-base-dev qt6-base-dev-tools libgl-dev libqt6svg6 fonts-dejavu-core
   libsqlite3-dev libcanberra-dev sound-theme-freedesktop
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev
   xvfb xauth trayer dbus
 )
 
