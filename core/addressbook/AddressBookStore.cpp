@@ -23,6 +23,11 @@ bool sameName(const std::string& a, const std::string& b) {
 
 std::string valueName(bool active, const std::string& user) { return (active ? "1" : "0") + user; }
 
+// The user value's name (flag and user name) and its host each within the limit.
+bool fitsLimits(const std::string& name, const std::string& host) {
+    return name.size() + 1 <= AddressBookStore::kMaxNameLength && host.size() <= AddressBookStore::kMaxNameLength;
+}
+
 }  // namespace
 
 AddressBookStore::AddressBookStore(Profile& profile, std::string dataFolder)
@@ -39,7 +44,9 @@ bool AddressBookStore::IsValidItemName(const std::string& name) {
     return name.find_first_of(kForbiddenCharacters) == std::string::npos;
 }
 
-bool AddressBookStore::IsValidGroupName(const std::string& name) { return !IsRootLevel(name) && IsValidItemName(name); }
+bool AddressBookStore::IsValidGroupName(const std::string& name) {
+    return !IsRootLevel(name) && name.size() <= kMaxNameLength && IsValidItemName(name);
+}
 
 std::string AddressBookStore::GroupKeyPath(const std::string& group) const {
     const std::string book = Profile::keyOf(kAddressBookSection);
@@ -52,6 +59,12 @@ std::string AddressBookStore::disableGroupKey() const { return Profile::keyOf(kD
 // with a backslash would reach into another key).
 bool AddressBookStore::canHoldUsers(const std::string& group) const {
     return IsRootLevel(group) || IsValidGroupName(group);
+}
+
+// A level that may be read or deleted: whatever name a group key can have, which is any
+// name without the key separator.
+bool AddressBookStore::canReach(const std::string& group) {
+    return IsRootLevel(group) || group.find('\\') == std::string::npos;
 }
 
 std::vector<GroupEntry> AddressBookStore::ListGroups() const {
@@ -73,7 +86,7 @@ std::size_t AddressBookStore::GroupCount() const { return store().subkeyCount(Gr
 
 std::vector<UserEntry> AddressBookStore::ListUsers(const std::string& group) const {
     std::vector<UserEntry> users;
-    if (!canHoldUsers(group))
+    if (!canReach(group))
         return users;
     for (ProfileValue& value : store().values(GroupKeyPath(group))) {
         // Only string values are users; anything else in the key is not part of the book.
@@ -85,7 +98,7 @@ std::vector<UserEntry> AddressBookStore::ListUsers(const std::string& group) con
 }
 
 std::optional<UserEntry> AddressBookStore::FindUser(const std::string& group, const std::string& name) const {
-    if (!canHoldUsers(group))
+    if (!canReach(group))
         return std::nullopt;
     for (const bool active : {true, false}) {
         const auto value = store().value(GroupKeyPath(group), valueName(active, name));
@@ -133,16 +146,18 @@ bool AddressBookStore::RenameGroup(const std::string& oldName, const std::string
 }
 
 bool AddressBookStore::DeleteGroup(const std::string& name) {
-    if (!IsValidGroupName(name))
+    if (IsRootLevel(name) || !canReach(name))
         return false;
     // The copy of the last text sent to the group goes with it; a missing file is fine.
     // The file carries the group's stored spelling, which the caller's may differ from.
+    // A name with a slash never had a copy file: it would name one outside the data folder.
     std::string fileName = name;
     for (const std::string& group : store().subkeys(GroupKeyPath({}))) {
         if (sameName(group, name))
             fileName = group;
     }
-    ::unlink((m_dataFolder + fileName + ".qrk").c_str());
+    if (fileName.find('/') == std::string::npos)
+        ::unlink((m_dataFolder + fileName + ".qrk").c_str());
     const bool deleted = store().deleteKey(GroupKeyPath(name));
     store().deleteValue(disableGroupKey(), name);
     return deleted;
@@ -150,7 +165,7 @@ bool AddressBookStore::DeleteGroup(const std::string& name) {
 
 bool AddressBookStore::WriteUser(const std::string& group, const std::string& name, const std::string& host,
                                  bool active) {
-    if (!canHoldUsers(group) || name.empty() || !IsValidItemName(name))
+    if (!canHoldUsers(group) || name.empty() || !IsValidItemName(name) || !fitsLimits(name, host))
         return false;
     const std::string key = GroupKeyPath(group);
     const std::string wanted = valueName(active, name);
@@ -165,7 +180,7 @@ bool AddressBookStore::WriteUser(const std::string& group, const std::string& na
 }
 
 bool AddressBookStore::DeleteUser(const std::string& group, const std::string& name, bool active) {
-    return canHoldUsers(group) && store().deleteValue(GroupKeyPath(group), valueName(active, name));
+    return canReach(group) && store().deleteValue(GroupKeyPath(group), valueName(active, name));
 }
 
 bool AddressBookStore::SetUserActive(const std::string& group, const std::string& name, const std::string& host,
@@ -175,7 +190,7 @@ bool AddressBookStore::SetUserActive(const std::string& group, const std::string
 
 bool AddressBookStore::RenameUser(const std::string& group, const std::string& oldName, const std::string& newName,
                                   const std::string& host, bool active) {
-    if (!canHoldUsers(group) || newName.empty() || !IsValidItemName(newName))
+    if (!canHoldUsers(group) || newName.empty() || !IsValidItemName(newName) || !fitsLimits(newName, host))
         return false;
     if (sameName(oldName, newName))
         return WriteUser(group, newName, host, active);
@@ -190,7 +205,7 @@ bool AddressBookStore::RenameUser(const std::string& group, const std::string& o
 AddSenderResult AddressBookStore::AddSenderToGroup(const std::string& group, const std::string& name,
                                                    const std::string& host,
                                                    const std::function<bool()>& confirmReplace) {
-    if (!IsValidItemName(name) || !canHoldUsers(group))
+    if (!IsValidItemName(name) || !canHoldUsers(group) || !fitsLimits(name, host))
         return AddSenderResult::InvalidName;
     if (name.empty())
         return AddSenderResult::EmptyName;

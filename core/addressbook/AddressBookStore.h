@@ -42,7 +42,7 @@ enum class AddSenderResult {
     Added,        // the sender was new at that level and is stored active
     Replaced,     // the sender existed; the user agreed and the host was replaced, flag kept
     Kept,         // the sender existed; the user declined, nothing changed
-    InvalidName,  // the name holds a forbidden character, or the group cannot hold users
+    InvalidName,  // a forbidden character, a name or host too long, or a group that cannot hold users
     EmptyName,    // the sender has no name; nothing stored
     NotWritten,   // the store refused the write
 };
@@ -56,6 +56,8 @@ public:
     static constexpr const char* kJunkSendersGroup = "Junk Senders";
     // Forbidden in user and group names: key paths and address lists use them.
     static constexpr const char* kForbiddenCharacters = "\\/:*?\"<>|;";
+    // Longest group name, user value name (flag and user name together) and host, in bytes.
+    static constexpr std::size_t kMaxNameLength = 255;
 
     // dataFolder holds the per-group copy files ("<group>.qrk") that DeleteGroup removes.
     explicit AddressBookStore(Profile& profile, std::string dataFolder = dataFolderPath());
@@ -64,7 +66,8 @@ public:
     static bool IsRootLevel(const std::string& group);
     // False when name contains any of kForbiddenCharacters.
     static bool IsValidItemName(const std::string& name);
-    // A name a new or renamed group may take: valid, not empty, not the root level's name.
+    // A name a new or renamed group may take: valid, not empty, not the root level's
+    // name, at most kMaxNameLength bytes.
     static bool IsValidGroupName(const std::string& name);
 
     // Absolute key path of the group, or of "AddressBook" itself for the root level.
@@ -88,7 +91,9 @@ public:
     // Renames the group with its users and its inactive mark; it keeps its place in the
     // enumeration. Refused when another group already has the new name.
     bool RenameGroup(const std::string& oldName, const std::string& newName);
-    // Deletes the group with all its users, its inactive mark and its copy file.
+    // Deletes the group with all its users, its inactive mark and its copy file. A group
+    // whose stored name holds a forbidden character (it came in by other means) can be
+    // listed and deleted too; it has no copy file when its name holds a slash.
     bool DeleteGroup(const std::string& name);
 
     // Stores the user at that level (creating the group key when needed) and removes the
@@ -113,6 +118,7 @@ private:
     ProfileStore& store() const { return m_profile.store(); }
     std::string disableGroupKey() const;
     bool canHoldUsers(const std::string& group) const;
+    static bool canReach(const std::string& group);
 
     Profile& m_profile;
     std::string m_dataFolder;

@@ -266,6 +266,49 @@ TEST_F(AddressBookStoreTest, NamesWithForbiddenCharactersAreNeverWritten) {
     EXPECT_FALSE(m_store->keyExists(kDisable));
 }
 
+TEST_F(AddressBookStoreTest, NamesAndHostsKeepWithinTheLengthLimit) {
+    const std::string longest(AddressBookStore::kMaxNameLength, 'g');
+    const std::string userLongest(AddressBookStore::kMaxNameLength - 1, 'u');  // with its flag: 255
+    const std::string host(AddressBookStore::kMaxNameLength, 'h');
+    EXPECT_TRUE(m_book->CreateGroup(longest));
+    EXPECT_TRUE(m_book->WriteUser(longest, userLongest, host, true));
+    EXPECT_EQ(userLines(m_book->ListUsers(longest)), std::vector<std::string>{userLongest + "/" + host + " active"});
+
+    EXPECT_FALSE(m_book->CreateGroup(longest + "g"));
+    EXPECT_FALSE(m_book->RenameGroup(longest, longest + "g"));
+    EXPECT_FALSE(m_book->WriteUser("", userLongest + "u", "pc1", true));
+    EXPECT_FALSE(m_book->WriteUser("", "Ann", host + "h", true));
+    EXPECT_FALSE(m_book->WriteUser(longest + "g", "Ann", "pc1", true));
+    EXPECT_FALSE(m_book->RenameUser(longest, userLongest, userLongest + "u", host, true));
+    EXPECT_EQ(m_book->AddSenderToGroup("", userLongest + "u", "pc1", [] { return true; }),
+              AddSenderResult::InvalidName);
+    EXPECT_TRUE(stored(*m_store, kBook).empty());
+    EXPECT_EQ(m_book->GroupCount(), 1u);
+    EXPECT_EQ(stored(*m_store, kBook + "\\" + longest), std::vector<std::string>{"1" + userLongest + "=" + host});
+}
+
+// Such names cannot be typed into the book, yet a store written by other means may hold them.
+TEST_F(AddressBookStoreTest, GroupWithAForbiddenCharacterInItsStoredNameCanBeReadAndDeleted) {
+    ASSERT_TRUE(m_store->writeString(kBook + "\\a:b", "1Ann", "pc1"));
+    ASSERT_TRUE(m_store->writeString(kBook + "\\../outside", "1Bob", "pc2"));
+    ASSERT_TRUE(m_store->writeDword(kDisable, "../outside", 0));
+    const fs::path outside = m_folder / "outside.qrk";
+    std::ofstream(outside) << "not the book's";
+
+    EXPECT_EQ(groupLines(m_book->ListGroups()), (std::vector<std::string>{"a:b active", "../outside inactive"}));
+    EXPECT_EQ(userLines(m_book->ListUsers("a:b")), std::vector<std::string>{"Ann/pc1 active"});
+    EXPECT_EQ(userLines(m_book->ListUsers("../outside")), std::vector<std::string>{"Bob/pc2 active"});
+    EXPECT_FALSE(m_book->WriteUser("a:b", "Cid", "pc3", true)) << "nothing new is written under such a name";
+
+    EXPECT_TRUE(m_book->DeleteUser("a:b", "Ann", true));
+    EXPECT_TRUE(m_book->DeleteGroup("a:b"));
+    EXPECT_TRUE(m_book->DeleteGroup("../outside"));
+    EXPECT_TRUE(m_book->ListGroups().empty());
+    EXPECT_TRUE(stored(*m_store, kDisable).empty());
+    EXPECT_TRUE(fs::exists(outside)) << "a file outside the data folder is never touched";
+    EXPECT_FALSE(m_book->DeleteGroup("Friends\\Sub"));
+}
+
 TEST_F(AddressBookStoreTest, JunkSendersGroupIsMarkedBeforeItExists) {
     ASSERT_TRUE(m_book->SetGroupActive(AddressBookStore::kJunkSendersGroup, false));
     EXPECT_EQ(m_book->AddSenderToGroup(AddressBookStore::kJunkSendersGroup, "Spammer", "10.0.0.66", [] { return true; }),
