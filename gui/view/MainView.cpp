@@ -60,6 +60,7 @@ constexpr int kAutoAnswerHeight = 15;
 constexpr int kBandHeight = 40;              // split line, destination row, second line
 constexpr int kElapsedTimerPeriodMs = 10;
 constexpr int kTrayTipLength = 63;  // what a tray tip holds
+constexpr std::size_t kMaxFileNameLength = 255;  // bytes in one file name on Linux file systems
 const char* const kListFullText = "Sorry, can't accept more than 100 messages.\r\n Try send your message later.";
 
 QFont& sharedRegular() {
@@ -86,12 +87,15 @@ QString toBoxText(const std::string& messageText) {
 }
 
 // The copy file of a group (or of all users) in the data folder. A name that could reach
-// outside that folder gets none.
+// outside that folder gets none, and so does one too long for a file name: sending to
+// such a group goes on without a copy.
 std::optional<std::string> copyFilePath(const std::string& name) {
-    if (name.empty() || name.find('/') != std::string::npos || name.find('\0') != std::string::npos) {
+    const std::string fileName = name + ".qrk";
+    if (name.empty() || name.find('/') != std::string::npos || name.find('\0') != std::string::npos ||
+        fileName.size() > kMaxFileNameLength) {
         return std::nullopt;
     }
-    return quorvel::dataFolderPath() + name + ".qrk";
+    return quorvel::dataFolderPath() + fileName;
 }
 
 // The name inside a group item "< name >".
@@ -574,7 +578,9 @@ void CZx20View::ReloadDestinations() {
                                                CDestinationCombo::kFirstGroupValue + int(i));
             m_arrGroupMembers[i] = GroupMembers(group.name);
         }
-        if (group.name != quorvel::AddressBookStore::kJunkSendersGroup) {
+        // Names compare without regard to case, as the address book does.
+        if (QtUiPort::toText(group.name).compare(QLatin1String(quorvel::AddressBookStore::kJunkSendersGroup),
+                                                 Qt::CaseInsensitive) != 0) {
             m_addSenderGroups.append({quorvel::command::FirstGroup + int(i), QtUiPort::toText(group.name)});
         }
     }

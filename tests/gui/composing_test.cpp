@@ -102,6 +102,7 @@ private slots:
     void emptyDestinationOnlySounds();
     void unwritableCopyStopsTheSend();
     void groupNameLeadingOutsideWritesNoCopy();
+    void groupNameTooLongForACopyFileStillSends();
     void keyboardSends();
 
 private:
@@ -367,6 +368,22 @@ void ComposingTest::groupNameLeadingOutsideWritesNoCopy() {
     QTRY_COMPARE(int(f.ui.reports().size()), 1);
     QVERIFY(quorvel::AppMessageBox::shown().isEmpty());
     QVERIFY(!QFile::exists(ViewFixture::dataFile(u"../outside.qrk"_s)));
+    QCOMPARE(QDir(ViewFixture::dataFile(QString())).entryList(QDir::Files), QStringList());
+}
+
+void ComposingTest::groupNameTooLongForACopyFileStillSends() {
+    ViewFixture f;
+    useReceiverPort(f);
+    quorvel::AddressBookStore book(*f.profile);
+    // A name the address book takes, but with ".qrk" too long for a file name.
+    const std::string name(quorvel::AddressBookStore::kMaxNameLength, 'g');
+    QVERIFY(book.WriteUser(name, "Ann", m_receiver->address(), true));
+    CZx20View& view = f.makeView();
+    pickItem(f.control<QComboBox>("destinationCombo"), QString::fromStdString("< " + name + " >"));
+    QTest::keyClicks(f.control<QPlainTextEdit>("composeEdit"), u"Hi"_s);
+    view.send();
+    QTRY_COMPARE(m_receiver->records.size(), 1);
+    QVERIFY(quorvel::AppMessageBox::shown().isEmpty());
     QCOMPARE(QDir(ViewFixture::dataFile(QString())).entryList(QDir::Files), QStringList());
 }
 

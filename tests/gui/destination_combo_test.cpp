@@ -143,6 +143,11 @@ void DestinationComboTest::junkSendersOfferedButNeverFiled() {
     QVERIFY(!itemTexts(*f.control<QComboBox>("destinationCombo")).contains(QStringLiteral("< Junk Senders >")));
     QCOMPARE(view.disabledSenders(), std::string("Spam/pc6;;"));
     QCOMPARE(view.addSenderGroups(), (QList<QPair<int, QString>>{{20001, u"Work"_s}}));
+
+    // Spelled in other letter case it is still the same group, which filing senders uses.
+    QVERIFY(book.RenameGroup("Junk Senders", "junk SENDERS"));
+    view.reloadDestinations();
+    QCOMPARE(view.addSenderGroups(), (QList<QPair<int, QString>>{{20001, u"Work"_s}}));
 }
 
 void DestinationComboTest::reloadRereadsTheBookAndEmptiesTheText() {
