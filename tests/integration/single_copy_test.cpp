@@ -1,5 +1,7 @@
 // The real program started twice on one settings store: the second start brings the first
-// forward and ends at once; a channel name left by a copy that is gone stops nothing.
+// forward and ends at once; a channel name left by a copy that is gone stops nothing; a copy
+// started minimised listens all the same.
+#include "net/WireFormat.h"
 #include "platform/ProfileStore.h"
 #include "platform/ProfileValues.h"
 #include "platform/Socket.h"
@@ -34,9 +36,10 @@ struct Home {
     std::unique_ptr<ProfileStore> openStore() const { return ProfileStore::open(storePath()); }
 };
 
-void startMessenger(QProcess& process, const Home& home) {
+void startMessenger(QProcess& process, const Home& home, const QStringList& arguments = {}) {
     process.setProcessEnvironment(home.environment());
     process.setProgram(QStringLiteral(QUORVEL_MESSENGER_BIN));
+    process.setArguments(arguments);
     process.start();
 }
 
@@ -64,11 +67,24 @@ void stop(QProcess& process) {
     process.waitForFinished(5000);
 }
 
-void preparePort(const Home& home) {
+int preparePort(const Home& home) {
     auto store = home.openStore();
-    QVERIFY(store);
+    if (!store)
+        return 0;
     Profile profile(*store);
-    settings::TcpPort.write(profile, freePort());
+    const int port = freePort();
+    settings::TcpPort.write(profile, port);
+    return port;
+}
+
+// Sends one record to port as another copy would; the acknowledgement, or empty.
+std::string sendRecord(int port, const std::string& record) {
+    Socket socket = Socket::connect("127.0.0.1", port, 1000, nullptr);
+    if (!socket.valid() || socket.send(record.data(), record.size()) != static_cast<long long>(record.size()))
+        return {};
+    char reply[wire::kAckReadSize];
+    const long long n = socket.receive(reply, sizeof reply, 5000);
+    return n > 0 ? std::string(reply, static_cast<std::size_t>(n)) : std::string();
 }
 
 }  // namespace
@@ -78,11 +94,12 @@ class SingleCopyTest : public QObject {
 private slots:
     void secondStartBringsTheFirstForward();
     void staleChannelNameDoesNotStopAStart();
+    void startedMinimisedStillListens();
 };
 
 void SingleCopyTest::secondStartBringsTheFirstForward() {
     Home home;
-    preparePort(home);
+    QVERIFY(preparePort(home) > 0);
     QProcess first;
     startMessenger(first, home);
     QVERIFY(first.waitForStarted());
@@ -123,7 +140,7 @@ void SingleCopyTest::secondStartBringsTheFirstForward() {
 
 void SingleCopyTest::staleChannelNameDoesNotStopAStart() {
     Home home;
-    preparePort(home);
+    QVERIFY(preparePort(home) > 0);
     {
         auto store = home.openStore();
         Profile profile(*store);
@@ -135,6 +152,22 @@ void SingleCopyTest::staleChannelNameDoesNotStopAStart() {
     QString channel;
     waitForChannel(home, QStringLiteral("quorvel-messenger-gone-0000"), channel);
     QVERIFY(!channel.isEmpty());
+    QCOMPARE(process.state(), QProcess::Running);
+    stop(process);
+}
+
+// A copy started minimised (from an autostart entry, say) never shows its window, yet it
+// must be reachable at once.
+void SingleCopyTest::startedMinimisedStillListens() {
+    Home home;
+    const int port = preparePort(home);
+    QVERIFY(port > 0);
+    QProcess process;
+    startMessenger(process, home, {QStringLiteral("-iconic")});
+    QVERIFY(process.waitForStarted());
+    const std::string record = wire::encode("Ann", "Message from Ann to you.\r\n\r\nHello", "annpc", "");
+    std::string ack;
+    QTRY_VERIFY_WITH_TIMEOUT((ack = sendRecord(port, record)) == std::to_string(record.size()), 15000);
     QCOMPARE(process.state(), QProcess::Running);
     stop(process);
 }
