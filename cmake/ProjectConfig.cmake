@@ -22,6 +22,9 @@ endif()
 # Tests get a throwaway home, a fixed locale and no display.
 function(quorvel_test_environment name)
   set(home ${CMAKE_BINARY_DIR}/test-home/${name})
+  # The runtime folder must exist and be private, or Qt complains and falls back.
+  file(MAKE_DIRECTORY ${home}/run)
+  file(CHMOD ${home}/run DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_DATA_HOME=${home}/.local/share;XDG_RUNTIME_DIR=${home}/run;LC_ALL=C.UTF-8;LANG=C.UTF-8;QT_QPA_PLATFORM=offscreen;PATH=${CMAKE_SOURCE_DIR}/tests/fakebin:$ENV{PATH}"
     TIMEOUT 300)
