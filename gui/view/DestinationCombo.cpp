@@ -1,9 +1,13 @@
 #include "view/DestinationCombo.h"
 
+#include <algorithm>
+
 #include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -76,6 +80,26 @@ void CDestinationCombo::addDestination(const QString& text, int value) {
     const QString shown = currentText();
     insertItem(position, text, value);
     setEditText(shown);
+}
+
+void CDestinationCombo::showPopup() {
+    QAbstractItemView* list = view();
+    QStyleOptionViewItem option;
+    option.initFrom(list);
+    int widest = 0;
+    for (int i = 0; i < count(); ++i) {
+        widest = std::max(widest, itemDelegate()->sizeHint(option, model()->index(i, modelColumn())).width());
+    }
+    widest += 2 * list->frameWidth();
+    if (count() > maxVisibleItems()) {
+        widest += style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+    }
+    // Never wider than the screen the box is on.
+    if (const QScreen* shown = screen()) {
+        widest = std::min(widest, shown->availableGeometry().width());
+    }
+    list->setMinimumWidth(widest > width() ? widest : 0);
+    QComboBox::showPopup();
 }
 
 int CDestinationCombo::itemValue(int index) const {

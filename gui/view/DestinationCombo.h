@@ -29,6 +29,9 @@ public:
     // The icon drawn for an item value.
     QIcon iconFor(int value) const;
 
+    // The list drops down at least as wide as its widest item, so that no address is cut.
+    void showPopup() override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

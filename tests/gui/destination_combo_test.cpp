@@ -37,6 +37,7 @@ private slots:
     void junkSendersOfferedButNeverFiled();
     void reloadRereadsTheBookAndEmptiesTheText();
     void itemsSortedWithIconsAnd17PixelsHigh();
+    void droppedListShowsTheWidestItemWhole();
     void completionAndItsPauseAfterBackspaceOrDelete_data();
     void completionAndItsPauseAfterBackspaceOrDelete();
 };
@@ -192,6 +193,35 @@ void DestinationComboTest::itemsSortedWithIconsAnd17PixelsHigh() {
     QVERIFY(key(0) != key(9));
     QVERIFY(key(0) != key(10));
     QVERIFY(key(9) != key(10));
+}
+
+void DestinationComboTest::droppedListShowsTheWidestItemWhole() {
+    ViewFixture f;
+    quorvel::AddressBookStore book(*f.profile);
+    QVERIFY(book.WriteUser({}, "Ann", "pc1", true));
+    QVERIFY(book.WriteUser({}, "Dorothea Longname-Smithson", "workstation-dorothea.example.lan", true));
+    f.makeView(305, 460);  // a box 155 pixels wide
+    auto* combo = f.control<CDestinationCombo>("destinationCombo");
+    const int longest = combo->findText(u"Dorothea Longname-Smithson/workstation-dorothea.example.lan"_s);
+    QVERIFY(longest >= 0);
+
+    combo->showPopup();
+    QAbstractItemView* list = combo->view();
+    QTRY_VERIFY(list->isVisible());
+    const QRect item = list->visualRect(combo->model()->index(longest, 0));
+    const int needed = 20 + list->fontMetrics().horizontalAdvance(combo->itemText(longest));
+    QVERIFY2(item.width() >= needed && list->viewport()->width() >= needed,
+             qPrintable(u"item %1, list %2, text needs %3"_s.arg(item.width()).arg(list->viewport()->width()).arg(needed)));
+    combo->hidePopup();
+    QTRY_VERIFY(!list->isVisible());
+
+    // A short list keeps the width of the box.
+    QVERIFY(book.DeleteUser({}, "Dorothea Longname-Smithson", true));
+    f.view->reloadDestinations();
+    combo->showPopup();
+    QTRY_VERIFY(list->isVisible());
+    QCOMPARE(list->window()->width(), combo->width());
+    combo->hidePopup();
 }
 
 void DestinationComboTest::completionAndItsPauseAfterBackspaceOrDelete_data() {
