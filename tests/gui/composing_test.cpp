@@ -198,7 +198,7 @@ void ComposingTest::allUsersInOtherLetterCaseIsAnAddress() {
     quorvel::AddressBookStore book(*f.profile);
     QVERIFY(book.WriteUser({}, "Bob", m_receiver->address(), true));
     QVERIFY(book.WriteUser({}, "Dan", m_receiver->address(), true));
-    CZx20View& view = f.makeView();
+    f.makeView();
     auto* combo = f.control<QComboBox>("destinationCombo");
     combo->setFocus();
     QTRY_VERIFY(combo->hasFocus());
