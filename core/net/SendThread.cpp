@@ -54,6 +54,13 @@ std::vector<std::string> splitAddressList(std::string_view list) {
     return addresses;
 }
 
+bool namesAnyAddress(std::string_view list) {
+    for (const std::string& address : splitAddressList(list))
+        if (address.find_first_not_of(" \t") != std::string::npos)
+            return true;
+    return false;
+}
+
 std::string_view hostPartOf(std::string_view address) {
     const auto slash = address.rfind('/');
     return slash == std::string_view::npos ? address : address.substr(slash + 1);

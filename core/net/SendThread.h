@@ -64,6 +64,10 @@ private:
 // Every address of a list, in order.
 std::vector<std::string> splitAddressList(std::string_view list);
 
+// Whether a list names at least one address. Separators and blanks alone name nobody: a
+// send to them would reach no one and still be reported as confirmed.
+bool namesAnyAddress(std::string_view list);
+
 // The part of an address after its last "/" (the whole address without one).
 std::string_view hostPartOf(std::string_view address);
 

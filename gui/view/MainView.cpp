@@ -710,6 +710,15 @@ void CZx20View::send() {
         addresses = destination;
     }
 
+    // A group without active members, or separators alone, name nobody: asking again beats
+    // reporting a send to no one as successful.
+    if (!quorvel::namesAnyAddress(addresses)) {
+        m_destinationCombo->setFocus();
+        emit statusMessage(QStringLiteral("Nobody to send to: no active address in this destination!"));
+        quorvel::Sound::playEvent(QStringLiteral("SystemQuestion"));
+        return;
+    }
+
     const std::string body = quorvel::buildMessageBody(m_strFullName, destination, text, m_strSignature);
     std::string record = quorvel::wire::encode(m_strFullName, body, m_strSystemName, m_strPop3Server1);
 

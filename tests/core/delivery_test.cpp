@@ -449,6 +449,13 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"NamedAddress", "Bob/pc12:9000", {"Bob/pc12:9000"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(AddressListNamesTest, SeparatorsAndBlanksAloneNameNobody) {
+    for (const char* nobody : {"", ";", " ; ;", ";;\t;"})
+        EXPECT_FALSE(namesAnyAddress(nobody)) << '"' << nobody << '"';
+    for (const char* somebody : {"x", ";x", " ;x", "Bob/pc1;"})
+        EXPECT_TRUE(namesAnyAddress(somebody)) << '"' << somebody << '"';
+}
+
 struct EndpointCase {
     const char* name;
     const char* address;

@@ -100,6 +100,8 @@ private slots:
     void copyComesBackWhenTheGroupIsPicked();
     void allUsersCopyComesBack();
     void emptyDestinationOnlySounds();
+    void destinationNamingNobodyIsRefused_data();
+    void destinationNamingNobodyIsRefused();
     void unwritableCopyStopsTheSend();
     void groupNameLeadingOutsideWritesNoCopy();
     void groupNameTooLongForACopyFileStillSends();
@@ -327,6 +329,36 @@ void ComposingTest::emptyDestinationOnlySounds() {
     QCOMPARE(quorvel::WorkerThread::running(), 0);
 }
 
+void ComposingTest::destinationNamingNobodyIsRefused_data() {
+    QTest::addColumn<QString>("destination");
+    QTest::newRow("separator") << u";"_s;
+    QTest::newRow("separators and blanks") << u" ; ;"_s;
+    QTest::newRow("group without active members") << u"< Idle >"_s;
+}
+
+// Nothing is sent and nothing reported as sent; the user is asked again for a destination.
+void ComposingTest::destinationNamingNobodyIsRefused() {
+    QFETCH(QString, destination);
+    ViewFixture f;
+    useReceiverPort(f);
+    quorvel::AddressBookStore book(*f.profile);
+    QVERIFY(book.WriteUser("Idle", "Ann", m_receiver->address(), false));
+    CZx20View& view = f.makeView();
+    QSignalSpy elapsed(&view, &CZx20View::elapsedText);
+    QSignalSpy status(&view, &CZx20View::statusMessage);
+    auto* combo = f.control<QComboBox>("destinationCombo");
+    combo->setEditText(destination);
+    f.control<QPlainTextEdit>("composeEdit")->setPlainText(u"Hi"_s);
+    f.control<QPlainTextEdit>("composeEdit")->setFocus();
+    view.send();
+    QCOMPARE(f.sounds, QStringList{u"event:SystemQuestion"_s});
+    QTRY_VERIFY(combo->hasFocus());
+    QVERIFY(elapsed.isEmpty());
+    QCOMPARE(status.size(), 1);
+    QCOMPARE(quorvel::WorkerThread::running(), 0);
+    QVERIFY(m_receiver->records.isEmpty());
+}
+
 void ComposingTest::unwritableCopyStopsTheSend() {
     ViewFixture f;
     useReceiverPort(f);
@@ -357,7 +389,7 @@ void ComposingTest::groupNameLeadingOutsideWritesNoCopy() {
     useReceiverPort(f);
     quorvel::settings::Delay.write(*f.profile, 300);
     // Such a name cannot be typed into the address book, but the store may still hold it.
-    QVERIFY(f.store->createKey(quorvel::Profile::keyOf("AddressBook\\../outside")));
+    QVERIFY(f.store->writeString(quorvel::Profile::keyOf("AddressBook\\../outside"), "1Ann", m_receiver->address()));
     CZx20View& view = f.makeView();
     QSignalSpy elapsed(&view, &CZx20View::elapsedText);
     pickItem(f.control<QComboBox>("destinationCombo"), u"< ../outside >"_s);

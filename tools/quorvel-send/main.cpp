@@ -226,12 +226,7 @@ int main(int argc, char** argv) {
             destinations.push_back(';');
         destinations.append(argv[i]);
     }
-    // Separators and blanks alone name nobody: such a send would reach no one and still
-    // count as confirmed.
-    bool named = false;
-    for (const std::string& address : splitAddressList(destinations))
-        named = named || !withoutLeadingWhitespace(address).empty();
-    if (!named)
+    if (!namesAnyAddress(destinations))
         return usageError("no address given");
 
     if (!message) {
