@@ -190,6 +190,9 @@ void CMainFrame::createToolBar() {
     m_toolBar->setAllowedAreas(Qt::AllToolBarAreas);
     m_toolBar->setMovable(true);
     m_toolBar->setFloatable(true);
+    // Tight spacing and buttons of 29 x 26 keep the whole bar visible at the window's
+    // default width.
+    m_toolBar->setStyleSheet(QStringLiteral("QToolBar { spacing: 0px; } QToolBar::separator { width: 7px; height: 7px; }"));
     const int order[] = {Previous, Next, Delete, 0, Cut, Copy, Paste, 0, AddressBook, Preferences, 0, About};
     for (int id : order) {
         if (id == 0) {
@@ -199,6 +202,7 @@ void CMainFrame::createToolBar() {
         QAction* action = m_actions.value(id);
         action->setIcon(widgets::CommandPictures::forCommand(id));
         m_toolBar->addAction(action);
+        m_toolBar->widgetForAction(action)->setFixedSize(29, 26);
     }
     addToolBar(Qt::TopToolBarArea, m_toolBar);
 }
