@@ -16,6 +16,8 @@
 #include "widgets/IconMenuStyle.h"
 
 #include <QFile>
+#include <QLockFile>
+#include <QThread>
 #include <QFileInfo>
 
 #include <sys/socket.h>
@@ -100,8 +102,18 @@ bool QuorvelApplication::initInstance() {
                     QStringLiteral("\r\n\r\nCheck that the file and its folder belong to you and are not damaged."));
     m_profile = std::make_unique<Profile>(*m_store);
 
-    // Another copy on this store comes forward instead of this one.
+    // Another copy on this store comes forward instead of this one. The store's lock decides
+    // between copies started at the same moment; a copy that finds it held waits a little for
+    // the holder's channel, which may still be starting.
     const QString channelName = SingleCopyChannel::nameFor(QString::fromStdString(storePath));
+    m_instanceLock = std::make_unique<QLockFile>(QString::fromStdString(storePath) + QStringLiteral(".lock"));
+    m_instanceLock->setStaleLockTime(0);
+    if (!m_instanceLock->tryLock(0)) {
+        for (int attempt = 0; attempt < 50 && !SingleCopyChannel::askToRestore(channelName, 100); ++attempt)
+            QThread::msleep(100);
+        m_exitCode = 0;
+        return false;
+    }
     const QString recorded = QtUiPort::toText(initialization::ClassName.read(*m_profile));
     if (recorded != QLatin1String(initialization::ClassName.defaultValue)) {
         if (SingleCopyChannel::askToRestore(recorded) ||

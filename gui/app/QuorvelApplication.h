@@ -3,6 +3,7 @@
 // user, makes the data folder, fills the user's identity on a first start and opens the
 // main window.
 #include <QApplication>
+#include <QLockFile>
 
 #include <memory>
 #include <string>
@@ -41,6 +42,7 @@ private:
     int m_exitCode = 0;
     std::string m_dataFolder;
     std::unique_ptr<ProfileStore> m_store;
+    std::unique_ptr<QLockFile> m_instanceLock;  // held while this copy runs
     std::unique_ptr<Profile> m_profile;
     std::unique_ptr<QtUiPort> m_ui;
     SingleCopyChannel* m_channel = nullptr;

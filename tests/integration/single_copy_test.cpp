@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <iterator>
+
 using namespace quorvel;
 
 namespace {
@@ -95,6 +98,7 @@ private slots:
     void secondStartBringsTheFirstForward();
     void staleChannelNameDoesNotStopAStart();
     void startedMinimisedStillListens();
+    void copiesStartedTogetherLeaveOne();
 };
 
 void SingleCopyTest::secondStartBringsTheFirstForward() {
@@ -170,6 +174,34 @@ void SingleCopyTest::startedMinimisedStillListens() {
     QTRY_VERIFY_WITH_TIMEOUT((ack = sendRecord(port, record)) == std::to_string(record.size()), 15000);
     QCOMPARE(process.state(), QProcess::Running);
     stop(process);
+}
+
+// Copies started at the same moment: exactly one keeps running, the others end quietly.
+void SingleCopyTest::copiesStartedTogetherLeaveOne() {
+    Home home;
+    preparePort(home);
+    QProcess copies[3];
+    for (QProcess& copy : copies)
+        startMessenger(copy, home);
+    QString channel;
+    waitForChannel(home, {}, channel);
+    const auto ended = [&copies] {
+        return int(std::count_if(std::begin(copies), std::end(copies),
+                                 [](const QProcess& copy) { return copy.state() == QProcess::NotRunning; }));
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(ended(), 2, 15000);
+    int running = 0;
+    for (QProcess& copy : copies) {
+        if (copy.state() == QProcess::NotRunning) {
+            QCOMPARE(copy.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(copy.exitCode(), 0);
+        } else {
+            ++running;
+        }
+    }
+    QCOMPARE(running, 1);
+    for (QProcess& copy : copies)
+        stop(copy);
 }
 
 QTEST_MAIN(SingleCopyTest)
