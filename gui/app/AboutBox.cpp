@@ -21,12 +21,7 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
     version->setObjectName(QStringLiteral("productVersion"));
     auto* purpose = new QLabel(QStringLiteral("Instant messages for your local network."), this);
 
-    auto* ok = new CQCoolButton(this);
-    ok->setObjectName(QStringLiteral("okButton"));
-    ok->setText(QStringLiteral("OK"));
-    ok->setPicture(QIcon(QStringLiteral(":/buttons/ok.svg")));
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    auto* ok = CQCoolButton::createOkButton(this);
 
     auto* texts = new QVBoxLayout;
     texts->addWidget(name);

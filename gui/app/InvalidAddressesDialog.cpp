@@ -31,12 +31,7 @@ InvalidAddressesDialog::InvalidAddressesDialog(const QString& title, const QStri
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_list->setPlainText(AppMessageBox::displayText(list));
 
-    auto* ok = new CQCoolButton(this);
-    ok->setObjectName(QStringLiteral("okButton"));
-    ok->setText(QStringLiteral("OK"));
-    ok->setPicture(QIcon(QStringLiteral(":/buttons/ok.svg")));
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    auto* ok = CQCoolButton::createOkButton(this);
 
     auto* layout = new QGridLayout(this);
     layout->addWidget(icon, 0, 0, Qt::AlignTop);

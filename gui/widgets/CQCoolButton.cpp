@@ -1,6 +1,7 @@
 #include "widgets/CQCoolButton.h"
 
 #include <QBitmap>
+#include <QDialog>
 #include <QEnterEvent>
 #include <QImage>
 #include <QPainter>
@@ -51,6 +52,16 @@ QString captionOf(const QString& text) { return text.section(QLatin1Char('\n'), 
 
 CQCoolButton::CQCoolButton(QWidget* parent) : QPushButton(parent) {
     setFlat(true);
+}
+
+CQCoolButton* CQCoolButton::createOkButton(QDialog* dialog) {
+    auto* ok = new CQCoolButton(dialog);
+    ok->setObjectName(QStringLiteral("okButton"));
+    ok->setText(QStringLiteral("OK"));
+    ok->setPicture(QIcon(QStringLiteral(":/buttons/ok.svg")));
+    ok->setDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    return ok;
 }
 
 bool CQCoolButton::setPicture(const QIcon& picture) {

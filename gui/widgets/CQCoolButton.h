@@ -16,6 +16,8 @@
 #include <QPixmap>
 #include <QPushButton>
 
+class QDialog;
+
 class CQCoolButton : public QPushButton {
     Q_OBJECT
 public:
@@ -27,6 +29,9 @@ public:
     static constexpr int kFocusInset = 3;
 
     explicit CQCoolButton(QWidget* parent = nullptr);
+
+    // The "OK" button of a dialog: picture, default button, accepts the dialog.
+    static CQCoolButton* createOkButton(QDialog* dialog);
 
     // A scalable picture (SVG) drawn at iconSize(). False for a null icon.
     bool setPicture(const QIcon& picture);
