@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <iterator>
 #include <mutex>
+#include <thread>
 
 namespace quorvel {
 namespace {
@@ -107,6 +109,24 @@ private:
 };
 
 bool exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+// Switching a new file to WAL needs it to itself and does not wait for it: while other
+// processes open the same new file at the same moment, try again until the busy time-out.
+bool enableWal(sqlite3* db) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+    for (;;) {
+        {
+            Statement mode(db, "PRAGMA journal_mode = WAL");
+            if (mode.step() == SQLITE_ROW && mode.text(0) == "wal")
+                return true;
+        }
+        const int code = sqlite3_errcode(db) & 0xff;
+        const bool busy = code == SQLITE_BUSY || code == SQLITE_LOCKED || code == SQLITE_OK || code == SQLITE_ROW;
+        if (!busy || std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
 
 }  // namespace
 
@@ -312,7 +332,7 @@ std::unique_ptr<ProfileStore> ProfileStore::open(const std::string& path, std::s
     }
     // WAL lets readers go on while another process writes; FULL makes every commit reach
     // the disk before the write call returns.
-    if (!exec(db, "PRAGMA journal_mode = WAL") || !exec(db, "PRAGMA synchronous = FULL")) {
+    if (!enableWal(db) || !exec(db, "PRAGMA synchronous = FULL")) {
         *error = "Cannot set up the settings file " + path + ": " + sqliteError(db);
         return nullptr;
     }
