@@ -19,7 +19,7 @@ std::string homeFolder() {
 }
 
 std::string xdgFolder(const char* variable, const char* fallback) {
-    // The base directory specification ignores relative paths.
+    // XDG base folders must be absolute; a relative value is ignored.
     if (const char* value = std::getenv(variable); value && *value == '/')
         return value;
     return homeFolder() + fallback;
