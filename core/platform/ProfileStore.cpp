@@ -139,6 +139,17 @@ struct ProfileStore::Impl {
 
     ~Impl() { sqlite3_close_v2(db); }
 
+    // Rows that countSql (with ?1 = the key's id) counts for key; 0 for a missing key.
+    std::size_t countBelow(const std::string& key, const char* countSql) const {
+        std::lock_guard lock(mutex);
+        const auto id = findKey(key);
+        if (!id)
+            return 0;
+        Statement count(db, countSql);
+        count.bind(1, *id);
+        return count.step() == SQLITE_ROW ? static_cast<std::size_t>(count.integer(0)) : 0;
+    }
+
     std::optional<std::int64_t> findKey(const std::string& key) const {
         const auto parts = splitPath(key);
         if (!parts)
@@ -412,23 +423,11 @@ std::vector<ProfileValue> ProfileStore::values(const std::string& key) const {
 }
 
 std::size_t ProfileStore::subkeyCount(const std::string& key) const {
-    std::lock_guard lock(m_impl->mutex);
-    const auto id = m_impl->findKey(key);
-    if (!id)
-        return 0;
-    Statement count(m_impl->db, "SELECT count(*) FROM keys WHERE parent = ?1");
-    count.bind(1, *id);
-    return count.step() == SQLITE_ROW ? static_cast<std::size_t>(count.integer(0)) : 0;
+    return m_impl->countBelow(key, "SELECT count(*) FROM keys WHERE parent = ?1");
 }
 
 std::size_t ProfileStore::valueCount(const std::string& key) const {
-    std::lock_guard lock(m_impl->mutex);
-    const auto id = m_impl->findKey(key);
-    if (!id)
-        return 0;
-    Statement count(m_impl->db, "SELECT count(*) FROM key_values WHERE key = ?1");
-    count.bind(1, *id);
-    return count.step() == SQLITE_ROW ? static_cast<std::size_t>(count.integer(0)) : 0;
+    return m_impl->countBelow(key, "SELECT count(*) FROM key_values WHERE key = ?1");
 }
 
 std::optional<ProfileValue> ProfileStore::value(const std::string& key, const std::string& name) const {
