@@ -254,11 +254,16 @@ void CReceiveThread::serve(Socket& connection, std::string peerAddress) {
 bool CReceiveThread::readText(const Socket& connection, std::string& text) const {
     char piece[wire::kPieceSize];
     std::size_t received = 0;  // counts every byte, NULs too, so the limit holds for any input
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_limits.connectionTimeoutMs);
     for (;;) {
         const std::size_t room = std::min(wire::kPieceSize, m_limits.maxTextBytes - received);
         if (room == 0)
             return false;
-        const long long n = connection.receive(piece, room, m_limits.idleTimeoutMs);
+        const long long left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+            return true;  // served long enough: what arrived is the text
+        const long long n = connection.receive(piece, room, std::min(m_limits.idleTimeoutMs, left));
         if (n <= 0)
             return true;  // closed, failed or silent too long: what arrived is the text
         received += static_cast<std::size_t>(n);

@@ -44,6 +44,10 @@ struct ReceiveLimits {
     // A connection that delivers this many bytes without a terminator is closed without
     // handing anything over and without acknowledgement. Keeps memory bounded.
     std::size_t maxTextBytes = 1 << 20;
+    // A connection is served this long at most, so a peer that trickles a byte now and then
+    // cannot hold the listener either; what arrived by then is handled as after an idle
+    // time-out. A record of the largest size crosses even a slow LAN far sooner.
+    long long connectionTimeoutMs = 60'000;
 };
 
 // The owner's handle on one listener. Every call is thread-safe.

@@ -415,6 +415,28 @@ TEST_F(Listener, PeerFallingSilentHasWhatItSentHandedOver) {
     EXPECT_EQ(m_ui.arrivals()[0].message.text, "A/$0hi");
 }
 
+// A peer that sends a byte now and then never falls silent long enough for the idle
+// time-out; the connection's overall limit ends it, and the next sender is served.
+TEST_F(Listener, TricklingPeerIsCutOffAtTheConnectionTimeOut) {
+    constexpr long long kIdleMs = 400, kConnectionMs = 800;
+    const int port = startListening(0, ReceiveLimits{kIdleMs, 1 << 20, kConnectionMs})->port();
+    Peer trickler(port);
+    const auto start = Clock::now();
+    std::optional<std::string> ack;
+    std::size_t sent = 0;
+    while (!ack && msSince(start) < 5000) {
+        if (trickler.socket().send("x", 1) == 1)
+            ++sent;
+        ack = trickler.readAck(100);
+    }
+    ASSERT_TRUE(ack.has_value()) << "the trickling peer was never cut off";
+    EXPECT_LT(msSince(start), kConnectionMs + 1000);
+    // Every byte read by the end is acknowledged; one sent at that very moment may be unread.
+    const std::size_t acknowledged = std::stoul(*ack);
+    EXPECT_TRUE(acknowledged == sent || acknowledged + 1 == sent) << *ack << " of " << sent;
+    EXPECT_EQ(sendRecord(port, kRecord), std::to_string(kRecord.size()));
+}
+
 // ------------------------------------------------------------------------------- load
 
 // Twenty senders connect at once while the listener is still busy with a silent peer. The
