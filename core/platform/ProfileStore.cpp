@@ -156,13 +156,21 @@ struct ProfileStore::Impl {
             return std::nullopt;
         std::int64_t id = kRootKeyId;
         for (const std::string& part : *parts) {
-            Statement find(db, "SELECT id FROM keys WHERE parent = ?1 AND folded = ?2");
-            find.bind(1, id).bind(2, folded(part));
-            if (find.step() != SQLITE_ROW)
+            const auto child = childId(id, part);
+            if (!child)
                 return std::nullopt;
-            id = find.integer(0);
+            id = *child;
         }
         return id;
+    }
+
+    // The subkey name of parent, whatever its letter case.
+    std::optional<std::int64_t> childId(std::int64_t parent, const std::string& name) const {
+        Statement find(db, "SELECT id FROM keys WHERE parent = ?1 AND folded = ?2");
+        find.bind(1, parent).bind(2, folded(name));
+        if (find.step() != SQLITE_ROW)
+            return std::nullopt;
+        return find.integer(0);
     }
 
     // Inside a write transaction: finds or creates the key and its missing parents.
@@ -176,11 +184,10 @@ struct ProfileStore::Impl {
                                  "ON CONFLICT (parent, folded) DO NOTHING");
             if (!insert.bind(1, id).bind(2, part).bind(3, folded(part)).run())
                 return std::nullopt;
-            Statement find(db, "SELECT id FROM keys WHERE parent = ?1 AND folded = ?2");
-            find.bind(1, id).bind(2, folded(part));
-            if (find.step() != SQLITE_ROW)
+            const auto child = childId(id, part);
+            if (!child)
                 return std::nullopt;
-            id = find.integer(0);
+            id = *child;
         }
         return id;
     }
