@@ -114,23 +114,11 @@ bool QuorvelApplication::initInstance() {
         m_exitCode = 0;
         return false;
     }
-    const QString recorded = QtUiPort::toText(initialization::ClassName.read(*m_profile));
-    if (recorded != QLatin1String(initialization::ClassName.defaultValue)) {
-        if (SingleCopyChannel::askToRestore(recorded) ||
-            (recorded != channelName && SingleCopyChannel::askToRestore(channelName))) {
-            m_exitCode = 0;
-            return false;
-        }
-    }
+    // Holding the lock, no other copy serves this store: a channel socket left by a copy
+    // that is gone is replaced, and "ClassName" names the channel of the copy now running.
     m_channel = new SingleCopyChannel(this);
-    if (!m_channel->listen(channelName)) {
-        // A copy that started at the same moment holds the channel: it stays, this one goes.
-        if (SingleCopyChannel::askToRestore(channelName)) {
-            m_exitCode = 0;
-            return false;
-        }
-    }
-    initialization::ClassName.write(*m_profile, QtUiPort::toBytes(m_channel->name()));
+    if (m_channel->listen(channelName))
+        initialization::ClassName.write(*m_profile, QtUiPort::toBytes(m_channel->name()));
 
     m_dataFolder = dataFolderPath();
     createFolders(m_dataFolder + "messages");
