@@ -1,7 +1,11 @@
 #include "addressbook/AddressBookStore.h"
 
+#include "messages/CopyFiles.h"
+
+#include <stdio.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <utility>
 
 namespace quorvel {
@@ -42,6 +46,15 @@ bool AddressBookStore::IsRootLevel(const std::string& group) {
 
 bool AddressBookStore::IsValidItemName(const std::string& name) {
     return name.find_first_of(kForbiddenCharacters) == std::string::npos;
+}
+
+bool AddressBookStore::IsValidHost(const std::string& host) {
+    for (const char c : host) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == ';' || c == '/' || byte < 0x20 || byte == 0x7f)
+            return false;
+    }
+    return true;
 }
 
 bool AddressBookStore::IsValidGroupName(const std::string& name) {
@@ -126,10 +139,26 @@ bool AddressBookStore::CreateGroup(const std::string& name) {
     return IsValidGroupName(name) && store().createKey(GroupKeyPath(name));
 }
 
+std::string AddressBookStore::storedGroupName(const std::string& group) const {
+    for (const std::string& stored : store().subkeys(GroupKeyPath({}))) {
+        if (sameName(stored, group))
+            return stored;
+    }
+    return group;
+}
+
+std::optional<std::string> AddressBookStore::copyFilePath(const std::string& storedGroup) const {
+    const std::optional<std::string> fileName = groupCopyFileName(storedGroup);
+    if (!fileName)
+        return std::nullopt;
+    return m_dataFolder + *fileName;
+}
+
 bool AddressBookStore::RenameGroup(const std::string& oldName, const std::string& newName) {
     if (!IsValidGroupName(oldName) || !IsValidGroupName(newName) || !store().keyExists(GroupKeyPath(oldName)))
         return false;
-    if (oldName == newName)
+    const std::string storedOld = storedGroupName(oldName);
+    if (storedOld == newName)
         return true;
     // The key is renamed in place, so its users and its place among the groups stay and a
     // change of letter case alone works too.
@@ -142,6 +171,20 @@ bool AddressBookStore::RenameGroup(const std::string& oldName, const std::string
         store().deleteValue(disableGroupKey(), newName);
     else
         store().writeDword(disableGroupKey(), newName, 0);
+
+    // The copy of the last text follows the group, so that a new group of the old name
+    // starts without it. A copy the new name cannot have is dropped; where the group had
+    // no copy, a leftover file of the new name is no copy of this group either.
+    const std::optional<std::string> oldCopy = copyFilePath(storedOld);
+    const std::optional<std::string> newCopy = copyFilePath(newName);
+    if (oldCopy && newCopy) {
+        if (::rename(oldCopy->c_str(), newCopy->c_str()) != 0 && errno == ENOENT)
+            ::unlink(newCopy->c_str());
+    } else if (oldCopy) {
+        ::unlink(oldCopy->c_str());
+    } else if (newCopy) {
+        ::unlink(newCopy->c_str());
+    }
     return true;
 }
 
@@ -150,14 +193,8 @@ bool AddressBookStore::DeleteGroup(const std::string& name) {
         return false;
     // The copy of the last text sent to the group goes with it; a missing file is fine.
     // The file carries the group's stored spelling, which the caller's may differ from.
-    // A name with a slash never had a copy file: it would name one outside the data folder.
-    std::string fileName = name;
-    for (const std::string& group : store().subkeys(GroupKeyPath({}))) {
-        if (sameName(group, name))
-            fileName = group;
-    }
-    if (fileName.find('/') == std::string::npos)
-        ::unlink((m_dataFolder + fileName + ".qrk").c_str());
+    if (const std::optional<std::string> copy = copyFilePath(storedGroupName(name)))
+        ::unlink(copy->c_str());
     const bool deleted = store().deleteKey(GroupKeyPath(name));
     store().deleteValue(disableGroupKey(), name);
     return deleted;
@@ -165,7 +202,8 @@ bool AddressBookStore::DeleteGroup(const std::string& name) {
 
 bool AddressBookStore::WriteUser(const std::string& group, const std::string& name, const std::string& host,
                                  bool active) {
-    if (!canHoldUsers(group) || name.empty() || !IsValidItemName(name) || !fitsLimits(name, host))
+    if (!canHoldUsers(group) || name.empty() || !IsValidItemName(name) || !IsValidHost(host) ||
+        !fitsLimits(name, host))
         return false;
     const std::string key = GroupKeyPath(group);
     const std::string wanted = valueName(active, name);
@@ -190,7 +228,8 @@ bool AddressBookStore::SetUserActive(const std::string& group, const std::string
 
 bool AddressBookStore::RenameUser(const std::string& group, const std::string& oldName, const std::string& newName,
                                   const std::string& host, bool active) {
-    if (!canHoldUsers(group) || newName.empty() || !IsValidItemName(newName) || !fitsLimits(newName, host))
+    if (!canHoldUsers(group) || newName.empty() || !IsValidItemName(newName) || !IsValidHost(host) ||
+        !fitsLimits(newName, host))
         return false;
     if (sameName(oldName, newName))
         return WriteUser(group, newName, host, active);
@@ -209,10 +248,14 @@ AddSenderResult AddressBookStore::AddSenderToGroup(const std::string& group, con
         return AddSenderResult::InvalidName;
     if (name.empty())
         return AddSenderResult::EmptyName;
-    // A stored user with a host is only replaced on the user's word, keeping its flag.
+    if (!IsValidHost(host))
+        return AddSenderResult::InvalidHost;
+    // A stored user is only replaced on the user's word, keeping its flag: an active one
+    // that has a host, an inactive one in any case (writing it active would undo the
+    // user's choice). An active user without a host simply gets one.
     for (const bool active : {true, false}) {
         const auto value = store().value(GroupKeyPath(group), valueName(active, name));
-        if (!value || value->type != ValueType::String || value->data.empty())
+        if (!value || value->type != ValueType::String || (active && value->data.empty()))
             continue;
         if (!confirmReplace())
             return AddSenderResult::Kept;

@@ -43,6 +43,7 @@ enum class AddSenderResult {
     Replaced,     // the sender existed; the user agreed and the host was replaced, flag kept
     Kept,         // the sender existed; the user declined, nothing changed
     InvalidName,  // a forbidden character, a name or host too long, or a group that cannot hold users
+    InvalidHost,  // the host holds a character that would split or redirect an address
     EmptyName,    // the sender has no name; nothing stored
     NotWritten,   // the store refused the write
 };
@@ -58,6 +59,9 @@ public:
     static constexpr const char* kForbiddenCharacters = "\\/:*?\"<>|;";
     // Longest group name, user value name (flag and user name together) and host, in bytes.
     static constexpr std::size_t kMaxNameLength = 255;
+    // Why a host was refused, for the user.
+    static constexpr const char* kInvalidHostText =
+        "A host may not contain a semicolon (;), a slash (/) or control characters such as line breaks or tabs.";
 
     // dataFolder holds the per-group copy files ("<group>.qrk") that DeleteGroup removes.
     explicit AddressBookStore(Profile& profile, std::string dataFolder = dataFolderPath());
@@ -66,6 +70,9 @@ public:
     static bool IsRootLevel(const std::string& group);
     // False when name contains any of kForbiddenCharacters.
     static bool IsValidItemName(const std::string& name);
+    // False when host holds ";" (it would end the address in a list), "/" (only what
+    // follows it would be connected to) or a control character (CR and LF split lists).
+    static bool IsValidHost(const std::string& host);
     // A name a new or renamed group may take: valid, not empty, not the root level's
     // name, at most kMaxNameLength bytes.
     static bool IsValidGroupName(const std::string& name);
@@ -88,16 +95,18 @@ public:
 
     // Creates the empty group; true also when it exists already.
     bool CreateGroup(const std::string& name);
-    // Renames the group with its users and its inactive mark; it keeps its place in the
-    // enumeration. Refused when another group already has the new name.
+    // Renames the group with its users, its inactive mark and its copy file; it keeps its
+    // place in the enumeration. Refused when another group already has the new name.
     bool RenameGroup(const std::string& oldName, const std::string& newName);
     // Deletes the group with all its users, its inactive mark and its copy file. A group
     // whose stored name holds a forbidden character (it came in by other means) can be
-    // listed and deleted too; it has no copy file when its name holds a slash.
+    // listed and deleted too. Only the group's own copy file is ever touched: a name that
+    // can have none (see groupCopyFileName) leaves every file alone.
     bool DeleteGroup(const std::string& name);
 
     // Stores the user at that level (creating the group key when needed) and removes the
-    // variant under the other flag, so a user is never stored twice in one level.
+    // variant under the other flag, so a user is never stored twice in one level. Writers
+    // of a user refuse an invalid name or host.
     bool WriteUser(const std::string& group, const std::string& name, const std::string& host, bool active);
     // Deletes the value of the user under the given flag.
     bool DeleteUser(const std::string& group, const std::string& name, bool active);
@@ -109,8 +118,8 @@ public:
                     const std::string& host, bool active);
 
     // Files a message's sender (name and host) into a group or the root level. When a user
-    // of that name is already stored there with a host, confirmReplace is asked; on true
-    // the host is replaced and the user keeps its flag.
+    // of that name is already stored there active with a host, or inactive with or without
+    // one, confirmReplace is asked; on true the host is replaced and the user keeps its flag.
     AddSenderResult AddSenderToGroup(const std::string& group, const std::string& name, const std::string& host,
                                      const std::function<bool()>& confirmReplace);
 
@@ -119,6 +128,9 @@ private:
     std::string disableGroupKey() const;
     bool canHoldUsers(const std::string& group) const;
     static bool canReach(const std::string& group);
+    // The group's name as stored, which the caller's spelling may differ from in case.
+    std::string storedGroupName(const std::string& group) const;
+    std::optional<std::string> copyFilePath(const std::string& storedGroup) const;
 
     Profile& m_profile;
     std::string m_dataFolder;

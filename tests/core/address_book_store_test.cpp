@@ -309,6 +309,77 @@ TEST_F(AddressBookStoreTest, GroupWithAForbiddenCharacterInItsStoredNameCanBeRea
     EXPECT_FALSE(m_book->DeleteGroup("Friends\\Sub"));
 }
 
+TEST_F(AddressBookStoreTest, HostsThatWouldSplitOrRedirectAnAddressAreRefused) {
+    ASSERT_TRUE(m_book->WriteUser("Friends", "Ann", "pc1", true));
+    const std::vector<std::string> bad{"pc1;pc2", "evil/pc2", "pc1\r\npc2", std::string("pc1\npc2"), "pc\t1",
+                                       std::string("pc\x7f"), std::string("pc\0x", 4)};
+    for (const std::string& host : bad) {
+        EXPECT_FALSE(AddressBookStore::IsValidHost(host)) << host;
+        EXPECT_FALSE(m_book->WriteUser("Friends", "Bob", host, true)) << host;
+        EXPECT_FALSE(m_book->WriteUser("", "Bob", host, true)) << host;
+        EXPECT_FALSE(m_book->SetUserActive("Friends", "Ann", host, false)) << host;
+        EXPECT_FALSE(m_book->RenameUser("Friends", "Ann", "Anne", host, true)) << host;
+        EXPECT_EQ(m_book->AddSenderToGroup("Friends", "Ann", host, [] { return true; }), AddSenderResult::InvalidHost)
+            << host;
+    }
+    EXPECT_EQ(stored(*m_store, kBook + "\\Friends"), std::vector<std::string>{"1Ann=pc1"});
+    EXPECT_TRUE(stored(*m_store, kBook).empty());
+
+    // Ports, dotted addresses, blanks and letters beyond ASCII are fine.
+    for (const std::string host : {"pc1:7778", "10.0.0.1", "", "host name", "h\xc3\xa9te"}) {
+        EXPECT_TRUE(AddressBookStore::IsValidHost(host)) << host;
+        EXPECT_TRUE(m_book->WriteUser("Friends", "Ann", host, true)) << host;
+    }
+}
+
+TEST_F(AddressBookStoreTest, RenamingAGroupTakesItsCopyFileAlong) {
+    const fs::path data = m_folder / "data";
+    ASSERT_TRUE(m_book->WriteUser("Friends", "Ann", "pc1", true));
+    std::ofstream(data / "Friends.qrk") << "last text";
+    std::ofstream(data / "Pals.qrk") << "stale text of a group long gone";
+
+    ASSERT_TRUE(m_book->RenameGroup("friends", "Pals"));
+    EXPECT_FALSE(fs::exists(data / "Friends.qrk")) << "a new group Friends must not inherit the text";
+    std::ifstream moved(data / "Pals.qrk");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(moved), {}), "last text");
+
+    // A group without a copy leaves none behind under its new name.
+    ASSERT_TRUE(m_book->CreateGroup("Quiet"));
+    std::ofstream(data / "Calm.qrk") << "stale";
+    ASSERT_TRUE(m_book->RenameGroup("Quiet", "Calm"));
+    EXPECT_FALSE(fs::exists(data / "Calm.qrk"));
+}
+
+// A group named like one of the program's own files in the data folder has no copy file:
+// deleting or renaming it leaves those files alone, and a group renamed to such a name
+// drops its copy rather than writing over them.
+TEST_F(AddressBookStoreTest, GroupsNamedLikeTheProgramsOwnFilesNeverTouchThem) {
+    const fs::path data = m_folder / "data";
+    const std::vector<std::string> ownFiles{"KillFile.qrk", "AutoFile.qrk", "All Users.qrk"};
+    for (const std::string& file : ownFiles)
+        std::ofstream(data / file) << "the program's own " << file;
+    const auto ownFilesIntact = [&] {
+        for (const std::string& file : ownFiles) {
+            std::ifstream in(data / file);
+            if (std::string(std::istreambuf_iterator<char>(in), {}) != "the program's own " + file)
+                return false;
+        }
+        return true;
+    };
+
+    for (const std::string name : {"KillFile", "killfile", "AUTOFILE", "AutoFile", "All Users", "all USERS"}) {
+        ASSERT_TRUE(m_book->CreateGroup(name)) << name;
+        ASSERT_TRUE(m_book->RenameGroup(name, "Renamed")) << name;
+        EXPECT_TRUE(ownFilesIntact()) << "renamed from " << name;
+        std::ofstream(data / "Renamed.qrk") << "copy of Renamed";
+        ASSERT_TRUE(m_book->RenameGroup("Renamed", name)) << name;
+        EXPECT_FALSE(fs::exists(data / "Renamed.qrk")) << "renamed to " << name;
+        EXPECT_TRUE(ownFilesIntact()) << "renamed to " << name;
+        ASSERT_TRUE(m_book->DeleteGroup(name)) << name;
+        EXPECT_TRUE(ownFilesIntact()) << "deleted " << name;
+    }
+}
+
 TEST_F(AddressBookStoreTest, JunkSendersGroupIsMarkedBeforeItExists) {
     ASSERT_TRUE(m_book->SetGroupActive(AddressBookStore::kJunkSendersGroup, false));
     EXPECT_EQ(m_book->AddSenderToGroup(AddressBookStore::kJunkSendersGroup, "Spammer", "10.0.0.66", [] { return true; }),
@@ -356,7 +427,9 @@ INSTANTIATE_TEST_SUITE_P(
         AddSenderCase{"InactiveNo", {"0Bob=pc1"}, "Bob", false, AddSenderResult::Kept, true, {"0Bob=pc1"}},
         AddSenderCase{"OtherCase", {"1BOB=pc1"}, "bob", true, AddSenderResult::Replaced, true, {"1bob=pc7"}},
         AddSenderCase{"ActiveWithoutHost", {"1Bob="}, "Bob", true, AddSenderResult::Added, false, {"1Bob=pc7"}},
-        AddSenderCase{"InactiveWithoutHostNotDoubled", {"0Bob="}, "Bob", true, AddSenderResult::Added, false, {"1Bob=pc7"}},
+        AddSenderCase{"InactiveWithoutHostYesStaysInactive", {"0Bob="}, "Bob", true, AddSenderResult::Replaced, true,
+                      {"0Bob=pc7"}},
+        AddSenderCase{"InactiveWithoutHostNo", {"0Bob="}, "Bob", false, AddSenderResult::Kept, true, {"0Bob="}},
         AddSenderCase{"EmptyName", {}, "", true, AddSenderResult::EmptyName, false, {}},
         AddSenderCase{"ForbiddenCharacter", {}, "Bo:b", true, AddSenderResult::InvalidName, false, {}}),
     [](const auto& info) { return std::string(info.param.label); });
