@@ -1,9 +1,10 @@
 #include "messages/CopyFiles.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 namespace quorvel {
 namespace {
@@ -41,12 +42,20 @@ std::optional<std::string> groupCopyFileName(const std::string& group) {
 }
 
 std::optional<std::string> readCopyFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return std::nullopt;
-    const std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad())
-        return std::nullopt;
+    std::string content;
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
+        if (n > 0)
+            content.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    if (n < 0)
+        return std::nullopt;  // a folder, say
+
     std::string joined;
     std::size_t start = 0;
     while (start < content.size()) {
@@ -64,17 +73,30 @@ std::optional<std::string> readCopyFile(const std::string& path) {
 }
 
 bool writeCopyFile(const std::string& path, const std::string& text, std::string* error) {
-    errno = 0;
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (file)
-        file.write(text.data(), static_cast<std::streamsize>(text.size()));
-    if (file.is_open())
-        file.close();
-    if (!file.fail())
-        return true;
-    if (error)
-        *error = errno != 0 ? std::strerror(errno) : "the file could not be written";
-    return false;
+    const auto fail = [error] {
+        if (error)
+            *error = std::strerror(errno);
+        return false;
+    };
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return fail();
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int saved = errno;
+            ::close(fd);
+            errno = saved;
+            return fail();
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0)
+        return fail();
+    return true;
 }
 
 }  // namespace quorvel

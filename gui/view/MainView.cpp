@@ -24,6 +24,7 @@
 
 #include "addressbook/AddressBookStore.h"
 #include "app/CommandIds.h"
+#include "messages/CopyFiles.h"
 #include "messages/MessageBody.h"
 #include "messages/QuoteMessage.h"
 #include "net/SendThread.h"
@@ -46,7 +47,6 @@ namespace {
 const char* const kProgramName = "QuorvelMessenger ";
 const char* const kVersion = "v2.0";
 const char* const kAllUsersItem = "< All users >";
-const char* const kAllUsersCopyName = "All Users";
 
 constexpr int kSplitterHeight = 5;
 constexpr int kBelowSplitMinimum = 70;  // room kept under the split for the composer
@@ -60,7 +60,6 @@ constexpr int kAutoAnswerHeight = 15;
 constexpr int kBandHeight = 40;              // split line, destination row, second line
 constexpr int kElapsedTimerPeriodMs = 10;
 constexpr int kTrayTipLength = 63;  // what a tray tip holds
-constexpr std::size_t kMaxFileNameLength = 255;  // bytes in one file name on Linux file systems
 const char* const kListFullText = "Sorry, can't accept more than 100 messages.\r\n Try send your message later.";
 
 QFont& sharedRegular() {
@@ -86,16 +85,15 @@ QString toBoxText(const std::string& messageText) {
     return text;
 }
 
-// The copy file of a group (or of all users) in the data folder. A name that could reach
-// outside that folder gets none, and so does one too long for a file name: sending to
-// such a group goes on without a copy.
-std::optional<std::string> copyFilePath(const std::string& name) {
-    const std::string fileName = name + ".qrk";
-    if (name.empty() || name.find('/') != std::string::npos || name.find('\0') != std::string::npos ||
-        fileName.size() > kMaxFileNameLength) {
+// Where the copy of the text last sent to a destination lives: the all-users copy, or the
+// group's own one; nothing for a group that can have none.
+std::optional<std::string> copyFilePath(bool allUsers, const std::string& group) {
+    const std::optional<std::string> fileName =
+        allUsers ? std::optional<std::string>(quorvel::kAllUsersCopyFileName) : quorvel::groupCopyFileName(group);
+    if (!fileName) {
         return std::nullopt;
     }
-    return quorvel::dataFolderPath() + fileName;
+    return quorvel::dataFolderPath() + *fileName;
 }
 
 // The name inside a group item "< name >".
@@ -104,27 +102,6 @@ std::string itemInnerName(const QString& itemText) {
         return {};
     }
     return QtUiPort::toBytes(itemText.mid(2, itemText.size() - 4));
-}
-
-// The lines of a copy file, each followed by CR LF; nothing when it cannot be read.
-std::optional<std::string> readCopyFile(const std::string& path) {
-    QFile file(QFile::decodeName(QByteArray::fromStdString(path)));
-    if (!file.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
-    std::string joined;
-    while (!file.atEnd()) {
-        QByteArray line = file.readLine();
-        if (line.endsWith('\n')) {
-            line.chop(1);
-            if (line.endsWith('\r')) {
-                line.chop(1);
-            }
-        }
-        joined.append(line.constData(), std::size_t(line.size()));
-        joined += "\r\n";
-    }
-    return joined;
 }
 
 QString elapsedTimeText(std::int64_t elapsedMs) {
@@ -638,13 +615,11 @@ void CZx20View::onComposeChanged() {
 
 void CZx20View::onDestinationSelected(int index) {
     if (index >= 0) {
-        QString item = m_destinationCombo->itemText(index);
-        if (item == QString::fromLatin1(kAllUsersItem)) {
-            item = QStringLiteral("< All Users >");
-        }
-        if (m_destinationCombo->itemValue(index) >= CDestinationCombo::kAllUsersValue) {
-            const std::optional<std::string> path = copyFilePath(itemInnerName(item));
-            const std::optional<std::string> copy = path ? readCopyFile(*path) : std::nullopt;
+        const int value = m_destinationCombo->itemValue(index);
+        if (value >= CDestinationCombo::kAllUsersValue) {
+            const std::optional<std::string> path = copyFilePath(
+                value == CDestinationCombo::kAllUsersValue, itemInnerName(m_destinationCombo->itemText(index)));
+            const std::optional<std::string> copy = path ? quorvel::readCopyFile(*path) : std::nullopt;
             const std::string current = toMessageText(m_composeEdit->toPlainText());
             if (copy && (quorvel::withoutLeadingWhitespace(current).empty() || m_bComposeReplaceable)) {
                 setComposeText(toBoxText(*copy));
@@ -654,22 +629,17 @@ void CZx20View::onDestinationSelected(int index) {
     focusComposeSelectAll();
 }
 
-bool CZx20View::writeCopyFile(const std::string& name, const std::string& text) {
-    const std::optional<std::string> path = copyFilePath(name);
+bool CZx20View::writeCopyFile(const std::optional<std::string>& path, const std::string& text) {
     if (!path) {
         return true;  // no file for such a name; the send goes on
     }
-    QFile file(QFile::decodeName(QByteArray::fromStdString(*path)));
-    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-                         file.write(text.data(), qint64(text.size())) == qint64(text.size()) && file.flush();
-    if (written) {
+    std::string reason;
+    if (quorvel::writeCopyFile(*path, text, &reason)) {
         return true;
     }
-    const QString reason = file.errorString();
-    file.close();
     quorvel::AppMessageBox::show(this,
                                  QStringLiteral("Cannot write the file %1:\r\n%2\r\n\r\nThe message has not been sent.")
-                                     .arg(file.fileName(), reason),
+                                     .arg(QFile::decodeName(QByteArray::fromStdString(*path)), QtUiPort::toText(reason)),
                                  {}, quorvel::AppMessageBox::Icon::Critical);
     return false;
 }
@@ -692,18 +662,16 @@ void CZx20View::send() {
     }
     const int value = m_destinationCombo->itemValue(item);
 
+    // The copy of the text is written only for a send that goes out.
     std::string addresses;
+    std::optional<std::string> copyPath;
     if (destination == kAllUsersItem && value == CDestinationCombo::kAllUsersValue) {
-        if (!writeCopyFile(kAllUsersCopyName, text)) {
-            return;
-        }
+        copyPath = copyFilePath(true, {});
         addresses = m_strAllUsers;
     } else if (item >= 0 && value >= CDestinationCombo::kFirstGroupValue) {
         // The copy is named after the group found, so that picking the group brings it back
         // even when the user typed only the start of its name or other letter case.
-        if (!writeCopyFile(itemInnerName(m_destinationCombo->itemText(item)), text)) {
-            return;
-        }
+        copyPath = copyFilePath(false, itemInnerName(m_destinationCombo->itemText(item)));
         const std::size_t group = std::size_t(value - CDestinationCombo::kFirstGroupValue);
         addresses = group < m_arrGroupMembers.size() ? m_arrGroupMembers[group] : std::string();
     } else {
@@ -716,6 +684,9 @@ void CZx20View::send() {
         m_destinationCombo->setFocus();
         emit statusMessage(QStringLiteral("Nobody to send to: no active address in this destination!"));
         quorvel::Sound::playEvent(QStringLiteral("SystemQuestion"));
+        return;
+    }
+    if (!writeCopyFile(copyPath, text)) {
         return;
     }
 

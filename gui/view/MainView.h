@@ -31,6 +31,7 @@
 #include <array>
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -162,7 +163,8 @@ private:
     void setComposeText(const QString& text);
     void focusComposeSelectAll();
     std::string GroupMembers(const std::string& group);
-    bool writeCopyFile(const std::string& group, const std::string& text);
+    // Writes the copy of a sent text; false (after telling the user) when it cannot be written.
+    bool writeCopyFile(const std::optional<std::string>& path, const std::string& text);
 
     quorvel::Profile& m_profile;
     quorvel::UiPort& m_ui;

@@ -85,6 +85,7 @@ TEST_F(CopyFileTest, WrittenAsHeldAndReadBackLineByLine) {
 
 TEST_F(CopyFileTest, FailuresAreReported) {
     EXPECT_FALSE(readCopyFile((m_folder / "missing.qrk").string()));
+    EXPECT_FALSE(readCopyFile(m_folder.string())) << "a folder is no copy";
     std::string error;
     EXPECT_FALSE(writeCopyFile((m_folder / "no-such-folder" / "Friends.qrk").string(), "text", &error));
     EXPECT_FALSE(error.empty());

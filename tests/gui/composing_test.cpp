@@ -103,6 +103,8 @@ private slots:
     void destinationNamingNobodyIsRefused_data();
     void destinationNamingNobodyIsRefused();
     void unwritableCopyStopsTheSend();
+    void groupNamedLikeTheProgramsOwnFileKeepsItsHandsOff_data();
+    void groupNamedLikeTheProgramsOwnFileKeepsItsHandsOff();
     void groupNameLeadingOutsideWritesNoCopy();
     void groupNameTooLongForACopyFileStillSends();
     void keyboardSends();
@@ -334,6 +336,7 @@ void ComposingTest::destinationNamingNobodyIsRefused_data() {
     QTest::newRow("separator") << u";"_s;
     QTest::newRow("separators and blanks") << u" ; ;"_s;
     QTest::newRow("group without active members") << u"< Idle >"_s;
+    QTest::newRow("empty group") << u"< Empty >"_s;
 }
 
 // Nothing is sent and nothing reported as sent; the user is asked again for a destination.
@@ -343,6 +346,13 @@ void ComposingTest::destinationNamingNobodyIsRefused() {
     useReceiverPort(f);
     quorvel::AddressBookStore book(*f.profile);
     QVERIFY(book.WriteUser("Idle", "Ann", m_receiver->address(), false));
+    QVERIFY(book.CreateGroup("Empty"));
+    // The copies of what was sent to the groups before stay: the refused text never went out.
+    for (const QString& name : {u"Idle.qrk"_s, u"Empty.qrk"_s}) {
+        QFile copy(ViewFixture::dataFile(name));
+        QVERIFY(copy.open(QIODevice::WriteOnly));
+        copy.write("sent earlier");
+    }
     CZx20View& view = f.makeView();
     QSignalSpy elapsed(&view, &CZx20View::elapsedText);
     QSignalSpy status(&view, &CZx20View::statusMessage);
@@ -357,6 +367,45 @@ void ComposingTest::destinationNamingNobodyIsRefused() {
     QCOMPARE(status.size(), 1);
     QCOMPARE(quorvel::WorkerThread::running(), 0);
     QVERIFY(m_receiver->records.isEmpty());
+    QCOMPARE(fileBytes(ViewFixture::dataFile(u"Idle.qrk"_s)), QByteArray("sent earlier"));
+    QCOMPARE(fileBytes(ViewFixture::dataFile(u"Empty.qrk"_s)), QByteArray("sent earlier"));
+}
+
+void ComposingTest::groupNamedLikeTheProgramsOwnFileKeepsItsHandsOff_data() {
+    QTest::addColumn<QString>("group");
+    QTest::newRow("KillFile") << u"KillFile"_s;
+    QTest::newRow("killfile") << u"killfile"_s;
+    QTest::newRow("AUTOFILE") << u"AUTOFILE"_s;
+    QTest::newRow("AutoFile") << u"AutoFile"_s;
+    QTest::newRow("All Users") << u"All Users"_s;
+    QTest::newRow("all users") << u"all users"_s;
+}
+
+// The word list, the auto-answer text and the all-users copy are never a group's copy: a
+// send to such a group goes out without one, and picking the group loads none of them.
+void ComposingTest::groupNamedLikeTheProgramsOwnFileKeepsItsHandsOff() {
+    QFETCH(QString, group);
+    ViewFixture f;
+    useReceiverPort(f);
+    quorvel::AddressBookStore book(*f.profile);
+    QVERIFY(book.WriteUser(group.toStdString(), "Ann", m_receiver->address(), true));
+    const QStringList ownFiles{u"KillFile.qrk"_s, u"AutoFile.qrk"_s, u"All Users.qrk"_s};
+    for (const QString& name : ownFiles) {
+        QFile file(ViewFixture::dataFile(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("own " + name.toLatin1());
+    }
+    CZx20View& view = f.makeView();
+    auto* compose = f.control<QPlainTextEdit>("composeEdit");
+    pickItem(f.control<QComboBox>("destinationCombo"), u"< "_s + group + u" >"_s);
+    QCOMPARE(compose->toPlainText(), QString());
+    QTest::keyClicks(compose, u"Hi"_s);
+    view.send();
+    QTRY_COMPARE(m_receiver->records.size(), 1);
+    QVERIFY(quorvel::AppMessageBox::shown().isEmpty());
+    for (const QString& name : ownFiles)
+        QCOMPARE(fileBytes(ViewFixture::dataFile(name)), "own " + name.toLatin1());
+    QCOMPARE(QDir(ViewFixture::dataFile(QString())).entryList(QDir::Files).size(), ownFiles.size());
 }
 
 void ComposingTest::unwritableCopyStopsTheSend() {
