@@ -56,6 +56,8 @@ inline constexpr IntSetting Width{"Initialization", "Width", 305};
 inline constexpr IntSetting Height{"Initialization", "Height", 460};
 inline constexpr IntSetting Popup{"Initialization", "Popup", 0};
 inline constexpr IntSetting BottomRecText{"Initialization", "BottomRecText", 150};
+// Set once the first start has filled the user's identity; later starts leave it as it is.
+inline constexpr IntSetting IdentityFilled{"Initialization", "IdentityFilled", 0};
 }  // namespace initialization
 
 // The Address Book dialog's list: column widths in pixels and its sort.

@@ -34,10 +34,14 @@ std::string hostName() {
 }
 
 void fillUserIdentity(Profile& profile, const std::string& fullName, const std::string& systemName) {
+    // Only the first start fills them: a user who empties them later keeps them empty.
+    if (initialization::IdentityFilled.read(profile) != 0)
+        return;
     if (settings::FullName.read(profile).empty())
         settings::FullName.write(profile, fullName);
     if (settings::SystemName.read(profile).empty())
         settings::SystemName.write(profile, systemName);
+    initialization::IdentityFilled.write(profile, 1);
 }
 
 }  // namespace quorvel

@@ -1,6 +1,8 @@
 #include "platform/SingleCopyChannel.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 
@@ -18,7 +20,15 @@ SingleCopyChannel::SingleCopyChannel(QObject* parent) : QObject(parent), m_serve
 }
 
 QString SingleCopyChannel::nameFor(const QString& storePath) {
-    const QByteArray hash = QCryptographicHash::hash(storePath.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    // Every spelling of the same store (a doubled or trailing slash in the configuration
+    // folder, a symbolic link on the way) gives the same channel.
+    const QFileInfo store(storePath);
+    QString canonical = store.canonicalFilePath();
+    if (canonical.isEmpty()) {
+        const QString folder = QFileInfo(store.absolutePath()).canonicalFilePath();
+        canonical = folder.isEmpty() ? QDir::cleanPath(store.absoluteFilePath()) : folder + u'/' + store.fileName();
+    }
+    const QByteArray hash = QCryptographicHash::hash(canonical.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
     return QStringLiteral("quorvel-messenger-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash));
 }
 

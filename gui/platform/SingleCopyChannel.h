@@ -14,7 +14,8 @@ class SingleCopyChannel : public QObject {
 public:
     explicit SingleCopyChannel(QObject* parent = nullptr);
 
-    // The channel name for the store file at storePath: per user and per store.
+    // The channel name for the store file at storePath: per user and per store, whichever
+    // way the path to the store is spelt.
     static QString nameFor(const QString& storePath);
     // Asks the copy listening on name to restore its window. True when a copy answered.
     static bool askToRestore(const QString& name, int timeoutMs = 3000);

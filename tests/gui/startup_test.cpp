@@ -6,6 +6,8 @@
 #include "platform/ProfileValues.h"
 #include "platform/SingleCopyChannel.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QSignalSpy>
@@ -59,9 +61,14 @@ void StartupTest::firstStartFillsOnlyEmptyValues() {
     fillUserIdentity(profile, "Ann Owner", "pc1");
     QCOMPARE(QString::fromStdString(settings::FullName.read(profile)), expectedFullName);
     QCOMPARE(QString::fromStdString(settings::SystemName.read(profile)), expectedSystemName);
-    // A second start changes nothing.
+    // A second start changes nothing, not even where the user has emptied the values since.
     fillUserIdentity(profile, "Other", "other");
     QCOMPARE(QString::fromStdString(settings::FullName.read(profile)), expectedFullName);
+    settings::FullName.write(profile, "");
+    settings::SystemName.write(profile, "");
+    fillUserIdentity(profile, "Other", "other");
+    QCOMPARE(QString::fromStdString(settings::FullName.read(profile)), QString());
+    QCOMPARE(QString::fromStdString(settings::SystemName.read(profile)), QString());
 }
 
 void StartupTest::accountAndHostNames() {
@@ -76,6 +83,24 @@ void StartupTest::channelNamePerStore() {
     QCOMPARE(a, SingleCopyChannel::nameFor(QStringLiteral("/home/a/.config/QuorvelMessenger/registry.db")));
     QVERIFY(a != SingleCopyChannel::nameFor(QStringLiteral("/tmp/x/QuorvelMessenger/registry.db")));
     QVERIFY(!a.contains(QLatin1Char('/')));
+
+    // Other spellings of one store: a trailing slash in the configuration folder, and a
+    // symbolic link to it, before and after the store file exists.
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("config/QuorvelMessenger")));
+    QVERIFY(QFile::link(dir.path() + QStringLiteral("/config"), dir.path() + QStringLiteral("/link")));
+    const QString store = dir.path() + QStringLiteral("/config/QuorvelMessenger/registry.db");
+    const QStringList spellings{dir.path() + QStringLiteral("/config//QuorvelMessenger/registry.db"),
+                                dir.path() + QStringLiteral("/link/QuorvelMessenger/registry.db"),
+                                dir.path() + QStringLiteral("/config/./QuorvelMessenger/registry.db")};
+    for (const bool exists : {false, true}) {
+        if (exists) {
+            QFile file(store);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        for (const QString& spelling : spellings)
+            QCOMPARE(SingleCopyChannel::nameFor(spelling), SingleCopyChannel::nameFor(store));
+    }
 }
 
 void StartupTest::secondCopyAsksTheFirstToRestore() {
