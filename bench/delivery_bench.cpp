@@ -161,7 +161,7 @@ std::string stopReceiver(Receiver& r) {
 
 class BenchUi : public UiPort {
 public:
-    void incomingMessage(const IncomingMessage&, bool) override {}
+    bool incomingMessage(const IncomingMessage&, bool) override { return true; }
     void statusText(const std::string&) override {}
     void messageBox(const std::string&) override {
         std::lock_guard lock(m_mutex);

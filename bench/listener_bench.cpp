@@ -35,7 +35,10 @@ constexpr int kSlicePairs = 100;
 
 class CountingUi : public UiPort {
 public:
-    void incomingMessage(const IncomingMessage&, bool) override { m_received.fetch_add(1, std::memory_order_relaxed); }
+    bool incomingMessage(const IncomingMessage&, bool) override {
+        m_received.fetch_add(1, std::memory_order_relaxed);
+        return true;
+    }
     void netReport(int, const std::string&) override {}
     void statusText(const std::string&) override {}
     void messageBox(const std::string&) override {}

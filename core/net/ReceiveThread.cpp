@@ -4,23 +4,25 @@
 #include "platform/ProfileValues.h"
 #include "platform/Socket.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
+#include <cstdint>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace quorvel {
 namespace {
 
-constexpr const char* kWakeUpAddress = "127.0.0.1";
-// How long a stop request waits for its wake-up connection before it shuts the listening
-// socket down instead (a full backlog drops the connection attempt).
-constexpr long long kWakeUpConnectMs = 500;
 // Pause after a failed accept, so a lasting failure (no free descriptors) cannot spin.
-constexpr long long kAcceptRetryMs = 100;
+constexpr auto kAcceptRetry = std::chrono::milliseconds(100);
 
 constexpr const char* kBoxStart = "Critical Error during initializations!\r\n\r\n";
 constexpr const char* kBoxEnd = "It's going to QuorvelMessenger not work!";
@@ -79,30 +81,18 @@ std::string listenerStartFailureText(int error) {
 
 // ------------------------------------------------------------------------ ReceiveThreadControl
 
+ReceiveThreadControl::ReceiveThreadControl() : m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+ReceiveThreadControl::~ReceiveThreadControl() {
+    if (m_wakeFd >= 0)
+        ::close(m_wakeFd);
+}
+
 void ReceiveThreadControl::requestStop() {
     m_bStop = true;
-    int port = 0;
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_bEnded)
-            return;
-        if (m_connectionFd >= 0)
-            ::shutdown(m_connectionFd, SHUT_RDWR);
-        port = m_nPort;
-    }
-    m_changed.notify_all();
-    if (port <= 0)
-        return;  // still starting: the listener sees the flag before it accepts
-
-    int error = 0;
-    Socket wakeUp = Socket::connect(kWakeUpAddress, port, kWakeUpConnectMs, &error);
-    if (wakeUp.valid()) {
-        wakeUp.shutdownBoth();
-        return;
-    }
-    std::lock_guard lock(m_mutex);
-    if (m_listenerFd >= 0)
-        ::shutdown(m_listenerFd, SHUT_RDWR);
+    const std::uint64_t one = 1;
+    if (m_wakeFd >= 0)
+        (void)!::write(m_wakeFd, &one, sizeof one);
 }
 
 bool ReceiveThreadControl::ended() const {
@@ -125,41 +115,18 @@ int ReceiveThreadControl::port() const {
     return m_nPort;
 }
 
-bool ReceiveThreadControl::registerListener(int fd, int port) {
+void ReceiveThreadControl::setPort(int port) {
     std::lock_guard lock(m_mutex);
-    m_listenerFd = fd;
     m_nPort = port;
-    return !m_bStop;
-}
-
-bool ReceiveThreadControl::registerConnection(int fd) {
-    std::lock_guard lock(m_mutex);
-    m_connectionFd = fd;
-    return !m_bStop;
-}
-
-void ReceiveThreadControl::unregisterConnection() {
-    std::lock_guard lock(m_mutex);
-    m_connectionFd = -1;
-}
-
-void ReceiveThreadControl::unregisterListener() {
-    std::lock_guard lock(m_mutex);
-    m_listenerFd = -1;
-    m_nPort = 0;
 }
 
 void ReceiveThreadControl::markEnded() {
     {
         std::lock_guard lock(m_mutex);
         m_bEnded = true;
+        m_nPort = 0;
     }
     m_changed.notify_all();
-}
-
-void ReceiveThreadControl::pause(long long timeoutMs) {
-    std::unique_lock lock(m_mutex);
-    m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_bStop.load(); });
 }
 
 // ------------------------------------------------------------------------------ CReceiveThread
@@ -194,27 +161,15 @@ void CReceiveThread::run() {
         m_control->markEnded();
         return;
     }
+    ::fcntl(listener.fd(), F_SETFL, ::fcntl(listener.fd(), F_GETFL) | O_NONBLOCK);
     // With port 0 the system chose the port; the reports name the one really used.
     const int port = listener.localPort();
     m_strPortText = std::to_string(port);
-    if (m_control->registerListener(listener.fd(), port))
+    m_control->setPort(port);
+    if (!m_control->stopRequested()) {
         m_ui.netReport(report::Listening, m_strPortText);
-
-    while (!m_control->m_bStop) {
-        std::string peerAddress;
-        Socket connection = listener.accept(-1, nullptr, &peerAddress);
-        if (!connection.valid()) {
-            m_control->pause(kAcceptRetryMs);
-            continue;
-        }
-        if (m_control->m_bStop) {
-            connection.shutdownBoth();
-            break;
-        }
-        serve(connection, std::move(peerAddress));
+        serve(listener);
     }
-
-    m_control->unregisterListener();
     listener.close();
     m_control->markEnded();
 }
@@ -229,49 +184,68 @@ void CReceiveThread::reportStartFailure(int error) const {
         m_ui.messageBox(text);
 }
 
-void CReceiveThread::serve(Socket& connection, std::string peerAddress) {
-    struct Registration {
-        ReceiveThreadControl& control;
-        ~Registration() { control.unregisterConnection(); }
-    };
-    const Registration registration{*m_control};
-    if (!m_control->registerConnection(connection.fd()))
-        return;
+void CReceiveThread::serve(Socket& listener) {
+    using Clock = ServedConnections::Clock;
+    ServedConnections connections(m_limits);
+    std::vector<pollfd> fds;
+    while (!m_control->stopRequested()) {
+        auto now = Clock::now();
+        fds.clear();
+        fds.push_back(pollfd{m_control->wakeFd(), POLLIN, 0});
+        const bool accepting = !connections.full() && !connections.paused() && now >= m_acceptPausedUntil;
+        fds.push_back(pollfd{listener.fd(), static_cast<short>(accepting ? POLLIN : 0), 0});
+        connections.addPollFds(fds);
 
-    IncomingMessage message;
-    message.peerAddress = std::move(peerAddress);
-    const bool remote = connection.localAddress() != message.peerAddress;
-    // A text cut off by the size limit or by a stop request is dropped unanswered, so its
-    // sender counts it as not confirmed.
-    if (!readText(connection, message.text) || m_control->m_bStop)
-        return;
-    if (!message.text.empty())
-        m_ui.incomingMessage(message, remote);
-    const std::string ack = wire::acknowledgement(message.text.size());
-    connection.send(ack.data(), ack.size());
+        long long wait = connections.msUntilNextTimeOut(now);
+        if (now < m_acceptPausedUntil) {
+            const long long untilAccept = std::chrono::ceil<std::chrono::milliseconds>(m_acceptPausedUntil - now).count();
+            wait = wait < 0 ? untilAccept : std::min(wait, untilAccept);
+        }
+        if (::poll(fds.data(), fds.size(), wait < 0 ? -1 : static_cast<int>(std::min<long long>(wait, 1 << 30))) < 0 &&
+            errno != EINTR) {
+            // Nothing to wait on can fail here but for lack of memory; do not spin.
+            std::this_thread::sleep_for(kAcceptRetry);
+            continue;
+        }
+        if (m_control->stopRequested())
+            break;
+        now = Clock::now();
+        if (fds[1].revents & POLLIN)
+            acceptWaiting(listener, connections);
+        for (EndedConnection& ended : connections.service(fds, 2, now)) {
+            if (m_control->stopRequested())
+                break;  // records still in hand are dropped unanswered
+            answer(ended);
+        }
+    }
 }
 
-bool CReceiveThread::readText(const Socket& connection, std::string& text) const {
-    char piece[wire::kPieceSize];
-    std::size_t received = 0;  // counts every byte, NULs too, so the limit holds for any input
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_limits.connectionTimeoutMs);
-    for (;;) {
-        const std::size_t room = std::min(wire::kPieceSize, m_limits.maxTextBytes - received);
-        if (room == 0)
-            return false;
-        const long long left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0)
-            return true;  // served long enough: what arrived is the text
-        const long long n = connection.receive(piece, room, std::min(m_limits.idleTimeoutMs, left));
-        if (n <= 0)
-            return true;  // closed, failed or silent too long: what arrived is the text
-        received += static_cast<std::size_t>(n);
-        // A NUL byte ends what is taken from its piece.
-        text.append(piece, ::strnlen(piece, static_cast<std::size_t>(n)));
-        if (wire::hasTerminator(text))
-            return true;
+void CReceiveThread::acceptWaiting(const Socket& listener, ServedConnections& connections) {
+    while (!connections.full()) {
+        int error = 0;
+        std::string peerAddress;
+        Socket connection = listener.accept(0, &error, &peerAddress);
+        if (!connection.valid()) {
+            // Out of descriptors or memory: try again a little later instead of spinning.
+            if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM)
+                m_acceptPausedUntil = ServedConnections::Clock::now() + kAcceptRetry;
+            return;
+        }
+        connections.add(std::move(connection), peerAddress, ServedConnections::Clock::now());
     }
+}
+
+void CReceiveThread::answer(EndedConnection& ended) {
+    // A text cut off by the size limit is dropped unanswered, so its sender counts it as
+    // not confirmed; so is one the user interface no longer takes.
+    if (ended.cutOff)
+        return;
+    const std::size_t length = ended.text.size();
+    if (length > 0 && !m_ui.incomingMessage(IncomingMessage{std::move(ended.text), std::move(ended.peerAddress), {}},
+                                            ended.remote))
+        return;
+    const std::string ack = wire::acknowledgement(length);
+    ::send(ended.socket.fd(), ack.data(), ack.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
 }
 
 }  // namespace quorvel

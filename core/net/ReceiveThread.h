@@ -1,8 +1,9 @@
 #pragma once
 // The listener: one worker thread that makes this copy reachable. It listens on all local
-// addresses, serves one connection at a time (read one record, hand it to the user
-// interface, write the acknowledgement, close) and reports through the UI port whether
-// listening started.
+// addresses and serves many connections at once: each reads one record, hands it to the
+// user interface, writes the acknowledgement and closes. No peer can block the others:
+// see ServedConnections for the limits. It reports through the UI port whether listening
+// started.
 //
 // Use:
 //   auto listener = CReceiveThread::start(ui, profile);   // port from "TCP Port"
@@ -17,10 +18,13 @@
 //   netReport(report::Listening, port text)  listening started (text: the port in decimal)
 //   netReport(report::PortBusy, port text)   the port is taken by another listener
 //   messageBox(text)                         other start failures with a known meaning
+//   statusText(text)                         the thread could not be started at all
 //   incomingMessage(message, remote)         a record arrived; remote is true when the
-//                                            connection's local and peer addresses differ
-// The UiPort must outlive the listener (wait with waitForEnd or WorkerThread::waitForAll),
-// and incomingMessage must not wait for a thread that may itself wait for the listener.
+//                                            connection's local and peer addresses differ.
+//                                            Records go over in the order they end; one
+//                                            not taken is not acknowledged.
+// The UiPort must outlive the listener (wait with waitForEnd or WorkerThread::waitForAll).
+#include "net/ServedConnections.h"
 #include "platform/UiPort.h"
 #include "platform/WorkerThread.h"
 
@@ -34,28 +38,18 @@
 namespace quorvel {
 
 class Profile;
-class Socket;
-
-struct ReceiveLimits {
-    // An accepted connection that sends nothing for this long is closed; what arrived until
-    // then is handled like a text whose peer closed early. Keeps one idle peer from
-    // blocking everyone else.
-    long long idleTimeoutMs = 10'000;
-    // A connection that delivers this many bytes without a terminator is closed without
-    // handing anything over and without acknowledgement. Keeps memory bounded.
-    std::size_t maxTextBytes = 1 << 20;
-    // A connection is served this long at most, so a peer that trickles a byte now and then
-    // cannot hold the listener either; what arrived by then is handled as after an idle
-    // time-out. A record of the largest size crosses even a slow LAN far sooner.
-    long long connectionTimeoutMs = 60'000;
-};
 
 // The owner's handle on one listener. Every call is thread-safe.
 class ReceiveThreadControl {
 public:
-    // Ends the listener: sets the stop flag, wakes the waiting accept by a connection to
-    // 127.0.0.1 at the listening port and shuts down a connection being served, so a silent
-    // peer cannot hold it. Returns at once; harmless when the listener has already ended.
+    ReceiveThreadControl();
+    ~ReceiveThreadControl();
+    ReceiveThreadControl(const ReceiveThreadControl&) = delete;
+    ReceiveThreadControl& operator=(const ReceiveThreadControl&) = delete;
+
+    // Ends the listener: connections being served are closed unanswered and the listening
+    // socket is closed. Returns at once without touching the network; harmless when the
+    // listener has already ended.
     void requestStop();
     // Whether the listener has ended (after a stop or a start failure). Once true, its
     // listening socket is closed and the port is free.
@@ -68,24 +62,17 @@ public:
 private:
     friend class CReceiveThread;
 
-    // Called by the listener thread.
-    bool registerListener(int fd, int port);  // false when a stop was already requested
-    bool registerConnection(int fd);          // false when a stop was already requested
-    void unregisterConnection();
-    void unregisterListener();
+    bool stopRequested() const { return m_bStop.load(); }
+    int wakeFd() const { return m_wakeFd; }  // readable once a stop is requested
+    void setPort(int port);
     void markEnded();
-    // Waits at most timeoutMs unless a stop is requested meanwhile.
-    void pause(long long timeoutMs);
 
     std::atomic<bool> m_bStop{false};
+    const int m_wakeFd;
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
-    // Under m_mutex: the sockets requestStop may shut down are registered here and
-    // unregistered before they are closed, so it never touches a descriptor that was reused.
-    bool m_bEnded = false;
-    int m_nPort = 0;
-    int m_listenerFd = -1;
-    int m_connectionFd = -1;
+    bool m_bEnded = false;  // under m_mutex
+    int m_nPort = 0;        // under m_mutex
 };
 
 class CReceiveThread final : public WorkerThread {
@@ -101,15 +88,18 @@ private:
     CReceiveThread(UiPort& ui, int port, ReceiveLimits limits);
     void run() override;
     void reportStartFailure(int error) const;
-    void serve(Socket& connection, std::string peerAddress);
-    // Reads one text by the record's read rule; false when it was cut off by the size limit.
-    bool readText(const Socket& connection, std::string& text) const;
+    void serve(Socket& listener);
+    // Accepts what the backlog holds, as long as there is room.
+    void acceptWaiting(const Socket& listener, ServedConnections& connections);
+    // Hands an ended connection's text over and acknowledges it.
+    void answer(EndedConnection& ended);
 
     UiPort& m_ui;
     const int m_nPort;
     const ReceiveLimits m_limits;
     std::string m_strPortText;
     const std::shared_ptr<ReceiveThreadControl> m_control;
+    ServedConnections::Clock::time_point m_acceptPausedUntil{};
 };
 
 // The message box for a failure (errno) to open the listening socket; empty when the failure

@@ -25,8 +25,11 @@ inline constexpr int NotConfirmedBase = 10;  // 10 + number of unconfirmed addre
 class UiPort {
 public:
     virtual ~UiPort() = default;
-    // A record arrived; remote is true when it came from another machine.
-    virtual void incomingMessage(const IncomingMessage& message, bool remote) = 0;
+    // A record arrived; remote is true when it came from another machine. May wait while
+    // earlier records are still waiting for the user interface. Returns whether the record
+    // was taken: false once the program is ending, and the record must then not be
+    // acknowledged to its sender.
+    virtual bool incomingMessage(const IncomingMessage& message, bool remote) = 0;
     // A network report (codes above) with its text.
     virtual void netReport(int code, const std::string& text) = 0;
     // The frame's status-bar message text.

@@ -10,6 +10,7 @@
 #include "platform/QtUiPort.h"
 #include "platform/SingleCopyChannel.h"
 #include "platform/SleepWatcher.h"
+#include "net/ReceiveThread.h"
 #include "platform/WorkerThread.h"
 #include "view/MainView.h"
 #include "widgets/CommandPictures.h"
@@ -66,10 +67,17 @@ QuorvelApplication::QuorvelApplication(int& argc, char** argv) : QApplication(ar
 }
 
 QuorvelApplication::~QuorvelApplication() {
+    std::shared_ptr<ReceiveThreadControl> listener = m_frame ? m_frame->listener() : nullptr;
     if (m_frame)
         m_frame->StopListener();
     if (m_ui)
         m_ui->close();
+    // Every record the listener acknowledged reaches the view before the program ends; the
+    // closed port takes no more, so the listener cannot be waiting for room any longer.
+    if (listener)
+        listener->waitForEnd(2000);
+    if (m_ui && m_frame)
+        m_ui->deliverPendingMessages();
     // Delivery workers may stay blocked in the network for up to their budget plus 10 s;
     // the program does not wait that long. A port they may still report to is kept (closed,
     // so nothing reaches a window) until the process ends.

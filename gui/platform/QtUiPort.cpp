@@ -8,7 +8,7 @@
 
 namespace quorvel {
 
-QtUiPort::QtUiPort(QObject* parent) : QObject(parent) {}
+QtUiPort::QtUiPort(QObject* parent, MessageHandOver::Limits limits) : QObject(parent), m_handOver(limits) {}
 
 QtUiPort::~QtUiPort() { close(); }
 
@@ -18,9 +18,26 @@ QString QtUiPort::toText(const std::string& bytes) {
 
 std::string QtUiPort::toBytes(const QString& text) { return text.toLocal8Bit().toStdString(); }
 
-void QtUiPort::incomingMessage(const IncomingMessage& message, bool remote) {
-    QMetaObject::invokeMethod(
-        this, [this, message, remote] { emit messageArrived(message, remote); }, Qt::QueuedConnection);
+bool QtUiPort::incomingMessage(const IncomingMessage& message, bool remote) {
+    bool wasEmpty = false;
+    if (!m_handOver.put(message, remote, &wasEmpty))
+        return false;
+    // One wake-up per batch: the GUI thread takes everything queued until then.
+    if (wasEmpty)
+        QMetaObject::invokeMethod(this, &QtUiPort::deliverPendingMessages, Qt::QueuedConnection);
+    return true;
+}
+
+void QtUiPort::deliverPendingMessages() {
+    // A box opened while a message is handled runs a nested event loop that may call this
+    // again; the outer call goes on taking until nothing is left, so the order holds.
+    if (m_delivering)
+        return;
+    m_delivering = true;
+    for (auto items = m_handOver.takeAll(); !items.empty(); items = m_handOver.takeAll())
+        for (const MessageHandOver::Item& item : items)
+            emit messageArrived(item.message, item.remote);
+    m_delivering = false;
 }
 
 void QtUiPort::netReport(int code, const std::string& text) {
@@ -76,6 +93,7 @@ void QtUiPort::close() {
     {
         std::lock_guard lock(m_mutex);
         m_closed = true;
+        m_handOver.close();
         for (const auto& box : m_pending)
             box->done = true;
         m_pending.clear();

@@ -2,6 +2,8 @@
 // The Qt side of the UI port: workers call it from any thread; every call is queued as a
 // copy to the GUI thread and comes out there as a signal. A message box call blocks the
 // worker until the user closed the box; called on the GUI thread it simply shows the box.
+// Received messages travel through a bounded hand-over: the listener waits while it is full.
+#include "platform/MessageHandOver.h"
 #include "platform/UiPort.h"
 
 #include <QObject>
@@ -21,19 +23,24 @@ namespace quorvel {
 class QtUiPort final : public QObject, public UiPort {
     Q_OBJECT
 public:
-    explicit QtUiPort(QObject* parent = nullptr);
+    explicit QtUiPort(QObject* parent = nullptr, MessageHandOver::Limits limits = {});
     // Releases every worker still waiting for a box.
     ~QtUiPort() override;
 
-    void incomingMessage(const IncomingMessage& message, bool remote) override;
+    bool incomingMessage(const IncomingMessage& message, bool remote) override;
     void netReport(int code, const std::string& text) override;
     void statusText(const std::string& text) override;
     void messageBox(const std::string& text) override;
 
     // The window that owns the boxes shown for workers.
     void setBoxParent(QWidget* parent) { m_boxParent = parent; }
-    // The program is ending: waiting workers are released and later boxes are not shown.
+    // The program is ending: waiting workers are released, later boxes are not shown and
+    // no further message is taken.
     void close();
+    // Emits messageArrived for every message taken and not yet delivered, in arrival order.
+    // Runs by itself on the GUI thread; call it once more after close() and the listener's
+    // end, so that no acknowledged message is lost.
+    void deliverPendingMessages();
 
     // The program's bytes (the user's locale) as text, and back.
     static QString toText(const std::string& bytes);
@@ -50,6 +57,8 @@ private:
     };
     void finish(const std::shared_ptr<PendingBox>& box);
 
+    MessageHandOver m_handOver;
+    bool m_delivering = false;
     QPointer<QWidget> m_boxParent;
     std::mutex m_mutex;
     std::condition_variable m_released;

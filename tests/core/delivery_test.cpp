@@ -39,7 +39,7 @@ public:
         int runningWorkers;
     };
 
-    void incomingMessage(const IncomingMessage&, bool) override {}
+    bool incomingMessage(const IncomingMessage&, bool) override { return true; }
     void netReport(int code, const std::string& text) override {
         std::lock_guard lock(m_mutex);
         m_reports.push_back({code, text});

@@ -55,10 +55,23 @@ public:
         std::string text;
     };
 
-    void incomingMessage(const IncomingMessage& message, bool remote) override {
+    bool incomingMessage(const IncomingMessage& message, bool remote) override {
         std::lock_guard lock(m_mutex);
+        if (m_refuse)
+            return false;
         m_arrivals.push_back({message, remote});
         m_changed.notify_all();
+        return true;
+    }
+    // From now on messages are not taken, as when the program is ending.
+    void refuseMessages() {
+        std::lock_guard lock(m_mutex);
+        m_refuse = true;
+    }
+    bool waitForArrivals(std::size_t count, long long timeoutMs = kWaitMs) {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                  [&] { return m_arrivals.size() >= count; });
     }
     void netReport(int code, const std::string& text) override {
         std::lock_guard lock(m_mutex);
@@ -103,6 +116,7 @@ private:
     std::vector<Arrival> m_arrivals;
     std::vector<Report> m_reports;
     std::vector<std::string> m_boxes;
+    bool m_refuse = false;
 };
 
 // One connection as a sender makes it: connect, write, read the acknowledgement once.
@@ -439,10 +453,10 @@ TEST_F(Listener, TricklingPeerIsCutOffAtTheConnectionTimeOut) {
 
 // ------------------------------------------------------------------------------- load
 
-// Twenty senders connect at once while the listener is still busy with a silent peer. The
-// backlog must hold all of them: a dropped connection attempt is only retried by the system
-// after a second, which the connect limit below would catch. Then every sender is answered
-// within its budget.
+// Twenty senders on as many machines connect at once while a silent peer holds a
+// connection open. The backlog must hold all of them: a dropped connection attempt is only
+// retried by the system after a second, which the connect limit below would catch. Then
+// every sender is answered within its budget.
 TEST_F(Listener, AcknowledgesTwentyConcurrentSendersWithinTheirBudget) {
     constexpr int kSenders = 20;
     constexpr long long kConnectMs = 800;
@@ -473,7 +487,7 @@ TEST_F(Listener, AcknowledgesTwentyConcurrentSendersWithinTheirBudget) {
                 changed.wait(lock, [&] { return go; });
             }
             const auto start = Clock::now();
-            Peer peer(port, {}, kConnectMs);
+            Peer peer(port, "127.0.0." + std::to_string(10 + i), kConnectMs);
             {
                 std::lock_guard lock(mutex);
                 ++connected;
@@ -494,7 +508,6 @@ TEST_F(Listener, AcknowledgesTwentyConcurrentSendersWithinTheirBudget) {
         changed.notify_all();
         changed.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return connected == kSenders; });
     }
-    blocker.reset();  // the listener now serves the queue
     for (auto& t : senders)
         t.join();
 
@@ -566,6 +579,122 @@ TEST_F(Listener, RecordOfExactlyTheLimitIsServed) {
     ASSERT_EQ(peer.socket().send(overLimit.data(), overLimit.size()), static_cast<long long>(overLimit.size()));
     EXPECT_EQ(peer.readAck(), std::nullopt);
     EXPECT_EQ(m_ui.arrivals().size(), 1u);
+}
+
+// ------------------------------------------------------------------------ hostile peers
+
+// Connections that hold a slot without finishing a record: idle ones spread over many
+// addresses (each address may hold only a few), and trickling ones that send a byte now
+// and then so that they never fall idle.
+class HostilePeers {
+public:
+    HostilePeers(int port, int idle, int trickling) {
+        for (int i = 0; i < idle; ++i)
+            m_idle.push_back(std::make_unique<Peer>(port, "127.0.1." + std::to_string(1 + i / 8)));
+        for (int i = 0; i < trickling; ++i)
+            m_trickling.push_back(std::make_unique<Peer>(port, "127.0.2." + std::to_string(1 + i)));
+        m_thread = std::thread([this] {
+            std::unique_lock lock(m_mutex);
+            while (!m_stop) {
+                for (auto& peer : m_trickling)
+                    peer->socket().send("x", 1);
+                m_changed.wait_for(lock, 200ms, [this] { return m_stop; });
+            }
+        });
+    }
+    ~HostilePeers() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+
+private:
+    std::vector<std::unique_ptr<Peer>> m_idle, m_trickling;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
+TEST_F(Listener, AnswersANormalSenderWhileHostilePeersHoldConnections) {
+    const int port = startListening()->port();  // default limits: 10 s idle, 60 s in all
+    HostilePeers hostile(port, 100, 10);
+
+    const auto start = Clock::now();
+    EXPECT_EQ(sendRecord(port, kRecord, "127.0.0.2"), std::to_string(kRecord.size()));
+    EXPECT_LT(msSince(start), 5000) << "the sender waited for the hostile peers' time-outs";
+    ASSERT_EQ(m_ui.arrivals().size(), 1u);
+    EXPECT_EQ(m_ui.arrivals()[0].message.text, kRecord);
+}
+
+TEST_F(Listener, OneAddressHoldsOnlyItsShareOfConnections) {
+    ReceiveLimits limits;
+    limits.maxConnectionsPerPeer = 3;
+    const int port = startListening(0, limits)->port();
+    std::vector<std::unique_ptr<Peer>> held;
+    for (int i = 0; i < 3; ++i)
+        held.push_back(std::make_unique<Peer>(port, "127.0.0.3"));
+    // The listener has taken the three once it answers a sender after them.
+    EXPECT_EQ(sendRecord(port, kRecord, "127.0.0.4"), std::to_string(kRecord.size()));
+
+    Peer extra(port, "127.0.0.3");
+    extra.write(kRecord);
+    EXPECT_EQ(extra.readAck(), std::nullopt) << "a fourth connection from one address was served";
+    EXPECT_EQ(sendRecord(port, kRecord, "127.0.0.4"), std::to_string(kRecord.size()));
+    held.clear();  // a slot set free is served again
+    EXPECT_TRUE(m_ui.waitForArrivals(2));
+    EXPECT_EQ(sendRecord(port, kRecord, "127.0.0.3"), std::to_string(kRecord.size()));
+}
+
+TEST_F(Listener, HandsRecordsOverInTheOrderTheyEnd) {
+    const int port = startListening()->port();
+    Peer first(port, "127.0.0.5");
+    first.write("First/$0begun");
+    EXPECT_EQ(sendRecord(port, kRecord, "127.0.0.6"), std::to_string(kRecord.size()));
+    first.write("/$1a/$2/$4\n");
+    EXPECT_TRUE(first.readAck().has_value());
+    const auto arrivals = m_ui.arrivals();
+    ASSERT_EQ(arrivals.size(), 2u);
+    EXPECT_EQ(arrivals[0].message.text, kRecord);
+    EXPECT_EQ(arrivals[1].message.text, "First/$0begun/$1a/$2/$4\n");
+}
+
+// Past the bound on held bytes nothing more is read until records end; here they end by
+// the connection time-out, and then the waiting record is read and answered.
+TEST_F(Listener, StopsReadingWhileTooManyBytesAreHeld) {
+    ReceiveLimits limits;
+    limits.connectionTimeoutMs = 1000;
+    limits.maxHeldBytes = 4000;
+    const int port = startListening(0, limits)->port();
+    Peer a(port, "127.0.0.7"), b(port, "127.0.0.8");
+    const std::string half(2500, 'h');
+    a.write(half);
+    b.write(half);
+    // Answered in the round that also reads both halves: from then on reading is paused.
+    EXPECT_EQ(sendRecord(port, kRecord, "127.0.0.10"), std::to_string(kRecord.size()));
+
+    const std::string waiting = wire::encode("C", "Message from C.\r\n\r\nwaiting", "pc-c", "");
+    Peer c(port, "127.0.0.9");
+    c.write(waiting);
+    // Each is answered with what was read of it by the pause: together at least the bound.
+    const auto ackA = a.readAck(), ackB = b.readAck();
+    ASSERT_TRUE(ackA && ackB);
+    EXPECT_GE(std::stoul(*ackA) + std::stoul(*ackB), limits.maxHeldBytes);
+    EXPECT_EQ(c.readAck(), std::to_string(waiting.size()));
+    const auto arrivals = m_ui.arrivals();
+    ASSERT_EQ(arrivals.size(), 4u);
+    EXPECT_EQ(arrivals[3].message.text, waiting) << "the waiting record was read before the held ones ended";
+}
+
+TEST_F(Listener, RecordTheProgramNoLongerTakesIsNotAcknowledged) {
+    const int port = startListening()->port();
+    m_ui.refuseMessages();
+    Peer peer(port);
+    peer.write(kRecord);
+    EXPECT_EQ(peer.readAck(), std::nullopt);
 }
 
 // ---------------------------------------------------------------------- start failures

@@ -36,7 +36,7 @@ public:
 // Workers call it from their own threads.
 class RecordingUiPort final : public quorvel::UiPort {
 public:
-    void incomingMessage(const quorvel::IncomingMessage&, bool) override {}
+    bool incomingMessage(const quorvel::IncomingMessage&, bool) override { return true; }
     void netReport(int code, const std::string& text) override {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_reports.emplace_back(code, text);

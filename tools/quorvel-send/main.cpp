@@ -70,7 +70,7 @@ class TerminalUi : public UiPort {
 public:
     explicit TerminalUi(bool verbose) : m_verbose(verbose) {}
 
-    void incomingMessage(const IncomingMessage&, bool) override {}
+    bool incomingMessage(const IncomingMessage&, bool) override { return true; }
     void statusText(const std::string& text) override {
         if (m_verbose)
             printError(text);

@@ -1,0 +1,138 @@
+#include "net/ServedConnections.h"
+
+#include "net/WireFormat.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace quorvel {
+namespace {
+
+// Pieces read from one connection per round, so a fast sender cannot starve the others.
+constexpr int kPiecesPerRound = 64;
+
+long long msBetween(ServedConnections::Clock::time_point from, ServedConnections::Clock::time_point to) {
+    return std::chrono::ceil<std::chrono::milliseconds>(to - from).count();
+}
+
+}  // namespace
+
+bool ServedConnections::add(Socket socket, const std::string& peerAddress, Clock::time_point now) {
+    int& fromPeer = m_perPeer[peerAddress];
+    if (fromPeer >= m_limits.maxConnectionsPerPeer)
+        return false;  // the socket closes here, unanswered
+    ++fromPeer;
+    Connection c;
+    c.remote = socket.localAddress() != peerAddress;
+    c.socket = std::move(socket);
+    c.peerAddress = peerAddress;
+    c.accepted = now;
+    c.lastRead = now;
+    m_connections.push_back(std::move(c));
+    return true;
+}
+
+void ServedConnections::addPollFds(std::vector<pollfd>& fds) const {
+    if (paused())
+        return;
+    for (const Connection& c : m_connections)
+        fds.push_back(pollfd{c.socket.fd(), POLLIN, 0});
+}
+
+void ServedConnections::read(Connection& c, Clock::time_point now) {
+    char piece[wire::kPieceSize];
+    for (int round = 0; round < kPiecesPerRound; ++round) {
+        const std::size_t room = std::min(wire::kPieceSize, m_limits.maxTextBytes - c.received);
+        if (room == 0) {
+            c.ended = c.cutOff = true;
+            return;
+        }
+        const ssize_t n = ::recv(c.socket.fd(), piece, room, MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
+        if (n <= 0) {
+            c.ended = true;  // closed or failed: what arrived is the text
+            return;
+        }
+        c.lastRead = now;
+        c.received += static_cast<std::size_t>(n);
+        // A NUL byte ends what is taken from its piece.
+        const std::size_t taken = ::strnlen(piece, static_cast<std::size_t>(n));
+        c.text.append(piece, taken);
+        m_heldBytes += taken;
+        if (wire::hasTerminator(c.text)) {
+            c.ended = true;
+            return;
+        }
+    }
+}
+
+ServedConnections::Clock::time_point ServedConnections::deadlineOf(const Connection& c) const {
+    return std::min(c.lastRead + std::chrono::milliseconds(m_limits.idleTimeoutMs),
+                    c.accepted + std::chrono::milliseconds(m_limits.connectionTimeoutMs));
+}
+
+std::vector<EndedConnection> ServedConnections::service(const std::vector<pollfd>& fds, std::size_t first,
+                                                        Clock::time_point now) {
+    if (!paused()) {
+        std::size_t at = first;
+        for (Connection& c : m_connections) {
+            if (at >= fds.size())
+                break;
+            const pollfd& p = fds[at++];
+            if (p.fd == c.socket.fd() && (p.revents & (POLLIN | POLLHUP | POLLERR)))
+                read(c, now);
+        }
+    }
+
+    std::vector<EndedConnection> ended;
+    for (auto it = m_connections.begin(); it != m_connections.end();) {
+        Connection& c = *it;
+        // While reading is paused the idle clocks stand still; the total time-out runs on.
+        const bool timedOut = paused() ? now >= c.accepted + std::chrono::milliseconds(m_limits.connectionTimeoutMs)
+                                       : now >= deadlineOf(c);
+        if (!c.ended && !timedOut) {
+            ++it;
+            continue;
+        }
+        m_heldBytes -= c.text.size();
+        if (--m_perPeer[c.peerAddress] <= 0)
+            m_perPeer.erase(c.peerAddress);
+        ended.push_back(EndedConnection{std::move(c.socket), std::move(c.peerAddress), c.remote,
+                                        c.cutOff ? std::string() : std::move(c.text), c.cutOff});
+        it = m_connections.erase(it);
+    }
+    updatePause(now);
+    return ended;
+}
+
+void ServedConnections::updatePause(Clock::time_point now) {
+    if (!paused() && m_heldBytes >= m_limits.maxHeldBytes) {
+        m_pausedSince = now;
+    } else if (paused() && m_heldBytes < m_limits.maxHeldBytes) {
+        const auto stood = now - *m_pausedSince;
+        for (Connection& c : m_connections)
+            c.lastRead += stood;
+        m_pausedSince.reset();
+    }
+}
+
+long long ServedConnections::msUntilNextTimeOut(Clock::time_point now) const {
+    long long next = -1;
+    for (const Connection& c : m_connections) {
+        const auto deadline =
+            paused() ? c.accepted + std::chrono::milliseconds(m_limits.connectionTimeoutMs) : deadlineOf(c);
+        const long long left = std::max(0LL, msBetween(now, deadline));
+        if (next < 0 || left < next)
+            next = left;
+    }
+    return next;
+}
+
+}  // namespace quorvel
