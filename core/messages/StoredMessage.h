@@ -1,6 +1,7 @@
 #pragma once
 // One held message of the main view's list.
 #include <string>
+#include <string_view>
 
 namespace quorvel {
 
@@ -9,5 +10,12 @@ struct StoredMessage {
     std::string sender;    // sender name, "/", peer address; also the reply address
     std::string filePath;  // full path of its store file, set only while message storing is on
 };
+
+// The sender key of a received message: the sender name, "/", the peer address. It is shown,
+// used as the reply destination and filed into the address book, so the name may not steer
+// where a reply goes: ";" (which would start another destination) and control characters
+// become blanks, and since only the part after the last "/" is connected to, the reply
+// reaches the peer alone.
+std::string senderKey(std::string_view senderName, std::string_view peerAddress);
 
 }  // namespace quorvel

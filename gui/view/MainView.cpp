@@ -747,7 +747,7 @@ int CZx20View::acceptIntoList(const quorvel::wire::Decoded& decoded, const std::
     quorvel::StoredMessage& stored = m_messages[std::size_t(slot)];
     stored.text = m_formatter.longDate(m_stArrival) + ", " + m_formatter.timeWithSeconds(m_stArrival) + "\r\n" +
                   decoded.body;
-    stored.sender = decoded.senderName + "/" + peerAddress;
+    stored.sender = quorvel::senderKey(decoded.senderName, peerAddress);
     stored.filePath.clear();
     return slot;
 }

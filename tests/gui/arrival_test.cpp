@@ -100,6 +100,7 @@ private slots:
     void popUpBringsTheWindowForward_data();
     void popUpBringsTheWindowForward();
     void recordFromSocketReachesTheDisplay();
+    void messagesTakenBeforeTheEndAreDelivered();
 };
 
 void ArrivalTest::standardRecordIsShown() {
@@ -149,6 +150,9 @@ void ArrivalTest::textAndSenderKey_data() {
     QTest::newRow("empty sender name") << encoded("Hi", "") << QStringLiteral("Hi") << QStringLiteral("/127.0.0.2");
     QTest::newRow("sender name keeps its case") << encoded("Hi", "PC-One") << QStringLiteral("Hi")
                                                 << QStringLiteral("PC-One/127.0.0.2");
+    // A name cannot add destinations to the reply: it goes to the peer alone.
+    QTest::newRow("sender name holding ;") << encoded("Hi", "Bob;127.0.0.3:17001;Bob") << QStringLiteral("Hi")
+                                          << QStringLiteral("Bob 127.0.0.3:17001 Bob/127.0.0.2");
     QTest::newRow("ends in /$4 and a line feed")
         << QByteArray("Alice/$0Hi there/$1pc1/$2Test QuorvelMessenger now!/$30/$4\n") << QStringLiteral("Hi there")
         << QStringLiteral("pc1/127.0.0.2");
@@ -418,6 +422,26 @@ void ArrivalTest::recordFromSocketReachesTheDisplay() {
     frame->StopListener();
     QVERIFY(quorvel::WorkerThread::waitForAll(5000));
     frame.reset();
+}
+
+// At exit the port is closed before the listener has ended: what it took (and so
+// acknowledged) still reaches the view, and nothing later is taken.
+void ArrivalTest::messagesTakenBeforeTheEndAreDelivered() {
+    ArrivalFixture f;
+    quorvel::QtUiPort port;
+    auto* view = new CZx20View(*f.profile, port, nullptr, f.clock, f.formatter);
+    std::unique_ptr<CZx20View> owner(view);
+    connect(&port, &quorvel::QtUiPort::messageArrived, view, &CZx20View::receiveMessage);
+
+    QVERIFY(port.incomingMessage(record("First"), true));
+    QVERIFY(port.incomingMessage(record("Second"), true));
+    port.close();
+    QVERIFY(!port.incomingMessage(record("Too late"), true));
+    port.deliverPendingMessages();
+
+    QCOMPARE(view->messageCount(), 2);
+    QCOMPARE(view->storedMessage(1).text.substr(view->storedMessage(1).text.find("\r\n") + 2), std::string("First"));
+    QCOMPARE(view->storedMessage(2).text.substr(view->storedMessage(2).text.find("\r\n") + 2), std::string("Second"));
 }
 
 QTEST_MAIN(ArrivalTest)

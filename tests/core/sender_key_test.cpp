@@ -1,0 +1,38 @@
+// The sender key built from a received sender name: what the user sees and replies to.
+// Whatever the name holds, a reply goes to the peer that sent the message and nowhere else.
+#include "messages/StoredMessage.h"
+#include "net/SendThread.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct KeyCase {
+    const char* name;
+    std::string senderName;
+    std::string key;
+};
+
+class SenderKey : public testing::TestWithParam<KeyCase> {};
+
+TEST_P(SenderKey, NamesOnlyThePeerAsTheReplyDestination) {
+    const std::string key = quorvel::senderKey(GetParam().senderName, "127.0.0.1");
+    EXPECT_EQ(key, GetParam().key);
+    const auto addresses = quorvel::splitAddressList(key);
+    ASSERT_EQ(addresses.size(), 1u) << key;
+    EXPECT_EQ(quorvel::hostPartOf(addresses[0]), "127.0.0.1");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SenderKey,
+    testing::Values(KeyCase{"Plain", "Bob", "Bob/127.0.0.1"}, KeyCase{"Empty", "", "/127.0.0.1"},
+                    KeyCase{"SemicolonsAddHosts", "Bob;127.0.0.3:17001;Bob", "Bob 127.0.0.3:17001 Bob/127.0.0.1"},
+                    KeyCase{"SlashNamesAnotherHost", "Bob/127.0.0.3", "Bob/127.0.0.3/127.0.0.1"},
+                    KeyCase{"LineBreaksAndTab", "Bob\r\nEve\t", "Bob  Eve /127.0.0.1"},
+                    KeyCase{"DeleteCharacter", std::string("A\x7f", 2) + "B", "A B/127.0.0.1"},
+                    KeyCase{"LocaleBytesKept", "J\xc3\xb6rg", "J\xc3\xb6rg/127.0.0.1"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
