@@ -26,6 +26,7 @@
 #include "app/CommandIds.h"
 #include "messages/CopyFiles.h"
 #include "messages/MessageBody.h"
+#include "messages/LongLines.h"
 #include "messages/QuoteMessage.h"
 #include "net/SendThread.h"
 #include "net/WireFormat.h"
@@ -760,7 +761,7 @@ void CZx20View::showArrived(int slot) {
 }
 
 void CZx20View::showMessage(int k) {
-    m_displayEdit->setPlainText(toBoxText(m_messages[std::size_t(k)].text));
+    m_displayEdit->setPlainText(toBoxText(quorvel::breakLongLines(m_messages[std::size_t(k)].text)));
     m_nCurrentMessage = k;
 }
 
@@ -777,7 +778,7 @@ void CZx20View::refreshComposeFromCurrent() {
     }
     const quorvel::StoredMessage& current = m_messages[std::size_t(m_nCurrentMessage)];
     m_destinationCombo->setEditText(QtUiPort::toText(current.sender));
-    setComposeText(toBoxText(quorvel::QuoteMessage(current.text)));
+    setComposeText(toBoxText(quorvel::QuoteMessage(quorvel::breakLongLines(current.text))));
     focusComposeSelectAll();
 }
 

@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QtTest>
 
 #include "app/MainFrame.h"
@@ -101,6 +103,7 @@ private slots:
     void popUpBringsTheWindowForward();
     void recordFromSocketReachesTheDisplay();
     void messagesTakenBeforeTheEndAreDelivered();
+    void megabyteLineIsShownAndTheWindowAnswers();
 };
 
 void ArrivalTest::standardRecordIsShown() {
@@ -442,6 +445,31 @@ void ArrivalTest::messagesTakenBeforeTheEndAreDelivered() {
     QCOMPARE(view->messageCount(), 2);
     QCOMPARE(view->storedMessage(1).text.substr(view->storedMessage(1).text.find("\r\n") + 2), std::string("First"));
     QCOMPARE(view->storedMessage(2).text.substr(view->storedMessage(2).text.find("\r\n") + 2), std::string("Second"));
+}
+
+// A message of one line of almost a megabyte: laid out as one line it would keep the window
+// busy for minutes. It is shown in lines of bounded length, the held text stays whole, and
+// the window goes on answering.
+void ArrivalTest::megabyteLineIsShownAndTheWindowAnswers() {
+    ArrivalFixture f;
+    CZx20View& view = f.makeArrivalView();
+    const std::string line((1 << 20) - 200, 'w');
+
+    view.receiveMessage(record(line), true);
+    bool answered = false;
+    QTimer::singleShot(0, [&answered] { answered = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(answered, 10000);
+
+    QCOMPARE(view.messageCount(), 1);
+    QVERIFY(view.storedMessage(1).text.size() > line.size());
+    QCOMPARE(view.storedMessage(1).text.substr(view.storedMessage(1).text.size() - line.size()), line);
+    const QTextDocument* shown = f.display()->document();
+    QVERIFY(shown->blockCount() > 1000);
+    int longest = 0;
+    for (QTextBlock block = shown->begin(); block.isValid(); block = block.next())
+        longest = std::max(longest, block.length());
+    QVERIFY2(longest <= 1025, qPrintable(QString::number(longest)));
+    QVERIFY(f.compose()->document()->blockCount() > 1000);
 }
 
 QTEST_MAIN(ArrivalTest)
