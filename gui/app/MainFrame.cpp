@@ -163,7 +163,8 @@ void CMainFrame::createMenus() {
         addCommand(About, QStringLiteral("&About QuorvelMessenger..."), QStringLiteral("actionAbout")));
     connect(about, &QAction::triggered, this, &CMainFrame::OnAbout);
 
-    // Esc hides the window like the minimise button.
+    // Esc hides the window like the minimise button (an open list or menu takes the key
+    // for itself and closes).
     QAction* minimize = addCommand(Minimize, QStringLiteral("Minimize"), QStringLiteral("actionMinimize"),
                                    {QKeySequence(Qt::Key_Escape)});
     minimize->setShortcutContext(Qt::WindowShortcut);

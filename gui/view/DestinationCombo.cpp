@@ -100,6 +100,13 @@ void CDestinationCombo::showPopup() {
     }
     list->setMinimumWidth(widest > width() ? widest : 0);
     QComboBox::showPopup();
+    // Esc closes the open list and nothing else: the key must not go on to the window's
+    // shortcuts (there, Esc hides the whole window).
+    if (QWidget* popup = list->window(); popup != window() && !m_watchedPopup) {
+        m_watchedPopup = popup;
+        popup->installEventFilter(this);
+        list->installEventFilter(this);
+    }
 }
 
 int CDestinationCombo::itemValue(int index) const {
@@ -119,6 +126,12 @@ int CDestinationCombo::findPrefix(const QString& prefix) const {
 }
 
 bool CDestinationCombo::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+        view()->isVisible()) {
+        event->accept();
+        hidePopup();
+        return true;
+    }
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         m_bAutoComplete = key != Qt::Key_Backspace && key != Qt::Key_Delete;

@@ -39,6 +39,7 @@ private:
     void onEditUpdate(const QString& text);
 
     bool m_bAutoComplete = true;
+    QWidget* m_watchedPopup = nullptr;  // the list's window, once it has been shown
     QIcon m_userIcon;
     QIcon m_allUsersIcon;
     QIcon m_groupIcon;

@@ -14,7 +14,10 @@
 #include "view/MainView.h"
 #include "widgets/CommandPictures.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
@@ -69,6 +72,7 @@ private slots:
     void placementIsReadAndBounded();
     void minimise_data();
     void minimise();
+    void escClosesAnOpenListOnly();
     void trayMenu();
     void toolBarOrderAndState();
     void groupMenu_data();
@@ -214,6 +218,40 @@ void FrameTest::minimise() {
         QTest::qWait(20);
         QVERIFY(env.frame->isVisible());
     }
+}
+
+// Esc while the destination box's list is dropped down closes the list; only an Esc with
+// no list open hides the window.
+void FrameTest::escClosesAnOpenListOnly() {
+    FrameEnv env;
+    env.frame = std::make_unique<CMainFrame>(env.profile, env.ui);
+    env.frame->setListenerStarter([] { return std::shared_ptr<ReceiveThreadControl>(); });
+    env.store->writeString(Profile::keyOf("AddressBook"), "1Ann", "pc1");
+    env.frame->setView(new MainViewAdapter(new CZx20View(env.profile, env.ui)));
+    env.frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(env.frame.get()));
+    env.frame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(env.frame.get()));
+    auto* combo = env.frame->findChild<QComboBox*>(QStringLiteral("destinationCombo"));
+    QVERIFY(combo);
+    combo->setFocus();
+
+    combo->showPopup();
+    QTRY_VERIFY(combo->view()->isVisible());
+    QVERIFY(QApplication::activePopupWidget());
+    // The key comes in through the main window, as the X server delivers it while a list
+    // is open: the window's shortcuts see it first.
+    QTest::keyClick(env.frame->windowHandle(), Qt::Key_Escape);
+    QTRY_VERIFY(!combo->view()->isVisible());
+    QTest::qWait(50);
+    QVERIFY(env.frame->isVisible());
+
+    // Closing a popup does not give the activation back on every platform.
+    env.frame->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(env.frame.get()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!env.frame->isVisible());
+    QVERIFY(env.frame->tray().isShown());
 }
 
 void FrameTest::trayMenu() {
