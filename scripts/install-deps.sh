@@ -5,13 +5,16 @@ set -euo pipefail
 
 # libqt6svg6 carries the SVG image and icon plugins the pictures need; fonts-dejavu-core is
 # the font that stands in for Verdana; dbus provides the dbus-daemon of the sleep-signal
-# test; xvfb and xauth give run.sh a display when there is none, trayer a tray on it.
+# test; xvfb and xauth give run.sh a display when there is none, trayer a tray on it;
+# desktop-file-utils, appstream, man-db and groff-base validate the installed desktop
+# entries, AppStream description and manual page in the install test.
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev libqt6svg6 fonts-dejavu-core
   libsqlite3-dev libcanberra-dev sound-theme-freedesktop
   libgtest-dev libgmock-dev
   xvfb xauth trayer dbus
+  desktop-file-utils appstream man-db groff-base
 )
 
 missing=()

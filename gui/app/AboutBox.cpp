@@ -1,5 +1,8 @@
 #include "app/AboutBox.h"
 
+#include "platform/ProfileValues.h"
+#include "platform/QtUiPort.h"
+#include "ui/HyperlinkLabel.h"
 #include "widgets/CQCoolButton.h"
 
 #include <QHBoxLayout>
@@ -9,30 +12,47 @@
 
 namespace quorvel {
 
-AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
+const QString AboutBox::kProductName = QStringLiteral("QuorvelMessenger 2.0");
+const QString AboutBox::kEmailAddress = QStringLiteral("support@quorvel.example");
+
+AboutBox::AboutBox(const Profile& profile, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("aboutBox"));
     setWindowTitle(QStringLiteral("About QuorvelMessenger"));
 
     auto* picture = new QLabel(this);
+    picture->setObjectName(QStringLiteral("productPicture"));
     picture->setPixmap(QIcon(QStringLiteral(":/icons/quorvel.svg")).pixmap(64, 64));
-    auto* name = new QLabel(QStringLiteral("<b>QuorvelMessenger</b>"), this);
+    auto* name = new QLabel(kProductName, this);
     name->setObjectName(QStringLiteral("productName"));
-    auto* version = new QLabel(QStringLiteral("Version 2.0"), this);
-    version->setObjectName(QStringLiteral("productVersion"));
+    QFont bold = name->font();
+    bold.setBold(true);
+    name->setFont(bold);
     auto* purpose = new QLabel(QStringLiteral("Instant messages for your local network."), this);
 
-    auto* ok = CQCoolButton::createOkButton(this);
+    auto* email = new HyperlinkLabel(kEmailAddress, this);
+    email->setObjectName(QStringLiteral("emailLink"));
+    email->setAddress(QStringLiteral("mailto:") + kEmailAddress);
 
     auto* texts = new QVBoxLayout;
     texts->addWidget(name);
-    texts->addWidget(version);
     texts->addWidget(purpose);
+    texts->addSpacing(8);
+    texts->addWidget(email, 0, Qt::AlignLeft);
+    const QString url = QtUiPort::toText(settings::Url.read(profile)).trimmed();
+    if (!url.isEmpty()) {
+        auto* webSite = new HyperlinkLabel(QStringLiteral("http://") + url, this);
+        webSite->setObjectName(QStringLiteral("webSiteLink"));
+        texts->addWidget(webSite, 0, Qt::AlignLeft);
+    }
+
     auto* top = new QHBoxLayout;
     top->addWidget(picture, 0, Qt::AlignTop);
+    top->addSpacing(8);
     top->addLayout(texts);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addWidget(ok, 0, Qt::AlignHCenter);
+    layout->addSpacing(8);
+    layout->addWidget(CQCoolButton::createOkButton(this), 0, Qt::AlignHCenter);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 

@@ -9,6 +9,7 @@
 #include "platform/ProfileValues.h"
 #include "platform/QtUiPort.h"
 #include "platform/Sound.h"
+#include "ui/HelpLauncher.h"
 #include "widgets/CommandPictures.h"
 
 #include <QApplication>
@@ -154,8 +155,9 @@ void CMainFrame::createMenus() {
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("helpMenu"));
-    help->addAction(addCommand(HelpContents, QStringLiteral("&Contents and Index\tF1"), QStringLiteral("actionHelpContents"),
-                               {QKeySequence(Qt::Key_F1)}));
+    QAction* contents = place(help, addCommand(HelpContents, QStringLiteral("&Contents and Index\tF1"),
+                                               QStringLiteral("actionHelpContents"), {QKeySequence(Qt::Key_F1)}));
+    connect(contents, &QAction::triggered, this, [this] { showHelpContents(this); });
     help->addAction(viewCommand(addCommand(VisitWebSite, QStringLiteral("&Visit QuorvelMessenger Web Site"),
                                            QStringLiteral("actionVisitWebSite"))));
     help->addSeparator();
@@ -171,9 +173,8 @@ void CMainFrame::createMenus() {
     addAction(minimize);
     connect(minimize, &QAction::triggered, this, &CMainFrame::minimizeToTray);
 
-    // The help viewer, the Preferences sheet and the Address Book come later: their
-    // commands are off until they are there.
-    m_actions.value(HelpContents)->setEnabled(false);
+    // The Preferences sheet and the Address Book come later: their commands are off until
+    // they are there.
     preferences->setEnabled(false);
     book->setEnabled(false);
 
@@ -513,7 +514,7 @@ void CMainFrame::OnAbout() {
     if (m_bInAbout)
         return;
     m_bInAbout = 1;
-    AboutBox box(this);
+    AboutBox box(m_profile, this);
     AppMessageBox::execDialog(box);
     m_bInAbout = 0;
 }

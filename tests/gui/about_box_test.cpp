@@ -1,0 +1,73 @@
+// The About box: name and version, picture, and its two addresses, the web site's built
+// from the "Url" setting.
+#include "app/AboutBox.h"
+#include "platform/AppMessageBox.h"
+#include "platform/ProfileStore.h"
+#include "platform/ProfileValues.h"
+#include "platform/Shell.h"
+#include "platform/ShellLaunch.h"
+#include "ui/HyperlinkLabel.h"
+#include "widgets/CommandPictures.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace quorvel;
+
+class AboutBoxTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { widgets::initResources(); }
+    void init() {
+        m_opened.clear();
+        Shell::setTestOpener([this](const QString& address, Shell::Done done) {
+            m_opened.append(address);
+            done(shell::kLaunched);
+        });
+    }
+    void cleanup() { Shell::setTestOpener(nullptr); }
+
+    void showsNameVersionPictureAndAddresses();
+    void webSiteLineComesFromTheUrlSetting();
+
+private:
+    QTemporaryDir m_dir;
+    QStringList m_opened;
+};
+
+void AboutBoxTest::showsNameVersionPictureAndAddresses() {
+    auto store = ProfileStore::open((m_dir.path() + QStringLiteral("/empty.db")).toStdString());
+    Profile profile(*store);
+    AboutBox box(profile);
+    QCOMPARE(box.findChild<QLabel*>(QStringLiteral("productName"))->text(), QStringLiteral("QuorvelMessenger 2.0"));
+    QVERIFY(!box.findChild<QLabel*>(QStringLiteral("productPicture"))->pixmap().isNull());
+
+    auto* email = box.findChild<HyperlinkLabel*>(QStringLiteral("emailLink"));
+    QVERIFY(email);
+    QCOMPARE(email->text(), AboutBox::kEmailAddress);
+    QCOMPARE(email->address(), QStringLiteral("mailto:") + AboutBox::kEmailAddress);
+    // Without a "Url" there is no web site to visit.
+    QVERIFY(!box.findChild<HyperlinkLabel*>(QStringLiteral("webSiteLink")));
+
+    box.show();
+    QTest::mouseClick(email, Qt::LeftButton, {}, email->rect().center());
+    QCOMPARE(m_opened, QStringList{QStringLiteral("mailto:") + AboutBox::kEmailAddress});
+    QVERIFY(email->visited());
+}
+
+void AboutBoxTest::webSiteLineComesFromTheUrlSetting() {
+    auto store = ProfileStore::open((m_dir.path() + QStringLiteral("/url.db")).toStdString());
+    Profile profile(*store);
+    settings::Url.write(profile, "www.quorvel.example/messenger");
+    AboutBox box(profile);
+    auto* webSite = box.findChild<HyperlinkLabel*>(QStringLiteral("webSiteLink"));
+    QVERIFY(webSite);
+    QCOMPARE(webSite->text(), QStringLiteral("http://www.quorvel.example/messenger"));
+    QCOMPARE(webSite->toolTip(), QStringLiteral("http://www.quorvel.example/messenger"));
+    box.show();
+    QTest::mouseClick(webSite, Qt::LeftButton, {}, webSite->rect().center());
+    QCOMPARE(m_opened, QStringList{QStringLiteral("http://www.quorvel.example/messenger")});
+}
+
+QTEST_MAIN(AboutBoxTest)
+#include "about_box_test.moc"

@@ -1,0 +1,195 @@
+// The hyperlink label driven as a user would: what a click opens, what the launch result
+// makes of it (visited colour, or a beep and the reason), and what it draws.
+#include "platform/AppMessageBox.h"
+#include "platform/Shell.h"
+#include "platform/ShellLaunch.h"
+#include "platform/Sound.h"
+#include "ui/HyperlinkLabel.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QtTest>
+
+using namespace quorvel;
+
+namespace {
+
+QImage snapshot(QWidget& widget) { return widget.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+int pixelsOf(const QImage& image, const QColor& colour) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixel(x, y) == colour.rgb() ? 1 : 0;
+    return count;
+}
+
+// The longest unbroken horizontal run of the colour: the underline.
+int longestRun(const QImage& image, const QColor& colour) {
+    int longest = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        int run = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            run = image.pixel(x, y) == colour.rgb() ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+    }
+    return longest;
+}
+
+void click(QWidget& widget) { QTest::mouseClick(&widget, Qt::LeftButton, {}, widget.rect().center()); }
+
+}  // namespace
+
+class HyperlinkLabelTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        AppMessageBox::setTestMode(true);
+        AppMessageBox::resetTestState();
+        m_opened.clear();
+        m_pending = nullptr;
+        m_result = shell::kLaunched;
+        Shell::setTestOpener([this](const QString& address, Shell::Done done) {
+            m_opened.append(address);
+            if (m_deferred)
+                m_pending = std::move(done);
+            else
+                done(m_result);
+        });
+        m_deferred = false;
+        m_sounds.clear();
+        Sound::setRecorder([this](const QString& sound) { m_sounds.append(sound); });
+    }
+    void cleanup() {
+        Shell::setTestOpener(nullptr);
+        Sound::setRecorder(nullptr);
+    }
+
+    void opensItsCaptionUntilGivenAnAddress();
+    void launchResult_data();
+    void launchResult();
+    void drawsLinkAndVisitedColoursUnderlined();
+    void keyboardAndMouseOpenIt();
+    void resultArrivingAfterTheLabelIsGoneIsDropped();
+
+private:
+    QStringList m_opened;
+    QStringList m_sounds;
+    int m_result = shell::kLaunched;
+    bool m_deferred = false;
+    Shell::Done m_pending;
+};
+
+void HyperlinkLabelTest::opensItsCaptionUntilGivenAnAddress() {
+    HyperlinkLabel label(QStringLiteral("http://caption.example/"));
+    label.show();
+    QCOMPARE(label.address(), QStringLiteral("http://caption.example/"));
+    QCOMPARE(label.toolTip(), QStringLiteral("http://caption.example/"));
+    click(label);
+    QCOMPARE(m_opened, QStringList{QStringLiteral("http://caption.example/")});
+
+    label.setAddress(QStringLiteral("mailto:someone@quorvel.example"));
+    QCOMPARE(label.toolTip(), QStringLiteral("mailto:someone@quorvel.example"));
+    QCOMPARE(label.text(), QStringLiteral("http://caption.example/"));
+    click(label);
+    QCOMPARE(m_opened.last(), QStringLiteral("mailto:someone@quorvel.example"));
+}
+
+void HyperlinkLabelTest::launchResult_data() {
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("box");  // empty: opened, no box
+    QTest::newRow("33 opened") << 33 << QString();
+    QTest::newRow("42 opened") << 42 << QString();
+    QTest::newRow("32 failed") << 32
+                               << QStringLiteral("Unable to open hyperlink:\n\nThe specified dynamic-link library was not found.");
+    QTest::newRow("no program") << 31
+                                << QStringLiteral("Unable to open hyperlink:\n\nThere is no application associated\n"
+                                                  "with the given filename extension.");
+    QTest::newRow("out of resources") << 0
+                                      << QStringLiteral("Unable to open hyperlink:\n\nThe operating system is out\nof "
+                                                        "memory or resources.");
+    QTest::newRow("unknown") << 17 << QStringLiteral("Unable to open hyperlink:\n\nUnknown Error (17) occurred.");
+}
+
+void HyperlinkLabelTest::launchResult() {
+    QFETCH(int, result);
+    QFETCH(QString, box);
+    m_result = result;
+    HyperlinkLabel label(QStringLiteral("http://www.quorvel.example/"));
+    label.show();
+    click(label);
+
+    QCOMPARE(label.visited(), box.isEmpty());
+    if (box.isEmpty()) {
+        QVERIFY(AppMessageBox::shown().isEmpty());
+        QVERIFY(m_sounds.isEmpty());
+        return;
+    }
+    QCOMPARE(AppMessageBox::shown().size(), 1);
+    QCOMPARE(AppMessageBox::shown().first().text, box);
+    QCOMPARE(AppMessageBox::shown().first().icon, AppMessageBox::Icon::Warning);
+    QCOMPARE(m_sounds, QStringList{QStringLiteral("event:SystemExclamation")});
+}
+
+void HyperlinkLabelTest::drawsLinkAndVisitedColoursUnderlined() {
+    HyperlinkLabel label(QStringLiteral("http://www.quorvel.example/"));
+    label.resize(label.sizeHint());
+    QCOMPARE(label.textColour(), QColor(0, 0, 238));
+
+    // Underlined in the link colour: a line about as long as the text.
+    const int textWidth = label.fontMetrics().horizontalAdvance(label.text());
+    QImage image = snapshot(label);
+    QVERIFY2(longestRun(image, QColor(0, 0, 238)) > textWidth * 3 / 4, "no underline in the link colour");
+    QCOMPARE(pixelsOf(image, QColor(85, 26, 139)), 0);
+
+    m_result = 33;
+    label.show();
+    click(label);
+    QCOMPARE(label.textColour(), QColor(85, 26, 139));
+    image = snapshot(label);
+    QVERIFY(longestRun(image, QColor(85, 26, 139)) > textWidth * 3 / 4);
+    QCOMPARE(pixelsOf(image, QColor(0, 0, 238)), 0);
+
+    label.setUnderline(false);
+    QVERIFY(longestRun(snapshot(label), QColor(85, 26, 139)) < textWidth / 4);
+
+    label.setColours(QColor(200, 0, 0), QColor(0, 120, 0));
+    QVERIFY(pixelsOf(snapshot(label), QColor(0, 120, 0)) > 0);
+    label.setVisited(false);
+    QVERIFY(pixelsOf(snapshot(label), QColor(200, 0, 0)) > 0);
+}
+
+void HyperlinkLabelTest::keyboardAndMouseOpenIt() {
+    QWidget window;
+    auto* label = new HyperlinkLabel(QStringLiteral("http://www.quorvel.example/"), &window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    // Pressed on it but let go elsewhere: nothing opens.
+    QTest::mousePress(label, Qt::LeftButton, {}, label->rect().center());
+    QTest::mouseRelease(label, Qt::LeftButton, {}, label->rect().bottomRight() + QPoint(20, 20));
+    QVERIFY(m_opened.isEmpty());
+    QTest::mouseClick(label, Qt::RightButton, {}, label->rect().center());
+    QVERIFY(m_opened.isEmpty());
+
+    label->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(label, Qt::Key_Space);
+    QTest::keyClick(label, Qt::Key_Return);
+    QCOMPARE(m_opened.size(), 2);
+}
+
+void HyperlinkLabelTest::resultArrivingAfterTheLabelIsGoneIsDropped() {
+    m_deferred = true;
+    auto* label = new HyperlinkLabel(QStringLiteral("http://www.quorvel.example/"));
+    label->show();
+    click(*label);
+    QVERIFY(m_pending);
+    delete label;
+    m_pending(2);
+    QVERIFY(AppMessageBox::shown().isEmpty());
+    QVERIFY(m_sounds.isEmpty());
+}
+
+QTEST_MAIN(HyperlinkLabelTest)
+#include "hyperlink_label_test.moc"

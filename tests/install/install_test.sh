@@ -1,0 +1,120 @@
+#!/bin/sh
+# install_test.sh CMAKE BUILD_DIR: installs the build into throw-away prefixes and checks
+# every file the desktop needs: programs, menu entry, icons, AppStream description, the
+# manual where the program looks for it, the manual page of quorvel-send, and the
+# autostart entry on request. Each file passes its validator without a warning.
+set -eu
+cmake=$1
+build=$2
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+failures=0
+
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# The width and height stored in a PNG's header.
+png_size() {
+  od -An -tu1 -j16 -N8 "$1" | awk '{ printf "%dx%d", $1*16777216 + $2*65536 + $3*256 + $4, $5*16777216 + $6*65536 + $7*256 + $8 }'
+}
+
+validate_entry() {
+  if ! out=$(desktop-file-validate "$1" 2>&1) || [ -n "$out" ]; then
+    fail "desktop-file-validate $1: $out"
+  fi
+}
+
+check_exec() {  # entry expected-Exec-line
+  line=$(grep '^Exec=' "$1")
+  [ "$line" = "$2" ] || fail "$1: '$line', expected '$2'"
+}
+
+# 1. An install as a user makes it: cmake --install BUILD --prefix PREFIX.
+prefix=$tmp/usr
+"$cmake" --install "$build" --prefix "$prefix" >"$tmp/install.log"
+
+for file in bin/quorvel-messenger bin/quorvel-send; do
+  [ -x "$prefix/$file" ] || fail "$file missing or not executable"
+done
+
+entry=$prefix/share/applications/quorvel-messenger.desktop
+if [ -f "$entry" ]; then
+  validate_entry "$entry"
+  check_exec "$entry" "Exec=$prefix/bin/quorvel-messenger"
+  grep -qx 'Icon=quorvel-messenger' "$entry" || fail "$entry: icon is not quorvel-messenger"
+else
+  fail "desktop entry missing"
+fi
+
+for size in 16 22 24 32 48 64 128 256; do
+  icon=$prefix/share/icons/hicolor/${size}x${size}/apps/quorvel-messenger.png
+  if [ -f "$icon" ]; then
+    [ "$(png_size "$icon")" = "${size}x${size}" ] || fail "$icon is $(png_size "$icon")"
+  else
+    fail "icon $size missing"
+  fi
+done
+grep -q '<svg' "$prefix/share/icons/hicolor/scalable/apps/quorvel-messenger.svg" 2>/dev/null || fail "scalable icon missing"
+
+metainfo=$prefix/share/metainfo/com.quorvel.QuorvelMessenger.metainfo.xml
+if [ -f "$metainfo" ]; then
+  appstreamcli validate --no-net "$metainfo" >"$tmp/appstream.log" 2>&1 || fail "appstreamcli: $(cat "$tmp/appstream.log")"
+  grep -q '<launchable type="desktop-id">quorvel-messenger.desktop</launchable>' "$metainfo" ||
+    fail "metainfo does not launch the installed desktop entry"
+else
+  fail "metainfo missing"
+fi
+
+# The program looks for its manual in ../share/quorvel-messenger/manual from its own folder.
+manual=$prefix/bin/../share/quorvel-messenger/manual
+if [ -f "$manual/index.html" ]; then
+  # Every link inside the manual leads somewhere.
+  for target in $(grep -o 'href="#[^"]*"' "$manual/index.html" | sed 's/href="#//; s/"$//' | sort -u); do
+    grep -q "id=\"$target\"" "$manual/index.html" || fail "manual: link to missing #$target"
+  done
+  for file in $(grep -o '\(href\|src\)="[^"#:]*"' "$manual/index.html" | sed 's/^[a-z]*="//; s/"$//' | sort -u); do
+    [ -f "$manual/$file" ] || fail "manual: $file missing"
+  done
+else
+  fail "manual missing"
+fi
+
+page=$prefix/share/man/man1/quorvel-send.1
+if [ -f "$page" ]; then
+  MANWIDTH=80 man --warnings -l "$page" >"$tmp/man.txt" 2>"$tmp/man.err" || fail "man -l failed"
+  [ -s "$tmp/man.err" ] && fail "man -l warns: $(cat "$tmp/man.err")"
+  grep -q 'quorvel-send' "$tmp/man.txt" || fail "man page renders empty"
+  # Every option of --help is described.
+  for option in $("$prefix/bin/quorvel-send" --help | grep -o '^ *-[a-z], --[a-z-]*\|^ *--[a-z-]*' | grep -o -- '--[a-z-]*'); do
+    sed 's/\\-/-/g' "$page" | grep -q -- "$option" || fail "man page lacks $option"
+  done
+else
+  fail "man page missing"
+fi
+
+[ -e "$prefix/share/quorvel-messenger/autostart" ] && fail "autostart entry installed without being asked for"
+find "$prefix" -path '*autostart*' | grep -q . && fail "autostart entry installed without being asked for"
+
+# 2. With an autostart folder, into a prefix whose path needs quoting in Exec.
+spaced="$tmp/my prefix"
+"$cmake" -DCMAKE_INSTALL_PREFIX="$spaced" -DQUORVEL_AUTOSTART_DIR="$tmp/autostart" \
+  -P "$build/cmake_install.cmake" >"$tmp/install2.log"
+autostart=$tmp/autostart/quorvel-messenger.desktop
+if [ -f "$autostart" ]; then
+  validate_entry "$autostart"
+  check_exec "$autostart" "Exec=\"$spaced/bin/quorvel-messenger\" -iconic"
+else
+  fail "autostart entry missing"
+fi
+validate_entry "$spaced/share/applications/quorvel-messenger.desktop"
+check_exec "$spaced/share/applications/quorvel-messenger.desktop" "Exec=\"$spaced/bin/quorvel-messenger\""
+
+# 3. A package build stages into DESTDIR; the entries name the final place.
+DESTDIR=$tmp/stage "$cmake" --install "$build" --prefix /usr >"$tmp/install3.log"
+check_exec "$tmp/stage/usr/share/applications/quorvel-messenger.desktop" "Exec=/usr/bin/quorvel-messenger"
+[ -x "$tmp/stage/usr/bin/quorvel-messenger" ] || fail "staged program missing"
+
+[ "$failures" -eq 0 ] || exit 1
+echo "install checks passed"
