@@ -31,9 +31,11 @@ check_exec() {  # entry expected-Exec-line
   [ "$line" = "$2" ] || fail "$1: '$line', expected '$2'"
 }
 
-# 1. An install as a user makes it: cmake --install BUILD --prefix PREFIX.
+# 1. An install as a user makes it, without an autostart entry. (The install script is
+# what cmake --install BUILD --prefix PREFIX runs; an autostart folder that the build may
+# have been given is switched off here, so that nothing lands outside the prefix.)
 prefix=$tmp/usr
-"$cmake" --install "$build" --prefix "$prefix" >"$tmp/install.log"
+"$cmake" -DCMAKE_INSTALL_PREFIX="$prefix" -DQUORVEL_AUTOSTART_DIR= -P "$build/cmake_install.cmake" >"$tmp/install.log"
 
 for file in bin/quorvel-messenger bin/quorvel-send; do
   [ -x "$prefix/$file" ] || fail "$file missing or not executable"
@@ -111,7 +113,8 @@ fi
 validate_entry "$spaced/share/applications/quorvel-messenger.desktop"
 check_exec "$spaced/share/applications/quorvel-messenger.desktop" "Exec=\"$spaced/bin/quorvel-messenger\""
 
-# 3. A package build stages into DESTDIR; the entries name the final place.
+# 3. A package build stages into DESTDIR; the entries name the final place. Everything,
+# an autostart entry the build may have been given included, stays inside DESTDIR.
 DESTDIR=$tmp/stage "$cmake" --install "$build" --prefix /usr >"$tmp/install3.log"
 check_exec "$tmp/stage/usr/share/applications/quorvel-messenger.desktop" "Exec=/usr/bin/quorvel-messenger"
 [ -x "$tmp/stage/usr/bin/quorvel-messenger" ] || fail "staged program missing"
