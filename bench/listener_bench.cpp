@@ -2,12 +2,26 @@
 // message is one connection (connect, record in 256-byte pieces, acknowledgement, close).
 // The same load runs against a minimal reference receiver (accept, read to the terminator,
 // acknowledge, close); the goal is that the listener reaches at least 90% of it, both with
-// one sender at a time and with 4 concurrent senders.
+// one sender at a time and with 4 concurrent senders. It runs twice: the listener alone,
+// and the program's whole path, where every record is handed through the UI port to the
+// main view (default settings, sound on) and a slice ends only when the view has taken
+// every record acknowledged in it.
+//
+// Then the hostile-load figure: a normal sender's time to acknowledgement while 100 idle
+// and 10 trickling connections are open, against the same without them; goal: at most 3x.
 //
 //   listener_bench [milliseconds per slice, default 50]
 #include "net/ReceiveThread.h"
 #include "net/WireFormat.h"
+#include "platform/Paths.h"
+#include "platform/ProfileStore.h"
+#include "platform/QtUiPort.h"
 #include "platform/Socket.h"
+#include "view/MainView.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -22,7 +36,7 @@
 #include <vector>
 
 using namespace quorvel;
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 namespace {
 
@@ -100,39 +114,192 @@ struct Result {
     double perSecond() const { return seconds > 0 ? static_cast<double>(confirmed) / seconds : 0; }
 };
 
+// One message as a sender delivers it; true when the acknowledgement confirms it.
+bool sendOne(int port, const std::string& record, const std::string& bindAddress = {}) {
+    char reply[wire::kAckReadSize];
+    Socket s = Socket::connect("127.0.0.1", port, 3000, nullptr, bindAddress);
+    if (!s.valid())
+        return false;
+    for (std::size_t at = 0; at < record.size(); at += wire::kPieceSize)
+        s.send(record.data() + at, std::min(wire::kPieceSize, record.size() - at));
+    const long long n = s.receive(reply, sizeof reply, 3000);
+    return n > 0 && wire::isAcknowledged(std::string_view(reply, static_cast<std::size_t>(n)), record.size());
+}
+
 // Runs `senders` threads that each send records back to back for durationMs.
 Result measure(int port, int senders, const std::string& record, long long durationMs) {
     std::atomic<long> confirmed{0};
     std::atomic<long> failed{0};
-    const auto start = Clock::now();
+    const auto start = SteadyClock::now();
     const auto deadline = start + std::chrono::milliseconds(durationMs);
     std::vector<std::thread> threads;
     for (int i = 0; i < senders; ++i) {
         threads.emplace_back([&] {
-            char reply[wire::kAckReadSize];
-            while (Clock::now() < deadline) {
-                Socket s = Socket::connect("127.0.0.1", port, 3000, nullptr);
-                bool ok = s.valid();
-                for (std::size_t at = 0; ok && at < record.size(); at += wire::kPieceSize)
-                    s.send(record.data() + at, std::min(wire::kPieceSize, record.size() - at));
-                if (ok) {
-                    const long long n = s.receive(reply, sizeof reply, 3000);
-                    ok = n > 0 && wire::isAcknowledged(std::string_view(reply, static_cast<std::size_t>(n)),
-                                                       record.size());
-                }
-                (ok ? confirmed : failed).fetch_add(1, std::memory_order_relaxed);
-            }
+            while (SteadyClock::now() < deadline)
+                (sendOne(port, record) ? confirmed : failed).fetch_add(1, std::memory_order_relaxed);
         });
     }
     for (auto& t : threads)
         t.join();
-    return {confirmed.load(), failed.load(), std::chrono::duration<double>(Clock::now() - start).count()};
+    return {confirmed.load(), failed.load(), std::chrono::duration<double>(SteadyClock::now() - start).count()};
 }
+
+// The program's path: the UI port hands every record to a main view on this thread, which
+// runs the event loop while the senders work. The view holds at most 100 messages; the list
+// is emptied as the user's Discard all does whenever it is full, and that cost is part of
+// the figure.
+class ProgramPath {
+public:
+    explicit ProgramPath(Profile& profile) : m_view(std::make_unique<CZx20View>(profile, m_port)) {
+        QObject::connect(&m_port, &QtUiPort::messagesArrived,
+                         [this](const std::vector<MessageHandOver::Item>& batch) { take(batch); });
+        m_view->resize(305, 400);
+        m_view->show();
+        m_listener = CReceiveThread::start(m_port, 0);
+    }
+    ~ProgramPath() {
+        m_listener->requestStop();
+        m_listener->waitForEnd(5000);
+    }
+    const std::shared_ptr<ReceiveThreadControl>& listener() const { return m_listener; }
+
+    // measure() on another thread; the slice ends when the view has every record confirmed in it.
+    Result measure(int senders, const std::string& record, long long durationMs) {
+        const long takenBefore = m_taken;
+        const auto start = SteadyClock::now();
+        Result result;
+        std::atomic<bool> done{false};
+        std::thread load([&] {
+            result = ::measure(m_listener->port(), senders, record, durationMs);
+            done = true;
+            QMetaObject::invokeMethod(qApp, [] {}, Qt::QueuedConnection);  // wakes the wait below
+        });
+        // Waits for events like the program's own event loop, so the user-interface thread
+        // takes no more of the processor than the program would.
+        while (!done || m_taken - takenBefore < result.confirmed)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        load.join();
+        result.seconds = std::chrono::duration<double>(SteadyClock::now() - start).count();
+        return result;
+    }
+
+private:
+    void take(const std::vector<MessageHandOver::Item>& batch) {
+        for (std::size_t at = 0; at < batch.size();) {
+            if (m_view->messageCount() >= CZx20View::kArrivalLimit)
+                m_view->ClearMessageList();
+            const std::size_t room = std::size_t(CZx20View::kArrivalLimit - m_view->messageCount());
+            const std::size_t count = std::min(room, batch.size() - at);
+            m_view->receiveMessages(std::vector<MessageHandOver::Item>(batch.begin() + long(at),
+                                                                       batch.begin() + long(at + count)));
+            at += count;
+            m_taken += long(count);
+        }
+    }
+
+    QtUiPort m_port;
+    std::unique_ptr<CZx20View> m_view;
+    std::shared_ptr<ReceiveThreadControl> m_listener;
+    long m_taken = 0;
+};
+
+// Alternating slices against the reference; prints the figures and returns whether the
+// goal is met. measureOurs runs one slice against the receiver under test.
+template <typename MeasureOurs>
+bool compareWithReference(const char* label, int senders, int referencePort, const std::string& record,
+                          long long sliceMs, MeasureOurs measureOurs) {
+    Result ours, theirs;
+    std::vector<double> ratios;
+    for (int pair = 0; pair < kSlicePairs; ++pair) {
+        Result oursSlice, referenceSlice;
+        if (pair % 2 == 0) {
+            referenceSlice = measure(referencePort, senders, record, sliceMs);
+            oursSlice = measureOurs();
+        } else {
+            oursSlice = measureOurs();
+            referenceSlice = measure(referencePort, senders, record, sliceMs);
+        }
+        ours += oursSlice;
+        theirs += referenceSlice;
+        ratios.push_back(oursSlice.perSecond() / std::max(referenceSlice.perSecond(), 1.0));
+    }
+    std::sort(ratios.begin(), ratios.end());
+    const double ratio = ratios[ratios.size() / 2];
+    const bool met = ratio >= kGoal && ours.failed == 0;
+    std::printf("%s, %s: %.0f msg/s, reference %.0f msg/s (ratio of totals %.1f%%), median ratio of pairs %.1f%%, "
+                "unconfirmed %ld/%ld -> goal (>= %.0f%%) %s\n",
+                label, senders == 1 ? "sequential  " : "4 concurrent", ours.perSecond(), theirs.perSecond(),
+                100 * ours.perSecond() / theirs.perSecond(), 100 * ratio, ours.failed, theirs.failed, 100 * kGoal,
+                met ? "met" : "NOT met");
+    return met;
+}
+
+// Median time to acknowledgement of one normal sender over `count` sends, in microseconds.
+double medianAckMicros(int port, const std::string& record, int count) {
+    std::vector<double> times;
+    for (int i = 0; i < count; ++i) {
+        const auto start = SteadyClock::now();
+        if (!sendOne(port, record, "127.0.0.2"))
+            return -1;
+        times.push_back(std::chrono::duration<double, std::micro>(SteadyClock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// Connections that hold slots without finishing a record: idle ones from a few addresses
+// each, and trickling ones that send a byte every 200 ms so that they never fall idle.
+class HostileLoad {
+public:
+    HostileLoad(int port, int idle, int trickling) {
+        for (int i = 0; i < idle; ++i)
+            m_idle.push_back(Socket::connect("127.0.0.1", port, 3000, nullptr, "127.0.1." + std::to_string(1 + i / 8)));
+        for (int i = 0; i < trickling; ++i)
+            m_trickling.push_back(Socket::connect("127.0.0.1", port, 3000, nullptr, "127.0.2." + std::to_string(1 + i)));
+        m_thread = std::thread([this] {
+            while (!m_stop) {
+                for (const Socket& s : m_trickling)
+                    s.send("x", 1);
+                for (int i = 0; i < 20 && !m_stop; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+    }
+    ~HostileLoad() {
+        m_stop = true;
+        m_thread.join();
+    }
+    bool allConnected() const {
+        return std::all_of(m_idle.begin(), m_idle.end(), [](const Socket& s) { return s.valid(); }) &&
+               std::all_of(m_trickling.begin(), m_trickling.end(), [](const Socket& s) { return s.valid(); });
+    }
+
+private:
+    std::vector<Socket> m_idle, m_trickling;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const long long sliceMs = argc > 1 ? std::atoll(argv[1]) : 50;
+    // A settings store and data folder of its own, with every setting at its default.
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", QDir(home.path()).filePath(QStringLiteral("config")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", QDir(home.path()).filePath(QStringLiteral("data")).toLocal8Bit());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    createFolders(dataFolderPath());
+    QFile::copy(QStringLiteral(":/sounds/receive.wav"), QString::fromStdString(dataFolderPath()) + QStringLiteral("receive.wav"));
+    auto store = ProfileStore::open(ProfileStore::defaultPath());
+    if (!store) {
+        std::fprintf(stderr, "no settings store\n");
+        return 2;
+    }
+    Profile profile(*store);
+
     const std::string record = wire::encode(
         "Alice Smith",
         "Message from Alice Smith to Bob/pc12.\r\n\r\nThe build is green again; the listener benchmark runs "
@@ -141,10 +308,12 @@ int main(int argc, char** argv) {
 
     CountingUi ui;
     auto listener = CReceiveThread::start(ui, 0);
-    while (listener->port() == 0 && !listener->ended())
+    ProgramPath program(profile);
+    while ((listener->port() == 0 && !listener->ended()) ||
+           (program.listener()->port() == 0 && !program.listener()->ended()))
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (listener->ended()) {
-        std::fprintf(stderr, "the listener did not start\n");
+    if (listener->ended() || program.listener()->ended()) {
+        std::fprintf(stderr, "a listener did not start\n");
         return 2;
     }
     ReferenceReceiver reference;
@@ -154,32 +323,26 @@ int main(int argc, char** argv) {
     std::printf("record %zu bytes, %d slices of %lld ms per receiver and load\n", record.size(), kSlicePairs,
                 sliceMs);
     bool goalMet = true;
-    for (const int senders : {1, 4}) {
-        Result ours, theirs;
-        std::vector<double> ratios;
-        for (int pair = 0; pair < kSlicePairs; ++pair) {
-            Result listenerSlice, referenceSlice;
-            if (pair % 2 == 0) {
-                referenceSlice = measure(referencePort, senders, record, sliceMs);
-                listenerSlice = measure(listenerPort, senders, record, sliceMs);
-            } else {
-                listenerSlice = measure(listenerPort, senders, record, sliceMs);
-                referenceSlice = measure(referencePort, senders, record, sliceMs);
-            }
-            ours += listenerSlice;
-            theirs += referenceSlice;
-            ratios.push_back(listenerSlice.perSecond() / std::max(referenceSlice.perSecond(), 1.0));
-        }
-        std::sort(ratios.begin(), ratios.end());
-        const double ratio = ratios[ratios.size() / 2];
-        const bool met = ratio >= kGoal && ours.failed == 0;
-        goalMet = goalMet && met;
-        std::printf("%s: listener %.0f msg/s, reference %.0f msg/s (ratio of totals %.1f%%), median ratio of "
-                    "pairs %.1f%%, unconfirmed %ld/%ld -> goal (>= %.0f%%) %s\n",
-                    senders == 1 ? "sequential  " : "4 concurrent", ours.perSecond(), theirs.perSecond(),
-                    100 * ours.perSecond() / theirs.perSecond(), 100 * ratio, ours.failed, theirs.failed,
-                    100 * kGoal, met ? "met" : "NOT met");
+    for (const int senders : {1, 4})
+        goalMet &= compareWithReference("listener alone ", senders, referencePort, record, sliceMs,
+                                        [&] { return measure(listenerPort, senders, record, sliceMs); });
+    for (const int senders : {1, 4})
+        goalMet &= compareWithReference("program's path", senders, referencePort, record, sliceMs,
+                                        [&] { return program.measure(senders, record, sliceMs); });
+
+    constexpr int kSends = 300;
+    const double quiet = medianAckMicros(listenerPort, record, kSends);
+    double loaded = -1;
+    {
+        HostileLoad hostile(listenerPort, 100, 10);
+        if (hostile.allConnected())
+            loaded = medianAckMicros(listenerPort, record, kSends);
     }
+    const bool hostileMet = quiet > 0 && loaded > 0 && loaded <= 3 * quiet;
+    goalMet &= hostileMet;
+    std::printf("hostile load: median time to acknowledgement %.0f us with 100 idle and 10 trickling connections "
+                "open, %.0f us without (%.2fx) -> goal (<= 3x) %s\n",
+                loaded, quiet, quiet > 0 ? loaded / quiet : 0.0, hostileMet ? "met" : "NOT met");
 
     listener->requestStop();
     listener->waitForEnd(5000);

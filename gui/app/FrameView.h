@@ -2,11 +2,14 @@
 // What the main frame needs of the view in its middle: the commands the view handles,
 // the reports it must hear of, and the signals through which it drives the status bar,
 // the tray icon and the start of background work.
+#include "platform/MessageHandOver.h"
 #include "platform/UiPort.h"
 
 #include <QIcon>
 #include <QObject>
 #include <QString>
+
+#include <vector>
 
 class QWidget;
 
@@ -35,7 +38,8 @@ public:
     virtual void reloadSettings() = 0;
     virtual void reloadDestinations() = 0;
 
-    virtual void receiveMessage(const quorvel::IncomingMessage& message, bool remote) = 0;
+    // Records that arrived together, in order.
+    virtual void receiveMessages(const std::vector<quorvel::MessageHandOver::Item>& batch) = 0;
 
 signals:
     void statusMessage(const QString& text);

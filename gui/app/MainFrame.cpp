@@ -60,9 +60,9 @@ CMainFrame::CMainFrame(Profile& profile, QtUiPort& ui, QWidget* parent)
     m_ui.setBoxParent(this);
     connect(&m_ui, &QtUiPort::netReportArrived, this, &CMainFrame::OnNetReport);
     connect(&m_ui, &QtUiPort::statusTextChanged, this, &CMainFrame::setMessageText);
-    connect(&m_ui, &QtUiPort::messageArrived, this, [this](const IncomingMessage& message, bool remote) {
+    connect(&m_ui, &QtUiPort::messagesArrived, this, [this](const std::vector<MessageHandOver::Item>& batch) {
         if (m_view)
-            m_view->receiveMessage(message, remote);
+            m_view->receiveMessages(batch);
     });
 
     // Commands whose state depends on the view's state and the focus are brought up to

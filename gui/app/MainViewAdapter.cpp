@@ -54,8 +54,8 @@ void MainViewAdapter::stopElapsedTimer() { m_view->stopElapsedTimer(); }
 void MainViewAdapter::endSplitDrag() { m_view->endSplitDrag(); }
 void MainViewAdapter::reloadSettings() { m_view->reloadSettings(); }
 void MainViewAdapter::reloadDestinations() { m_view->reloadDestinations(); }
-void MainViewAdapter::receiveMessage(const IncomingMessage& message, bool remote) {
-    m_view->receiveMessage(message, remote);
+void MainViewAdapter::receiveMessages(const std::vector<MessageHandOver::Item>& batch) {
+    m_view->receiveMessages(batch);
 }
 
 }  // namespace quorvel

@@ -24,7 +24,7 @@ public:
     void endSplitDrag() override;
     void reloadSettings() override;
     void reloadDestinations() override;
-    void receiveMessage(const quorvel::IncomingMessage& message, bool remote) override;
+    void receiveMessages(const std::vector<quorvel::MessageHandOver::Item>& batch) override;
 
 private:
     bool isGroupCommand(int commandId) const;

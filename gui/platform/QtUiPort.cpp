@@ -35,8 +35,7 @@ void QtUiPort::deliverPendingMessages() {
         return;
     m_delivering = true;
     for (auto items = m_handOver.takeAll(); !items.empty(); items = m_handOver.takeAll())
-        for (const MessageHandOver::Item& item : items)
-            emit messageArrived(item.message, item.remote);
+        emit messagesArrived(items);
     m_delivering = false;
 }
 

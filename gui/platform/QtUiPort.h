@@ -37,7 +37,7 @@ public:
     // The program is ending: waiting workers are released, later boxes are not shown and
     // no further message is taken.
     void close();
-    // Emits messageArrived for every message taken and not yet delivered, in arrival order.
+    // Emits messagesArrived with every message taken and not yet delivered, in arrival order.
     // Runs by itself on the GUI thread; call it once more after close() and the listener's
     // end, so that no acknowledged message is lost.
     void deliverPendingMessages();
@@ -47,7 +47,8 @@ public:
     static std::string toBytes(const QString& text);
 
 signals:
-    void messageArrived(const quorvel::IncomingMessage& message, bool remote);
+    // Records taken from the listener, in the order they arrived.
+    void messagesArrived(const std::vector<quorvel::MessageHandOver::Item>& batch);
     void netReportArrived(int code, const QString& text);
     void statusTextChanged(const QString& text);
 

@@ -208,6 +208,9 @@ void CZx20View::createControls() {
     m_elapsedTimer = new QTimer(this);
     m_elapsedTimer->setInterval(kElapsedTimerPeriodMs);
     connect(m_elapsedTimer, &QTimer::timeout, this, &CZx20View::onElapsedTick);
+    m_presentTimer = new QTimer(this);
+    m_presentTimer->setSingleShot(true);
+    connect(m_presentTimer, &QTimer::timeout, this, &CZx20View::presentArrivals);
 }
 
 void CZx20View::ReloadSettings() {
@@ -408,6 +411,26 @@ void CZx20View::UpdateCountDisplay() {
 }
 
 QString CZx20View::countDisplayText(int count) { return countCaption(count); }
+
+void CZx20View::ClearMessageList() {
+    m_displayEdit->clear();
+    m_destinationCombo->setEditText(QString());
+    if (!m_bAutoAnswer && m_bComposeReplaceable) {
+        setComposeText(QString());
+    }
+    for (int k = 1; k <= m_nMessageCount; ++k) {
+        quorvel::StoredMessage& message = m_messages[std::size_t(k)];
+        if (m_bStoreAndLoad && !message.filePath.empty()) {
+            QFile::remove(QFile::decodeName(QByteArray::fromStdString(message.filePath)));
+        }
+        message = {};
+    }
+    m_nMessageCount = 0;
+    m_nCurrentMessage = 0;
+    m_nShowPending = 0;
+    m_bArrivalPending = m_bComposeRefreshPending = false;
+    UpdateCountDisplay();
+}
 
 void CZx20View::togglePopup() { m_bPopup = m_bPopup ? 0 : 1; }
 
@@ -708,10 +731,35 @@ void CZx20View::send() {
 // ---- Arrivals.
 
 void CZx20View::receiveMessage(const quorvel::IncomingMessage& message, bool remote) {
+    takeArrival(message, remote);
+    presentArrivals();
+}
+
+// Records from the listener are taken into the list at once, but shown, counted and sounded
+// at most ten times a second: the user sees the same as after each of them, and a flood
+// costs the window little.
+void CZx20View::receiveMessages(const std::vector<quorvel::MessageHandOver::Item>& batch) {
+    for (const quorvel::MessageHandOver::Item& item : batch) {
+        takeArrival(item.message, item.remote);
+    }
+    if (m_presentTimer->isActive()) {
+        return;
+    }
+    const qint64 sinceLast = m_lastPresented.isValid() ? m_lastPresented.elapsed() : kPresentIntervalMs;
+    if (sinceLast >= kPresentIntervalMs) {
+        presentArrivals();
+    } else {
+        m_presentTimer->start(int(kPresentIntervalMs - sinceLast));
+    }
+}
+
+void CZx20View::takeArrival(const quorvel::IncomingMessage& message, bool remote) {
     // Everything below works on a copy of its own, whoever owns the record handed in.
     const quorvel::IncomingMessage arrival = message;
     if (m_nMessageCount >= kArrivalLimit) {
         refuseWhenFull(arrival, remote);
+        m_bComposeRefreshPending = false;
+        m_bSoundPending = true;
         return;
     }
     const quorvel::wire::Decoded decoded = quorvel::wire::decode(arrival.text);
@@ -720,12 +768,32 @@ void CZx20View::receiveMessage(const quorvel::IncomingMessage& message, bool rem
         return;
     }
     const int slot = acceptIntoList(decoded, arrival.peerAddress);
-    showArrived(slot);
+    // With "DontAutoLast" the display stays on what the user is reading, unless there was nothing.
+    if (!m_bDontAutoLast || m_nMessageCount == 0) {
+        m_nShowPending = slot;
+    }
     m_nMessageCount = slot;
-    popUpOnArrival();
-    UpdateCountDisplay();
-    refreshComposeFromCurrent();
-    playArrivalSound();
+    m_bArrivalPending = m_bComposeRefreshPending = m_bSoundPending = true;
+}
+
+void CZx20View::presentArrivals() {
+    m_presentTimer->stop();
+    m_lastPresented.start();
+    if (m_nShowPending > 0) {
+        showMessage(m_nShowPending);
+        m_nShowPending = 0;
+    }
+    if (m_bArrivalPending) {
+        popUpOnArrival();
+        UpdateCountDisplay();
+    }
+    if (m_bComposeRefreshPending) {
+        refreshComposeFromCurrent();
+    }
+    if (m_bSoundPending) {
+        playArrivalSound();
+    }
+    m_bArrivalPending = m_bComposeRefreshPending = m_bSoundPending = false;
 }
 
 // The list is full: the message is dropped and the compose box says so. A draft the user
@@ -737,7 +805,6 @@ void CZx20View::refuseWhenFull(const quorvel::IncomingMessage& arrival, bool rem
             m_destinationCombo->setEditText(QtUiPort::toText(arrival.peerAddress));
         }
     }
-    playArrivalSound();
 }
 
 // A rejected message is neither stored, shown nor sounded.
@@ -751,13 +818,6 @@ int CZx20View::acceptIntoList(const quorvel::wire::Decoded& decoded, const std::
     stored.sender = quorvel::senderKey(decoded.senderName, peerAddress);
     stored.filePath.clear();
     return slot;
-}
-
-// With "DontAutoLast" the display stays on what the user is reading, unless there was nothing.
-void CZx20View::showArrived(int slot) {
-    if (!m_bDontAutoLast || m_nMessageCount == 0) {
-        showMessage(slot);
-    }
 }
 
 void CZx20View::showMessage(int k) {

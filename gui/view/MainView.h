@@ -13,7 +13,7 @@
 //    tray icon and its tip; the view sets the window title itself),
 //    addSenderGroupsChanged (rebuild "&Add sender to..." from addSenderGroups()) and
 //    popUpRequested (a message arrived with pop-up on: restore, raise and flash the window).
-//  - hand every received record to receiveMessage().
+//  - hand the received records to receiveMessages(), a batch at a time.
 //  - call stopElapsedTimer() on reports 0 and 10+N, endSplitDrag() after the send-result
 //    box, reloadSettings() when Preferences closes, reloadDestinations() when the Address
 //    Book closes, onGroupCommand(id) for ids 20000 up to 20000 + groupIdCount().
@@ -21,6 +21,7 @@
 //    isEditCommandEnabled() / runEditCommand(), and "P&op up on message receipt" through
 //    togglePopup() / popupOnReceipt(), "&Visit QuorvelMessenger Web Site" to visitWebSite().
 //  - the view handles Send itself (button, Alt+Enter, Enter outside the compose box).
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QList>
 #include <QPair>
@@ -38,6 +39,7 @@
 #include "messages/StoredMessage.h"
 #include "net/WireFormat.h"
 #include "platform/Clock.h"
+#include "platform/MessageHandOver.h"
 #include "platform/UiPort.h"
 
 class QCheckBox;
@@ -99,6 +101,9 @@ public:
 
     // Caption, tray tip and tray icon for the current message count.
     void UpdateCountDisplay();
+    // Empties the list, the display and the destination (and an untouched compose box);
+    // deletes the messages' store files.
+    void ClearMessageList();
     // Re-reads every cached setting except "Popup" and "BottomRecText".
     void ReloadSettings();
     // Rebuilds the destination box, the address lists and the "Add sender to..." groups
@@ -128,6 +133,8 @@ public slots:
     void onGroupCommand(int commandId);
     // A record the listener received; remote when it came from another machine.
     void receiveMessage(const quorvel::IncomingMessage& message, bool remote);
+    // Records that arrived together, in order.
+    void receiveMessages(const std::vector<quorvel::MessageHandOver::Item>& batch);
     void togglePopup();
     void visitWebSite();
 
@@ -143,11 +150,12 @@ protected:
 private:
     static const quorvel::DateTimeFormatter& localeFormatter();
 
-    // The steps of an arrival, in the order receiveMessage runs them.
+    // The steps of an arrival: taking it into the list, then presenting what arrived.
+    void takeArrival(const quorvel::IncomingMessage& message, bool remote);
     void refuseWhenFull(const quorvel::IncomingMessage& arrival, bool remote);
     bool passesFilters(const quorvel::wire::Decoded& decoded) const;
     int acceptIntoList(const quorvel::wire::Decoded& decoded, const std::string& peerAddress);
-    void showArrived(int slot);
+    void presentArrivals();
     void popUpOnArrival();
     void refreshComposeFromCurrent();
     void playArrivalSound();
@@ -212,6 +220,16 @@ private:
     QList<QPair<int, QString>> m_addSenderGroups;
 
     std::array<QIcon, kTrayIconCount> m_hTrayIcons;
+
+    // What arrivals taken since the last presentation still have to show, and when the last
+    // presentation was.
+    static constexpr qint64 kPresentIntervalMs = 100;
+    QTimer* m_presentTimer = nullptr;
+    QElapsedTimer m_lastPresented;
+    int m_nShowPending = 0;
+    bool m_bArrivalPending = false;
+    bool m_bComposeRefreshPending = false;
+    bool m_bSoundPending = false;
 
     bool m_bDragging = false;
     bool m_bLayoutReady = false;

@@ -434,7 +434,7 @@ void ArrivalTest::messagesTakenBeforeTheEndAreDelivered() {
     quorvel::QtUiPort port;
     auto* view = new CZx20View(*f.profile, port, nullptr, f.clock, f.formatter);
     std::unique_ptr<CZx20View> owner(view);
-    connect(&port, &quorvel::QtUiPort::messageArrived, view, &CZx20View::receiveMessage);
+    connect(&port, &quorvel::QtUiPort::messagesArrived, view, &CZx20View::receiveMessages);
 
     QVERIFY(port.incomingMessage(record("First"), true));
     QVERIFY(port.incomingMessage(record("Second"), true));

@@ -31,8 +31,9 @@ public:
     void endSplitDrag() override { ++dragEnds; }
     void reloadSettings() override { ++settingsReloads; }
     void reloadDestinations() override { ++destinationReloads; }
-    void receiveMessage(const quorvel::IncomingMessage& message, bool remote) override {
-        received.append({message, remote});
+    void receiveMessages(const std::vector<quorvel::MessageHandOver::Item>& batch) override {
+        for (const auto& item : batch)
+            received.append({item.message, item.remote});
     }
 
     QList<int> commands;
