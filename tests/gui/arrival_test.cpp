@@ -104,6 +104,7 @@ private slots:
     void recordFromSocketReachesTheDisplay();
     void messagesTakenBeforeTheEndAreDelivered();
     void megabyteLineIsShownAndTheWindowAnswers();
+    void burstIsShownOnceAndSoonAfter();
 };
 
 void ArrivalTest::standardRecordIsShown() {
@@ -470,6 +471,27 @@ void ArrivalTest::megabyteLineIsShownAndTheWindowAnswers() {
         longest = std::max(longest, block.length());
     QVERIFY2(longest <= 1025, qPrintable(QString::number(longest)));
     QVERIFY(f.compose()->document()->blockCount() > 1000);
+}
+
+// Records from the listener come in batches: a batch is taken whole and presented once, and
+// a batch right after it is presented a moment later rather than not at all.
+void ArrivalTest::burstIsShownOnceAndSoonAfter() {
+    ArrivalFixture f;
+    CZx20View& view = f.makeArrivalView();
+    QSignalSpy counts(&view, &CZx20View::countDisplayChanged);
+    auto item = [](const std::string& body) { return quorvel::MessageHandOver::Item{record(body), true}; };
+
+    view.receiveMessages({item("One"), item("Two"), item("Three")});
+    QCOMPARE(view.messageCount(), 3);
+    QCOMPARE(counts.count(), 1);
+    QCOMPARE(f.display()->toPlainText(), shownText(QStringLiteral("Three")));
+    QCOMPARE(f.sounds.size(), 1);
+
+    view.receiveMessages({item("Four")});
+    QCOMPARE(view.messageCount(), 4);
+    QTRY_COMPARE_WITH_TIMEOUT(f.display()->toPlainText(), shownText(QStringLiteral("Four")), 5000);
+    QCOMPARE(view.window()->windowTitle(), QStringLiteral("QuorvelMessenger [ 4 messages ]"));
+    QCOMPARE(f.sounds.size(), 2);
 }
 
 QTEST_MAIN(ArrivalTest)
