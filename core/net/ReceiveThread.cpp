@@ -133,10 +133,7 @@ void ReceiveThreadControl::markEnded() {
 
 std::shared_ptr<ReceiveThreadControl> CReceiveThread::start(UiPort& ui, const Profile& profile,
                                                             ReceiveLimits limits) {
-    int port = settings::TcpPort.read(profile);
-    if (port < 1 || port > 65535)
-        port = settings::TcpPort.defaultValue;
-    return start(ui, port, limits);
+    return start(ui, settings::TcpPort.read(profile), limits);
 }
 
 std::shared_ptr<ReceiveThreadControl> CReceiveThread::start(UiPort& ui, int port, ReceiveLimits limits) {

@@ -4,9 +4,11 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cerrno>
 #include <cstring>
@@ -273,6 +275,69 @@ std::string refusalOf(sqlite3* db, const std::string& path, std::int64_t version
     return {};
 }
 
+// Why the open file cannot be used as the store (damaged, foreign or newer), found by
+// reading only; empty when it can.
+std::string examine(sqlite3* db, const std::string& path) {
+    {
+        Statement check(db, "PRAGMA quick_check");
+        const int status = check.step();
+        if (status != SQLITE_ROW || check.text(0) != "ok")
+            return "The settings file " + path + " is damaged or is not a settings store (" +
+                   (status == SQLITE_ROW ? check.text(0) : sqliteError(db)) + "); it was left unchanged.";
+    }
+    Statement versionQuery(db, "PRAGMA user_version");
+    if (versionQuery.step() != SQLITE_ROW)
+        return "Cannot read the settings file " + path + ": " + sqliteError(db);
+    return refusalOf(db, path, versionQuery.integer(0));
+}
+
+// The path as an SQLite file URI: every byte but the unreserved ones and "/" escaped.
+std::string fileUri(const std::string& path) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            uri.push_back(c);
+        } else {
+            uri.push_back('%');
+            uri.push_back(hex[byte >> 4]);
+            uri.push_back(hex[byte & 0xf]);
+        }
+    }
+    return uri;
+}
+
+// A connection that only reads: it never merges a pending journal into the file, never
+// removes one and takes no write lock. Where the store's folder is read-only too and no
+// journal files exist, SQLite cannot set up its shared index; the file is then read as
+// it lies, which is exact, since no writer can be at work there.
+sqlite3* openForReading(const std::string& path, std::string* error) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, kBusyTimeoutMs);
+        sqlite3_extended_result_codes(db, 1);
+        Statement probe(db, "SELECT count(*) FROM sqlite_master");
+        const int status = probe.step();
+        const int code = sqlite3_extended_errcode(db);
+        const bool noIndex = code == SQLITE_READONLY_CANTINIT || code == SQLITE_READONLY_DIRECTORY ||
+                             (code & 0xff) == SQLITE_CANTOPEN;
+        if (status == SQLITE_ROW || !noIndex)
+            return db;
+    }
+    sqlite3_close_v2(db);
+    db = nullptr;
+    const std::string uri = fileUri(path) + "?immutable=1";
+    if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, nullptr) !=
+        SQLITE_OK) {
+        *error = "Cannot open the settings file " + path + ": " + sqliteError(db);
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    sqlite3_extended_result_codes(db, 1);
+    return db;
+}
+
 bool migrate(sqlite3* db, const std::string& path, std::string* error) {
     if (!exec(db, "BEGIN IMMEDIATE")) {
         *error = "Cannot lock the settings file " + path + ": " + sqliteError(db);
@@ -312,6 +377,19 @@ std::unique_ptr<ProfileStore> ProfileStore::open(const std::string& path, std::s
         *error = "Cannot create the folder of the settings file " + path + ": " + std::strerror(errno);
         return nullptr;
     }
+    // A damaged, foreign or newer file is reported and kept as it is: the user may want to
+    // recover it. It is examined by reading only, before anything opens it for writing,
+    // since even opening a file for writing may merge its pending journal into it.
+    struct stat existing {};
+    if (::stat(path.c_str(), &existing) == 0 && existing.st_size > 0) {
+        std::unique_ptr<sqlite3, decltype(&sqlite3_close_v2)> reader(openForReading(path, error), &sqlite3_close_v2);
+        if (!reader)
+            return nullptr;
+        if (std::string refusal = examine(reader.get(), path); !refusal.empty()) {
+            *error = std::move(refusal);
+            return nullptr;
+        }
+    }
     if (!createPrivateFile(path, error))
         return nullptr;
 
@@ -325,37 +403,31 @@ std::unique_ptr<ProfileStore> ProfileStore::open(const std::string& path, std::s
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     sqlite3_extended_result_codes(db, 1);
 
-    // A damaged or foreign file is reported and kept as it is: the user may want to
-    // recover it, so nothing here rewrites it.
-    {
-        Statement check(db, "PRAGMA quick_check");
-        const int status = check.step();
-        if (status != SQLITE_ROW || check.text(0) != "ok") {
-            *error = "The settings file " + path + " is damaged or is not a settings store (" +
-                     (status == SQLITE_ROW ? check.text(0) : sqliteError(db)) + "); it was left unchanged.";
-            return nullptr;
-        }
-    }
-    // Refuse a foreign or newer file before anything (even the journal mode) changes it.
-    {
-        Statement versionQuery(db, "PRAGMA user_version");
-        if (versionQuery.step() != SQLITE_ROW) {
-            *error = "Cannot read the settings file " + path + ": " + sqliteError(db);
-            return nullptr;
-        }
-        if (std::string refusal = refusalOf(db, path, versionQuery.integer(0)); !refusal.empty()) {
-            *error = std::move(refusal);
-            return nullptr;
-        }
-    }
     // WAL lets readers go on while another process writes; FULL makes every commit reach
     // the disk before the write call returns.
     if (!enableWal(db) || !exec(db, "PRAGMA synchronous = FULL")) {
         *error = "Cannot set up the settings file " + path + ": " + sqliteError(db);
         return nullptr;
     }
+    // Refuses, inside the write lock, a file that another process filled in the meantime.
     if (!migrate(db, path, error))
         return nullptr;
+    return std::unique_ptr<ProfileStore>(new ProfileStore(std::move(impl)));
+}
+
+std::unique_ptr<ProfileStore> ProfileStore::openReadOnly(const std::string& path, std::string* error) {
+    std::string ignored;
+    if (!error)
+        error = &ignored;
+    auto impl = std::make_unique<Impl>();
+    impl->path = path;
+    impl->db = openForReading(path, error);
+    if (!impl->db)
+        return nullptr;
+    if (std::string refusal = examine(impl->db, path); !refusal.empty()) {
+        *error = std::move(refusal);
+        return nullptr;
+    }
     return std::unique_ptr<ProfileStore>(new ProfileStore(std::move(impl)));
 }
 

@@ -27,8 +27,12 @@ struct ProfileValue {
 class ProfileStore {
 public:
     // Opens (creating with mode 0600, and its folder with 0700) the store file at path.
-    // Returns null and sets *error when the file cannot be opened or is not a store.
+    // Returns null and sets *error when the file cannot be opened or is not a store; such a
+    // file is left exactly as it was, pending journal included.
     static std::unique_ptr<ProfileStore> open(const std::string& path, std::string* error = nullptr);
+    // Opens an existing store only to read it: no file is created or changed, no write lock
+    // is taken, and a store the user may only read opens all the same. Every write fails.
+    static std::unique_ptr<ProfileStore> openReadOnly(const std::string& path, std::string* error = nullptr);
     // The store of this user: $XDG_CONFIG_HOME/QuorvelMessenger/registry.db.
     static std::string defaultPath();
 

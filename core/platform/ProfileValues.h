@@ -4,13 +4,22 @@
 #include "platform/Paths.h"
 #include "platform/ProfileStore.h"
 
+#include <climits>
+
 namespace quorvel {
 
+// A number; a stored value outside lowest..highest (a hand-edited one, say) reads as the
+// default, the same for every reader.
 struct IntSetting {
     const char* section;
     const char* name;
     int defaultValue;
-    int read(const Profile& profile) const { return profile.readInt(section, name, defaultValue); }
+    int lowest = INT_MIN;
+    int highest = INT_MAX;
+    int read(const Profile& profile) const {
+        const int value = profile.readInt(section, name, defaultValue);
+        return value < lowest || value > highest ? defaultValue : value;
+    }
     bool write(Profile& profile, int value) const { return profile.writeInt(section, name, value); }
 };
 
@@ -23,7 +32,7 @@ struct StringSetting {
 };
 
 namespace settings {
-inline constexpr IntSetting TcpPort{"Settings", "TCP Port", 7777};
+inline constexpr IntSetting TcpPort{"Settings", "TCP Port", 7777, 1, 65535};
 inline constexpr IntSetting Delay{"Settings", "Delay", 3000};
 inline constexpr StringSetting FullName{"Settings", "Full Name", ""};
 inline constexpr StringSetting SystemName{"Settings", "System Name", ""};

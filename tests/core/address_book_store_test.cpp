@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -40,8 +41,12 @@ class AddressBookStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_folder = fs::temp_directory_path() /
-                   ("address-book-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name());
+        // A parameterised test's names hold "/": one folder per test, not one inside another
+        // that removing the test's folder would leave behind.
+        std::string name =
+            "address-book-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        m_folder = fs::temp_directory_path() / name;
         fs::remove_all(m_folder);
         std::string error;
         m_store = ProfileStore::open((m_folder / "registry.db").string(), &error);

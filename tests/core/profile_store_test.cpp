@@ -1,11 +1,14 @@
 #include "platform/ProfileStore.h"
+#include "platform/ProfileValues.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -27,7 +30,12 @@ class ProfileStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_folder = fs::temp_directory_path() / ("profile-store-" + std::to_string(::getpid()) + "-" + info->name());
+        // A parameterised test's names hold "/": one folder per test, not one inside another
+        // that removing the test's folder would leave behind.
+        std::string name =
+            "profile-store-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        m_folder = fs::temp_directory_path() / name;
         fs::remove_all(m_folder);
         m_path = (m_folder / "config" / "registry.db").string();
         std::string error;
@@ -271,6 +279,18 @@ TEST_F(ProfileStoreTest, ProfileReadsTheirDefaultWhenMissingOrOfAnotherType) {
     EXPECT_EQ(profile.readInt("Settings", "Negative", 0), -2);
 }
 
+// Every reader of "TCP Port" (the listener, the senders, the command-line sender) gets a
+// hand-edited value outside 1..65535 as the default port, never cut to 16 bits.
+TEST_F(ProfileStoreTest, PortOutsideItsRangeReadsAsTheDefault) {
+    Profile profile(*m_store);
+    const std::pair<int, int> cases[] = {{70000, 7777}, {0, 7777}, {-1, 7777}, {65536, 7777},
+                                         {1, 1},        {65535, 65535}, {8000, 8000}};
+    for (const auto& [stored, read] : cases) {
+        ASSERT_TRUE(settings::TcpPort.write(profile, stored));
+        EXPECT_EQ(settings::TcpPort.read(profile), read) << "stored " << stored;
+    }
+}
+
 TEST_F(ProfileStoreTest, DamagedFileIsReportedAndLeftUnchanged) {
     m_store.reset();
     fs::remove(m_path + "-wal");
@@ -317,6 +337,90 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedDatabase{"OtherProgram", "CREATE TABLE mail (id INTEGER); INSERT INTO mail VALUES (1);", "another program"},
         RefusedDatabase{"NewerVersion", "CREATE TABLE keys (id INTEGER); PRAGMA user_version = 99;", "newer version"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A foreign database whose last writes still lie in its write-ahead log (its program
+// ended without folding them in) is refused without the log being folded in or removed.
+TEST_F(ProfileStoreTest, ForeignFileWithAPendingJournalIsLeftAsItWas) {
+    const std::string path = (m_folder / "other.db").string();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        sqlite3* db = nullptr;
+        const bool written =
+            sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
+            sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; CREATE TABLE mail (id INTEGER);"
+                             "INSERT INTO mail VALUES (1);", nullptr, nullptr, nullptr) == SQLITE_OK;
+        ::_exit(written ? 0 : 1);  // ends without closing: the log stays pending
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::string file = readFile(path);
+    const std::string journal = readFile(path + "-wal");
+    ASSERT_FALSE(journal.empty());
+
+    std::string error;
+    EXPECT_FALSE(ProfileStore::open(path, &error));
+    EXPECT_NE(error.find("another program"), std::string::npos) << error;
+    EXPECT_NE(error.find("left unchanged"), std::string::npos) << error;
+    EXPECT_TRUE(readFile(path) == file) << "the journal was folded into the file";
+    EXPECT_TRUE(readFile(path + "-wal") == journal) << "the journal was changed or removed";
+    EXPECT_FALSE(ProfileStore::openReadOnly(path, &error));
+    EXPECT_TRUE(readFile(path + "-wal") == journal);
+}
+
+// Reading the store takes no write lock: another copy in the middle of a write holds
+// nobody up.
+TEST_F(ProfileStoreTest, ReadOnlyOpeningReadsWhileAnotherConnectionWrites) {
+    ASSERT_TRUE(m_store->writeString("Settings", "System Name", "carol-pc"));
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(m_path.c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE; DELETE FROM key_values;", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    std::string error;
+    auto reader = ProfileStore::openReadOnly(m_path, &error);
+    sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
+    ASSERT_TRUE(reader) << error;
+    EXPECT_EQ(reader->value("Settings", "System Name")->data, "carol-pc");
+    EXPECT_FALSE(reader->writeString("Settings", "System Name", "x")) << "a write through a reading store";
+}
+
+// A store the user may only read (file and folder without write permission, and no
+// journal files beside it) opens for reading. Run as another user when this is root,
+// whom permissions do not stop.
+TEST_F(ProfileStoreTest, StoreTheUserMayOnlyReadOpensForReading) {
+    ASSERT_TRUE(m_store->writeString("Settings", "System Name", "carol-pc"));
+    m_store.reset();  // the last connection folds the journal in and removes it
+    ASSERT_FALSE(fs::exists(m_path + "-wal"));
+    const fs::path folder = m_folder / "config";
+    const uid_t reader = ::geteuid() == 0 ? 65534 : ::geteuid();
+    ASSERT_EQ(::chown(folder.c_str(), reader, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(::chown(m_path.c_str(), reader, static_cast<gid_t>(-1)), 0);
+    ::chmod(m_path.c_str(), 0400);
+    ::chmod(folder.c_str(), 0500);
+    ::chmod(m_folder.c_str(), 0755);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() != reader) {
+            ::setgroups(0, nullptr);
+            if (::setgid(65534) != 0 || ::setuid(reader) != 0)
+                ::_exit(3);
+        }
+        auto store = ProfileStore::openReadOnly(m_path);
+        const auto name = store ? store->value("Settings", "System Name") : std::nullopt;
+        ::_exit(!store ? 1 : name && name->data == "carol-pc" ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::chmod(folder.c_str(), 0700);
+    ::chmod(m_path.c_str(), 0600);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not opened, 2: value not read, 3: cannot become another user";
+    EXPECT_FALSE(fs::exists(m_path + "-wal"));
+}
 
 TEST_F(ProfileStoreTest, ManyThreadsWriteAndReadAtOnce) {
     constexpr int kThreads = 6;

@@ -153,7 +153,7 @@ void completeFromProfile(Sender& sender, TerminalUi& ui) {
     std::unique_ptr<ProfileStore> store;
     if (::access(path.c_str(), F_OK) == 0) {
         std::string error;
-        store = ProfileStore::open(path, &error);
+        store = ProfileStore::openReadOnly(path, &error);
         if (!store)
             ui.printError("quorvel-send: cannot read the settings " + path + " (" + error + "); using defaults");
     }
