@@ -1,8 +1,5 @@
 #include "net/SendThread.h"
 
-#include <sys/socket.h>
-#include <sys/time.h>
-
 #include <algorithm>
 #include <cctype>
 
@@ -20,12 +17,19 @@ std::string progressText(std::string_view what, std::string_view address) {
     return text;
 }
 
-// Keeps a blocking send from hanging on a peer that stops reading.
-void limitSendTime(const Socket& socket, long long ms) {
-    timeval limit{};
-    limit.tv_sec = static_cast<time_t>(ms / 1000);
-    limit.tv_usec = static_cast<suseconds_t>((ms % 1000) * 1000);
-    ::setsockopt(socket.fd(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+// Reports the addresses of a request that were not confirmed, sorted byte-wise and joined
+// by CR LF. Empty entries (an empty address, or one confirmed) are not reported.
+void reportOutcome(UiPort& ui, std::vector<std::string> addresses, bool incompatible) {
+    std::erase_if(addresses, [](const std::string& address) { return address.empty(); });
+    std::sort(addresses.begin(), addresses.end());
+    std::string list;
+    for (const auto& address : addresses) {
+        if (!list.empty())
+            list.append("\r\n");
+        list.append(address);
+    }
+    const int count = static_cast<int>(addresses.size());
+    ui.sendReport(count == 0 ? report::AllConfirmed : report::NotConfirmedBase + count, list, incompatible);
 }
 
 }  // namespace
@@ -92,6 +96,20 @@ Endpoint parseEndpoint(std::string_view hostPart, int defaultPort) {
     return endpoint;
 }
 
+std::string sendRefusal(std::size_t recordBytes) {
+    if (recordBytes <= wire::kMaxRecordBytes)
+        return {};
+    return "This message is too large to send: it takes " + std::to_string(recordBytes) +
+           " bytes, and a receiver takes at most " + std::to_string(wire::kMaxRecordBytes) +
+           " bytes (1 MiB).\r\nShorten the text and send it again.";
+}
+
+void SendRequestState::status(const std::string& text) {
+    std::lock_guard guard(lock);
+    if (m_nDelay != 0)
+        ui.statusText(text);
+}
+
 CSendThread::CSendThread(UiPort& ui, Mode mode, std::string addressList, std::string record, int defaultPort,
                          int delayMs, const Clock& clock)
     : m_strAddressList(std::move(addressList)),
@@ -104,7 +122,7 @@ void CSendThread::run() {
     const std::int64_t t0 = clock.tickMs();
     // Only this thread changes the budget, so it reads it without the lock.
     const std::int64_t budgetEnd = t0 + state.m_nDelay;
-    state.workerDeadline = budgetEnd + kWorkerGraceMs;
+    state.budgetEnd = budgetEnd;
     bool warningArmed = true;
 
     AddressListWalker walker(m_strAddressList);
@@ -133,7 +151,7 @@ void CSendThread::run() {
     }
 
     if (state.silent) {
-        // The single worker's own time-outs bound this wait.
+        // The single worker ends by the budget's end.
         state.m_evOneDone.wait();
         return;
     }
@@ -141,27 +159,25 @@ void CSendThread::run() {
     waitUntil(budgetEnd, state.m_evAllDone, 1);
 
     std::vector<std::string> unconfirmed;
+    bool incompatible = false;
     {
         std::lock_guard guard(state.lock);
         state.m_nDelay = 0;
-        for (auto& entry : state.m_arrPending)
-            if (!entry.empty())
-                unconfirmed.push_back(std::move(entry));
+        unconfirmed = std::move(state.m_arrPending);
         state.m_arrPending.clear();
+        incompatible = state.incompatible;
     }
-    std::sort(unconfirmed.begin(), unconfirmed.end());
-    std::string list;
-    for (const auto& address : unconfirmed) {
-        if (!list.empty())
-            list.append("\r\n");
-        list.append(address);
-    }
-    const int count = static_cast<int>(unconfirmed.size());
-    state.ui.netReport(count == 0 ? report::AllConfirmed : report::NotConfirmedBase + count, list);
+    reportOutcome(state.ui, std::move(unconfirmed), incompatible);
 
-    // Late workers still deliver into this request; it ends only after the last of them.
+    // Late workers still refer to this request; it ends only after the last of them.
     while (state.m_nActive.load() > 0)
         state.m_evOneDone.wait();
+}
+
+void CSendThread::notStarted() {
+    // Nothing was tried: every address counts as unconfirmed.
+    if (!m_state->silent)
+        reportOutcome(m_state->ui, splitAddressList(m_strAddressList), false);
 }
 
 int CSendThread::startWorker(std::string_view address) {
@@ -198,55 +214,69 @@ void CSendThread::waitUntil(std::int64_t end, AutoResetEvent& event, int activeL
 }
 
 long long CSendAddressThread::msLeft() const {
-    return std::max<std::int64_t>(1, m_request->workerDeadline - m_request->clock.tickMs());
+    return std::max<std::int64_t>(0, m_request->budgetEnd - m_request->clock.tickMs());
 }
 
-void CSendAddressThread::deliver() {
+std::optional<CSendAddressThread::Outcome> CSendAddressThread::deliver() {
     SendRequestState& request = *m_request;
-    UiPort& ui = request.ui;
-    const std::string_view hostPart = hostPartOf(m_strAddress);
-    ui.statusText(progressText(sendtext::Contacting, m_strAddress));
-    const Endpoint endpoint = parseEndpoint(hostPart, request.m_nDefaultPort);
-    Socket socket = Socket::connect(endpoint.host, endpoint.port, msLeft(), nullptr);
+    request.status(progressText(sendtext::Contacting, m_strAddress));
+    const Endpoint endpoint = parseEndpoint(hostPartOf(m_strAddress), request.m_nDefaultPort);
+    // The name look-up counts against the budget too.
+    const Socket socket = Socket::connect(endpoint.host, endpoint.port, msLeft(), nullptr);
     if (!socket.valid())
-        return;
+        return std::nullopt;
     {
         std::lock_guard guard(request.lock);
         if (request.m_nDelay == 0)
-            return;
+            return std::nullopt;
     }
 
-    ui.statusText(progressText(sendtext::Sending, m_strAddress));
+    // Writing and waiting for the acknowledgement share the one deadline, so a receiver
+    // that stops reading holds this worker no longer than the budget.
+    request.status(progressText(sendtext::Sending, m_strAddress));
     const std::string& record = request.m_strRecord;
-    limitSendTime(socket, msLeft());
-    for (std::size_t offset = 0; offset < record.size(); offset += wire::kPieceSize)
-        socket.send(record.data() + offset, std::min(wire::kPieceSize, record.size() - offset));
-
-    ui.statusText(progressText(sendtext::Verifying, m_strAddress));
-    char reply[wire::kAckReadSize];
-    const long long got = socket.receive(reply, sizeof reply, msLeft());
-    const bool confirmed =
-        got > 0 && wire::isAcknowledged(std::string_view(reply, static_cast<std::size_t>(got)), record.size());
-    if (confirmed) {
-        if (m_nIndex >= 0) {
-            std::lock_guard guard(request.lock);
-            if (request.m_nDelay != 0)
-                request.m_arrPending[static_cast<std::size_t>(m_nIndex)].clear();
-        }
-        ui.statusText(std::string(sendtext::Succeeded));
-    } else {
-        ui.statusText(std::string(sendtext::PossibleError));
-        if (m_nIndex >= 0)
-            ui.netReport(report::Incompatible, std::string(hostPart));
+    bool timedOut = false;
+    for (std::size_t offset = 0; offset < record.size(); offset += wire::kPieceSize) {
+        const std::size_t piece = std::min(wire::kPieceSize, record.size() - offset);
+        if (socket.sendAll(record.data() + offset, piece, msLeft(), &timedOut) != piece)
+            return timedOut ? Outcome::NoAnswer : Outcome::WrongAnswer;
     }
+
+    request.status(progressText(sendtext::Verifying, m_strAddress));
+    char reply[wire::kAckReadSize];
+    const long long got = socket.receive(reply, sizeof reply, msLeft(), &timedOut);
+    if (got > 0 && wire::isAcknowledged(std::string_view(reply, static_cast<std::size_t>(got)), record.size()))
+        return Outcome::Confirmed;
+    // Silence until the deadline is no answer; anything else (a wrong number, or the
+    // receiver closing without one) is an answer this program does not give.
+    return timedOut ? Outcome::NoAnswer : Outcome::WrongAnswer;
 }
 
-void CSendAddressThread::run() {
-    deliver();
+// What the outcome means for the request: only while its budget is open, so nothing that
+// happens after the closing report changes it or what the user sees.
+void CSendAddressThread::record(Outcome outcome) {
+    SendRequestState& request = *m_request;
+    std::lock_guard guard(request.lock);
+    if (request.m_nDelay == 0)
+        return;
+    if (outcome == Outcome::Confirmed && m_nIndex >= 0)
+        request.m_arrPending[static_cast<std::size_t>(m_nIndex)].clear();
+    if (outcome == Outcome::WrongAnswer)
+        request.incompatible = true;
+    request.ui.statusText(std::string(outcome == Outcome::Confirmed ? sendtext::Succeeded : sendtext::PossibleError));
+}
+
+void CSendAddressThread::ended() {
     SendRequestState& request = *m_request;
     if (--request.m_nActive == 0)
         request.m_evAllDone.set();
     request.m_evOneDone.set();
+}
+
+void CSendAddressThread::run() {
+    if (const std::optional<Outcome> outcome = deliver())
+        record(*outcome);
+    ended();
 }
 
 }  // namespace quorvel

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,9 +37,11 @@ inline constexpr std::string_view PossibleError = "Possible error during sent!";
 inline constexpr int kPacingActiveWorkers = 252;   // from here on the coordinator waits for a worker to end
 inline constexpr int kWarningActiveWorkers = 256;  // the request warns once when this many are active
 inline constexpr int kHighestAddressPort = 32768;
-// A worker gives up connecting or waiting for the acknowledgement this long after the
-// budget has run out, so no request outlives its budget by more than that.
-inline constexpr std::int64_t kWorkerGraceMs = 10000;
+
+// Why a record cannot be sent, or empty when it can: a record larger than a receiver
+// takes would be thrown away by every receiver. The text says how large it is and what
+// the limit is.
+std::string sendRefusal(std::size_t recordBytes);
 
 // Walks an address list the way the coordinator does: a ";" (one is appended to the list)
 // ends an address; the blanks and ";" after it are skipped, so empty entries between
@@ -88,24 +91,33 @@ struct SendRequestState {
         : ui(ui), silent(silent), m_strRecord(std::move(record)), m_nDefaultPort(defaultPort), clock(clock),
           m_nDelay(delayMs) {}
 
+    // Sets the status text, unless the request has closed its budget: after the closing
+    // report no worker changes what the user was told.
+    void status(const std::string& text);
+
     UiPort& ui;
     const bool silent;
     const std::string m_strRecord;  // read by every worker, never copied per worker
     const int m_nDefaultPort;
     const Clock& clock;
-    std::int64_t workerDeadline = 0;  // tick after which workers stop waiting; set before the first start
+    // Tick at which the budget closes; every step of every worker (name look-up, connect,
+    // write, acknowledgement) ends by then. Set before the first worker starts.
+    std::int64_t budgetEnd = 0;
 
     std::atomic<int> m_nActive{0};  // workers started and not yet ended; -1 in a silent request
-    std::mutex lock;                // guards m_arrPending and m_nDelay
+    std::mutex lock;                // guards m_arrPending, m_nDelay and incompatible
     std::vector<std::string> m_arrPending;  // one entry per started address; emptied when confirmed in time
     int m_nDelay;                           // the budget in ms; 0 once the coordinator has closed it
+    bool incompatible = false;  // a receiver closed the connection with a wrong or missing acknowledgement, in time
     AutoResetEvent m_evAllDone;             // set when the active count drops to 0
     AutoResetEvent m_evOneDone;             // set each time a worker ends
 };
 
 // The coordinator of one request. Create it with new and start() it; it deletes itself.
 // In a silent request only the first address is served and nothing is reported; the
-// workers still set their status texts. The UiPort must outlive every worker.
+// workers still set their status texts. A reporting request ends with exactly one
+// UiPort::sendReport, also when its own thread or a worker's cannot be created (their
+// addresses then count as unconfirmed). The UiPort must outlive every worker.
 class CSendThread final : public WorkerThread {
 public:
     enum class Mode { Reporting, Silent };
@@ -119,6 +131,7 @@ public:
 
 protected:
     void run() override;
+    void notStarted() override;
 
 private:
     // Starts the worker for one address; returns the active count after the start.
@@ -138,9 +151,16 @@ public:
 
 protected:
     void run() override;
+    // The address stays unconfirmed; the coordinator learns that this worker has ended.
+    void notStarted() override { ended(); }
 
 private:
-    void deliver();
+    enum class Outcome { Confirmed, NoAnswer, WrongAnswer };
+
+    // Outcome of the exchange; nothing when no connection was made or the budget closed first.
+    std::optional<Outcome> deliver();
+    void record(Outcome outcome);
+    void ended();
     long long msLeft() const;
 
     std::shared_ptr<SendRequestState> m_request;

@@ -1,16 +1,20 @@
 #include "platform/Socket.h"
 
+#include "platform/HostLookup.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 
 namespace quorvel {
 namespace {
@@ -37,20 +41,6 @@ int waitFor(int fd, short events, long long timeoutMs) {
             continue;
         return rc > 0 ? 1 : rc;
     }
-}
-
-bool resolve(const std::string& host, in_addr* out) {
-    if (::inet_pton(AF_INET, host.c_str(), out) == 1)
-        return true;
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* result = nullptr;
-    if (::getaddrinfo(host.c_str(), nullptr, &hints, &result) != 0 || !result)
-        return false;
-    *out = reinterpret_cast<sockaddr_in*>(result->ai_addr)->sin_addr;
-    ::freeaddrinfo(result);
-    return true;
 }
 
 std::string dotted(const sockaddr_in& address) {
@@ -109,12 +99,20 @@ Socket Socket::listen(int port, int backlog, int* error, const std::string& bind
 
 Socket Socket::connect(const std::string& host, int port, long long timeoutMs, int* error,
                        const std::string& bindAddress) {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
-    if (!resolve(host, &address.sin_addr)) {
+    const std::optional<std::uint32_t> found = lookUpHost(host, timeoutMs);
+    if (!found) {
         setError(error, EHOSTUNREACH);
         return {};
+    }
+    address.sin_addr.s_addr = *found;
+    if (timeoutMs >= 0) {
+        const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+        timeoutMs = std::max(0LL, timeoutMs - spent);
     }
     Socket s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!s.valid()) {
@@ -198,6 +196,36 @@ long long Socket::send(const char* data, std::size_t size) const {
             continue;
         return n;
     }
+}
+
+std::size_t Socket::sendAll(const char* data, std::size_t size, long long timeoutMs, bool* timedOut) const {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(0LL, timeoutMs));
+    if (timedOut)
+        *timedOut = false;
+    std::size_t written = 0;
+    while (written < size) {
+        const ssize_t n = ::send(m_fd, data + written, size - written, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            written += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+            return written;
+        long long wait = -1;
+        if (timeoutMs >= 0)
+            wait = std::max(0LL, static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     deadline - Clock::now())
+                                     .count()));
+        const int ready = waitFor(m_fd, POLLOUT, wait);
+        if (ready == 0 && timedOut)
+            *timedOut = true;
+        if (ready <= 0)
+            return written;
+    }
+    return written;
 }
 
 void Socket::shutdownBoth() const {

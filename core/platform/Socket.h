@@ -27,7 +27,8 @@ public:
     // port). Fails with the errno of socket(), bind() or listen() in *error.
     static Socket listen(int port, int backlog, int* error, const std::string& bindAddress = {});
     // Connects to host (dotted address or host name) at port, waiting at most timeoutMs
-    // (negative: no limit). bindAddress, when given, is the local address to connect from.
+    // (negative: no limit) for the name look-up and the connection together. bindAddress,
+    // when given, is the local address to connect from.
     static Socket connect(const std::string& host, int port, long long timeoutMs, int* error,
                           const std::string& bindAddress = {});
 
@@ -39,6 +40,10 @@ public:
     long long receive(char* buffer, std::size_t size, long long timeoutMs, bool* timedOut = nullptr) const;
     // One send call; returns what the system returned (-1 on error). Never raises SIGPIPE.
     long long send(const char* data, std::size_t size) const;
+    // Writes all of data, continuing partial writes, waiting at most timeoutMs in all for
+    // the peer to take it. Returns the count written: size when complete, less after a
+    // time-out (*timedOut set) or an error. Never raises SIGPIPE.
+    std::size_t sendAll(const char* data, std::size_t size, long long timeoutMs, bool* timedOut = nullptr) const;
     void shutdownBoth() const;
 
     int localPort() const;

@@ -32,6 +32,14 @@ public:
     virtual bool incomingMessage(const IncomingMessage& message, bool remote) = 0;
     // A network report (codes above) with its text.
     virtual void netReport(int code, const std::string& text) = 0;
+    // The one closing report of a send: AllConfirmed, or NotConfirmedBase + N with the N
+    // unconfirmed addresses joined by CR LF. incompatible: a receiver closed the connection
+    // with a wrong or missing acknowledgement; it is told together with the list, never on
+    // its own. A port that shows no send results may keep this forwarding.
+    virtual void sendReport(int code, const std::string& unconfirmed, bool incompatible) {
+        (void)incompatible;
+        netReport(code, unconfirmed);
+    }
     // The frame's status-bar message text.
     virtual void statusText(const std::string& text) = 0;
     // An application message box with an OK button; returns once the user closed it.

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -15,6 +16,7 @@ struct Registry {
     std::condition_variable ended;
     int running = 0;
     std::vector<std::thread> finished;
+    std::function<bool()> startFailure;
 
     void joinFinished(std::unique_lock<std::mutex>& lock) {
         std::vector<std::thread> done;
@@ -33,24 +35,43 @@ Registry& registry() {
 
 }  // namespace
 
-void WorkerThread::start() {
+bool WorkerThread::start() {
     Registry& r = registry();
-    std::unique_lock lock(r.mutex);
-    r.joinFinished(lock);
-    ++r.running;
-    // The thread object is handed to the registry by the thread itself when it ends; the
-    // lock held here keeps it from doing so before the handle has been filled in.
-    auto* handle = new std::thread;
-    *handle = std::thread([this, handle] {
-        run();
-        delete this;
-        Registry& reg = registry();
-        std::lock_guard guard(reg.mutex);
-        reg.finished.push_back(std::move(*handle));
+    std::function<bool()> startFailure;
+    {
+        std::unique_lock lock(r.mutex);
+        r.joinFinished(lock);
+        startFailure = r.startFailure;
+    }
+    std::unique_lock lock(r.mutex, std::defer_lock);
+    std::thread* handle = nullptr;
+    try {
+        if (startFailure && startFailure())
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        handle = new std::thread;
+        // The thread object is handed to the registry by the thread itself when it ends;
+        // the lock held here keeps it from doing so before the handle has been filled in.
+        lock.lock();
+        *handle = std::thread([this, handle] {
+            run();
+            delete this;
+            Registry& reg = registry();
+            std::lock_guard guard(reg.mutex);
+            reg.finished.push_back(std::move(*handle));
+            delete handle;
+            --reg.running;
+            reg.ended.notify_all();
+        });
+        ++r.running;
+    } catch (const std::exception&) {
+        if (lock.owns_lock())
+            lock.unlock();
         delete handle;
-        --reg.running;
-        reg.ended.notify_all();
-    });
+        notStarted();
+        delete this;
+        return false;
+    }
+    return true;
 }
 
 int WorkerThread::running() {
@@ -70,6 +91,12 @@ bool WorkerThread::waitForAll(long long timeoutMs) {
         ok = r.ended.wait_for(lock, std::chrono::milliseconds(timeoutMs), idle);
     r.joinFinished(lock);
     return ok;
+}
+
+void WorkerThread::setStartFailure(std::function<bool()> fails) {
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    r.startFailure = std::move(fails);
 }
 
 }  // namespace quorvel

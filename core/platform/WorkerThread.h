@@ -3,6 +3,7 @@
 // fire-and-forget workers. Every started worker is tracked, so the program at exit and
 // tests can wait until all of them have ended; no thread is left unobserved.
 #include <atomic>
+#include <functional>
 
 namespace quorvel {
 
@@ -12,17 +13,27 @@ public:
     WorkerThread(const WorkerThread&) = delete;
     WorkerThread& operator=(const WorkerThread&) = delete;
 
-    // Runs run() on a new thread; the object is deleted when run() returns. Create it with new.
-    void start();
+    // Runs run() on a new thread; the object is deleted when run() returns. Create it with
+    // new. When the system refuses the thread (memory or task limits), notStarted() runs
+    // on the calling thread instead, the object is deleted at once and the result is false;
+    // nothing is thrown.
+    bool start();
 
     // Number of started workers that have not ended yet.
     static int running();
     // Waits at most timeoutMs (negative: no limit) until no worker runs. True if none runs.
     static bool waitForAll(long long timeoutMs = -1);
 
+    // Test seam: while set, every start for which it returns true fails as if the system
+    // had refused the thread. Called on the starting thread.
+    static void setStartFailure(std::function<bool()> fails);
+
 protected:
     WorkerThread() = default;
     virtual void run() = 0;
+    // What a worker whose thread could not be created does instead of run(): whatever its
+    // owner needs to learn that it will never run. Must not throw.
+    virtual void notStarted() {}
 };
 
 }  // namespace quorvel

@@ -15,7 +15,8 @@ namespace quorvel {
 const QString InvalidAddressesDialog::kExplanation =
     QStringLiteral("The following addresses possibly invalid\r\nor hosts not respond:");
 
-InvalidAddressesDialog::InvalidAddressesDialog(const QString& title, const QString& list, QWidget* parent)
+InvalidAddressesDialog::InvalidAddressesDialog(const QString& title, const QString& list, QWidget* parent,
+                                               const QString& note)
     : QDialog(parent), m_list(new QPlainTextEdit(this)) {
     setObjectName(QStringLiteral("invalidAddressesDialog"));
     setWindowTitle(title);
@@ -37,11 +38,18 @@ InvalidAddressesDialog::InvalidAddressesDialog(const QString& title, const QStri
     layout->addWidget(icon, 0, 0, Qt::AlignTop);
     layout->addWidget(explanation, 0, 1);
     layout->addWidget(m_list, 1, 0, 1, 2);
+    int row = 2;
+    if (!note.isEmpty()) {
+        auto* noteLabel = new QLabel(AppMessageBox::displayText(note), this);
+        noteLabel->setObjectName(QStringLiteral("note"));
+        noteLabel->setWordWrap(true);
+        layout->addWidget(noteLabel, row++, 0, 1, 2);
+    }
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(ok);
     buttons->addStretch();
-    layout->addLayout(buttons, 2, 0, 1, 2);
+    layout->addLayout(buttons, row, 0, 1, 2);
     resize(320, 300);
 }
 

@@ -12,8 +12,9 @@ class InvalidAddressesDialog : public QDialog {
 public:
     static const QString kExplanation;
 
-    // list: the addresses joined by CR LF.
-    InvalidAddressesDialog(const QString& title, const QString& list, QWidget* parent = nullptr);
+    // list: the addresses joined by CR LF. note, when not empty, is shown below the list.
+    InvalidAddressesDialog(const QString& title, const QString& list, QWidget* parent = nullptr,
+                           const QString& note = {});
 
     QString addresses() const;
 

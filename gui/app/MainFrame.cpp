@@ -36,6 +36,8 @@ const char* const kJunkSenders = "Junk Senders";
 
 const QString kSendOk = QStringLiteral("Message has been send succesfully!");
 const QString kSendNotOk = QStringLiteral("Message has NOT been send to some host!");
+const QString kIncompatible = QStringLiteral(
+    "Incompatible type of remote receive program!\r\nRemote user accepted your message, but may be with some errors!");
 
 }  // namespace
 
@@ -58,7 +60,9 @@ CMainFrame::CMainFrame(Profile& profile, QtUiPort& ui, QWidget* parent)
     RebuildAddSenderMenu();
 
     m_ui.setBoxParent(this);
-    connect(&m_ui, &QtUiPort::netReportArrived, this, &CMainFrame::OnNetReport);
+    connect(&m_ui, &QtUiPort::netReportArrived, this,
+            [this](int code, const QString& text) { OnNetReport(code, text); });
+    connect(&m_ui, &QtUiPort::sendReportArrived, this, &CMainFrame::OnNetReport);
     connect(&m_ui, &QtUiPort::statusTextChanged, this, &CMainFrame::setMessageText);
     connect(&m_ui, &QtUiPort::messagesArrived, this, [this](const std::vector<MessageHandOver::Item>& batch) {
         if (m_view)
@@ -557,7 +561,7 @@ void CMainFrame::OnResume() {
     showNotice(QStringLiteral("QuorvelMessenger is resume after suspend.\n\rStarting background processes..."));
 }
 
-void CMainFrame::OnNetReport(int code, const QString& text) {
+void CMainFrame::OnNetReport(int code, const QString& text, bool incompatible) {
     using Box = AppMessageBox;
     switch (code) {
     case report::AllConfirmed:
@@ -589,10 +593,7 @@ void CMainFrame::OnNetReport(int code, const QString& text) {
             setPaneText(0, QStringLiteral("Port ") + text + QStringLiteral(" is busy! Receiving don't possibly!"));
         return;
     case report::Incompatible:
-        Box::show(this,
-                  QStringLiteral("Incompatible type of remote receive program!\r\nRemote user accepted your message, "
-                                 "but may be with some errors!"),
-                  QStringLiteral("Possible error during sent!"), Box::Icon::Critical);
+        Box::show(this, kIncompatible, QStringLiteral("Possible error during sent!"), Box::Icon::Critical);
         return;
     default:
         break;
@@ -605,13 +606,16 @@ void CMainFrame::OnNetReport(int code, const QString& text) {
     setMessageText(kSendNotOk);
     const int count = code - report::NotConfirmedBase;
     const QString title = QString::number(count) + QStringLiteral(" host(s) not found!");
+    // A receiver that answered wrongly is told in the same box as the list, so a send
+    // never brings up a second box.
+    const QString note = incompatible ? kIncompatible : QString();
     if (count <= 10) {
         Box::show(this,
                   QStringLiteral("The following addresse(s) possibly invalid\r\nor host(s) not respond:") +
-                      QStringLiteral("\r\n") + text,
+                      QStringLiteral("\r\n") + text + (note.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + note),
                   title, Box::Icon::Warning);
     } else {
-        InvalidAddressesDialog dialog(title, text, this);
+        InvalidAddressesDialog dialog(title, text, this, note);
         Box::execDialog(dialog, text, Box::Icon::Warning);
     }
     if (!m_bExiting && m_view)

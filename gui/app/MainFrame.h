@@ -53,8 +53,9 @@ public:
     // How a listener is started; the default listens on the profile's "TCP Port".
     void setListenerStarter(ListenerStarter starter) { m_listenerStarter = std::move(starter); }
 
-    // A report of the network workers (codes of UiPort.h).
-    void OnNetReport(int code, const QString& text);
+    // A report of the network workers (codes of UiPort.h). incompatible (with a send's
+    // closing report only): a receiver answered wrongly; said in the same box as the list.
+    void OnNetReport(int code, const QString& text, bool incompatible = false);
 
     // Commands of the frame.
     void OnRestore();

@@ -78,8 +78,8 @@ QuorvelApplication::~QuorvelApplication() {
         listener->waitForEnd(2000);
     if (m_ui && m_frame)
         m_ui->deliverPendingMessages();
-    // Delivery workers may stay blocked in the network for up to their budget plus 10 s;
-    // the program does not wait that long. A port they may still report to is kept (closed,
+    // Delivery workers may stay in the network until their send's budget ends, which the
+    // user may have set long; the program waits 5 s at most. A port they may still report to is kept (closed,
     // so nothing reaches a window) until the process ends.
     if (!WorkerThread::waitForAll(5000))
         (void)m_ui.release();

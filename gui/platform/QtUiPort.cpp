@@ -44,6 +44,13 @@ void QtUiPort::netReport(int code, const std::string& text) {
         this, [this, code, copy = toText(text)] { emit netReportArrived(code, copy); }, Qt::QueuedConnection);
 }
 
+void QtUiPort::sendReport(int code, const std::string& unconfirmed, bool incompatible) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, code, copy = toText(unconfirmed), incompatible] { emit sendReportArrived(code, copy, incompatible); },
+        Qt::QueuedConnection);
+}
+
 void QtUiPort::statusText(const std::string& text) {
     QMetaObject::invokeMethod(
         this, [this, copy = toText(text)] { emit statusTextChanged(copy); }, Qt::QueuedConnection);

@@ -29,6 +29,7 @@ public:
 
     bool incomingMessage(const IncomingMessage& message, bool remote) override;
     void netReport(int code, const std::string& text) override;
+    void sendReport(int code, const std::string& unconfirmed, bool incompatible) override;
     void statusText(const std::string& text) override;
     void messageBox(const std::string& text) override;
 
@@ -50,6 +51,7 @@ signals:
     // Records taken from the listener, in the order they arrived.
     void messagesArrived(const std::vector<quorvel::MessageHandOver::Item>& batch);
     void netReportArrived(int code, const QString& text);
+    void sendReportArrived(int code, const QString& unconfirmed, bool incompatible);
     void statusTextChanged(const QString& text);
 
 private:

@@ -710,12 +710,16 @@ void CZx20View::send() {
         quorvel::Sound::playEvent(QStringLiteral("SystemQuestion"));
         return;
     }
+    const std::string body = quorvel::buildMessageBody(m_strFullName, destination, text, m_strSignature);
+    std::string record = quorvel::wire::encode(m_strFullName, body, m_strSystemName, m_strPop3Server1);
+    // A record no receiver takes is not sent at all: every receiver would throw it away.
+    if (const std::string refusal = quorvel::sendRefusal(record.size()); !refusal.empty()) {
+        quorvel::AppMessageBox::show(this, QtUiPort::toText(refusal), {}, quorvel::AppMessageBox::Icon::Warning);
+        return;
+    }
     if (!writeCopyFile(copyPath, text)) {
         return;
     }
-
-    const std::string body = quorvel::buildMessageBody(m_strFullName, destination, text, m_strSignature);
-    std::string record = quorvel::wire::encode(m_strFullName, body, m_strSystemName, m_strPop3Server1);
 
     m_dwSendStart = m_clock.tickMs();
     emit elapsedText(elapsedTimeText(0));

@@ -1,6 +1,7 @@
 // Delivery of one record to a list of addresses, against fake receivers on loopback.
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "messages/MessageBody.h"
+#include "net/ReceiveThread.h"
 #include "net/SendThread.h"
 #include "net/WireFormat.h"
 #include "platform/Socket.h"
@@ -26,12 +28,15 @@ namespace {
 struct Report {
     int code;
     std::string text;
+    bool incompatible = false;
     bool operator==(const Report&) const = default;
 };
 
-void PrintTo(const Report& r, std::ostream* os) { *os << "{" << r.code << ", \"" << r.text << "\"}"; }
+void PrintTo(const Report& r, std::ostream* os) {
+    *os << "{" << r.code << ", \"" << r.text << "\"" << (r.incompatible ? ", incompatible" : "") << "}";
+}
 
-// Records what the workers hand to the user interface.
+// Records what the workers hand to the user interface, in the order it arrives.
 class RecordingUi : public UiPort {
 public:
     struct Box {
@@ -43,28 +48,31 @@ public:
     void netReport(int code, const std::string& text) override {
         std::lock_guard lock(m_mutex);
         m_reports.push_back({code, text});
+        m_events.push_back("report");
+        m_changed.notify_all();
+    }
+    void sendReport(int code, const std::string& unconfirmed, bool incompatible) override {
+        std::lock_guard lock(m_mutex);
+        m_reports.push_back({code, unconfirmed, incompatible});
+        m_closing = m_reports.back();
+        m_events.push_back("report");
         m_changed.notify_all();
     }
     void statusText(const std::string& text) override {
         std::lock_guard lock(m_mutex);
         m_statuses.push_back(text);
+        m_events.push_back("status:" + text);
     }
     void messageBox(const std::string& text) override {
         std::lock_guard lock(m_mutex);
         m_boxes.push_back({text, WorkerThread::running()});
     }
 
-    // The coordinator's closing report (any code but the per-worker 4), if it came in time.
+    // The send's closing report, if it came in time.
     std::optional<Report> waitForFinalReport(std::chrono::milliseconds timeout) {
         std::unique_lock lock(m_mutex);
-        std::optional<Report> found;
-        m_changed.wait_for(lock, timeout, [&] {
-            for (const auto& r : m_reports)
-                if (r.code != report::Incompatible)
-                    found = r;
-            return found.has_value();
-        });
-        return found;
+        m_changed.wait_for(lock, timeout, [&] { return m_closing.has_value(); });
+        return m_closing;
     }
     std::vector<Report> reports() const {
         std::lock_guard lock(m_mutex);
@@ -73,6 +81,14 @@ public:
     std::vector<std::string> statuses() const {
         std::lock_guard lock(m_mutex);
         return m_statuses;
+    }
+    // Status texts set after the first report.
+    std::vector<std::string> statusesAfterReport() const {
+        std::lock_guard lock(m_mutex);
+        const auto report = std::find(m_events.begin(), m_events.end(), "report");
+        if (report == m_events.end())
+            return {};
+        return std::vector<std::string>(report + 1, m_events.end());
     }
     std::vector<Box> boxes() const {
         std::lock_guard lock(m_mutex);
@@ -87,7 +103,9 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<Report> m_reports;
+    std::optional<Report> m_closing;
     std::vector<std::string> m_statuses;
+    std::vector<std::string> m_events;
     std::vector<Box> m_boxes;
 };
 
@@ -96,8 +114,9 @@ private:
 // or with a given reply; held answers wait until release().
 struct ReceiverBehaviour {
     std::chrono::milliseconds answerDelay{0};
-    std::optional<std::string> reply;  // instead of the byte count
+    std::optional<std::string> reply;  // instead of the byte count; "" closes without answer
     bool hold = false;                 // answer only after release()
+    bool neverRead = false;            // accept, then read nothing, with a small receive buffer
 };
 
 ReceiverBehaviour answeringAfter(std::chrono::milliseconds delay) {
@@ -115,6 +134,17 @@ ReceiverBehaviour holding() {
     b.hold = true;
     return b;
 }
+ReceiverBehaviour replyingAfter(std::chrono::milliseconds delay, std::string reply) {
+    ReceiverBehaviour b;
+    b.answerDelay = delay;
+    b.reply = std::move(reply);
+    return b;
+}
+ReceiverBehaviour notReading() {
+    ReceiverBehaviour b;
+    b.neverRead = true;
+    return b;
+}
 
 class FakeReceiver {
 public:
@@ -122,6 +152,10 @@ public:
         int error = 0;
         m_listener = Socket::listen(0, 1024, &error, "127.0.0.1");
         EXPECT_TRUE(m_listener.valid()) << "listen failed, errno " << error;
+        if (m_behaviour.neverRead) {
+            const int smallest = 1;  // the system rounds it up to its minimum
+            ::setsockopt(m_listener.fd(), SOL_SOCKET, SO_RCVBUF, &smallest, sizeof smallest);
+        }
         m_thread = std::thread([this] { serve(); });
     }
     ~FakeReceiver() {
@@ -150,7 +184,7 @@ private:
         while (!m_stop) {
             std::vector<pollfd> fds{{m_listener.fd(), POLLIN, 0}};
             for (const auto& c : connections)
-                fds.push_back({c.socket.fd(), static_cast<short>(c.complete ? 0 : POLLIN), 0});
+                fds.push_back({c.socket.fd(), static_cast<short>(c.complete || m_behaviour.neverRead ? 0 : POLLIN), 0});
             ::poll(fds.data(), fds.size(), 5);
             for (std::size_t i = 1; i < fds.size(); ++i)
                 if (fds[i].revents != 0)
@@ -202,7 +236,8 @@ int closedPort() {
 }
 
 // The budget starts with the coordinator's first reading and is used up after its
-// readingsInBudget-th; every thread sees the same time.
+// readingsInBudget-th. Workers always see the start, so their own waits last the whole
+// budget in real time.
 class BudgetClock : public Clock {
 public:
     BudgetClock(int readingsInBudget, std::int64_t budgetEnd)
@@ -211,8 +246,9 @@ public:
         std::lock_guard lock(m_mutex);
         if (m_coordinator == std::thread::id{})
             m_coordinator = std::this_thread::get_id();
-        if (std::this_thread::get_id() == m_coordinator)
-            ++m_readings;
+        if (std::this_thread::get_id() != m_coordinator)
+            return 0;
+        ++m_readings;
         return m_readings > m_readingsInBudget ? m_budgetEnd + m_overshoot : 0;
     }
     std::time_t now() const override { return 0; }
@@ -268,13 +304,6 @@ protected:
         EXPECT_TRUE(found.has_value()) << "no report";
         return found.value_or(Report{-1, {}});
     }
-    std::vector<Report> incompatibleReports() const {
-        std::vector<Report> found;
-        for (const auto& r : ui.reports())
-            if (r.code == report::Incompatible)
-                found.push_back(r);
-        return found;
-    }
 
     RecordingUi ui;
     // Longer than one 256-byte piece, so the record goes out in several writes.
@@ -290,7 +319,7 @@ TEST_F(DeliveryTest, AllConfirmedReportsZeroWithEmptyText) {
     EXPECT_EQ(finalReport(), (Report{report::AllConfirmed, ""}));
     ASSERT_TRUE(WorkerThread::waitForAll(20000));
     EXPECT_EQ(receiver.records(), std::vector<std::string>(4, record));
-    EXPECT_TRUE(incompatibleReports().empty());
+    EXPECT_EQ(ui.reports().size(), 1u);
     for (const char* text : {"Contacting host Bob/127.0.0.1:0 ...", "Sending data to Bob/127.0.0.1:0 ...",
                              "Verifying data from Bob/127.0.0.1:0 ...", "Message has been send succesfully!"})
         EXPECT_TRUE(ui.sawStatus(text)) << text;
@@ -303,17 +332,64 @@ TEST_F(DeliveryTest, AcknowledgementAfterTheBudgetLeavesTheAddressUnconfirmed) {
     EXPECT_EQ(finalReport(), (Report{report::NotConfirmedBase + 1, "late/127.0.0.1"}));
     ASSERT_TRUE(WorkerThread::waitForAll(20000));
     EXPECT_EQ(receiver.records().size(), 1u) << "the message itself arrived";
-    EXPECT_TRUE(incompatibleReports().empty());
     EXPECT_EQ(ui.reports().size(), 1u);
 }
 
-TEST_F(DeliveryTest, WrongAcknowledgementReportsIncompatibleAndUnconfirmed) {
-    FakeReceiver receiver(replying("12"));
+// A receiver that closes the connection with a wrong acknowledgement, or with none, is
+// told once, in the send's closing report beside the list of unconfirmed addresses.
+class IncompatibleReceiverTest : public DeliveryTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(IncompatibleReceiverTest, IsToldInTheClosingReport) {
+    FakeReceiver receiver(replying(std::string(GetParam())));
     send("Eve/127.0.0.1", receiver.port(), 3000);
-    EXPECT_EQ(finalReport(), (Report{report::NotConfirmedBase + 1, "Eve/127.0.0.1"}));
+    EXPECT_EQ(finalReport(), (Report{report::NotConfirmedBase + 1, "Eve/127.0.0.1", true}));
     ASSERT_TRUE(WorkerThread::waitForAll(20000));
-    EXPECT_EQ(incompatibleReports(), std::vector<Report>{(Report{report::Incompatible, "127.0.0.1"})});
+    EXPECT_EQ(ui.reports().size(), 1u) << "no report of its own";
     EXPECT_TRUE(ui.sawStatus("Possible error during sent!"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, IncompatibleReceiverTest, ::testing::Values("12", ""),
+                         [](const auto& info) { return std::string(*info.param ? "WrongCount" : "ClosedUnanswered"); });
+
+// Receivers that leave the budget without an answer. Nothing they do later reaches the
+// user: no second report (least of all the incompatible one), no status text.
+struct LateCase {
+    const char* name;
+    ReceiverBehaviour behaviour;
+};
+
+class LateReceiverTest : public DeliveryTest, public ::testing::WithParamInterface<LateCase> {};
+
+TEST_P(LateReceiverTest, LeavesOneReportAndNothingAfterIt) {
+    FakeReceiver receiver(GetParam().behaviour);
+    constexpr int kBudgetMs = 300;
+    send("late/127.0.0.1", receiver.port(), kBudgetMs);
+    EXPECT_EQ(finalReport(), (Report{report::NotConfirmedBase + 1, "late/127.0.0.1"}));
+    ASSERT_TRUE(WorkerThread::waitForAll(kBudgetMs + 5000)) << "a worker outlived the budget";
+    receiver.release();
+    EXPECT_EQ(ui.reports().size(), 1u);
+    EXPECT_EQ(ui.statusesAfterReport(), std::vector<std::string>{});
+    EXPECT_FALSE(ui.sawStatus("Message has been send succesfully!"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Receivers, LateReceiverTest,
+    ::testing::Values(LateCase{"NeverAnswers", holding()},
+                      LateCase{"AnswersWronglyAfterTheBudget", replyingAfter(1000ms, "12")},
+                      LateCase{"ConfirmsAfterTheBudget", answeringAfter(1000ms)},
+                      LateCase{"NeverReads", notReading()}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A receiver that takes the connection and never reads holds the worker no longer than
+// the budget, however large the record: the whole write shares the one deadline.
+TEST_F(DeliveryTest, ReceiverThatNeverReadsHoldsALargeWriteNoLongerThanTheBudget) {
+    FakeReceiver receiver(notReading());
+    constexpr int kBudgetMs = 300;
+    const std::string large = wire::encode("Ann", std::string(8u << 20, 'x'), "ann-pc", "");
+    (new CSendThread(ui, CSendThread::Mode::Reporting, "big/127.0.0.1", large, receiver.port(), kBudgetMs))->start();
+    EXPECT_EQ(finalReport(), (Report{report::NotConfirmedBase + 1, "big/127.0.0.1"}));
+    EXPECT_TRUE(WorkerThread::waitForAll(kBudgetMs + 5000)) << "the write outlived the budget";
+    EXPECT_EQ(ui.reports().size(), 1u);
 }
 
 TEST_F(DeliveryTest, FailuresAreSortedByteWiseAndJoinedByCrLf) {
@@ -323,7 +399,7 @@ TEST_F(DeliveryTest, FailuresAreSortedByteWiseAndJoinedByCrLf) {
               (Report{report::NotConfirmedBase + 3, "Amy/127.0.0.3\r\nbob/127.0.0.4\r\nzed/127.0.0.2"}));
     ASSERT_TRUE(WorkerThread::waitForAll(20000));
     EXPECT_EQ(receiver.records().size(), 1u);
-    EXPECT_TRUE(incompatibleReports().empty()) << "a refused connection is not an incompatible receiver";
+    EXPECT_EQ(ui.reports().size(), 1u) << "a refused connection is not an incompatible receiver";
 }
 
 TEST_F(DeliveryTest, ConfirmationEmptiesItsOwnEntryAfterEarlierWorkersEnded) {
@@ -413,16 +489,82 @@ TEST_F(DeliveryTest, AddressesNotWalkedWhenTheBudgetEndsAreReported) {
         EXPECT_EQ(closing, (Report{report::NotConfirmedBase + 3, "127.0.0.1\r\na/127.0.0.1\r\nb/127.0.0.1"}));
 }
 
-TEST_F(DeliveryTest, SilentReceiverHoldsAWorkerNoLongerThanTheGraceTime) {
-    FakeReceiver receiver(holding());
-    const auto start = std::chrono::steady_clock::now();
-    send("127.0.0.1", receiver.port(), 100);
-    EXPECT_EQ(finalReport(), (Report{report::NotConfirmedBase + 1, "127.0.0.1"}));
-    ASSERT_TRUE(WorkerThread::waitForAll(kWorkerGraceMs + 10000)) << "a worker outlived budget + grace";
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kWorkerGraceMs))
-        << "the worker gave up before the grace time";
-    // Nothing came back in time: the entry stays, and the silence counts as incompatible.
-    EXPECT_EQ(incompatibleReports().size(), 1u);
+// A thread that cannot be created (memory or task limits) aborts nothing: its addresses
+// count as unconfirmed and the send is reported as usual. The first start is the
+// coordinator's, then one per address.
+struct StartFailureCase {
+    const char* name;
+    std::vector<int> failingStarts;
+    Report expected;
+    std::size_t delivered;
+};
+
+class StartFailureTest : public DeliveryTest, public ::testing::WithParamInterface<StartFailureCase> {
+protected:
+    void TearDown() override {
+        WorkerThread::setStartFailure(nullptr);
+        DeliveryTest::TearDown();
+    }
+};
+
+TEST_P(StartFailureTest, CountsTheAddressesUnconfirmed) {
+    FakeReceiver receiver;
+    std::atomic<int> starts{0};
+    const std::vector<int> failing = GetParam().failingStarts;
+    WorkerThread::setStartFailure([&starts, failing] {
+        return std::find(failing.begin(), failing.end(), ++starts) != failing.end();
+    });
+    (new CSendThread(ui, CSendThread::Mode::Reporting, "b/127.0.0.1;a/127.0.0.1;c/127.0.0.1", record,
+                     receiver.port(), 3000))
+        ->start();
+    EXPECT_EQ(finalReport(), GetParam().expected);
+    ASSERT_TRUE(WorkerThread::waitForAll(20000));
+    EXPECT_EQ(ui.reports().size(), 1u);
+    EXPECT_EQ(receiver.records().size(), GetParam().delivered);
+}
+
+const Report kNoneConfirmed{report::NotConfirmedBase + 3, "a/127.0.0.1\r\nb/127.0.0.1\r\nc/127.0.0.1"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, StartFailureTest,
+    ::testing::Values(StartFailureCase{"Coordinator", {1}, kNoneConfirmed, 0},
+                      StartFailureCase{"EveryWorker", {2, 3, 4}, kNoneConfirmed, 0},
+                      StartFailureCase{"OneWorker", {3}, {report::NotConfirmedBase + 1, "a/127.0.0.1"}, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DeliveryTest, SilentRequestWhoseWorkerCannotStartEndsQuietly) {
+    std::atomic<int> starts{0};
+    WorkerThread::setStartFailure([&starts] { return ++starts == 2; });
+    send("x/127.0.0.1", closedPort(), 3000, CSendThread::Mode::Silent);
+    const bool ended = WorkerThread::waitForAll(20000);
+    WorkerThread::setStartFailure(nullptr);
+    EXPECT_TRUE(ended) << "the coordinator waits for a worker that never ran";
+    EXPECT_TRUE(ui.reports().empty());
+}
+
+// The largest record the sending side lets through is one the listener takes; one byte
+// more is refused before sending, with its size and the limit.
+TEST_F(DeliveryTest, ListenerConfirmsTheLargestRecordThatMayBeSent) {
+    RecordingUi listenerUi;
+    const auto listener = CReceiveThread::start(listenerUi, 0);
+    for (int i = 0; i < 2000 && listener->port() == 0; ++i)
+        std::this_thread::sleep_for(5ms);
+    ASSERT_NE(listener->port(), 0);
+    const std::size_t frame = wire::encode("", "", "", "").size();
+    const std::string largest = wire::encode("", std::string(wire::kMaxRecordBytes - frame, 'x'), "", "");
+    ASSERT_EQ(largest.size(), wire::kMaxRecordBytes);
+    (new CSendThread(ui, CSendThread::Mode::Reporting, "127.0.0.1", largest, listener->port(), 10000))->start();
+    EXPECT_EQ(finalReport(), (Report{report::AllConfirmed, ""}));
+    listener->requestStop();
+    EXPECT_TRUE(listener->waitForEnd(5000));
+}
+
+TEST(SendRefusalTest, TakesRecordsUpToTheReceiversLimit) {
+    EXPECT_EQ(sendRefusal(45), "");
+    EXPECT_EQ(sendRefusal(wire::kMaxRecordBytes), "");
+    const std::string refusal = sendRefusal(wire::kMaxRecordBytes + 1);
+    EXPECT_NE(refusal.find("1048577 bytes"), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find("1048576 bytes"), std::string::npos) << refusal;
 }
 
 // ---- address lists and addresses ----

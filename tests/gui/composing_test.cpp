@@ -103,6 +103,7 @@ private slots:
     void destinationNamingNobodyIsRefused_data();
     void destinationNamingNobodyIsRefused();
     void unwritableCopyStopsTheSend();
+    void textLargerThanAReceiverTakesIsRefused();
     void groupNamedLikeTheProgramsOwnFileKeepsItsHandsOff_data();
     void groupNamedLikeTheProgramsOwnFileKeepsItsHandsOff();
     void groupNameLeadingOutsideWritesNoCopy();
@@ -431,6 +432,35 @@ void ComposingTest::unwritableCopyStopsTheSend() {
     QTest::qWait(100);
     QVERIFY(m_receiver->records.isEmpty());
     QVERIFY(f.ui.reports().empty());
+}
+
+// Every receiver would throw such a text away: it is not sent, no copy is written, and
+// the box says how large it is and what the limit is.
+void ComposingTest::textLargerThanAReceiverTakesIsRefused() {
+    ViewFixture f;
+    useReceiverPort(f);
+    quorvel::AddressBookStore book(*f.profile);
+    QVERIFY(book.WriteUser("Friends", "Ann", m_receiver->address(), true));
+    QFile copy(ViewFixture::dataFile(u"Friends.qrk"_s));
+    QVERIFY(copy.open(QIODevice::WriteOnly));
+    copy.write("sent earlier");
+    copy.close();
+    CZx20View& view = f.makeView();
+    QSignalSpy elapsed(&view, &CZx20View::elapsedText);
+    pickItem(f.control<QComboBox>("destinationCombo"), u"< Friends >"_s);
+    const QString line = QString(99, QLatin1Char('x')) + QLatin1Char('\n');
+    f.control<QPlainTextEdit>("composeEdit")->setPlainText(line.repeated(11000));
+    view.send();
+
+    QCOMPARE(quorvel::AppMessageBox::shown().size(), 1);
+    const quorvel::AppMessageBox::Shown box = quorvel::AppMessageBox::shown().front();
+    QCOMPARE(box.icon, quorvel::AppMessageBox::Icon::Warning);
+    QVERIFY2(box.text.contains(u"too large"_s), qPrintable(box.text));
+    QVERIFY2(box.text.contains(u"1048576 bytes"_s), qPrintable(box.text));
+    QVERIFY(elapsed.isEmpty());
+    QCOMPARE(quorvel::WorkerThread::running(), 0);
+    QVERIFY(f.ui.reports().empty());
+    QCOMPARE(fileBytes(ViewFixture::dataFile(u"Friends.qrk"_s)), QByteArray("sent earlier"));
 }
 
 void ComposingTest::groupNameLeadingOutsideWritesNoCopy() {

@@ -6,16 +6,22 @@
 #include "app/InvalidAddressesDialog.h"
 #include "app/MainFrame.h"
 #include "net/ReceiveThread.h"
+#include "net/SendThread.h"
 #include "platform/AppMessageBox.h"
 #include "platform/ProfileValues.h"
 #include "platform/QtUiPort.h"
 #include "platform/Sound.h"
 #include "platform/TrayIcon.h"
+#include "platform/WorkerThread.h"
 #include "widgets/CQCoolButton.h"
 
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 #include <atomic>
 #include <thread>
@@ -53,6 +59,9 @@ private slots:
     void report_data();
     void report();
     void invalidAddressesDialog();
+    void incompatibleReceiverIsToldWithTheList();
+    void lateReceiverBringsNoSecondBox_data();
+    void lateReceiverBringsNoSecondBox();
     void reportsFromAWorkerArriveAsCopies();
     void workerBoxWaitsForTheUser();
     void boxOnTheGuiThreadDoesNotDeadlock();
@@ -180,6 +189,77 @@ void NetReportTest::invalidAddressesDialog() {
         QCOMPARE(env.frame->paneText(0), QStringLiteral("Message has NOT been send to some host!"));
         QCOMPARE(env.view->dragEnds, afterExit ? 0 : 1);
     }
+}
+
+// A receiver that answered wrongly is told in the send's one box (or dialog), below the
+// list, never in a box of its own.
+void NetReportTest::incompatibleReceiverIsToldWithTheList() {
+    const QString incompatible = QStringLiteral("Incompatible type of remote receive program!\r\n"
+                                                "Remote user accepted your message, but may be with some errors!");
+    FrameEnv env;
+    env.create();
+    env.ui.sendReport(report::NotConfirmedBase + 2, "pc1\r\npc2", true);
+    QTRY_COMPARE(AppMessageBox::shown().size(), 1);
+    QCOMPARE(AppMessageBox::shown().first().caption, QStringLiteral("2 host(s) not found!"));
+    QCOMPARE(AppMessageBox::shown().first().text,
+             QStringLiteral("The following addresse(s) possibly invalid\r\nor host(s) not respond:\r\npc1\r\npc2") +
+                 QStringLiteral("\r\n\r\n") + incompatible);
+
+    AppMessageBox::resetTestState();
+    QString note;
+    AppMessageBox::setDialogInspector([&](QDialog& dialog) {
+        if (auto* label = dialog.findChild<QLabel*>(QStringLiteral("note")))
+            note = label->text();
+    });
+    env.frame->OnNetReport(21, list(11), true);
+    QCOMPARE(AppMessageBox::shown().size(), 1);
+    QCOMPARE(AppMessageBox::shown().first().dialog, QStringLiteral("invalidAddressesDialog"));
+    QCOMPARE(note, AppMessageBox::displayText(incompatible));
+    QCOMPARE(env.frame->paneText(0), QStringLiteral("Message has NOT been send to some host!"));
+}
+
+void NetReportTest::lateReceiverBringsNoSecondBox_data() {
+    QTest::addColumn<QByteArray>("reply");  // empty: no answer at all
+    QTest::newRow("never answers") << QByteArray();
+    QTest::newRow("answers wrongly after the budget") << QByteArray("12");
+}
+
+// A send to a receiver that has not answered by the end of the budget shows its one box;
+// whatever the receiver does later, no second box comes up over the user's work.
+void NetReportTest::lateReceiverBringsNoSecondBox() {
+    QFETCH(QByteArray, reply);
+    constexpr int kBudgetMs = 300;
+    QTcpServer receiver;
+    QVERIFY(receiver.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    bool answered = false;
+    connect(&receiver, &QTcpServer::newConnection, this, [&] {
+        QTcpSocket* socket = receiver.nextPendingConnection();
+        connect(socket, &QTcpSocket::readyRead, socket, [&, socket] {
+            if (!socket->readAll().endsWith("/$7") || reply.isEmpty())
+                return;
+            QTimer::singleShot(3 * kBudgetMs, socket, [&, socket] {
+                socket->write(reply);
+                socket->disconnectFromHost();
+                answered = true;
+            });
+        });
+    });
+    FrameEnv env;
+    env.create();
+    (new CSendThread(env.ui, CSendThread::Mode::Reporting, "Bob/127.0.0.1", "Ann/$0Hi/$1pc1/$2/$4/$7",
+                     receiver.serverPort(), kBudgetMs))
+        ->start();
+
+    QTRY_COMPARE(AppMessageBox::shown().size(), 1);
+    QCOMPARE(AppMessageBox::shown().first().caption, QStringLiteral("1 host(s) not found!"));
+    QCOMPARE(AppMessageBox::shown().first().text,
+             QStringLiteral("The following addresse(s) possibly invalid\r\nor host(s) not respond:\r\nBob/127.0.0.1"));
+    QTRY_COMPARE(WorkerThread::running(), 0);
+    if (!reply.isEmpty())
+        QTRY_VERIFY(answered);
+    QCoreApplication::processEvents();
+    QCOMPARE(AppMessageBox::shown().size(), 1);
+    QCOMPARE(env.frame->paneText(0), QStringLiteral("Message has NOT been send to some host!"));
 }
 
 void NetReportTest::reportsFromAWorkerArriveAsCopies() {

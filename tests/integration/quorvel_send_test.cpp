@@ -1,7 +1,14 @@
 // The command-line sender against a receiver on 127.0.0.1: exit status, the exact record
 // bytes, the list of unconfirmed addresses and the use of the user's settings.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sqlite3.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QByteArray>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -64,10 +71,14 @@ private slots:
     void readsTheTextFromStandardInput();
     void listsUnconfirmedAddressesSorted();
     void wrongAcknowledgementIsReported();
+    void quietReceiverHoldsItNoLongerThanTheBudget_data();
+    void quietReceiverHoldsItNoLongerThanTheBudget();
+    void textLargerThanAReceiverTakesIsRefused();
     void usageErrors_data();
     void usageErrors();
     void helpExplains();
     void takesTheSenderFromTheProfile();
+    void readsTheProfileWhileAnotherCopyWritesIt();
     void worksWithoutAProfileAndCreatesNone();
 
 private:
@@ -157,6 +168,53 @@ void QuorvelSendTest::wrongAcknowledgementIsReported() {
     QVERIFY2(result.err.contains("Incompatible type of remote receive program!"), result.err.constData());
 }
 
+void QuorvelSendTest::quietReceiverHoldsItNoLongerThanTheBudget_data() {
+    QTest::addColumn<int>("textBytes");
+    QTest::newRow("takes the record, never answers") << 100;
+    QTest::newRow("never reads a long text") << 300 * 1024;
+}
+
+// A receiver that takes the connection and then keeps quiet (no answer, or not even
+// reading) is reported when the budget is over, and the sender exits then.
+void QuorvelSendTest::quietReceiverHoldsItNoLongerThanTheBudget() {
+    QFETCH(int, textBytes);
+    // Listens and never accepts: the system completes connections and takes what fits in
+    // a small receive buffer, and nothing ever answers.
+    const int quiet = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int smallest = 1;
+    ::setsockopt(quiet, SOL_SOCKET, SO_RCVBUF, &smallest, sizeof smallest);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    QVERIFY(::bind(quiet, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(quiet, 8) == 0);
+    QVERIFY(::getsockname(quiet, reinterpret_cast<sockaddr*>(&address), &length) == 0);
+
+    constexpr int kBudgetMs = 500;
+    QElapsedTimer clock;
+    clock.start();
+    const Run result = run({QStringLiteral("-p"), QString::number(ntohs(address.sin_port)), QStringLiteral("-d"),
+                            QString::number(kBudgetMs), QStringLiteral("Bob/127.0.0.1")},
+                           QByteArray(textBytes, 'x'));
+    const qint64 took = clock.elapsed();
+    ::close(quiet);
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.out, QByteArray("Bob/127.0.0.1\n"));
+    QVERIFY2(!result.err.contains("Incompatible"), result.err.constData());
+    QVERIFY2(took < kBudgetMs + 2000, qPrintable(QStringLiteral("took %1 ms").arg(took)));
+}
+
+void QuorvelSendTest::textLargerThanAReceiverTakesIsRefused() {
+    Receiver receiver;
+    const Run result = run({QStringLiteral("-p"), QString::number(receiver.port()), QStringLiteral("127.0.0.1")},
+                           QByteArray(1100 * 1024, 'x'));
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY2(result.err.contains("too large"), result.err.constData());
+    QVERIFY2(result.err.contains("1048576 bytes"), result.err.constData());
+    QCOMPARE(result.out, QByteArray());
+    QVERIFY(receiver.records.isEmpty());
+}
+
 void QuorvelSendTest::usageErrors_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QByteArray>("input");
@@ -215,6 +273,30 @@ void QuorvelSendTest::takesTheSenderFromTheProfile() {
     QCOMPARE(receiver.records,
              (QList<QByteArray>{"Carol Example/$0Message from Carol Example to 127.0.0.1.\r\n\r\nHi\r\nCarol"
                                 "/$1carol-pc/$2Test QuorvelMessenger now!/$30/$4carol@example.org/$7"}));
+}
+
+// The settings are only read: another copy of the program in the middle of a write (its
+// write lock held) does not keep the sender from them.
+void QuorvelSendTest::readsTheProfileWhileAnotherCopyWritesIt() {
+    Receiver receiver;
+    const QString path = m_home->filePath(QStringLiteral(".config/QuorvelMessenger/registry.db"));
+    {
+        auto store = quorvel::ProfileStore::open(path.toStdString());
+        QVERIFY(store);
+        quorvel::Profile profile(*store);
+        quorvel::settings::SystemName.write(profile, "carol-pc");
+        quorvel::settings::TcpPort.write(profile, receiver.port());
+    }
+    sqlite3* writer = nullptr;
+    QCOMPARE(sqlite3_open(path.toUtf8().constData(), &writer), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(writer, "BEGIN IMMEDIATE; DELETE FROM key_values;", nullptr, nullptr, nullptr), SQLITE_OK);
+    const Run result = run({QStringLiteral("-m"), QStringLiteral("Hi"), QStringLiteral("127.0.0.1")});
+    sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY2(!result.err.contains("cannot read the settings"), result.err.constData());
+    QCOMPARE(receiver.records.size(), 1);
+    QVERIFY(receiver.records[0].contains("/$1carol-pc/$2"));
 }
 
 void QuorvelSendTest::worksWithoutAProfileAndCreatesNone() {

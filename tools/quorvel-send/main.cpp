@@ -20,7 +20,6 @@
 #include "platform/ProfileStore.h"
 #include "platform/ProfileValues.h"
 #include "platform/UserIdentity.h"
-#include "platform/WorkerThread.h"
 
 using namespace quorvel;
 
@@ -61,8 +60,12 @@ budget 3000 ms. The settings file is only read, never created.
 Output: each address that did not confirm the message in time, one per line, on
 standard output; the outcome and warnings on standard error. Nothing waits for input.
 
+The send ends within the time budget (host name look-ups included); an address that
+has not confirmed the message by then counts as not confirmed. A text larger than a
+receiver takes (1 MiB with the sender's details) is not sent.
+
 Exit status: 0 when every address confirmed the message, 1 when some did not,
-2 for a usage error (unknown option, bad value, no address, empty text).
+2 for a usage error (unknown option, bad value, no address, empty text, a text too large).
 )";
 
 // Everything the user interface of the program would show, written to standard error.
@@ -76,24 +79,23 @@ public:
             printError(text);
     }
     void messageBox(const std::string& text) override { printError("warning: " + text); }
-    void netReport(int code, const std::string& text) override {
-        if (code == report::Incompatible) {
-            printError("Possible error during sent! (" + text + ")\n" +
-                       "Incompatible type of remote receive program!\n"
-                       "Remote user accepted your message, but may be with some errors!");
-            return;
-        }
+    // Only the send's closing report concerns this tool.
+    void netReport(int, const std::string&) override {}
+    void sendReport(int code, const std::string& unconfirmed, bool incompatible) override {
         std::lock_guard lock(m_mutex);
-        m_code = code;
-        m_unconfirmed = text;
+        m_report = Report{code, unconfirmed, incompatible};
         m_reported.notify_all();
     }
 
-    // The request's closing report: its code and the unconfirmed addresses, CR LF separated.
-    std::pair<int, std::string> waitForReport() {
+    struct Report {
+        int code = 0;
+        std::string unconfirmed;  // CR LF separated
+        bool incompatible = false;
+    };
+    Report waitForReport() {
         std::unique_lock lock(m_mutex);
-        m_reported.wait(lock, [this] { return m_code.has_value(); });
-        return {*m_code, m_unconfirmed};
+        m_reported.wait(lock, [this] { return m_report.has_value(); });
+        return *m_report;
     }
 
     void printError(const std::string& text) {
@@ -111,8 +113,7 @@ private:
     std::mutex m_outputMutex;
     std::mutex m_mutex;
     std::condition_variable m_reported;
-    std::optional<int> m_code;
-    std::string m_unconfirmed;
+    std::optional<Report> m_report;
 };
 
 int usageError(const std::string& message) {
@@ -176,6 +177,24 @@ void completeFromProfile(Sender& sender, TerminalUi& ui) {
         sender.fullName = accountFullName();
     if (sender.systemName->empty())
         sender.systemName = hostName();
+}
+
+// Tells the outcome of the send and returns the exit status.
+int present(TerminalUi& ui, const TerminalUi::Report& outcome) {
+    if (outcome.code == report::AllConfirmed) {
+        ui.printError(std::string(sendtext::Succeeded));
+        return kExitConfirmed;
+    }
+    if (outcome.incompatible)
+        ui.printError("Possible error during sent!\nIncompatible type of remote receive program!\n"
+                      "Remote user accepted your message, but may be with some errors!");
+    ui.printError(std::to_string(outcome.code - report::NotConfirmedBase) + " host(s) not found!\n" +
+                  "The following addresse(s) possibly invalid\r\nor host(s) not respond:");
+    std::string list = outcome.unconfirmed;
+    for (std::size_t at; (at = list.find("\r\n")) != std::string::npos;)
+        list.replace(at, 2, "\n");
+    std::printf("%s\n", list.c_str());
+    return kExitUnconfirmed;
 }
 
 }  // namespace
@@ -246,20 +265,17 @@ int main(int argc, char** argv) {
     const std::string record = wire::encode(*sender.fullName, body, *sender.systemName, *sender.mail);
     const std::string addressList(withoutLeadingWhitespace(destinations));
 
-    (new CSendThread(ui, CSendThread::Mode::Reporting, addressList, record, *sender.port, *sender.delay))->start();
-    const auto [code, unconfirmed] = ui.waitForReport();
-    // Workers give up on their own shortly after the budget; none is left behind at exit.
-    WorkerThread::waitForAll();
-
-    if (code == report::AllConfirmed) {
-        ui.printError(std::string(sendtext::Succeeded));
-        return kExitConfirmed;
+    if (const std::string refusal = sendRefusal(record.size()); !refusal.empty()) {
+        ui.printError("quorvel-send: " + refusal);
+        return kExitUsage;
     }
-    ui.printError(std::to_string(code - report::NotConfirmedBase) + " host(s) not found!\n" +
-                  "The following addresse(s) possibly invalid\r\nor host(s) not respond:");
-    std::string list = unconfirmed;
-    for (std::size_t at; (at = list.find("\r\n")) != std::string::npos;)
-        list.replace(at, 2, "\n");
-    std::printf("%s\n", list.c_str());
-    return kExitUnconfirmed;
+
+    (new CSendThread(ui, CSendThread::Mode::Reporting, addressList, record, *sender.port, *sender.delay))->start();
+    const int status = present(ui, ui.waitForReport());
+    // The outcome is known: workers still under way (a look-up or a connect that has not
+    // ended) are left behind with the process. It ends without running destructors, so
+    // none of them can touch an object that is already gone.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(status);
 }
