@@ -1,11 +1,15 @@
 #include "platform/Sound.h"
 
+#include "platform/Clock.h"
+
 #include <QApplication>
 #include <QFileInfo>
 
 #include <canberra.h>
+#include <dlfcn.h>
 
-#include <memory>
+#include <atomic>
+#include <optional>
 
 namespace quorvel {
 namespace {
@@ -15,20 +19,98 @@ std::function<void(const QString&)>& recorder() {
     return r;
 }
 
-// One context for the program's life, opened on first use; null when none can be opened.
-ca_context* context() {
-    struct Deleter {
-        void operator()(ca_context* c) const { ca_context_destroy(c); }
-    };
-    static const std::unique_ptr<ca_context, Deleter> ctx = [] {
-        ca_context* c = nullptr;
-        if (ca_context_create(&c) != CA_SUCCESS)
-            return std::unique_ptr<ca_context, Deleter>();
-        ca_context_change_props(c, CA_PROP_APPLICATION_NAME, "QuorvelMessenger", CA_PROP_APPLICATION_ID,
+// Error reports of the sound library's ALSA back end, which it would print to standard
+// error: eight lines for every sound on a machine without a sound device.
+std::atomic<int> g_alsaErrors{0};
+
+void countAlsaError(const char*, int, const char*, int, const char*, ...) { ++g_alsaErrors; }
+
+// Hands ALSA's error reports to countAlsaError once the sound library has loaded ALSA.
+// True when done (or never needed again); ALSA is not loaded here for that alone.
+bool silenceAlsa() {
+    void* alsa = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_NOLOAD);
+    if (!alsa)
+        return false;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(::dlsym(alsa, "snd_lib_error_set_handler")))
+        set(&countAlsaError);
+    ::dlclose(alsa);  // the sound library keeps its own reference
+    return true;
+}
+
+// Failures that lie with the sound asked for (a theme without it, an unreadable file),
+// not with the output.
+bool soundAtFault(int result) {
+    return result == CA_ERROR_NOTFOUND || result == CA_ERROR_CORRUPT || result == CA_ERROR_NOTSUPPORTED ||
+           result == CA_ERROR_ACCESS || result == CA_ERROR_TOOBIG;
+}
+
+// The one sound context and whether its output works.
+class Output {
+public:
+    // Asks the library to play the sound that property key names; false when it did not.
+    bool play(const char* key, const char* value) {
+        const std::int64_t now = clock().tickMs();
+        if (m_pausedUntil && now < *m_pausedUntil)
+            return false;
+        m_pausedUntil.reset();
+        ++m_requests;
+        if (!m_context && !create())
+            return pause(now);
+        if (!m_opened) {
+            const int opened = ca_context_open(m_context);
+            m_alsaSilenced = m_alsaSilenced || silenceAlsa();
+            if (opened != CA_SUCCESS)
+                return pause(now);
+            m_opened = true;
+        }
+        if (!m_alsaSilenced)
+            m_alsaSilenced = silenceAlsa();
+        const int errorsBefore = g_alsaErrors.load();
+        const int result = ca_context_play(m_context, 0, key, value, nullptr);
+        if (result == CA_SUCCESS)
+            return true;
+        // ALSA complaining means the device could not be opened, whatever the result says.
+        if (!soundAtFault(result) || g_alsaErrors.load() != errorsBefore)
+            pause(now);
+        return false;
+    }
+
+    void setClock(const Clock* clock) {
+        m_clock = clock;
+        m_pausedUntil.reset();
+    }
+    int requests() const { return m_requests; }
+
+private:
+    bool create() {
+        if (ca_context_create(&m_context) != CA_SUCCESS) {
+            m_context = nullptr;
+            return false;
+        }
+        ca_context_change_props(m_context, CA_PROP_APPLICATION_NAME, "QuorvelMessenger", CA_PROP_APPLICATION_ID,
                                 "quorvel-messenger", nullptr);
-        return std::unique_ptr<ca_context, Deleter>(c);
-    }();
-    return ctx.get();
+        return true;
+    }
+    bool pause(std::int64_t now) {
+        m_pausedUntil = now + Sound::kRetryAfterMs;
+        return false;
+    }
+    const Clock& clock() const { return m_clock ? *m_clock : SystemClock::instance(); }
+
+    ca_context* m_context = nullptr;  // kept for the program's life, never destroyed
+    bool m_opened = false;
+    bool m_alsaSilenced = false;
+    std::optional<std::int64_t> m_pausedUntil;
+    const Clock* m_clock = nullptr;
+    int m_requests = 0;
+};
+
+// Used on the GUI thread only.
+Output& output() {
+    static Output* o = new Output;  // never destroyed: the library may still be playing at exit
+    return *o;
 }
 
 void beep() { QApplication::beep(); }
@@ -58,8 +140,7 @@ void Sound::playEvent(const QString& name) {
     const QString event = themeEvent(name);
     if (event.isEmpty())
         return;
-    ca_context* c = context();
-    if (!c || ca_context_play(c, 0, CA_PROP_EVENT_ID, event.toUtf8().constData(), nullptr) != CA_SUCCESS)
+    if (!output().play(CA_PROP_EVENT_ID, event.toUtf8().constData()))
         beep();
 }
 
@@ -69,13 +150,15 @@ void Sound::playFile(const QString& path) {
         return;
     }
     const QString absolute = QFileInfo(path).absoluteFilePath();
-    ca_context* c = context();
-    if (!c || !QFileInfo(absolute).isFile() ||
-        ca_context_play(c, 0, CA_PROP_MEDIA_FILENAME, QFile::encodeName(absolute).constData(), nullptr) !=
-            CA_SUCCESS)
+    if (!QFileInfo(absolute).isFile() ||
+        !output().play(CA_PROP_MEDIA_FILENAME, QFile::encodeName(absolute).constData()))
         beep();
 }
 
 void Sound::setRecorder(std::function<void(const QString&)> r) { recorder() = std::move(r); }
+
+void Sound::setClock(const Clock* clock) { output().setClock(clock); }
+
+int Sound::libraryRequests() { return output().requests(); }
 
 }  // namespace quorvel

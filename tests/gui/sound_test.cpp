@@ -1,0 +1,123 @@
+// Sounds on a machine without a sound device: the sound library's complaints never reach
+// standard error, and after a failed output the library is left alone for a minute.
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+
+#include "platform/Clock.h"
+#include "platform/Sound.h"
+
+using namespace quorvel;
+
+namespace {
+
+class StepClock final : public Clock {
+public:
+    std::int64_t tickMs() const override { return tick.load(); }
+    std::time_t now() const override { return 0; }
+    std::atomic<std::int64_t> tick{1'000'000};
+};
+
+// A short, valid WAV file: 8 kHz, 8 bits, mono, 0.1 s of silence.
+QByteArray silentWav() {
+    const auto le = [](quint32 value, int bytes) {
+        QByteArray out;
+        for (int i = 0; i < bytes; ++i)
+            out.append(char((value >> (8 * i)) & 0xff));
+        return out;
+    };
+    const QByteArray samples(800, char(0x80));
+    return "RIFF" + le(36 + samples.size(), 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(8000, 4) +
+           le(8000, 4) + le(1, 2) + le(8, 2) + "data" + le(samples.size(), 4) + samples;
+}
+
+// Everything written to standard error while body runs.
+template <typename Body>
+QByteArray standardErrorOf(Body body) {
+    QTemporaryFile capture;
+    if (!capture.open())
+        return "cannot capture";
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    ::dup2(capture.handle(), STDERR_FILENO);
+    body();
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    capture.seek(0);
+    return capture.readAll();
+}
+
+}  // namespace
+
+class SoundTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup() { Sound::setClock(nullptr); }
+    void floodOfArrivalsLeavesStandardErrorClean();
+    void failedOutputIsLeftAloneForAMinute();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_wav;
+};
+
+void SoundTest::initTestCase() {
+    QVERIFY(m_dir.isValid());
+    // No sound device, whatever this machine has: ALSA gets an empty configuration and no
+    // sound server can be reached.
+    QFile empty(m_dir.filePath(QStringLiteral("alsa.conf")));
+    QVERIFY(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    qputenv("ALSA_CONFIG_PATH", empty.fileName().toLocal8Bit());
+    qputenv("PULSE_SERVER", m_dir.filePath(QStringLiteral("no-server")).toLocal8Bit());
+    m_wav = m_dir.filePath(QStringLiteral("receive.wav"));
+    QFile wav(m_wav);
+    QVERIFY(wav.open(QIODevice::WriteOnly));
+    wav.write(silentWav());
+}
+
+void SoundTest::floodOfArrivalsLeavesStandardErrorClean() {
+    StepClock clock;
+    Sound::setClock(&clock);
+    const QByteArray written = standardErrorOf([&] {
+        for (int i = 0; i < 1000; ++i) {
+            Sound::playFile(m_wav);
+            // Now and then a minute passes, so the output is tried again.
+            if (i % 100 == 99)
+                clock.tick += Sound::kRetryAfterMs;
+        }
+        Sound::playEvent(QStringLiteral(".Default"));
+    });
+    for (const QByteArray& line : written.split('\n'))
+        QVERIFY2(!line.contains("ALSA") && !line.contains("snd_") && !line.contains("canberra") &&
+                     !line.toLower().contains("pulse"),
+                 written.constData());
+}
+
+void SoundTest::failedOutputIsLeftAloneForAMinute() {
+    StepClock clock;
+    Sound::setClock(&clock);
+    const int before = Sound::libraryRequests();
+    Sound::playFile(m_wav);
+    QCOMPARE(Sound::libraryRequests(), before + 1);
+    for (int i = 0; i < 100; ++i)
+        Sound::playFile(m_wav);
+    Sound::playEvent(QStringLiteral("MailBeep"));
+    QCOMPARE(Sound::libraryRequests(), before + 1);
+    clock.tick += Sound::kRetryAfterMs - 1;
+    Sound::playFile(m_wav);
+    QCOMPARE(Sound::libraryRequests(), before + 1);
+    clock.tick += 1;
+    Sound::playFile(m_wav);
+    QCOMPARE(Sound::libraryRequests(), before + 2);
+}
+
+QTEST_MAIN(SoundTest)
+#include "sound_test.moc"
