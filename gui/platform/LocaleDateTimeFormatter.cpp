@@ -21,13 +21,19 @@ QString timeFormat(const QLocale& locale) {
 }  // namespace
 
 std::string LocaleDateTimeFormatter::longDate(std::time_t when) const {
-    const QLocale locale = QLocale::system();
-    return locale.toString(localTime(when).date(), QLocale::LongFormat).toLocal8Bit().toStdString();
+    if (m_date.when != when) {
+        const QLocale locale = QLocale::system();
+        m_date = {when, locale.toString(localTime(when).date(), QLocale::LongFormat).toLocal8Bit().toStdString()};
+    }
+    return m_date.text;
 }
 
 std::string LocaleDateTimeFormatter::timeWithSeconds(std::time_t when) const {
-    const QLocale locale = QLocale::system();
-    return locale.toString(localTime(when).time(), timeFormat(locale)).toLocal8Bit().toStdString();
+    if (m_time.when != when) {
+        const QLocale locale = QLocale::system();
+        m_time = {when, locale.toString(localTime(when).time(), timeFormat(locale)).toLocal8Bit().toStdString()};
+    }
+    return m_time.text;
 }
 
 }  // namespace quorvel
