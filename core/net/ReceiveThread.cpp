@@ -171,6 +171,16 @@ void CReceiveThread::run() {
     m_control->markEnded();
 }
 
+std::string listenerNotStartedText(int port) {
+    return "Port " + std::to_string(port) +
+           " is not listening: the system refused a thread for it. Receiving is not possible!";
+}
+
+void CReceiveThread::notStarted() {
+    m_ui.statusText(listenerNotStartedText(m_nPort));
+    m_control->markEnded();
+}
+
 void CReceiveThread::reportStartFailure(int error) const {
     if (error == EADDRINUSE) {
         m_ui.netReport(report::PortBusy, m_strPortText);

@@ -87,6 +87,8 @@ public:
 private:
     CReceiveThread(UiPort& ui, int port, ReceiveLimits limits);
     void run() override;
+    // No thread could be created: the status bar says so and the listener counts as ended.
+    void notStarted() override;
     void reportStartFailure(int error) const;
     void serve(Socket& listener);
     // Accepts what the backlog holds, as long as there is room.
@@ -101,6 +103,9 @@ private:
     const std::shared_ptr<ReceiveThreadControl> m_control;
     ServedConnections::Clock::time_point m_acceptPausedUntil{};
 };
+
+// The status text when the system refused the listener its thread.
+std::string listenerNotStartedText(int port);
 
 // The message box for a failure (errno) to open the listening socket; empty when the failure
 // shows no box (a busy port is reported as report::PortBusy instead).

@@ -78,7 +78,10 @@ public:
         m_reports.push_back({code, text});
         m_changed.notify_all();
     }
-    void statusText(const std::string&) override {}
+    void statusText(const std::string& text) override {
+        std::lock_guard lock(m_mutex);
+        m_statusTexts.push_back(text);
+    }
     void messageBox(const std::string& text) override {
         std::lock_guard lock(m_mutex);
         m_boxes.push_back(text);
@@ -109,6 +112,10 @@ public:
         std::lock_guard lock(m_mutex);
         return m_boxes;
     }
+    std::vector<std::string> statusTexts() {
+        std::lock_guard lock(m_mutex);
+        return m_statusTexts;
+    }
 
 private:
     std::mutex m_mutex;
@@ -116,6 +123,7 @@ private:
     std::vector<Arrival> m_arrivals;
     std::vector<Report> m_reports;
     std::vector<std::string> m_boxes;
+    std::vector<std::string> m_statusTexts;
     bool m_refuse = false;
 };
 
@@ -384,6 +392,18 @@ TEST_F(Listener, StopFreesThePortForANewListener) {
     EXPECT_EQ(listening->text, std::to_string(port));
     EXPECT_EQ(sendRecord(port, kRecord), std::to_string(kRecord.size()));
     EXPECT_EQ(secondUi.arrivals().size(), 1u);
+}
+
+TEST_F(Listener, ThreadTheSystemRefusesIsToldInTheStatusBar) {
+    quorvel::WorkerThread::setStartFailure([] { return true; });
+    auto control = CReceiveThread::start(m_ui, 7777);  // never bound: the thread never ran
+    quorvel::WorkerThread::setStartFailure(nullptr);
+    EXPECT_TRUE(control->ended());
+    EXPECT_EQ(control->port(), 0);
+    EXPECT_EQ(m_ui.statusTexts(),
+              std::vector<std::string>{"Port 7777 is not listening: the system refused a thread for it. "
+                                       "Receiving is not possible!"});
+    control->requestStop();  // harmless on a listener that never ran
 }
 
 TEST_F(Listener, StopRightAfterStartEndsIt) {
