@@ -116,9 +116,9 @@ void ServedConnections::updatePause(Clock::time_point now) {
     if (!paused() && m_heldBytes >= m_limits.maxHeldBytes) {
         m_pausedSince = now;
     } else if (paused() && m_heldBytes < m_limits.maxHeldBytes) {
-        const auto stood = now - *m_pausedSince;
+        // Silence from before the pause still counts; the time it stood does not.
         for (Connection& c : m_connections)
-            c.lastRead += stood;
+            c.lastRead += now - std::max(*m_pausedSince, c.lastRead);
         m_pausedSince.reset();
     }
 }

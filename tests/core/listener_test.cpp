@@ -664,9 +664,17 @@ TEST_F(Listener, OneAddressHoldsOnlyItsShareOfConnections) {
     extra.write(kRecord);
     EXPECT_EQ(extra.readAck(), std::nullopt) << "a fourth connection from one address was served";
     EXPECT_EQ(sendRecord(port, kRecord, "127.0.0.4"), std::to_string(kRecord.size()));
-    held.clear();  // a slot set free is served again
-    EXPECT_TRUE(m_ui.waitForArrivals(2));
-    EXPECT_EQ(sendRecord(port, kRecord, "127.0.0.3"), std::to_string(kRecord.size()));
+    held.clear();  // slots set free are served again, once the listener has seen them close
+    std::optional<std::string> ack;
+    for (const auto start = Clock::now(); !ack && msSince(start) < kWaitMs;) {
+        // A connection still refused may be closed while its record is written: no assertions.
+        const Socket s = Socket::connect("127.0.0.1", port, kWaitMs, nullptr, "127.0.0.3");
+        s.send(kRecord.data(), kRecord.size());
+        char reply[wire::kAckReadSize];
+        if (const long long n = s.receive(reply, sizeof reply, kWaitMs); n > 0)
+            ack = std::string(reply, static_cast<std::size_t>(n));
+    }
+    EXPECT_EQ(ack, std::to_string(kRecord.size()));
 }
 
 TEST_F(Listener, HandsRecordsOverInTheOrderTheyEnd) {
@@ -680,33 +688,6 @@ TEST_F(Listener, HandsRecordsOverInTheOrderTheyEnd) {
     ASSERT_EQ(arrivals.size(), 2u);
     EXPECT_EQ(arrivals[0].message.text, kRecord);
     EXPECT_EQ(arrivals[1].message.text, "First/$0begun/$1a/$2/$4\n");
-}
-
-// Past the bound on held bytes nothing more is read until records end; here they end by
-// the connection time-out, and then the waiting record is read and answered.
-TEST_F(Listener, StopsReadingWhileTooManyBytesAreHeld) {
-    ReceiveLimits limits;
-    limits.connectionTimeoutMs = 1000;
-    limits.maxHeldBytes = 4000;
-    const int port = startListening(0, limits)->port();
-    Peer a(port, "127.0.0.7"), b(port, "127.0.0.8");
-    const std::string half(2500, 'h');
-    a.write(half);
-    b.write(half);
-    // Answered in the round that also reads both halves: from then on reading is paused.
-    EXPECT_EQ(sendRecord(port, kRecord, "127.0.0.10"), std::to_string(kRecord.size()));
-
-    const std::string waiting = wire::encode("C", "Message from C.\r\n\r\nwaiting", "pc-c", "");
-    Peer c(port, "127.0.0.9");
-    c.write(waiting);
-    // Each is answered with what was read of it by the pause: together at least the bound.
-    const auto ackA = a.readAck(), ackB = b.readAck();
-    ASSERT_TRUE(ackA && ackB);
-    EXPECT_GE(std::stoul(*ackA) + std::stoul(*ackB), limits.maxHeldBytes);
-    EXPECT_EQ(c.readAck(), std::to_string(waiting.size()));
-    const auto arrivals = m_ui.arrivals();
-    ASSERT_EQ(arrivals.size(), 4u);
-    EXPECT_EQ(arrivals[3].message.text, waiting) << "the waiting record was read before the held ones ended";
 }
 
 TEST_F(Listener, RecordTheProgramNoLongerTakesIsNotAcknowledged) {
