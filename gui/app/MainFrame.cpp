@@ -6,11 +6,14 @@
 #include "app/InvalidAddressesDialog.h"
 #include "net/ReceiveThread.h"
 #include "platform/AppMessageBox.h"
+#include "platform/FontScale.h"
 #include "platform/ProfileValues.h"
 #include "platform/QtUiPort.h"
+#include "platform/ScreenPlacement.h"
 #include "platform/Sound.h"
 #include "ui/HelpLauncher.h"
 #include "widgets/CommandPictures.h"
+#include "widgets/ElidingLabel.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -18,10 +21,12 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -48,20 +53,21 @@ CMainFrame::CMainFrame(Profile& profile, QtUiPort& ui, QWidget* parent)
     setObjectName(QStringLiteral("mainFrame"));
     setWindowTitle(QStringLiteral("QuorvelMessenger"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/quorvel.svg")));
-    setMinimumSize(kMinWidth, kMinHeight);
     m_listenerStarter = [this] { return CReceiveThread::start(m_ui, m_profile); };
 
     createMenus();
     createToolBar();
     createStatusBar();
     createTray();
-    readPlacement();
     restoreBarState();
+    updateMinimumSize();
+    readPlacement();
     RebuildAddSenderMenu();
 
     m_ui.setBoxParent(this);
     connect(&m_ui, &QtUiPort::netReportArrived, this,
             [this](int code, const QString& text) { OnNetReport(code, text); });
+    connect(&m_ui, &QtUiPort::netReportArrived, this, &CMainFrame::followListener);
     connect(&m_ui, &QtUiPort::sendReportArrived, this, &CMainFrame::OnNetReport);
     connect(&m_ui, &QtUiPort::statusTextChanged, this, &CMainFrame::setMessageText);
     connect(&m_ui, &QtUiPort::messagesArrived, this, [this](const std::vector<MessageHandOver::Item>& batch) {
@@ -214,11 +220,13 @@ void CMainFrame::createToolBar() {
 }
 
 void CMainFrame::createStatusBar() {
-    m_messagePane = new QLabel(this);
+    // Texts longer than their pane end in "..." and show whole as the pane's tip.
+    m_messagePane = new ElidingLabel(this);
     m_messagePane->setObjectName(QStringLiteral("messagePane"));
-    m_timePane = new QLabel(QStringLiteral("Time:"), this);
+    m_timePane = new ElidingLabel(QStringLiteral("Time:"), this);
     m_timePane->setObjectName(QStringLiteral("timePane"));
-    m_timePane->setFixedWidth(kTimePaneWidth);
+    m_timePane->setFixedWidth(fontscale::width(kTimePaneWidth));
+    m_timePane->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     m_timePane->setFrameShape(QFrame::StyledPanel);
     m_timePane->setFrameShadow(QFrame::Sunken);
     statusBar()->addWidget(m_messagePane, 1);
@@ -247,7 +255,7 @@ void CMainFrame::createTray() {
     widgets::CommandPictures::apply(m_trayMenu);
 
     m_tray.setIcon(QIcon(QStringLiteral(":/icons/quorvel.svg")));
-    m_tray.setTip(kTrayTip);
+    updateTrayTip();
     m_tray.setMenu(m_trayMenu);
     connect(&m_tray, &TrayController::leftClicked, this, &CMainFrame::OnRestore);
     m_trayAdapter = new TrayIconAdapter(m_tray, this);
@@ -259,25 +267,50 @@ void CMainFrame::createTray() {
         m_tray.setTip(m_tray.tip().isEmpty() ? kTrayTip : m_tray.tip());
         m_tray.reAdd();
         // A listener that ended by itself (its port was busy) is of no further use.
-        if (m_pReceiveThread && m_pReceiveThread->ended())
+        if (m_pReceiveThread && m_pReceiveThread->ended()) {
             m_pReceiveThread.reset();
+            if (m_notListening.isEmpty())
+                setNotListening(QStringLiteral("Not listening"));
+        }
     });
 }
 
+// The default size holds the texts it was made for on this desktop's font, and a saved
+// placement that lies off the screens now (another monitor, another scale) is brought onto
+// the nearest one, shrunk to fit it.
 void CMainFrame::readPlacement() {
-    const int x = initialization::HorizPos.read(m_profile);
-    const int y = initialization::VertPos.read(m_profile);
-    const int width = std::max(initialization::Width.read(m_profile), kMinWidth);
-    const int height = std::max(initialization::Height.read(m_profile), kMinHeight);
-    QRect frame(x, y, width, height);
-    // A placement from another screen layout must not leave the window out of reach.
-    bool reachable = false;
+    using namespace initialization;
+    const QPoint position(HorizPos.read(m_profile), VertPos.read(m_profile));
+    const QSize client =
+        QSize(m_profile.readInt(Width.section, Width.name, fontscale::width(Width.defaultValue)),
+              m_profile.readInt(Height.section, Height.name, fontscale::height(Height.defaultValue)))
+            .expandedTo(minimumSize());
+    // The window manager's decoration is not known before the window is shown: the style's
+    // caption height and a thin border stand in for it.
+    const int border = 4;
+    const QMargins decoration(border, style()->pixelMetric(QStyle::PM_TitleBarHeight) + border, border, border);
+    QList<QRect> screens;
     for (const QScreen* screen : QGuiApplication::screens())
-        reachable = reachable || screen->availableGeometry().intersects(frame.adjusted(0, 0, 0, -frame.height() + 30));
-    if (!reachable && !QGuiApplication::screens().isEmpty())
-        frame.moveTopLeft(QPoint(initialization::HorizPos.defaultValue, initialization::VertPos.defaultValue));
+        screens.append(screen->availableGeometry());
+    const QRect frame = fitOnScreens(QRect(position, client.grownBy(decoration)), screens,
+                                     minimumSize().grownBy(decoration));
     move(frame.topLeft());
-    resize(frame.size());
+    resize(frame.size().shrunkBy(decoration));
+}
+
+// At least the least window of the original desktop, scaled to this one's font, and room
+// for everything the window holds (the view keeps three lines in each of its text boxes).
+void CMainFrame::updateMinimumSize() {
+    const QSize least = fontscale::size(kMinWidth, kMinHeight).expandedTo(layout()->totalMinimumSize());
+    if (least != minimumSize())
+        setMinimumSize(least);
+}
+
+bool CMainFrame::event(QEvent* event) {
+    const bool handled = QMainWindow::event(event);
+    if (event->type() == QEvent::LayoutRequest)
+        updateMinimumSize();
+    return handled;
 }
 
 void CMainFrame::restoreBarState() {
@@ -304,6 +337,7 @@ void CMainFrame::setView(FrameView* view) {
     view->setParent(this);
     setCentralWidget(view->widget());
     connectView();
+    updateMinimumSize();
     updateCommandStates();
 }
 
@@ -312,7 +346,8 @@ void CMainFrame::connectView() {
     connect(m_view, &FrameView::elapsedText, this, [this](const QString& text) { setPaneText(1, text); });
     connect(m_view, &FrameView::countDisplayChanged, this,
             [this](const QString&, const QString& tip, const QIcon& icon) {
-                m_tray.setTip(tip);
+                m_countTip = tip;
+                updateTrayTip();
                 m_tray.setIcon(icon);
             });
     connect(m_view, &FrameView::firstUpdateDone, this, &CMainFrame::StartBackgroundWork);
@@ -371,10 +406,36 @@ void CMainFrame::RebuildAddSenderMenu() {
 
 void CMainFrame::setMessageText(const QString& text) { m_messagePane->setText(text); }
 
+void CMainFrame::followListener(int code, const QString& port) {
+    if (code == report::Listening)
+        setNotListening({});
+    else if (code == report::PortBusy)
+        setNotListening(QStringLiteral("Not listening: port ") + port + QStringLiteral(" busy"));
+}
+
+void CMainFrame::setNotListening(const QString& reason) {
+    m_notListening = reason;
+    updateTrayTip();
+}
+
+// The tip says whether the program can receive: "QuorvelMessenger. Listening" or the
+// message count, with the reason on a second line while nothing listens.
+void CMainFrame::updateTrayTip() {
+    if (m_notListening.isEmpty()) {
+        m_tray.setTip(m_countTip);
+        return;
+    }
+    QString tip = m_countTip == kTrayTip ? QStringLiteral("QuorvelMessenger. ") + m_notListening
+                                         : m_countTip + QLatin1Char('\n') + m_notListening;
+    if (tip.size() > TrayController::kMaxTipLength)
+        tip = m_countTip + QStringLiteral("\nNot listening");
+    m_tray.setTip(tip);
+}
+
 QString CMainFrame::paneText(int pane) const { return pane == 0 ? m_messagePane->text() : m_timePane->text(); }
 
 void CMainFrame::setPaneText(int pane, const QString& text) {
-    QLabel* label = pane == 0 ? m_messagePane : m_timePane;
+    ElidingLabel* label = pane == 0 ? m_messagePane : m_timePane;
     label->setText(text);
     label->repaint();
 }

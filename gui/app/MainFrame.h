@@ -13,7 +13,7 @@
 #include <functional>
 #include <memory>
 
-class QLabel;
+class ElidingLabel;
 class QMenu;
 class QTimer;
 class QToolBar;
@@ -103,6 +103,7 @@ signals:
     void closedForGood();
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -114,6 +115,11 @@ private:
     void createStatusBar();
     void createTray();
     void readPlacement();
+    void updateMinimumSize();
+    // Listening reports: the tray tip says whether anything listens, and why not.
+    void followListener(int code, const QString& port);
+    void setNotListening(const QString& reason);
+    void updateTrayTip();
     void restoreBarState();
     void connectView();
     void updateCommandStates();
@@ -132,9 +138,11 @@ private:
     QMenu* m_trayMenu = nullptr;
     QAction* m_trayPopupAction = nullptr;
     QToolBar* m_toolBar = nullptr;
-    QLabel* m_messagePane = nullptr;
-    QLabel* m_timePane = nullptr;
+    ElidingLabel* m_messagePane = nullptr;
+    ElidingLabel* m_timePane = nullptr;
     TrayController m_tray;
+    QString m_countTip = kTrayTip;  // what the view last said of the held messages
+    QString m_notListening;         // why nothing listens; empty while listening
     TrayIconAdapter* m_trayAdapter = nullptr;
     QTimer* m_trayTimer = nullptr;
     QTimer* m_commandUpdateTimer = nullptr;

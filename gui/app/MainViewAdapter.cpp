@@ -35,6 +35,8 @@ bool MainViewAdapter::isCommandEnabled(int commandId) const {
         return m_view->isEditCommandEnabled(commandId);
     if (isGroupCommand(commandId))
         return m_view->currentMessage() > 0;
+    if (commandId == command::VisitWebSite)
+        return m_view->hasWebSite();
     return handlesCommand(commandId);
 }
 

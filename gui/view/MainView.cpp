@@ -20,6 +20,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "addressbook/AddressBookStore.h"
@@ -49,16 +50,8 @@ const char* const kProgramName = "QuorvelMessenger ";
 const char* const kVersion = "v2.0";
 const char* const kAllUsersItem = "< All users >";
 
-constexpr int kSplitterHeight = 5;
-constexpr int kBelowSplitMinimum = 70;  // room kept under the split for the composer
-constexpr int kDestinationTop = 7;
-constexpr int kAutoAnswerTop = 12;
-constexpr int kComposeTop = 40;
-constexpr int kSendButtonHeight = 30;
 constexpr int kDestinationListHeight = 200;  // the box and its dropped-down list together
-constexpr int kAutoAnswerWidth = 130;
-constexpr int kAutoAnswerHeight = 15;
-constexpr int kBandHeight = 40;              // split line, destination row, second line
+constexpr int kLeastTextLines = 3;           // what the display and compose boxes always show
 constexpr int kElapsedTimerPeriodMs = 10;
 constexpr int kTrayTipLength = 63;  // what a tray tip holds
 const char* const kListFullText = "Sorry, can't accept more than 100 messages.\r\n Try send your message later.";
@@ -123,6 +116,14 @@ QString countCaption(int count) {
     return program + QStringLiteral("[ %1 messages ]").arg(count);
 }
 
+// The height of a text box that shows this many lines of its text.
+int textBoxHeight(const QPlainTextEdit* box, int lines) {
+    const int lineHeight = QFontMetrics(box->font()).lineSpacing();
+    const int margin = int(std::ceil(box->document()->documentMargin()));
+    const QMargins viewport = box->viewport()->contentsMargins();
+    return lines * lineHeight + 2 * margin + 2 * box->frameWidth() + viewport.top() + viewport.bottom();
+}
+
 bool isReadOnly(const QWidget* edit) {
     if (const auto* line = qobject_cast<const QLineEdit*>(edit)) {
         return line->isReadOnly();
@@ -180,6 +181,8 @@ void CZx20View::createControls() {
 
     m_autoAnswerCheck = new QCheckBox(QStringLiteral("&AutoAnswer"), this);
     m_autoAnswerCheck->setObjectName(QStringLiteral("autoAnswerCheck"));
+    // Nothing answers automatically yet: the box cannot be ticked.
+    m_autoAnswerCheck->setEnabled(false);
 
     m_displayEdit = new QPlainTextEdit(this);
     m_displayEdit->setObjectName(QStringLiteral("displayEdit"));
@@ -228,6 +231,7 @@ void CZx20View::ReloadSettings() {
     m_strSoundFile = SoundFile.read(m_profile);
     m_bSaveDead = SaveDead.read(m_profile);
     m_strDeadFileName = readDeadFileName(m_profile);
+    m_strUrl = Url.read(m_profile);
 }
 
 void CZx20View::reloadSettings() { ReloadSettings(); }
@@ -248,14 +252,12 @@ void CZx20View::initialUpdate() {
     emit firstUpdateDone();
 
     m_sendButton->setToolTip(QStringLiteral("Press this button to send message (Alt+Enter)"));
-    m_autoAnswerCheck->setToolTip(QStringLiteral("Toggle AutoAnswer mode"));
+    m_autoAnswerCheck->setToolTip(QStringLiteral("Toggle AutoAnswer mode (not available yet)"));
     m_destinationCombo->setToolTip(QStringLiteral("Select or enter message destination(s)"));
     window()->setAttribute(Qt::WA_AlwaysShowToolTips);
 
+    // The saved split stays the user's wish; placeControls applies it where it fits.
     m_clientRect = rect();
-    if (m_nSplitPos > m_clientRect.height() - kBelowSplitMinimum || m_nSplitPos < 0) {
-        m_nSplitPos = 0;
-    }
     m_bLayoutReady = true;
     placeControls();
 
@@ -281,61 +283,71 @@ void CZx20View::initialUpdate() {
 
 void CZx20View::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (m_bLayoutReady && height() <= m_nSplitPos + kBelowSplitMinimum) {
-        m_nSplitPos = height() - kBelowSplitMinimum;
-    }
     m_clientRect = rect();
     placeControls();
 }
 
-void CZx20View::placeControls() {
-    const int cx = m_clientRect.width();
-    const int cy = m_clientRect.height();
-    const int split = m_nSplitPos;
-    const int destinationWidth = std::max(0, std::min(300, cx - 150));
+void CZx20View::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (m_bLayoutReady && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)) {
+        placeControls();
+    }
+}
 
-    // A split above the top (a client area lower than 70 pixels) leaves the display no height.
-    m_displayEdit->setGeometry(0, 0, cx, std::max(0, split));
-    m_sendButton->setGeometry(0, cy - kSendButtonHeight, cx, kSendButtonHeight);
-    m_composeEdit->setGeometry(0, split + kComposeTop, cx, std::max(0, cy - split - kBelowSplitMinimum));
-    m_autoAnswerCheck->setGeometry(destinationWidth + 15, split + kAutoAnswerTop, kAutoAnswerWidth,
-                                   kAutoAnswerHeight);
+FormLayout CZx20View::formLayout() const {
+    FormMetrics metrics;
+    metrics.displayMinimum = textBoxHeight(m_displayEdit, kLeastTextLines);
+    metrics.composeMinimum = textBoxHeight(m_composeEdit, kLeastTextLines);
+    metrics.destinationHeight = m_destinationCombo->sizeHint().height();
+    metrics.autoAnswer = m_autoAnswerCheck->sizeHint();
+    metrics.sendHeight = m_sendButton->sizeHint().height();
+    return FormLayout(metrics);
+}
+
+void CZx20View::placeControls() {
+    const FormLayout layout = formLayout();
+    // The window may not become lower than what keeps three lines in each box.
+    if (minimumHeight() != layout.minimumHeight()) {
+        setMinimumHeight(layout.minimumHeight());
+    }
+    m_form = layout.place(m_clientRect.size(), m_nSplitPos);
+    m_displayEdit->setGeometry(m_form.display);
+    m_sendButton->setGeometry(m_form.send);
+    m_composeEdit->setGeometry(m_form.compose);
+    m_autoAnswerCheck->setGeometry(m_form.autoAnswer);
     // The box is as high as its edit field; the rest of the 200 pixels is its list.
-    const int boxHeight = m_destinationCombo->sizeHint().height();
-    m_destinationCombo->setGeometry(0, split + kDestinationTop, destinationWidth, boxHeight);
+    m_destinationCombo->setGeometry(m_form.destination);
     m_destinationCombo->setMaxVisibleItems(
-        std::max(1, (kDestinationListHeight - boxHeight) / CDestinationCombo::kItemHeight));
+        std::max(1, (kDestinationListHeight - m_form.destination.height()) / CDestinationCombo::kItemHeight));
     for (QWidget* control : std::initializer_list<QWidget*>{m_displayEdit, m_sendButton, m_composeEdit,
                                                             m_autoAnswerCheck, m_destinationCombo}) {
         control->show();
         control->raise();
     }
-    m_splitterRect = QRect(0, split, cx, kSplitterHeight);
     redrawSplitBand();
 }
 
 void CZx20View::redrawSplitBand() {
     m_autoAnswerCheck->update();
-    update(QRect(0, m_nSplitPos, m_clientRect.width() + 10, kBandHeight));
+    update();
 }
 
 void CZx20View::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    // Drawn in the palette's own light and dark, so the lines show on a dark theme too.
     const QColor highlight = palette().color(QPalette::Light);
     const QColor shadow = palette().color(QPalette::Dark);
-    const int right = m_clientRect.width() + 10;
     // Each line is a 3-D rectangle: light at its top and left, dark at its bottom and right.
-    for (int top : {m_nSplitPos, m_nSplitPos + 37}) {
-        const int bottom = top + 3;
-        painter.fillRect(QRect(0, top, right, 1), highlight);
-        painter.fillRect(QRect(0, top, 1, 4), highlight);
-        painter.fillRect(QRect(0, bottom, right, 1), shadow);
-        painter.fillRect(QRect(right - 1, top, 1, 4), shadow);
+    for (const QRect& line : {m_form.firstLine, m_form.secondLine}) {
+        painter.fillRect(QRect(line.left(), line.top(), line.width(), 1), highlight);
+        painter.fillRect(QRect(line.left(), line.top(), 1, line.height()), highlight);
+        painter.fillRect(QRect(line.left(), line.bottom(), line.width(), 1), shadow);
+        painter.fillRect(QRect(line.right(), line.top(), 1, line.height()), shadow);
     }
 }
 
 void CZx20View::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && m_splitterRect.contains(event->position().toPoint())) {
+    if (event->button() == Qt::LeftButton && m_form.splitter.contains(event->position().toPoint())) {
         // The press grabs the mouse for this widget until the release.
         setCursor(Qt::SplitVCursor);
         m_bDragging = true;
@@ -346,7 +358,7 @@ void CZx20View::mousePressEvent(QMouseEvent* event) {
 
 void CZx20View::mouseMoveEvent(QMouseEvent* event) {
     const QPoint point = event->position().toPoint();
-    if (m_splitterRect.contains(point) || m_bDragging) {
+    if (m_form.splitter.contains(point) || m_bDragging) {
         setCursor(Qt::SplitVCursor);
     } else {
         unsetCursor();
@@ -354,8 +366,9 @@ void CZx20View::mouseMoveEvent(QMouseEvent* event) {
     if (!m_bDragging) {
         return;
     }
-    const int y = point.y();
-    if (y <= m_clientRect.height() - kBelowSplitMinimum && y >= 0 && y != m_nSplitPos) {
+    // A drag beyond the boxes' least heights stops at them.
+    const int y = formLayout().splitFor(point.y(), m_clientRect.height());
+    if (y != m_form.split) {
         m_nSplitPos = y;
         placeControls();
     }
@@ -375,7 +388,7 @@ void CZx20View::endSplitDrag() {
     }
     m_bDragging = false;
     redrawSplitBand();
-    if (!m_splitterRect.contains(mapFromGlobal(QCursor::pos()))) {
+    if (!m_form.splitter.contains(mapFromGlobal(QCursor::pos()))) {
         unsetCursor();
     }
 }
@@ -435,8 +448,11 @@ void CZx20View::ClearMessageList() {
 void CZx20View::togglePopup() { m_bPopup = m_bPopup ? 0 : 1; }
 
 void CZx20View::visitWebSite() {
-    const QString address = QStringLiteral("http://") + QtUiPort::toText(quorvel::settings::Url.read(m_profile));
-    QDesktopServices::openUrl(QUrl(address));
+    const std::string url = quorvel::settings::Url.read(m_profile);
+    if (url.empty()) {
+        return;  // no address: nothing to open
+    }
+    QDesktopServices::openUrl(QUrl(QStringLiteral("http://") + QtUiPort::toText(url)));
 }
 
 // ---- Edit commands: they act on the focused edit field.

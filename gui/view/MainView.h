@@ -41,6 +41,7 @@
 #include "platform/Clock.h"
 #include "platform/MessageHandOver.h"
 #include "platform/UiPort.h"
+#include "view/FormLayout.h"
 
 class QCheckBox;
 class QFont;
@@ -83,6 +84,8 @@ public:
     bool isEditCommandEnabled(int commandId) const;
     void runEditCommand(int commandId);
     bool popupOnReceipt() const { return m_bPopup != 0; }
+    // Whether a web site address is set for "&Visit QuorvelMessenger Web Site".
+    bool hasWebSite() const { return !m_strUrl.empty(); }
 
     // Groups of "&Add sender to..." after its two fixed items, in address book order, with
     // their command ids (20000 + enumeration index); "Junk Senders" is never among them.
@@ -141,6 +144,7 @@ public slots:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -163,6 +167,7 @@ private:
     void showMessage(int k);
     void createControls();
     void initialUpdate();
+    FormLayout formLayout() const;
     void placeControls();
     void redrawSplitBand();
     void onElapsedTick();
@@ -204,9 +209,10 @@ private:
     std::string m_strSoundFile;
     int m_bSaveDead = 1;
     std::string m_strDeadFileName;
+    std::string m_strUrl;
 
     int m_bPopup = 0;
-    int m_nSplitPos = 150;
+    int m_nSplitPos = 150;  // the display height the user chose; applied where it fits
     int m_bAutoAnswer = 0;
     int m_bComposeReplaceable = 1;
     bool m_settingComposeText = false;  // the program, not the user, changes the compose box
@@ -234,6 +240,6 @@ private:
     bool m_bDragging = false;
     bool m_bLayoutReady = false;
     bool m_initialUpdateDone = false;
-    QRect m_splitterRect;
+    FormGeometry m_form;  // the controls' places at the last layout
     QRect m_clientRect;
 };

@@ -6,6 +6,7 @@
 #include "app/MainViewAdapter.h"
 #include "net/ReceiveThread.h"
 #include "platform/AppMessageBox.h"
+#include "platform/FontScale.h"
 #include "platform/ProfileStore.h"
 #include "platform/ProfileValues.h"
 #include "platform/QtUiPort.h"
@@ -74,6 +75,7 @@ private slots:
     void minimise();
     void escClosesAnOpenListOnly();
     void trayMenu();
+    void trayTipSaysWhetherItListens();
     void toolBarOrderAndState();
     void groupMenu_data();
     void groupMenu();
@@ -150,7 +152,7 @@ void FrameTest::exitWritesPlacementWithoutAsking() {
     FrameEnv env;
     env.create();
     env.frame->show();
-    env.frame->setGeometry(110, 90, 360, 280);
+    env.frame->setGeometry(110, 90, 460, 380);
     QSignalSpy ended(env.frame.get(), &CMainFrame::closedForGood);
     env.frame->commandAction(command::Exit)->trigger();
     QCOMPARE(ended.size(), 1);
@@ -158,8 +160,8 @@ void FrameTest::exitWritesPlacementWithoutAsking() {
     QVERIFY(AppMessageBox::shown().isEmpty());
     QVERIFY(!env.frame->tray().isShown());
     QVERIFY(!env.frame->isVisible());
-    QCOMPARE(initialization::Width.read(env.profile), 360);
-    QCOMPARE(initialization::Height.read(env.profile), 280);
+    QCOMPARE(initialization::Width.read(env.profile), 460);
+    QCOMPARE(initialization::Height.read(env.profile), 380);
 }
 
 void FrameTest::placementIsReadAndBounded() {
@@ -170,16 +172,10 @@ void FrameTest::placementIsReadAndBounded() {
     initialization::Height.write(env.profile, 500);
     env.create();
     QCOMPARE(env.frame->pos(), QPoint(30, 40));
-    QCOMPARE(env.frame->size(), QSize(CMainFrame::kMinWidth, 500));
-    QCOMPARE(env.frame->minimumSize(), QSize(305, 185));
-
-    // A placement far off every screen comes back to the default place.
-    FrameEnv lost;
-    initialization::HorizPos.write(lost.profile, -50000);
-    initialization::VertPos.write(lost.profile, 90000);
-    lost.create();
-    QCOMPARE(lost.frame->pos(), QPoint(100, 100));
-    QCOMPARE(lost.frame->size(), QSize(305, 460));
+    // The least window holds what it did on the desktop it was drawn for.
+    QCOMPARE(env.frame->minimumWidth(), fontscale::width(CMainFrame::kMinWidth));
+    QVERIFY(env.frame->minimumHeight() >= fontscale::height(CMainFrame::kMinHeight));
+    QCOMPARE(env.frame->size(), QSize(env.frame->minimumWidth(), 500));
 }
 
 void FrameTest::minimise_data() {
@@ -278,6 +274,30 @@ void FrameTest::trayMenu() {
     // The tip is cut to what the notification area takes.
     env.frame->tray().setTip(QString(100, QLatin1Char('x')));
     QCOMPARE(env.frame->tray().tip().size(), TrayController::kMaxTipLength);
+}
+
+// A copy whose port is taken cannot receive: its tray tip says so, and why, until a
+// listener starts after all (another port chosen, a resume).
+void FrameTest::trayTipSaysWhetherItListens() {
+    FrameEnv env;
+    env.create();
+    QCOMPARE(env.frame->tray().tip(), QStringLiteral("QuorvelMessenger. Listening"));
+
+    env.ui.netReport(report::PortBusy, "7777");
+    QTRY_COMPARE(env.frame->tray().tip(), QStringLiteral("QuorvelMessenger. Not listening: port 7777 busy"));
+    // The message count goes with it, the reason on a line of its own.
+    emit env.view->countDisplayChanged(QStringLiteral("QuorvelMessenger [ 5 messages ]"),
+                                       QStringLiteral("QuorvelMessenger [ 5 messages ]"), QIcon());
+    QCOMPARE(env.frame->tray().tip(), QStringLiteral("QuorvelMessenger [ 5 messages ]\nNot listening: port 7777 busy"));
+    emit env.view->countDisplayChanged(QStringLiteral("QuorvelMessenger [ 100 messages ]"),
+                                       QStringLiteral("QuorvelMessenger [ 100 messages ]"), QIcon());
+    // Where the whole reason would not fit the tip, it says the main thing.
+    QCOMPARE(env.frame->tray().tip(), QStringLiteral("QuorvelMessenger [ 100 messages ]\nNot listening: port 7777 busy"));
+    env.ui.netReport(report::PortBusy, "65535");
+    QTRY_COMPARE(env.frame->tray().tip(), QStringLiteral("QuorvelMessenger [ 100 messages ]\nNot listening"));
+
+    env.ui.netReport(report::Listening, "7778");
+    QTRY_COMPARE(env.frame->tray().tip(), QStringLiteral("QuorvelMessenger [ 100 messages ]"));
 }
 
 void FrameTest::toolBarOrderAndState() {

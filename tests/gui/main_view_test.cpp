@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include "app/CommandIds.h"
+#include "app/MainViewAdapter.h"
 #include "platform/ProfileValues.h"
 #include "view_test_support.h"
 
@@ -23,6 +24,12 @@ QImage iconImage(const QIcon& icon) { return icon.pixmap(32, 32).toImage().conve
 
 bool isRed(QRgb pixel) { return qRed(pixel) > 150 && qGreen(pixel) < 60 && qBlue(pixel) < 60; }
 bool isYellow(QRgb pixel) { return qRed(pixel) > 200 && qGreen(pixel) > 200 && qBlue(pixel) < 80; }
+
+// Whether the text box shows at least this many lines of its text.
+bool showsLines(const QPlainTextEdit* box, int lines) {
+    const int margin = int(box->document()->documentMargin());
+    return box->viewport()->height() - 2 * margin >= lines * QFontMetrics(box->font()).lineSpacing();
+}
 
 int countPixels(const QImage& image, bool (*test)(QRgb)) {
     int found = 0;
@@ -52,8 +59,7 @@ private slots:
     void startUpRunsOnceWithCaption();
     void layoutByWidth_data();
     void layoutByWidth();
-    void lowClientAreaPullsSplitUp();
-    void savedSplitBeyondClientAreaStartsAtZero();
+    void lowViewKeepsThreeLinesInEachBox();
     void dragKeepsSplitWithinLimits();
     void elapsedTimeText();
     void countDisplayText_data();
@@ -64,6 +70,8 @@ private slots:
     void editCommandsInComposeBox();
     void popupWrittenOnlyAtClose();
     void visitWebSiteOpensTheAddress();
+    void etchedLinesFollowThePalette_data();
+    void etchedLinesFollowThePalette();
 };
 
 void MainViewTest::controlsHaveNamesTipsAndTabOrder() {
@@ -79,18 +87,28 @@ void MainViewTest::controlsHaveNamesTipsAndTabOrder() {
     QCOMPARE(send->toolTip(), QStringLiteral("Press this button to send message (Alt+Enter)"));
     QCOMPARE(destination->toolTip(), QStringLiteral("Select or enter message destination(s)"));
     QCOMPARE(autoAnswer->text(), QStringLiteral("&AutoAnswer"));
-    QCOMPARE(autoAnswer->toolTip(), QStringLiteral("Toggle AutoAnswer mode"));
+    // Nothing answers automatically yet: the box cannot be ticked, and its tip says so.
+    QVERIFY(!autoAnswer->isEnabled());
+    QCOMPARE(autoAnswer->toolTip(), QStringLiteral("Toggle AutoAnswer mode (not available yet)"));
+    QTest::mouseClick(autoAnswer, Qt::LeftButton);
+    QVERIFY(!autoAnswer->isChecked());
     QVERIFY(display->isReadOnly());
     QVERIFY(!(display->focusPolicy() & Qt::TabFocus));
     QVERIFY(destination->isEditable());
 
-    // Tab walks destination box, AutoAnswer box, compose box, Send button, and round again.
-    destination->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(destination));
-    const QList<QWidget*> expected{autoAnswer, compose, send, destination};
-    for (QWidget* next : expected) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), next);
+    // Tab walks destination box, AutoAnswer box, compose box, Send button, and round again
+    // (passing over the AutoAnswer box while it is off).
+    for (const bool autoAnswerOn : {false, true}) {
+        autoAnswer->setEnabled(autoAnswerOn);
+        destination->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(destination));
+        QList<QWidget*> expected{compose, send, destination};
+        if (autoAnswerOn)
+            expected.prepend(autoAnswer);
+        for (QWidget* next : expected) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
     }
     Q_UNUSED(view);
 }
@@ -136,7 +154,13 @@ void MainViewTest::layoutByWidth() {
     QCOMPARE(display->geometry(), QRect(0, 0, width, split));
     QCOMPARE(f.control<QWidget>("sendButton")->geometry(), QRect(0, height - 30, width, 30));
     QCOMPARE(f.control<QWidget>("composeEdit")->geometry(), QRect(0, split + 40, width, height - split - 70));
-    QCOMPARE(f.control<QWidget>("autoAnswerCheck")->geometry(), QRect(autoAnswerX, split + 12, 130, 15));
+    // The AutoAnswer box is 130 wide and at least 15 high (as high as its text needs),
+    // centred in the destination row.
+    const QRect autoAnswer = f.control<QWidget>("autoAnswerCheck")->geometry();
+    QCOMPARE(autoAnswer.left(), autoAnswerX);
+    QCOMPARE(autoAnswer.width(), 130);
+    QVERIFY(autoAnswer.height() >= 15);
+    QVERIFY2(qAbs(autoAnswer.center().y() - (split + 20)) <= 1, qPrintable(QString::number(autoAnswer.center().y())));
     const QRect destination = f.control<QWidget>("destinationCombo")->geometry();
     QCOMPARE(destination.topLeft(), QPoint(0, split + 7));
     QCOMPARE(destination.width(), destinationWidth);
@@ -144,43 +168,25 @@ void MainViewTest::layoutByWidth() {
     QVERIFY2(destination.bottom() < split + 37, qPrintable(QString::number(destination.bottom())));
 }
 
-void MainViewTest::lowClientAreaPullsSplitUp() {
+// However low the view is made, it keeps three lines in each box; the split the user chose
+// comes back once there is room for it.
+void MainViewTest::lowViewKeepsThreeLinesInEachBox() {
     ViewFixture f;
     CZx20View& view = f.makeView(305, 400);
-    auto* display = f.control<QWidget>("displayEdit");
-    auto* compose = f.control<QWidget>("composeEdit");
+    auto* display = f.control<QPlainTextEdit>("displayEdit");
+    auto* compose = f.control<QPlainTextEdit>("composeEdit");
     QCOMPARE(display->height(), 150);
 
-    view.resize(305, 70);
-    QTRY_COMPARE(view.height(), 70);
-    QCOMPARE(display->height(), 0);
-    QCOMPARE(compose->y(), 40);
-
     view.resize(305, 60);
-    QTRY_COMPARE(view.height(), 60);
-    QCOMPARE(display->height(), 0);
-    QCOMPARE(compose->y(), 30);  // the split went to -10
+    QTRY_COMPARE(view.height(), view.minimumHeight());
+    QVERIFY(view.minimumHeight() > 60);
+    QVERIFY2(showsLines(display, 3), qPrintable(QString::number(display->height())));
+    QVERIFY2(showsLines(compose, 3), qPrintable(QString::number(compose->height())));
+    QVERIFY(compose->geometry().bottom() < f.control<QWidget>("sendButton")->y());
 
-    // Enlarging again leaves the split where it was pulled.
     view.resize(305, 400);
     QTRY_COMPARE(view.height(), 400);
-    QCOMPARE(display->height(), 0);
-    QCOMPARE(compose->y(), 30);
-}
-
-void MainViewTest::savedSplitBeyondClientAreaStartsAtZero() {
-    ViewFixture f;
-    quorvel::initialization::BottomRecText.write(*f.profile, 331);  // room under it: 400 - 331 = 69
-    f.makeView(305, 400);
-    QCOMPARE(f.control<QWidget>("displayEdit")->height(), 0);
-    QCOMPARE(f.control<QWidget>("composeEdit")->geometry(), QRect(0, 40, 305, 400 - 70));
-    f.view.reset();
-    QCOMPARE(quorvel::initialization::BottomRecText.read(*f.profile), 0);
-
-    ViewFixture fits;
-    quorvel::initialization::BottomRecText.write(*fits.profile, 330);
-    fits.makeView(305, 400);
-    QCOMPARE(fits.control<QWidget>("displayEdit")->height(), 330);
+    QCOMPARE(display->height(), 150);
 }
 
 void MainViewTest::dragKeepsSplitWithinLimits() {
@@ -195,14 +201,18 @@ void MainViewTest::dragKeepsSplitWithinLimits() {
     QTest::mouseMove(&view, QPoint(100, 100));
     QCOMPARE(display->height(), 100);
     QCOMPARE(destination->y(), 107);
-    QTest::mouseMove(&view, QPoint(100, -1));  // above the client area: refused
-    QCOMPARE(display->height(), 100);
-    QTest::mouseMove(&view, QPoint(100, 331));  // less than 70 pixels left below: refused
-    QCOMPARE(display->height(), 100);
-    QTest::mouseMove(&view, QPoint(100, 330));
-    QCOMPARE(display->height(), 330);
+    // Beyond the boxes' least heights the split stops at them.
+    QTest::mouseMove(&view, QPoint(100, -1));
+    const int highest = display->height();
+    QVERIFY(showsLines(f.control<QPlainTextEdit>("displayEdit"), 3));
+    QVERIFY(!showsLines(f.control<QPlainTextEdit>("displayEdit"), 4));
     QTest::mouseMove(&view, QPoint(100, 0));
-    QCOMPARE(display->height(), 0);
+    QCOMPARE(display->height(), highest);
+    QTest::mouseMove(&view, QPoint(100, 5000));
+    auto* compose = f.control<QPlainTextEdit>("composeEdit");
+    QVERIFY(showsLines(compose, 3));
+    QVERIFY(!showsLines(compose, 4));
+    QCOMPARE(compose->geometry().bottom() + 1, f.control<QWidget>("sendButton")->y());
     QTest::mouseMove(&view, QPoint(100, 200));
     QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(100, 200));
     QCOMPARE(display->height(), 200);
@@ -405,11 +415,51 @@ void MainViewTest::visitWebSiteOpensTheAddress() {
     ViewFixture f;
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
-    quorvel::settings::Url.write(*f.profile, "www.example.org/messenger");
     CZx20View& view = f.makeView();
+    quorvel::MainViewAdapter adapter(&view);
+
+    // Without an address the command is off and opens nothing.
+    QVERIFY(adapter.handlesCommand(quorvel::command::VisitWebSite));
+    QVERIFY(!adapter.isCommandEnabled(quorvel::command::VisitWebSite));
     view.visitWebSite();
+    QVERIFY(catcher.opened.isEmpty());
+
+    // Set in Preferences, it is on once the settings are read again.
+    quorvel::settings::Url.write(*f.profile, "www.example.org/messenger");
+    view.reloadSettings();
+    QVERIFY(adapter.isCommandEnabled(quorvel::command::VisitWebSite));
+    adapter.runCommand(quorvel::command::VisitWebSite);
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
     QCOMPARE(catcher.opened, QList<QUrl>{QUrl(QStringLiteral("http://www.example.org/messenger"))});
+    adapter.setParent(nullptr);
+}
+
+// The etched lines around the destination row come from the palette's light and dark, so
+// they show on a dark theme as on a light one.
+void MainViewTest::etchedLinesFollowThePalette_data() {
+    QTest::addColumn<QColor>("window");
+    QTest::newRow("light") << QColor(239, 239, 239);
+    QTest::newRow("dark") << QColor(45, 45, 48);
+}
+
+void MainViewTest::etchedLinesFollowThePalette() {
+    QFETCH(QColor, window);
+    ViewFixture f;
+    CZx20View& view = f.makeView(305, 400);
+    QPalette palette(window);
+    palette.setColor(QPalette::Light, window.lighter(180));
+    palette.setColor(QPalette::Dark, window.darker(250));
+    view.setPalette(palette);
+    const QImage image = view.grab().toImage();
+    // The first line lies on the split (4 pixels), the second just above the compose box (3).
+    const int split = f.control<QWidget>("displayEdit")->height();
+    const int compose = f.control<QWidget>("composeEdit")->y();
+    // Away from the controls: right of the AutoAnswer box's column, left edge excluded.
+    const int x = 300;
+    for (const auto& [top, bottom] : {std::pair{split, split + 3}, std::pair{compose - 3, compose - 1}}) {
+        QCOMPARE(image.pixelColor(x, top).rgb(), palette.color(QPalette::Light).rgb());
+        QCOMPARE(image.pixelColor(x, bottom).rgb(), palette.color(QPalette::Dark).rgb());
+    }
 }
 
 QTEST_MAIN(MainViewTest)

@@ -1,0 +1,228 @@
+// The main window on this desktop: its default and least sizes hold their texts, the
+// split keeps both text boxes readable at any size while the user's choice is kept, a
+// placement from another screen layout comes back on screen, and status texts too long
+// for their pane are cut with "..." and shown whole as its tip.
+#include "app/MainFrame.h"
+#include "app/MainViewAdapter.h"
+#include "net/ReceiveThread.h"
+#include "platform/AppMessageBox.h"
+#include "platform/FontScale.h"
+#include "platform/ProfileStore.h"
+#include "platform/ProfileValues.h"
+#include "platform/QtUiPort.h"
+#include "platform/ScreenPlacement.h"
+#include "platform/TrayIcon.h"
+#include "view/MainView.h"
+#include "widgets/CommandPictures.h"
+#include "widgets/ElidingLabel.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace quorvel;
+
+namespace {
+
+// A fresh store and the real window (frame and view) on it, started when show() is called.
+struct Window {
+    QTemporaryDir dir;
+    std::unique_ptr<ProfileStore> store = ProfileStore::open((dir.path() + QStringLiteral("/registry.db")).toStdString());
+    Profile profile{*store};
+    QtUiPort ui;
+    std::unique_ptr<CMainFrame> frame;
+
+    CMainFrame& create() {
+        frame = std::make_unique<CMainFrame>(profile, ui);
+        frame->setListenerStarter([] { return std::shared_ptr<ReceiveThreadControl>(); });
+        frame->setView(new MainViewAdapter(new CZx20View(profile, ui)));
+        return *frame;
+    }
+    void show() {
+        frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
+    }
+    template <typename T>
+    T* child(const char* name) const {
+        return frame->findChild<T*>(QString::fromLatin1(name));
+    }
+};
+
+// Whether the text box shows at least this many lines of its text.
+bool showsLines(const QPlainTextEdit* box, int lines) {
+    const int margin = int(box->document()->documentMargin());
+    return box->viewport()->height() - 2 * margin >= lines * QFontMetrics(box->font()).lineSpacing();
+}
+
+}  // namespace
+
+class WindowLayoutTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        widgets::initResources();
+        AppMessageBox::setTestMode(true);
+        TrayController::setAvailabilityOverride(true);
+    }
+    void cleanup() { QApplication::setFont(m_defaultFont); }
+
+    void defaultSizeHoldsItsTexts_data();
+    void defaultSizeHoldsItsTexts();
+    void splitKeepsBothBoxesReadable_data();
+    void splitKeepsBothBoxesReadable();
+    void placementComesBackOnScreen_data();
+    void placementComesBackOnScreen();
+    void windowPlacedBeyondTheScreenOpensOnIt();
+
+private:
+    QFont m_defaultFont = QApplication::font();
+};
+
+void WindowLayoutTest::defaultSizeHoldsItsTexts_data() {
+    QTest::addColumn<qreal>("pointSize");
+    QTest::newRow("the desktop's font") << 0.0;
+    QTest::newRow("a larger font") << 12.0;
+}
+
+// The default window and the time pane grow with the desktop's text, so that the texts
+// they held on the desktop they were drawn for fit here too.
+void WindowLayoutTest::defaultSizeHoldsItsTexts() {
+    QFETCH(qreal, pointSize);
+    if (pointSize > 0) {
+        QFont larger = QApplication::font();
+        larger.setPointSizeF(pointSize);
+        QApplication::setFont(larger);
+    }
+    Window w;
+    CMainFrame& frame = w.create();
+    QCOMPARE(frame.size(), fontscale::size(305, 460).expandedTo(frame.minimumSize()));
+    QVERIFY(frame.width() >= 305 && frame.height() >= 460);
+    w.show();
+
+    auto* message = w.child<ElidingLabel>("messagePane");
+    auto* time = w.child<ElidingLabel>("timePane");
+    QVERIFY(message && time);
+    const QString sent = QStringLiteral("Message has been send succesfully!");
+    frame.setMessageText(sent);
+    QCOMPARE(message->shownText(), sent);
+    QVERIFY(message->toolTip().isEmpty());
+    frame.setPaneText(1, QStringLiteral("Time: 10,00sec"));
+    QCOMPARE(time->shownText(), QStringLiteral("Time: 10,00sec"));
+
+    // A text longer than its pane is cut with "..." and shown whole as the tip.
+    const QString longest = QStringLiteral("Nobody to send to: no active address in this destination!");
+    frame.setMessageText(longest);
+    QVERIFY2(message->shownText().endsWith(QStringLiteral("…")) || message->shownText().endsWith(QStringLiteral("...")),
+             qPrintable(message->shownText()));
+    QVERIFY(message->fontMetrics().horizontalAdvance(message->shownText()) <= message->contentsRect().width());
+    QCOMPARE(message->toolTip(), longest);
+    QCOMPARE(frame.paneText(0), longest);
+}
+
+void WindowLayoutTest::splitKeepsBothBoxesReadable_data() {
+    QTest::addColumn<int>("savedSplit");
+    QTest::addColumn<bool>("leastSize");
+    QTest::newRow("320, default size") << 320 << false;
+    QTest::newRow("320, least size") << 320 << true;
+    QTest::newRow("10000, default size") << 10000 << false;
+    QTest::newRow("10000, least size") << 10000 << true;
+    QTest::newRow("-5, default size") << -5 << false;
+}
+
+// However the saved split and the window size meet, the display box and the compose box
+// each show three lines; the saved split is the user's wish, applied where it fits and
+// saved again unchanged.
+void WindowLayoutTest::splitKeepsBothBoxesReadable() {
+    QFETCH(int, savedSplit);
+    QFETCH(bool, leastSize);
+    Window w;
+    initialization::BottomRecText.write(w.profile, savedSplit);
+    CMainFrame& frame = w.create();
+    if (leastSize)
+        frame.resize(frame.minimumSize());
+    w.show();
+    if (leastSize)
+        QTRY_COMPARE(frame.size(), frame.minimumSize());
+
+    auto* display = w.child<QPlainTextEdit>("displayEdit");
+    auto* compose = w.child<QPlainTextEdit>("composeEdit");
+    auto* send = w.child<QWidget>("sendButton");
+    auto* view = w.child<QWidget>("mainView");
+    QVERIFY2(showsLines(display, 3), qPrintable(QString::number(display->height())));
+    QVERIFY2(showsLines(compose, 3), qPrintable(QString::number(compose->height())));
+    QVERIFY(compose->geometry().bottom() < send->y());
+    QCOMPARE(send->geometry().bottom(), view->height() - 1);
+
+    // Shrinking to the least size and back keeps the boxes readable, then restores the wish.
+    frame.resize(frame.minimumSize());
+    QTRY_COMPARE(frame.size(), frame.minimumSize());
+    QVERIFY(showsLines(display, 3));
+    QVERIFY(showsLines(compose, 3));
+    frame.resize(frame.width(), 900);
+    QTRY_COMPARE(frame.height(), 900);
+    if (savedSplit == 320) {
+        QCOMPARE(display->height(), 320);
+    } else {
+        QVERIFY(showsLines(display, 3));
+        QVERIFY(showsLines(compose, 3));
+    }
+
+    w.frame.reset();
+    QCOMPARE(initialization::BottomRecText.read(w.profile), savedSplit);
+}
+
+void WindowLayoutTest::placementComesBackOnScreen_data() {
+    QTest::addColumn<QRect>("frame");
+    QTest::addColumn<QList<QRect>>("screens");
+    QTest::addColumn<QRect>("expected");
+    const QSize least(377, 260);
+    const QRect left(0, 0, 1920, 1050);
+    const QRect right(1920, 0, 1280, 994);
+    QTest::newRow("inside stays") << QRect(100, 100, 400, 500) << QList<QRect>{left} << QRect(100, 100, 400, 500);
+    QTest::newRow("partly below") << QRect(100, 900, 400, 500) << QList<QRect>{left} << QRect(100, 550, 400, 500);
+    QTest::newRow("partly left") << QRect(-150, 10, 400, 500) << QList<QRect>{left} << QRect(0, 10, 400, 500);
+    QTest::newRow("on a removed third monitor: the nearest")
+        << QRect(3500, 100, 400, 500) << QList<QRect>{left, right} << QRect(2800, 100, 400, 500);
+    QTest::newRow("mostly on the second") << QRect(1800, 200, 400, 500) << QList<QRect>{left, right}
+                                          << QRect(1920, 200, 400, 500);
+    QTest::newRow("larger than a smaller monitor: shrunk")
+        << QRect(200, 100, 1600, 1000) << QList<QRect>{QRect(0, 0, 1024, 738)} << QRect(0, 0, 1024, 738);
+    QTest::newRow("scale factor 2") << QRect(1200, 700, 400, 520) << QList<QRect>{QRect(0, 0, 960, 515)}
+                                    << QRect(560, 0, 400, 515);
+    QTest::newRow("screen below the least size") << QRect(50, 50, 400, 500) << QList<QRect>{QRect(0, 0, 320, 240)}
+                                                 << QRect(0, 0, least.width(), least.height());
+    QTest::newRow("no screen known") << QRect(5000, 5000, 400, 500) << QList<QRect>{} << QRect(5000, 5000, 400, 500);
+}
+
+void WindowLayoutTest::placementComesBackOnScreen() {
+    QFETCH(QRect, frame);
+    QFETCH(QList<QRect>, screens);
+    QFETCH(QRect, expected);
+    QCOMPARE(fitOnScreens(frame, screens, QSize(377, 260)), expected);
+}
+
+// A saved placement off the screen and larger than it opens on the screen, shrunk to fit.
+void WindowLayoutTest::windowPlacedBeyondTheScreenOpensOnIt() {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const QPoint& saved : {QPoint(screen.right() + 500, screen.bottom() + 500), QPoint(-50000, 90000)}) {
+        Window w;
+        initialization::HorizPos.write(w.profile, saved.x());
+        initialization::VertPos.write(w.profile, saved.y());
+        initialization::Width.write(w.profile, screen.width() + 300);
+        initialization::Height.write(w.profile, screen.height() + 300);
+        CMainFrame& frame = w.create();
+        QVERIFY2(screen.contains(frame.geometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                    .arg(frame.x())
+                                                                    .arg(frame.y())
+                                                                    .arg(frame.width())
+                                                                    .arg(frame.height())));
+        QVERIFY(frame.width() >= frame.minimumWidth() && frame.height() >= frame.minimumHeight());
+    }
+}
+
+QTEST_MAIN(WindowLayoutTest)
+#include "window_layout_test.moc"
