@@ -10,6 +10,7 @@
 #include "platform/QtUiPort.h"
 #include "platform/SingleCopyChannel.h"
 #include "platform/SleepWatcher.h"
+#include "platform/TerminationSignals.h"
 #include "net/ReceiveThread.h"
 #include "platform/WorkerThread.h"
 #include "view/MainView.h"
@@ -139,10 +140,14 @@ bool QuorvelApplication::initInstance() {
     m_frame->setView(new MainViewAdapter(new CZx20View(*m_profile, *m_ui)));
     connect(m_frame.get(), &CMainFrame::closedForGood, this, &QApplication::quit, Qt::QueuedConnection);
     connect(m_channel, &SingleCopyChannel::restoreRequested, m_frame.get(), &CMainFrame::OnRestore);
-    connect(this, &QGuiApplication::commitDataRequest, m_frame.get(), [this](QSessionManager&) {
+    // The end of the session, however it is announced, ends the program as Exit does:
+    // the window placement and the tool bar are saved on the way.
+    const auto endOfSession = [this] {
         if (!m_frame->isExiting())
             m_frame->OnExit();
-    });
+    };
+    connect(this, &QGuiApplication::commitDataRequest, m_frame.get(), endOfSession);
+    connect(new TerminationSignals(this), &TerminationSignals::received, m_frame.get(), endOfSession);
     followSystemSleep(*new SleepWatcher(this), *m_frame);
 
     if (startedMinimised(arguments())) {

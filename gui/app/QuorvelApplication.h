@@ -1,7 +1,8 @@
 #pragma once
 // The application object: opens the settings store, keeps the program to one copy per
 // user, makes the data folder, fills the user's identity on a first start and opens the
-// main window.
+// main window. The end of the session, announced by the session manager or by SIGTERM or
+// SIGHUP, ends the program as Exit does.
 #include <QApplication>
 #include <QLockFile>
 
