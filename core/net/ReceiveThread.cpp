@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -150,7 +151,21 @@ CReceiveThread::CReceiveThread(UiPort& ui, int port, ReceiveLimits limits)
       m_strPortText(std::to_string(port)),
       m_control(std::make_shared<ReceiveThreadControl>()) {}
 
+// The connections served at once need descriptors; a desktop session often starts programs
+// with a soft limit of 1024, below what the system allows.
+static void raiseDescriptorLimit(int connections) {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return;
+    const rlim_t wanted = static_cast<rlim_t>(connections) + 256;
+    if (limit.rlim_cur >= wanted)
+        return;
+    limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, limit.rlim_max);
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
 void CReceiveThread::run() {
+    raiseDescriptorLimit(m_limits.maxConnections);
     int error = 0;
     Socket listener = Socket::listen(m_nPort, SOMAXCONN, &error);
     if (!listener.valid()) {
@@ -199,15 +214,19 @@ void CReceiveThread::serve(Socket& listener) {
         auto now = Clock::now();
         fds.clear();
         fds.push_back(pollfd{m_control->wakeFd(), POLLIN, 0});
-        const bool accepting = !connections.full() && !connections.paused() && now >= m_acceptPausedUntil;
+        // New callers are taken while there is room, or once a silent connection can give way.
+        long long untilAccept = 0;
+        if (now < m_acceptPausedUntil)
+            untilAccept = std::chrono::ceil<std::chrono::milliseconds>(m_acceptPausedUntil - now).count();
+        else if (connections.full())
+            untilAccept = connections.msUntilEvictable(now);
+        const bool accepting = !connections.paused() && untilAccept == 0;
         fds.push_back(pollfd{listener.fd(), static_cast<short>(accepting ? POLLIN : 0), 0});
         connections.addPollFds(fds);
 
         long long wait = connections.msUntilNextTimeOut(now);
-        if (now < m_acceptPausedUntil) {
-            const long long untilAccept = std::chrono::ceil<std::chrono::milliseconds>(m_acceptPausedUntil - now).count();
+        if (!accepting && untilAccept > 0)
             wait = wait < 0 ? untilAccept : std::min(wait, untilAccept);
-        }
         if (::poll(fds.data(), fds.size(), wait < 0 ? -1 : static_cast<int>(std::min<long long>(wait, 1 << 30))) < 0 &&
             errno != EINTR) {
             // Nothing to wait on can fail here but for lack of memory; do not spin.
@@ -228,7 +247,14 @@ void CReceiveThread::serve(Socket& listener) {
 }
 
 void CReceiveThread::acceptWaiting(const Socket& listener, ServedConnections& connections) {
-    while (!connections.full()) {
+    for (;;) {
+        if (connections.full()) {
+            // Many peers holding connections without sending: the longest silent gives way.
+            std::optional<EndedConnection> evicted = connections.evictLongestSilent(ServedConnections::Clock::now());
+            if (!evicted)
+                return;
+            answer(*evicted);
+        }
         int error = 0;
         std::string peerAddress;
         Socket connection = listener.accept(0, &error, &peerAddress);

@@ -93,7 +93,7 @@ std::vector<EndedConnection> ServedConnections::service(const std::vector<pollfd
 
     std::vector<EndedConnection> ended;
     for (auto it = m_connections.begin(); it != m_connections.end();) {
-        Connection& c = *it;
+        const Connection& c = *it;
         // While reading is paused the idle clocks stand still; the total time-out runs on.
         const bool timedOut = paused() ? now >= c.accepted + std::chrono::milliseconds(m_limits.connectionTimeoutMs)
                                        : now >= deadlineOf(c);
@@ -101,13 +101,39 @@ std::vector<EndedConnection> ServedConnections::service(const std::vector<pollfd
             ++it;
             continue;
         }
-        m_heldBytes -= c.text.size();
-        if (--m_perPeer[c.peerAddress] <= 0)
-            m_perPeer.erase(c.peerAddress);
-        ended.push_back(EndedConnection{std::move(c.socket), std::move(c.peerAddress), c.remote,
-                                        c.cutOff ? std::string() : std::move(c.text), c.cutOff});
-        it = m_connections.erase(it);
+        auto next = std::next(it);
+        ended.push_back(end(it));
+        it = next;
     }
+    updatePause(now);
+    return ended;
+}
+
+EndedConnection ServedConnections::end(std::list<Connection>::iterator it) {
+    Connection& c = *it;
+    m_heldBytes -= c.text.size();
+    if (--m_perPeer[c.peerAddress] <= 0)
+        m_perPeer.erase(c.peerAddress);
+    EndedConnection ended{std::move(c.socket), std::move(c.peerAddress), c.remote,
+                          c.cutOff ? std::string() : std::move(c.text), c.cutOff};
+    m_connections.erase(it);
+    return ended;
+}
+
+long long ServedConnections::msUntilEvictable(Clock::time_point now) const {
+    auto silent = std::min_element(m_connections.begin(), m_connections.end(),
+                                   [](const Connection& a, const Connection& b) { return a.lastRead < b.lastRead; });
+    if (silent == m_connections.end())
+        return -1;
+    return std::max(0LL, msBetween(now, silent->lastRead + std::chrono::milliseconds(m_limits.evictAfterMs)));
+}
+
+std::optional<EndedConnection> ServedConnections::evictLongestSilent(Clock::time_point now) {
+    auto silent = std::min_element(m_connections.begin(), m_connections.end(),
+                                   [](const Connection& a, const Connection& b) { return a.lastRead < b.lastRead; });
+    if (silent == m_connections.end() || now - silent->lastRead < std::chrono::milliseconds(m_limits.evictAfterMs))
+        return std::nullopt;
+    EndedConnection ended = end(silent);
     updatePause(now);
     return ended;
 }

@@ -34,8 +34,12 @@ struct ReceiveLimits {
     long long connectionTimeoutMs = 60'000;
     // Connections from one peer address served at once; further ones are closed at once.
     int maxConnectionsPerPeer = 8;
-    // Connections served at once in all; further callers wait in the system's backlog.
-    int maxConnections = 512;
+    // Connections served at once in all. When all are taken, a new caller replaces the one
+    // that has been silent longest, if that one has been silent at least evictAfterMs (a
+    // sender writes its record right after connecting); otherwise callers wait in the
+    // system's backlog.
+    int maxConnections = 1024;
+    long long evictAfterMs = 100;
     // Bytes held for records still being read; past it nothing is read until records end.
     std::size_t maxHeldBytes = std::size_t{64} << 20;
 };
@@ -60,6 +64,11 @@ public:
     // address already holds its share.
     bool add(Socket socket, const std::string& peerAddress, Clock::time_point now);
     bool full() const { return static_cast<int>(m_connections.size()) >= m_limits.maxConnections; }
+    // Ends the connection silent longest, when it has been silent long enough to give way
+    // to a new caller; it is handled like one that fell idle.
+    std::optional<EndedConnection> evictLongestSilent(Clock::time_point now);
+    // Milliseconds until a connection may be evicted (0: now, -1: no connection at all).
+    long long msUntilEvictable(Clock::time_point now) const;
     // Whether reading is paused because the held bytes reached their bound.
     bool paused() const { return m_pausedSince.has_value(); }
     std::size_t size() const { return m_connections.size(); }
@@ -90,6 +99,7 @@ private:
     // Reads what is ready without waiting; marks the connection ended when its text is.
     void read(Connection& c, Clock::time_point now);
     Clock::time_point deadlineOf(const Connection& c) const;
+    EndedConnection end(std::list<Connection>::iterator it);
     void updatePause(Clock::time_point now);
 
     const ReceiveLimits m_limits;

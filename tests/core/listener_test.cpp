@@ -650,6 +650,21 @@ TEST_F(Listener, AnswersANormalSenderWhileHostilePeersHoldConnections) {
     EXPECT_EQ(m_ui.arrivals()[0].message.text, kRecord);
 }
 
+// Callers from many addresses take every slot and stay silent: the one silent longest gives
+// way to a new caller.
+TEST_F(Listener, SilentConnectionsGiveWayWhenAllSlotsAreTaken) {
+    ReceiveLimits limits;
+    limits.maxConnections = 4;
+    limits.evictAfterMs = 200;
+    const int port = startListening(0, limits)->port();
+    std::vector<std::unique_ptr<Peer>> silent;
+    for (int i = 0; i < 4; ++i)
+        silent.push_back(std::make_unique<Peer>(port, "127.0.3." + std::to_string(1 + i)));
+
+    EXPECT_EQ(sendRecord(port, kRecord, "127.0.0.2"), std::to_string(kRecord.size()));
+    EXPECT_EQ(silent[0]->readAck(), "0") << "the longest silent caller was not the one to give way";
+}
+
 TEST_F(Listener, OneAddressHoldsOnlyItsShareOfConnections) {
     ReceiveLimits limits;
     limits.maxConnectionsPerPeer = 3;

@@ -131,4 +131,25 @@ TEST_F(Table, EndsIdleAndOverlongConnectionsWithWhatArrived) {
     EXPECT_EQ(ended[0].text, "cccc");
 }
 
+TEST_F(Table, LongestSilentGivesWayWhenAllAreTaken) {
+    ReceiveLimits limits;
+    limits.maxConnections = 2;
+    limits.evictAfterMs = 1000;
+    ServedConnections table(limits);
+    Pair first = socketPair(), second = socketPair();
+    ASSERT_TRUE(table.add(std::move(first.served), "10.0.0.1", t0));
+    ASSERT_TRUE(table.add(std::move(second.served), "10.0.0.2", t0 + 200ms));
+    ASSERT_TRUE(table.full());
+    EXPECT_EQ(table.msUntilEvictable(t0 + 500ms), 500);
+    EXPECT_FALSE(table.evictLongestSilent(t0 + 500ms).has_value()) << "a caller still sending gave way";
+
+    first.peer.send("partial", 7);
+    EXPECT_TRUE(round(table, t0 + 600ms).empty());  // first is no longer the most silent
+    auto evicted = table.evictLongestSilent(t0 + 1200ms);
+    ASSERT_TRUE(evicted.has_value());
+    EXPECT_EQ(evicted->peerAddress, "10.0.0.2");
+    EXPECT_TRUE(evicted->text.empty());
+    EXPECT_FALSE(table.full());
+}
+
 }  // namespace
