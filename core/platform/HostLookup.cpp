@@ -4,58 +4,71 @@
 #include <netdb.h>
 #include <netinet/in.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <ctime>
+#include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace quorvel {
 namespace {
 
-// One asynchronous look-up: the resolver writes into it until it ends, so it must stay
-// where it is until then.
-struct Request {
-    std::string name;
+std::optional<std::uint32_t> resolve(const std::string& host) {
     addrinfo hints{};
-    gaicb block{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* result = nullptr;
+    if (::getaddrinfo(host.c_str(), nullptr, &hints, &result) != 0 || !result)
+        return std::nullopt;
+    const std::uint32_t address = reinterpret_cast<const sockaddr_in*>(result->ai_addr)->sin_addr.s_addr;
+    ::freeaddrinfo(result);
+    return address;
+}
+
+// One look-up, shared by the thread that does it and the caller that may stop waiting.
+struct Lookup {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    std::optional<std::uint32_t> address;
 };
 
-// Look-ups given up while the resolver was still working on them; freed once they end.
-class Abandoned {
+// Threads of look-ups whose callers stopped waiting. Each is joined once it has ended (by
+// a later look-up), so none is left detached; one still waiting for the resolver at exit
+// ends with the process.
+class AbandonedLookups {
 public:
-    void add(std::unique_ptr<Request> request) {
-        std::lock_guard lock(m_mutex);
-        m_requests.push_back(std::move(request));
+    void add(std::thread thread, std::shared_ptr<Lookup> lookup) {
+        std::lock_guard guard(m_mutex);
+        m_lookups.emplace_back(std::move(thread), std::move(lookup));
     }
-    void freeEnded() {
-        std::lock_guard lock(m_mutex);
-        std::erase_if(m_requests, [](const std::unique_ptr<Request>& request) {
-            if (::gai_error(&request->block) == EAI_INPROGRESS)
-                return false;
-            if (request->block.ar_result)
-                ::freeaddrinfo(request->block.ar_result);
-            return true;
-        });
+    void joinEnded() {
+        std::vector<std::thread> ended;
+        {
+            std::lock_guard guard(m_mutex);
+            std::erase_if(m_lookups, [&](auto& entry) {
+                std::lock_guard lock(entry.second->mutex);
+                if (!entry.second->finished)
+                    return false;
+                ended.push_back(std::move(entry.first));
+                return true;
+            });
+        }
+        for (auto& thread : ended)
+            thread.join();
     }
 
 private:
     std::mutex m_mutex;
-    std::vector<std::unique_ptr<Request>> m_requests;
+    std::vector<std::pair<std::thread, std::shared_ptr<Lookup>>> m_lookups;
 };
 
-Abandoned& abandoned() {
-    static Abandoned* list = new Abandoned;  // never destroyed: the resolver may still write at exit
-    return *list;
-}
-
-timespec asTimespec(long long ms) {
-    timespec t{};
-    t.tv_sec = static_cast<time_t>(ms / 1000);
-    t.tv_nsec = static_cast<long>((ms % 1000) * 1'000'000);
-    return t;
+AbandonedLookups& abandoned() {
+    static AbandonedLookups* lookups = new AbandonedLookups;  // never destroyed: look-ups may still run at exit
+    return *lookups;
 }
 
 }  // namespace
@@ -64,52 +77,37 @@ std::optional<std::uint32_t> lookUpHost(const std::string& host, long long timeo
     in_addr dotted{};
     if (::inet_pton(AF_INET, host.c_str(), &dotted) == 1)
         return dotted.s_addr;
+    if (timeoutMs < 0)
+        return resolve(host);
 
-    abandoned().freeEnded();
-    auto request = std::make_unique<Request>();
-    request->name = host;
-    request->hints.ai_family = AF_INET;
-    request->hints.ai_socktype = SOCK_STREAM;
-    request->block.ar_name = request->name.c_str();
-    request->block.ar_request = &request->hints;
-    gaicb* list[] = {&request->block};
-    if (::getaddrinfo_a(GAI_NOWAIT, list, 1, nullptr) != 0)
-        return std::nullopt;
-
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(0LL, timeoutMs));
-    while (::gai_error(&request->block) == EAI_INPROGRESS) {
-        if (timeoutMs < 0) {
-            ::gai_suspend(list, 1, nullptr);
-            continue;
-        }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0)
-            break;
-        const timespec wait = asTimespec(left);
-        ::gai_suspend(list, 1, &wait);
+    // The system's resolver cannot be told a time limit: it runs on a thread of its own,
+    // and the caller stops waiting for it when its time is over.
+    abandoned().joinEnded();
+    auto lookup = std::make_shared<Lookup>();
+    std::thread thread;
+    try {
+        thread = std::thread([host, lookup] {
+            const std::optional<std::uint32_t> address = resolve(host);
+            {
+                std::lock_guard lock(lookup->mutex);
+                lookup->address = address;
+                lookup->finished = true;
+            }
+            lookup->done.notify_all();
+        });
+    } catch (const std::exception&) {
+        return std::nullopt;  // no thread to be had: as if the name were unknown
     }
-
-    if (::gai_error(&request->block) == EAI_INPROGRESS) {
-        switch (::gai_cancel(&request->block)) {
-        case EAI_CANCELED:
-            return std::nullopt;
-        case EAI_NOTCANCELED:
-            // A look-up already under way cannot be called back; it is left to end by itself.
-            abandoned().add(std::move(request));
-            return std::nullopt;
-        default:
-            break;  // it ended in the meantime: its result is taken below
-        }
+    std::unique_lock lock(lookup->mutex);
+    if (lookup->done.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return lookup->finished; })) {
+        const std::optional<std::uint32_t> address = lookup->address;
+        lock.unlock();
+        thread.join();  // it has set its result and is returning
+        return address;
     }
-    const int status = ::gai_error(&request->block);
-    addrinfo* result = request->block.ar_result;
-    std::optional<std::uint32_t> address;
-    if (status == 0 && result && result->ai_family == AF_INET)
-        address = reinterpret_cast<const sockaddr_in*>(result->ai_addr)->sin_addr.s_addr;
-    if (result)
-        ::freeaddrinfo(result);
-    return address;
+    lock.unlock();
+    abandoned().add(std::move(thread), std::move(lookup));
+    return std::nullopt;
 }
 
 }  // namespace quorvel
