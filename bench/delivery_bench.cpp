@@ -167,14 +167,12 @@ public:
         std::lock_guard lock(m_mutex);
         ++m_warnings;
     }
-    void netReport(int code, const std::string& text) override {
+    void netReport(int, const std::string&) override {}
+    void sendReport(int code, const std::string& unconfirmed, bool incompatible) override {
         std::lock_guard lock(m_mutex);
-        if (code == report::Incompatible) {
-            ++m_incompatible;
-            return;
-        }
         m_code = code;
-        m_unconfirmedText = text;
+        m_unconfirmedText = unconfirmed;
+        m_incompatible = incompatible;
         m_reportedAt = Steady::now();
         m_reported.notify_all();
     }
@@ -188,7 +186,7 @@ public:
     std::optional<int> m_code;
     std::string m_unconfirmedText;
     Steady::time_point m_reportedAt;
-    int m_incompatible = 0;
+    bool m_incompatible = false;
     int m_warnings = 0;
 };
 
@@ -233,8 +231,8 @@ bool runScenario(const char* name, long long answerDelayMs, Receiver& receiver, 
     const int unconfirmed = ui.m_code && *ui.m_code >= report::NotConfirmedBase ? *ui.m_code - report::NotConfirmedBase : 0;
 
     std::printf("\n%s: %d addresses, receiver answers after %lld ms\n", name, addresses, answerDelayMs);
-    std::printf("  report code               %d (%d unconfirmed, %d incompatible, %d warnings)\n",
-                ui.m_code.value_or(-1), unconfirmed, ui.m_incompatible, ui.m_warnings);
+    std::printf("  report code               %d (%d unconfirmed%s, %d warnings)\n", ui.m_code.value_or(-1),
+                unconfirmed, ui.m_incompatible ? ", a receiver answered wrongly" : "", ui.m_warnings);
     std::printf("  time until the report     %.1f ms\n", reportMs);
     std::printf("  all workers ended after   %.1f ms (threads still running at the report: %d)\n",
                 ms(ended - start), runningAtReport);

@@ -18,7 +18,6 @@ namespace report {
 inline constexpr int AllConfirmed = 0;
 inline constexpr int Listening = 2;
 inline constexpr int PortBusy = 3;
-inline constexpr int Incompatible = 4;
 inline constexpr int NotConfirmedBase = 10;  // 10 + number of unconfirmed addresses
 }  // namespace report
 

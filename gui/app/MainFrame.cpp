@@ -653,9 +653,6 @@ void CMainFrame::OnNetReport(int code, const QString& text, bool incompatible) {
         if (!m_bExiting)
             setPaneText(0, QStringLiteral("Port ") + text + QStringLiteral(" is busy! Receiving don't possibly!"));
         return;
-    case report::Incompatible:
-        Box::show(this, kIncompatible, QStringLiteral("Possible error during sent!"), Box::Icon::Critical);
-        return;
     default:
         break;
     }

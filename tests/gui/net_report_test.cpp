@@ -90,8 +90,6 @@ void NetReportTest::report_data() {
         "Port 7777 busy by another application!\r\nClose another application or change default port and restart "
         "QuorvelMessenger!\r\n\r\nIt possible to continue work, but you cannot receive incoming messages!");
     const QString busyPane = QStringLiteral("Port 7777 is busy! Receiving don't possibly!");
-    const QString incompatible = QStringLiteral(
-        "Incompatible type of remote receive program!\r\nRemote user accepted your message, but may be with some errors!");
     const QString invalid = QStringLiteral("The following addresse(s) possibly invalid\r\nor host(s) not respond:\r\n");
     const int info = int(Icon::Information), stop = int(Icon::Critical), warn = int(Icon::Warning);
 
@@ -110,9 +108,9 @@ void NetReportTest::report_data() {
     QTest::newRow("3 after Exit keeps the pane") << 3 << QStringLiteral("7777") << 0 << true
                                                  << QStringLiteral("Error creating socket!") << busyBox << stop
                                                  << QString() << QStringList{} << 0 << 0;
-    QTest::newRow("4 incompatible, host not shown") << 4 << QStringLiteral("pc12") << 0 << false
-                                                    << QStringLiteral("Possible error during sent!") << incompatible
-                                                    << stop << QString() << QStringList{} << 0 << 0;
+    // A receiver that answers wrongly is told in the send's closing report instead.
+    QTest::newRow("4 not a report of its own: ignored") << 4 << QStringLiteral("pc12") << 0 << false << QString()
+                                                        << QString() << 0 << QString() << QStringList{} << 0 << 0;
     QTest::newRow("13 three hosts") << 13 << list(3) << 0 << false << QStringLiteral("3 host(s) not found!")
                                     << invalid + list(3) << warn << notOk << QStringList{} << 1 << 1;
     QTest::newRow("13 after Exit") << 13 << list(3) << 0 << true << QStringLiteral("3 host(s) not found!")
