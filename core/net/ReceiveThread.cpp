@@ -247,25 +247,25 @@ void CReceiveThread::serve(Socket& listener) {
 }
 
 void CReceiveThread::acceptWaiting(const Socket& listener, ServedConnections& connections) {
-    for (;;) {
-        if (connections.full()) {
-            // Many peers holding connections without sending: the longest silent gives way.
-            std::optional<EndedConnection> evicted = connections.evictLongestSilent(ServedConnections::Clock::now());
-            if (!evicted)
-                return;
-            answer(*evicted);
-        }
-        int error = 0;
-        std::string peerAddress;
-        Socket connection = listener.accept(0, &error, &peerAddress);
-        if (!connection.valid()) {
-            // Out of descriptors or memory: try again a little later instead of spinning.
-            if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM)
-                m_acceptPausedUntil = ServedConnections::Clock::now() + kAcceptRetry;
+    if (connections.full()) {
+        // Many peers holding connections without sending: the longest silent gives way.
+        std::optional<EndedConnection> evicted = connections.evictLongestSilent(ServedConnections::Clock::now());
+        if (!evicted)
             return;
-        }
-        connections.add(std::move(connection), peerAddress, ServedConnections::Clock::now());
+        answer(*evicted);
     }
+    // One caller a round: more waiting make the next poll return at once. The listening
+    // socket does not block, so no time-out is needed here.
+    int error = 0;
+    std::string peerAddress;
+    Socket connection = listener.accept(-1, &error, &peerAddress);
+    if (!connection.valid()) {
+        // Out of descriptors or memory: try again a little later instead of spinning.
+        if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM)
+            m_acceptPausedUntil = ServedConnections::Clock::now() + kAcceptRetry;
+        return;
+    }
+    connections.add(std::move(connection), peerAddress, ServedConnections::Clock::now());
 }
 
 void CReceiveThread::answer(EndedConnection& ended) {

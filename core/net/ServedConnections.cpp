@@ -33,6 +33,8 @@ bool ServedConnections::add(Socket socket, const std::string& peerAddress, Clock
     c.accepted = now;
     c.lastRead = now;
     m_connections.push_back(std::move(c));
+    // A sender writes its record right after connecting: it is often here already.
+    read(m_connections.back(), now);
     return true;
 }
 

@@ -60,8 +60,8 @@ public:
 
     explicit ServedConnections(const ReceiveLimits& limits) : m_limits(limits) {}
 
-    // Takes an accepted connection; false (and the connection closed) when its peer
-    // address already holds its share.
+    // Takes an accepted connection and reads what it has sent already; false (and the
+    // connection closed) when its peer address already holds its share.
     bool add(Socket socket, const std::string& peerAddress, Clock::time_point now);
     bool full() const { return static_cast<int>(m_connections.size()) >= m_limits.maxConnections; }
     // Ends the connection silent longest, when it has been silent long enough to give way
