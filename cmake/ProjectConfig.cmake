@@ -20,24 +20,33 @@ if(QUORVEL_SANITIZE)
 endif()
 
 # Tests get a throwaway home, a fixed locale and no display.
-function(quorvel_test_environment name)
+function(quorvel_test_environment_list name out)
   set(home ${CMAKE_BINARY_DIR}/test-home/${name})
   # The runtime folder must exist and be private, or Qt complains and falls back.
   file(MAKE_DIRECTORY ${home}/run)
   file(CHMOD ${home}/run DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_DATA_HOME=${home}/.local/share;XDG_RUNTIME_DIR=${home}/run;LC_ALL=C.UTF-8;LANG=C.UTF-8;QT_QPA_PLATFORM=offscreen;PATH=${CMAKE_SOURCE_DIR}/tests/fakebin:$ENV{PATH}"
-    TIMEOUT 300)
+  set(${out} "HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_DATA_HOME=${home}/.local/share;XDG_RUNTIME_DIR=${home}/run;LC_ALL=C.UTF-8;LANG=C.UTF-8;QT_QPA_PLATFORM=offscreen;PATH=${CMAKE_SOURCE_DIR}/tests/fakebin:$ENV{PATH}" PARENT_SCOPE)
 endfunction()
 
-# add_core_test(name SOURCES... [LABELS ...]): a GoogleTest executable on the core only.
+function(quorvel_test_environment name)
+  quorvel_test_environment_list(${name} env)
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+endfunction()
+
+# add_core_test(name SOURCES... [LABELS ...]): a GoogleTest executable on the core only. Each
+# case is a test of its own in ctest, so a failure is named there.
+include(GoogleTest)
 function(add_core_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE quorvel_core GTest::gtest GTest::gtest_main quorvel_compile_config)
-  add_test(NAME ${name} COMMAND ${name})
-  quorvel_test_environment(${name})
-  set_tests_properties(${name} PROPERTIES LABELS "core;${T_LABELS}")
+  gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST)
+  # The discovered cases get their environment and labels from a file ctest reads after
+  # discovery: list values do not survive being handed through the discovery step.
+  quorvel_test_environment_list(${name} env)
+  set(properties ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
+  file(WRITE ${properties} "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${env}]==] TIMEOUT 300 LABELS [==[core;${T_LABELS}]==])\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties})
 endfunction()
 
 # add_gui_test(name SOURCES...): a QtTest executable driving the real widgets offscreen.
