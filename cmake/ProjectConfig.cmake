@@ -9,6 +9,11 @@ endif()
 add_library(quorvel_compile_config INTERFACE)
 target_compile_features(quorvel_compile_config INTERFACE cxx_std_20)
 target_compile_options(quorvel_compile_config INTERFACE -Wall -Wextra -Wpedantic)
+# CI builds with warnings fatal; a warning in our code fails the run.
+option(QUORVEL_WERROR "Treat warnings in the program's own code as errors" OFF)
+if(QUORVEL_WERROR)
+  target_compile_options(quorvel_compile_config INTERFACE -Werror)
+endif()
 target_compile_definitions(quorvel_compile_config INTERFACE
   QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_CAST_FROM_BYTEARRAY QT_NO_URL_CAST_FROM_STRING)
 

@@ -3,6 +3,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" "$root/build"
+# Under CI a warning in the program's own code fails the build.
+"$root/scripts/build.sh" "$root/build" ${CI:+-DQUORVEL_WERROR=ON}
 cd "$root/build"
 ctest --output-on-failure -j "$(nproc)" "$@"
