@@ -7,6 +7,7 @@
 // are bounded in total.
 //
 // Used by the listener thread only; not thread-safe.
+#include "net/WireFormat.h"
 #include "platform/Socket.h"
 
 #include <chrono>
@@ -27,7 +28,7 @@ struct ReceiveLimits {
     long long idleTimeoutMs = 10'000;
     // A connection that delivers this many bytes without a terminator is closed without
     // handing anything over and without acknowledgement. Keeps memory bounded.
-    std::size_t maxTextBytes = std::size_t{1} << 20;
+    std::size_t maxTextBytes = wire::kMaxRecordBytes;
     // A connection is served this long at most, so a peer that trickles a byte now and then
     // is ended too; what arrived by then is handled as after an idle time-out. A record of
     // the largest size crosses even a slow LAN far sooner.
