@@ -160,17 +160,20 @@ bool AddressBookStore::RenameGroup(const std::string& oldName, const std::string
     const std::string storedOld = storedGroupName(oldName);
     if (storedOld == newName)
         return true;
-    // The key is renamed in place, so its users and its place among the groups stay and a
-    // change of letter case alone works too.
-    if (!store().renameKey(GroupKeyPath(oldName), newName))
-        return false;
-    // The new name takes over the old one's state, whatever a stale mark of that name said.
-    const bool wasActive = !store().value(disableGroupKey(), oldName);
-    store().deleteValue(disableGroupKey(), oldName);
-    if (wasActive)
+    // Name and inactive mark change together or not at all.
+    const bool renamed = store().transaction([&] {
+        // The key is renamed in place, so its users and its place among the groups stay
+        // and a change of letter case alone works too.
+        if (!store().renameKey(GroupKeyPath(oldName), newName))
+            return false;
+        // The new name takes over the old one's state, whatever a stale mark of that name said.
+        if (store().value(disableGroupKey(), oldName))
+            return store().deleteValue(disableGroupKey(), oldName) && store().writeDword(disableGroupKey(), newName, 0);
         store().deleteValue(disableGroupKey(), newName);
-    else
-        store().writeDword(disableGroupKey(), newName, 0);
+        return !store().value(disableGroupKey(), newName);
+    });
+    if (!renamed)
+        return false;
 
     // The copy of the last text follows the group, so that a new group of the old name
     // starts without it. A copy the new name cannot have is dropped; where the group had

@@ -96,7 +96,8 @@ public:
     // Creates the empty group; true also when it exists already.
     bool CreateGroup(const std::string& name);
     // Renames the group with its users, its inactive mark and its copy file; it keeps its
-    // place in the enumeration. Refused when another group already has the new name.
+    // place in the enumeration. Refused when another group already has the new name. Name
+    // and mark change in one transaction: on false the store holds what it held before.
     bool RenameGroup(const std::string& oldName, const std::string& newName);
     // Deletes the group with all its users, its inactive mark and its copy file. A group
     // whose stored name holds a forbidden character (it came in by other means) can be

@@ -136,8 +136,9 @@ struct ProfileStore::Impl {
     std::string path;
     sqlite3* db = nullptr;
     // One connection serves every thread; the mutex also keeps a transaction's statements
-    // together.
-    mutable std::mutex mutex;
+    // together. It is taken again by the store's own calls inside transaction().
+    mutable std::recursive_mutex mutex;
+    int depth = 0;  // transactions open on the connection, under the mutex
 
     ~Impl() { sqlite3_close_v2(db); }
 
@@ -195,17 +196,39 @@ struct ProfileStore::Impl {
     }
 
     // Runs body inside BEGIN IMMEDIATE ... COMMIT, so the busy time-out covers the whole
-    // write and another process never sees half of it.
+    // write and another process never sees half of it. Inside a transaction already open
+    // it is a savepoint: its failure undoes its own writes only.
     template <typename Body>
     bool writeTransaction(Body body) {
         std::lock_guard lock(mutex);
-        if (!exec(db, "BEGIN IMMEDIATE"))
+        const bool outermost = depth == 0;
+        if (!exec(db, outermost ? "BEGIN IMMEDIATE" : "SAVEPOINT inner"))
             return false;
-        if (!body() || !exec(db, "COMMIT")) {
+        // Whatever way body leaves, a transaction it did not finish is undone.
+        struct Open {
+            Impl& impl;
+            bool outermost;
+            bool finished = false;
+            ~Open() {
+                --impl.depth;
+                if (!finished)
+                    impl.undo(outermost);
+            }
+        } open{*this, outermost};
+        ++depth;
+        if (!body())
+            return false;
+        open.finished = exec(db, outermost ? "COMMIT" : "RELEASE inner");
+        return open.finished;
+    }
+
+    void undo(bool outermost) {
+        if (outermost) {
             exec(db, "ROLLBACK");
-            return false;
+        } else {
+            exec(db, "ROLLBACK TO inner");
+            exec(db, "RELEASE inner");
         }
-        return true;
     }
 
     bool writeValue(const std::string& key, const std::string& name, ValueType type, const std::string& data) {
@@ -549,6 +572,8 @@ bool ProfileStore::deleteValue(const std::string& key, const std::string& name) 
     });
     return done && removed;
 }
+
+bool ProfileStore::transaction(const std::function<bool()>& body) { return m_impl->writeTransaction(body); }
 
 int Profile::readInt(const std::string& section, const std::string& name, int defaultValue) const {
     const auto found = m_store.value(keyOf(section), name);

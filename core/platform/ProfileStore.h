@@ -6,8 +6,9 @@
 //
 // Thread safety: one ProfileStore may be used from any number of threads at once; two
 // processes may open the same file at once. Every write is its own transaction and is
-// durable once the call returns true.
+// durable once the call returns true, unless it is made inside transaction() (below).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,6 +61,14 @@ public:
     bool writeDword(const std::string& key, const std::string& name, std::uint32_t number);
     bool writeBinary(const std::string& key, const std::string& name, const std::string& bytes);
     bool deleteValue(const std::string& key, const std::string& name);
+
+    // Runs body as one transaction: the writes it makes through this store are kept
+    // together, and none of them is kept when body returns false (or throws) or the commit
+    // fails. Another process never sees part of them; other threads of this process wait
+    // until it has ended. Inside body every call of this store works as usual (a write
+    // that fails undoes only itself) and reads see the writes made so far; a nested
+    // transaction() keeps or undoes its own writes only. True once everything is durable.
+    bool transaction(const std::function<bool()>& body);
 
 private:
     struct Impl;

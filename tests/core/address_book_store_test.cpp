@@ -1,6 +1,7 @@
 #include "addressbook/AddressBookStore.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -235,6 +236,53 @@ TEST_F(AddressBookStoreTest, RenamingAGroupKeepsUsersStatePlaceAndRefusesATakenN
     EXPECT_FALSE(m_book->RenameGroup("Missing", "Other"));
     EXPECT_FALSE(m_book->RenameGroup("Pals", "Bad/Name"));
 }
+
+// The store refuses one change of a rename midway (as a full disk or another program
+// would): the rename is reported as failed, and name, users, mark and copy file stay as
+// they were.
+struct RenameFailureCase {
+    const char* label;
+    bool inactive;              // Friends is marked inactive
+    bool staleMark;             // a mark named Pals is left over
+    const char* refusedChange;  // the trigger that refuses one change of the mark
+};
+
+class RenameFailureTest : public AddressBookStoreTest, public ::testing::WithParamInterface<RenameFailureCase> {};
+
+TEST_P(RenameFailureTest, LeavesTheGroupAsItWas) {
+    const RenameFailureCase& c = GetParam();
+    ASSERT_TRUE(m_book->WriteUser("Friends", "Ann", "pc1", true));
+    ASSERT_TRUE(m_book->SetGroupActive("Friends", !c.inactive));
+    if (c.staleMark) {
+        ASSERT_TRUE(m_store->writeDword(kDisable, "Pals", 0));
+    }
+    std::ofstream(m_folder / "data" / "Friends.qrk") << "last text";
+    const std::vector<std::string> marks = stored(*m_store, kDisable);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((m_folder / "registry.db").c_str(), &db), SQLITE_OK);
+    const std::string trigger = std::string("CREATE TRIGGER refuse ") + c.refusedChange +
+                                " BEGIN SELECT RAISE(ABORT, 'refused'); END;";
+    const int created = sqlite3_exec(db, trigger.c_str(), nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    ASSERT_EQ(created, SQLITE_OK);
+
+    EXPECT_FALSE(m_book->RenameGroup("Friends", "Pals"));
+
+    EXPECT_EQ(groupLines(m_book->ListGroups()),
+              std::vector<std::string>{std::string("Friends ") + (c.inactive ? "inactive" : "active")});
+    EXPECT_EQ(userLines(m_book->ListUsers("Friends")), std::vector<std::string>{"Ann/pc1 active"});
+    EXPECT_EQ(stored(*m_store, kDisable), marks);
+    EXPECT_TRUE(fs::exists(m_folder / "data" / "Friends.qrk"));
+    EXPECT_FALSE(fs::exists(m_folder / "data" / "Pals.qrk"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RenameFailureTest,
+    ::testing::Values(
+        RenameFailureCase{"NewMarkRefused", true, false, "BEFORE INSERT ON key_values WHEN NEW.name = 'Pals'"},
+        RenameFailureCase{"OldMarkStays", true, false, "BEFORE DELETE ON key_values WHEN OLD.name = 'Friends'"},
+        RenameFailureCase{"StaleMarkStays", false, true, "BEFORE DELETE ON key_values WHEN OLD.name = 'Pals'"}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(AddressBookStoreTest, RenamingAUserKeepsItsFlagAndRefusesATakenName) {
     ASSERT_TRUE(m_book->WriteUser("Friends", "Ann", "pc1", false));

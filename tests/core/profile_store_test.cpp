@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <thread>
 
 namespace quorvel {
@@ -251,6 +252,47 @@ TEST_F(ProfileStoreTest, RenameKeyKeepsContentAndPlace) {
     EXPECT_FALSE(m_store->renameKey("Book\\Pals", ""));
     EXPECT_FALSE(m_store->renameKey("Book\\Missing", "Other"));
     EXPECT_EQ(m_store->subkeys("Book"), (std::vector<std::string>{"First", "Pals", "Last"}));
+}
+
+// Writes made inside one transaction are kept together or not at all; a failing write
+// inside it undoes itself only, and the body decides for the whole.
+TEST_F(ProfileStoreTest, TransactionKeepsAllItsWritesOrNone) {
+    ASSERT_TRUE(m_store->writeString("Book\\Old", "1Ann", "pc1"));
+    ASSERT_TRUE(m_store->createKey("Book\\Taken"));
+
+    EXPECT_FALSE(m_store->transaction([&] {
+        EXPECT_TRUE(m_store->renameKey("Book\\Old", "New"));
+        EXPECT_TRUE(m_store->writeDword("Marks", "New", 0));
+        EXPECT_TRUE(m_store->keyExists("Book\\New"));  // reads see the writes made so far
+        return false;
+    }));
+    EXPECT_EQ(m_store->subkeys("Book"), (std::vector<std::string>{"Old", "Taken"}));
+    EXPECT_FALSE(m_store->keyExists("Marks"));
+
+    // A second connection to the file sees nothing of a transaction that has not ended.
+    std::string error;
+    const auto other = ProfileStore::open(m_path, &error);
+    ASSERT_TRUE(other) << error;
+    EXPECT_TRUE(m_store->transaction([&] {
+        EXPECT_FALSE(m_store->renameKey("Book\\Old", "taken"));  // undoes itself only
+        EXPECT_TRUE(m_store->renameKey("Book\\Old", "New"));
+        EXPECT_TRUE(m_store->transaction([&] { return m_store->deleteValue("Book\\New", "1Ann"); }));
+        EXPECT_FALSE(m_store->transaction([&] { return m_store->deleteKey("Book\\Taken") && false; }));
+        EXPECT_EQ(other->subkeys("Book"), (std::vector<std::string>{"Old", "Taken"}));
+        return true;
+    }));
+    EXPECT_EQ(other->subkeys("Book"), (std::vector<std::string>{"New", "Taken"}));
+    EXPECT_EQ(other->valueCount("Book\\New"), 0u);
+
+    // A body that throws leaves nothing behind, and the store goes on working.
+    EXPECT_THROW(m_store->transaction([&]() -> bool {
+        m_store->createKey("Thrown");
+        throw std::runtime_error("body failed");
+    }),
+                 std::runtime_error);
+    EXPECT_FALSE(m_store->keyExists("Thrown"));
+    EXPECT_TRUE(m_store->writeString("After", "v", "1"));
+    EXPECT_EQ(other->value("After", "v")->data, "1");
 }
 
 TEST_F(ProfileStoreTest, ProfileReadsTheirDefaultWhenMissingOrOfAnotherType) {
