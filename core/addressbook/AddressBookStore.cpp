@@ -110,6 +110,8 @@ std::vector<UserEntry> AddressBookStore::ListUsers(const std::string& group) con
     return users;
 }
 
+DestinationSnapshot AddressBookStore::ReadDestinations() const { return DestinationSnapshot::read(*this); }
+
 std::optional<UserEntry> AddressBookStore::FindUser(const std::string& group, const std::string& name) const {
     if (!canReach(group))
         return std::nullopt;

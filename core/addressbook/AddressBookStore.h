@@ -15,6 +15,7 @@
 // made by one window is seen by the next read anywhere. A group argument that is empty or
 // equals "Outside Any Group" means the root level. Writers return false when they refused
 // the input or the store failed; the store then holds what it held before.
+#include "addressbook/DestinationSnapshot.h"
 #include "platform/Paths.h"
 #include "platform/ProfileStore.h"
 
@@ -85,6 +86,11 @@ public:
     std::size_t GroupCount() const;
     // The users of one level in enumeration order; a missing group gives none.
     std::vector<UserEntry> ListUsers(const std::string& group) const;
+    // Everything the destination box, the filters and "Add sender to..." need, in one
+    // reading: every active root-level user (name/host), "< All users >" once two of them
+    // are there, every active group ("< name >"); the address lists hold active users
+    // only, "name/host;" each.
+    DestinationSnapshot ReadDestinations() const;
     // The user of that name at that level, whichever its flag.
     std::optional<UserEntry> FindUser(const std::string& group, const std::string& name) const;
 

@@ -1,0 +1,51 @@
+#include "messages/MessageList.h"
+
+#include <utility>
+
+namespace quorvel {
+
+const StoredMessage& MessageList::at(int k) const {
+    static const StoredMessage none;
+    return k >= 1 && k <= kSlots ? m_slots[static_cast<std::size_t>(k)] : none;
+}
+
+int MessageList::take(StoredMessage message) {
+    if (m_nMessageCount >= kSlots)
+        return 0;
+    ++m_nMessageCount;
+    m_slots[static_cast<std::size_t>(m_nMessageCount)] = std::move(message);
+    return m_nMessageCount;
+}
+
+bool MessageList::setCurrent(int k) {
+    if (k < 0 || k > m_nMessageCount)
+        return false;
+    m_nCurrentMessage = k;
+    return true;
+}
+
+StoredMessage MessageList::deleteCurrent() {
+    const int j = m_nCurrentMessage;
+    if (j < 1 || j > m_nMessageCount)
+        return {};
+    StoredMessage removed = std::move(m_slots[static_cast<std::size_t>(j)]);
+    for (int k = j; k < m_nMessageCount; ++k)
+        m_slots[static_cast<std::size_t>(k)] = std::move(m_slots[static_cast<std::size_t>(k + 1)]);
+    m_slots[static_cast<std::size_t>(m_nMessageCount)] = {};
+    --m_nMessageCount;
+    // The first message gives way to the one after it, which has moved into its slot.
+    m_nCurrentMessage = m_nMessageCount == 0 ? 0 : (j > 1 ? j - 1 : 1);
+    return removed;
+}
+
+std::vector<StoredMessage> MessageList::clear() {
+    std::vector<StoredMessage> held;
+    held.reserve(static_cast<std::size_t>(m_nMessageCount));
+    for (int k = 1; k <= m_nMessageCount; ++k)
+        held.push_back(std::exchange(m_slots[static_cast<std::size_t>(k)], {}));
+    m_nMessageCount = 0;
+    m_nCurrentMessage = 0;
+    return held;
+}
+
+}  // namespace quorvel

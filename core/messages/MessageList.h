@@ -1,0 +1,44 @@
+#pragma once
+// The held messages: a fixed table of 105 slots addressed from 1, oldest first, with the
+// number held and the one on display. Arrivals stop at 100 messages; only messages kept
+// across a restart may fill the slots beyond.
+#include "messages/StoredMessage.h"
+
+#include <array>
+#include <vector>
+
+namespace quorvel {
+
+class MessageList {
+public:
+    static constexpr int kSlots = 105;
+    static constexpr int kArrivalLimit = 100;
+
+    int count() const { return m_nMessageCount; }
+    // The message on display, 0 for none.
+    int current() const { return m_nCurrentMessage; }
+    // Slot k, 1 <= k <= kSlots; slots after count() are empty.
+    const StoredMessage& at(int k) const;
+    // Whether an arriving message may be taken: fewer than kArrivalLimit are held.
+    bool takesArrivals() const { return m_nMessageCount < kArrivalLimit; }
+
+    // Puts the message into the slot after the last held one and returns that slot; 0,
+    // taking nothing, when every slot is filled.
+    int take(StoredMessage message);
+    // Makes message k (0 for none) the one on display; false, changing nothing, for a k
+    // that is not held.
+    bool setCurrent(int k);
+    // Removes the message on display; the ones after it move down a slot. The message
+    // before it is on display next, or the one after it when it was the first; nothing
+    // when it was the only one. Returns the removed message (empty when none was shown).
+    StoredMessage deleteCurrent();
+    // Empties the list and returns what it held, oldest first.
+    std::vector<StoredMessage> clear();
+
+private:
+    std::array<StoredMessage, kSlots + 1> m_slots{};  // slot 0 unused
+    int m_nMessageCount = 0;
+    int m_nCurrentMessage = 0;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,178 @@
+// A received record on its way into the message list: the full list, the decoding, the
+// filter steps in their order, what is taken and whether the display moves on to it.
+#include "messages/IncomingPipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quorvel {
+namespace {
+
+class StepClock final : public Clock {
+public:
+    std::int64_t tickMs() const override { return 0; }
+    std::time_t now() const override { return time; }
+    std::time_t time = 1700000000;
+};
+
+// Names the time it is asked for, so a test sees which arrival time a line was made of.
+class FixedFormatter final : public DateTimeFormatter {
+public:
+    std::string longDate(std::time_t) const override { return "Tuesday, 14 November 2023"; }
+    std::string timeWithSeconds(std::time_t when) const override { return "at " + std::to_string(when); }
+};
+
+IncomingMessage record(const std::string& body, const std::string& senderName = "pc1",
+                       const std::string& peer = "10.0.0.2") {
+    return {"Alice/$0" + body + "/$1" + senderName + "/$2Test QuorvelMessenger now!/$30/$4mail/$7", peer, {}};
+}
+
+struct Pipeline {
+    StepClock clock;
+    FixedFormatter formatter;
+    MessageList list;
+    IncomingPipeline pipeline{list, clock, formatter};
+};
+
+struct DecodeCase {
+    const char* label;
+    std::string raw;
+    bool accepted;
+    std::string text;    // what is held, when accepted
+    std::string sender;  // the sender key, when accepted
+};
+
+void PrintTo(const DecodeCase& c, std::ostream* out) { *out << c.label; }
+
+class DecodeTest : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(DecodeTest, TakesStandardRecordsOnly) {
+    const DecodeCase& c = GetParam();
+    Pipeline p;
+    const ArrivalOutcome outcome = p.pipeline.take({c.raw, "10.0.0.2", {}}, true);
+    if (!c.accepted) {
+        EXPECT_EQ(outcome.kind, ArrivalOutcome::Kind::Rejected);
+        EXPECT_EQ(outcome.reason, "Non Standard Message.\r\n");
+        EXPECT_EQ(p.list.count(), 0);
+        return;
+    }
+    EXPECT_EQ(outcome.kind, ArrivalOutcome::Kind::Accepted);
+    EXPECT_EQ(outcome.slot, 1);
+    EXPECT_EQ(p.list.count(), 1);
+    EXPECT_EQ(p.list.at(1).text, c.text);
+    EXPECT_EQ(p.list.at(1).sender, c.sender);
+    EXPECT_TRUE(p.list.at(1).filePath.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DecodeTest,
+    ::testing::Values(
+        DecodeCase{"Standard", record("Message from Alice to Bob.\r\n\r\nHi").text, true,
+                   "Tuesday, 14 November 2023, at 1700000000\r\nMessage from Alice to Bob.\r\n\r\nHi", "pc1/10.0.0.2"},
+        DecodeCase{"BodyHoldingTheSenderMarker", record("a /$1 b").text, true,
+                   "Tuesday, 14 November 2023, at 1700000000\r\na /$1 b", "pc1/10.0.0.2"},
+        DecodeCase{"EmptySenderName", record("Hi", "").text, true, "Tuesday, 14 November 2023, at 1700000000\r\nHi",
+                   "/10.0.0.2"},
+        DecodeCase{"SenderNameCannotAddDestinations", record("Hi", "Bob;10.0.0.3").text, true,
+                   "Tuesday, 14 November 2023, at 1700000000\r\nHi", "Bob 10.0.0.3/10.0.0.2"},
+        DecodeCase{"EndsInLineFeedTerminator", "Alice/$0Hi/$1pc1/$2Test QuorvelMessenger now!/$30/$4\n", true,
+                   "Tuesday, 14 November 2023, at 1700000000\r\nHi", "pc1/10.0.0.2"},
+        DecodeCase{"EmptyText", "Alice/$0/$1pc1/$2Test QuorvelMessenger now!/$30/$4mail/$7", false, "", ""},
+        DecodeCase{"TerminatorWithoutLineFeed", "Alice/$0Hi/$1pc1/$2Test QuorvelMessenger now!/$30/$4", false, "", ""},
+        DecodeCase{"NoSenderEnd", "Alice/$0Hi/$1pc1/$7", false, "", ""},
+        DecodeCase{"PlainText", "GET / HTTP/1.0\r\n\r\n", false, "", ""},
+        DecodeCase{"Nothing", "", false, "", ""}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(IncomingPipelineTest, FullListTakesNothingAndNamesThePeerToAnswer) {
+    Pipeline p;
+    for (int n = 1; n <= 100; ++n)
+        ASSERT_EQ(p.pipeline.take(record("Message " + std::to_string(n)), true).kind, ArrivalOutcome::Kind::Accepted);
+    const std::time_t lastTaken = p.pipeline.lastArrival();
+    p.clock.time += 5;
+
+    ArrivalOutcome outcome = p.pipeline.take(record("One too many", "pc9", "10.0.0.9"), true);
+    EXPECT_EQ(outcome.kind, ArrivalOutcome::Kind::ListFull);
+    EXPECT_EQ(outcome.replyTo, "10.0.0.9");
+    outcome = p.pipeline.take(record("From here", "pc9", "127.0.0.1"), false);
+    EXPECT_EQ(outcome.kind, ArrivalOutcome::Kind::ListFull);
+    EXPECT_EQ(outcome.replyTo, "") << "a message from this machine is never answered";
+    EXPECT_EQ(p.list.count(), 100);
+    EXPECT_EQ(p.pipeline.lastArrival(), lastTaken) << "a refused arrival keeps the last arrival time";
+    EXPECT_EQ(std::string(kListFullText),
+              "Sorry, can't accept more than 100 messages.\r\n Try send your message later.");
+}
+
+TEST(IncomingPipelineTest, ArrivalTimeIsTakenForRejectedMessagesToo) {
+    Pipeline p;
+    EXPECT_EQ(p.pipeline.lastArrival(), 1700000000);
+    p.clock.time = 1700000042;
+    p.pipeline.take({"not a record", "10.0.0.2", {}}, true);
+    EXPECT_EQ(p.pipeline.lastArrival(), 1700000042);
+}
+
+struct ShowCase {
+    const char* label;
+    bool dontAutoLast;
+    int held;
+    bool show;
+};
+
+void PrintTo(const ShowCase& c, std::ostream* out) { *out << c.label; }
+
+class ShowTest : public ::testing::TestWithParam<ShowCase> {};
+
+TEST_P(ShowTest, DisplayMovesOnUnlessDontAutoLast) {
+    const ShowCase& c = GetParam();
+    Pipeline p;
+    for (int n = 1; n <= c.held; ++n)
+        p.pipeline.take(record("Held " + std::to_string(n)), true);
+    p.pipeline.setDontAutoLast(c.dontAutoLast);
+    const ArrivalOutcome outcome = p.pipeline.take(record("New"), true);
+    EXPECT_EQ(outcome.slot, c.held + 1);
+    EXPECT_EQ(outcome.show, c.show);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ShowTest,
+                         ::testing::Values(ShowCase{"Default", false, 3, true},
+                                           ShowCase{"DefaultFirst", false, 0, true},
+                                           ShowCase{"DontAutoLastKeepsTheDisplay", true, 3, false},
+                                           ShowCase{"DontAutoLastShowsTheFirst", true, 0, true}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// Filters run after the standard test, in the order added; the first that rejects ends
+// the handling, and each sees the decoded arrival and what is held.
+TEST(IncomingPipelineTest, AddedFiltersRunInOrderAfterTheStandardTest) {
+    Pipeline p;
+    std::vector<std::string> ran;
+    p.pipeline.addFilter([&](const Arrival& arrival, const MessageList& list) -> std::optional<std::string> {
+        ran.push_back("words:" + arrival.decoded.body);
+        if (arrival.decoded.body.find("spam") != std::string::npos)
+            return std::string("Message with string \"SPAM\"\r\n");
+        EXPECT_EQ(arrival.dateText, "Tuesday, 14 November 2023, at 1700000000");
+        EXPECT_EQ(arrival.message.peerAddress, "10.0.0.2");
+        EXPECT_TRUE(arrival.remote);
+        (void)list;
+        return std::nullopt;
+    });
+    p.pipeline.addFilter([&](const Arrival& arrival, const MessageList& list) -> std::optional<std::string> {
+        ran.push_back("duplicate:" + arrival.decoded.body);
+        if (list.count() > 0 && list.at(list.count()).text.ends_with("\r\n" + arrival.decoded.body))
+            return std::string("Duplicated Message\r\n");
+        return std::nullopt;
+    });
+
+    EXPECT_EQ(p.pipeline.take({"not a record", "10.0.0.2", {}}, true).reason, "Non Standard Message.\r\n");
+    EXPECT_TRUE(ran.empty()) << "the standard test comes first";
+
+    EXPECT_EQ(p.pipeline.take(record("Hi"), true).kind, ArrivalOutcome::Kind::Accepted);
+    EXPECT_EQ(p.pipeline.take(record("buy spam"), true).reason, "Message with string \"SPAM\"\r\n");
+    EXPECT_EQ(p.pipeline.take(record("Hi"), true).reason, "Duplicated Message\r\n");
+    EXPECT_EQ(ran, (std::vector<std::string>{"words:Hi", "duplicate:Hi", "words:buy spam", "words:Hi", "duplicate:Hi"}));
+    EXPECT_EQ(p.list.count(), 1);
+}
+
+}  // namespace
+}  // namespace quorvel
