@@ -89,7 +89,7 @@ std::vector<std::string> mimeappsFiles(const XdgFolders& folders) {
     std::vector<std::string> files;
     for (const std::string& folder : folderList) {
         for (const std::string& desktop : folders.desktops)
-            files.push_back(folder + "/" + desktop + "-mimeapps.list");
+            files.push_back(std::string(folder).append("/").append(desktop).append("-mimeapps.list"));
         files.push_back(folder + "/mimeapps.list");
     }
     return files;
@@ -115,7 +115,7 @@ std::optional<std::string> desktopEntry(const XdgFolders& folders, const std::st
     }
     for (const std::string& folder : applicationFolders(folders))
         for (const std::string& name : names)
-            if (auto text = readFile(folder + "/" + name))
+            if (auto text = readFile(std::string(folder).append("/").append(name)))
                 return text;
     return std::nullopt;
 }

@@ -10,20 +10,25 @@
 
 namespace quorvel {
 
-std::string accountFullName() {
-    if (const passwd* pw = ::getpwuid(::getuid())) {
-        if (pw->pw_gecos) {
-            const std::string gecos = pw->pw_gecos;
-            const std::string full = gecos.substr(0, gecos.find(','));
-            if (full.find_first_not_of(' ') != std::string::npos)
-                return full;
-        }
-        if (pw->pw_name && *pw->pw_name)
-            return pw->pw_name;
+std::string fullNameOf(const std::optional<AccountEntry>& entry, const std::string& environmentUser) {
+    if (entry) {
+        std::string full = entry->gecos.substr(0, entry->gecos.find(','));
+        if (full.find_first_not_of(' ') != std::string::npos)
+            return full;
+        if (!entry->loginName.empty())
+            return entry->loginName;
     }
-    if (const char* user = std::getenv("USER"); user && *user)
-        return user;
+    if (!environmentUser.empty())
+        return environmentUser;
     return "Anonymous";
+}
+
+std::string accountFullName() {
+    std::optional<AccountEntry> entry;
+    if (const passwd* pw = ::getpwuid(::getuid()))
+        entry = AccountEntry{pw->pw_gecos ? pw->pw_gecos : "", pw->pw_name ? pw->pw_name : ""};
+    const char* user = std::getenv("USER");
+    return fullNameOf(entry, user ? user : "");
 }
 
 std::string hostName() {
