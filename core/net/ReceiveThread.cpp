@@ -1,8 +1,8 @@
 #include "net/ReceiveThread.h"
 
 #include "net/WireFormat.h"
-#include "platform/ProfileValues.h"
 #include "platform/Socket.h"
+#include "settings/ProfileValues.h"
 
 #include <fcntl.h>
 #include <poll.h>

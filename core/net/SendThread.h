@@ -18,9 +18,9 @@
 
 #include "platform/Clock.h"
 #include "platform/Event.h"
-#include "platform/ProfileValues.h"
 #include "platform/UiPort.h"
 #include "platform/WorkerThread.h"
+#include "settings/ProfileValues.h"
 
 namespace quorvel {
 

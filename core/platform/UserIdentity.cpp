@@ -1,6 +1,6 @@
 #include "platform/UserIdentity.h"
 
-#include "platform/ProfileValues.h"
+#include "settings/ProfileValues.h"
 
 #include <pwd.h>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 #include "app/AboutBox.h"
 
-#include "platform/ProfileValues.h"
 #include "platform/QtUiPort.h"
+#include "settings/ProfileValues.h"
 #include "ui/HyperlinkLabel.h"
 #include "widgets/CQCoolButton.h"
 

@@ -6,7 +6,7 @@
 #include "platform/AppMessageBox.h"
 #include "platform/Paths.h"
 #include "platform/ProfileStore.h"
-#include "platform/ProfileValues.h"
+#include "settings/ProfileValues.h"
 #include "platform/QtUiPort.h"
 #include "platform/SingleCopyChannel.h"
 #include "platform/SleepWatcher.h"

@@ -35,7 +35,7 @@
 #include "platform/LocaleDateTimeFormatter.h"
 #include "platform/Paths.h"
 #include "platform/ProfileStore.h"
-#include "platform/ProfileValues.h"
+#include "settings/ProfileValues.h"
 #include "platform/QtUiPort.h"
 #include "platform/Sound.h"
 #include "view/CountIcons.h"

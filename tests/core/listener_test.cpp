@@ -3,8 +3,8 @@
 #include "net/ReceiveThread.h"
 #include "net/WireFormat.h"
 #include "platform/ProfileStore.h"
-#include "platform/ProfileValues.h"
 #include "platform/Socket.h"
+#include "settings/ProfileValues.h"
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>

@@ -3,9 +3,9 @@
 #include "app/AboutBox.h"
 #include "platform/AppMessageBox.h"
 #include "platform/ProfileStore.h"
-#include "platform/ProfileValues.h"
 #include "platform/Shell.h"
 #include "platform/ShellLaunch.h"
+#include "settings/ProfileValues.h"
 #include "ui/HyperlinkLabel.h"
 #include "widgets/CommandPictures.h"
 

@@ -14,10 +14,10 @@
 #include "messages/QuoteMessage.h"
 #include "net/ReceiveThread.h"
 #include "net/WireFormat.h"
-#include "platform/ProfileValues.h"
 #include "platform/QtUiPort.h"
 #include "platform/Socket.h"
 #include "platform/TrayIcon.h"
+#include "settings/ProfileValues.h"
 #include "view_test_support.h"
 #include "widgets/CommandPictures.h"
 

@@ -12,7 +12,7 @@
 #include <QtTest>
 
 #include "addressbook/AddressBookStore.h"
-#include "platform/ProfileValues.h"
+#include "settings/ProfileValues.h"
 #include "view/DestinationCombo.h"
 #include "view_test_support.h"
 

@@ -8,10 +8,10 @@
 #include "platform/AppMessageBox.h"
 #include "platform/FontScale.h"
 #include "platform/ProfileStore.h"
-#include "platform/ProfileValues.h"
 #include "platform/QtUiPort.h"
 #include "platform/Sound.h"
 #include "platform/TrayIcon.h"
+#include "settings/ProfileValues.h"
 #include "view/MainView.h"
 #include "widgets/CommandPictures.h"
 

@@ -13,7 +13,7 @@
 
 #include "app/CommandIds.h"
 #include "app/MainViewAdapter.h"
-#include "platform/ProfileValues.h"
+#include "settings/ProfileValues.h"
 #include "view_test_support.h"
 
 using viewtest::ViewFixture;

@@ -8,11 +8,11 @@
 #include "net/ReceiveThread.h"
 #include "net/SendThread.h"
 #include "platform/AppMessageBox.h"
-#include "platform/ProfileValues.h"
 #include "platform/QtUiPort.h"
 #include "platform/Sound.h"
 #include "platform/TrayIcon.h"
 #include "platform/WorkerThread.h"
+#include "settings/ProfileValues.h"
 #include "widgets/CQCoolButton.h"
 
 #include <QLabel>

@@ -3,7 +3,7 @@
 #include "platform/UserIdentity.h"
 #include "platform/LocaleDateTimeFormatter.h"
 #include "platform/ProfileStore.h"
-#include "platform/ProfileValues.h"
+#include "settings/ProfileValues.h"
 #include "platform/SingleCopyChannel.h"
 
 #include <QDir>

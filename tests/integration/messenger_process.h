@@ -2,8 +2,8 @@
 // The real program run as a separate process on a home of its own: its settings store,
 // the single-copy channel it publishes, and a listening port chosen for it.
 #include "platform/ProfileStore.h"
-#include "platform/ProfileValues.h"
 #include "platform/Socket.h"
+#include "settings/ProfileValues.h"
 
 #include <QLocalSocket>
 #include <QProcess>

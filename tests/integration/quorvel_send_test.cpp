@@ -20,7 +20,7 @@
 #include <memory>
 
 #include "platform/ProfileStore.h"
-#include "platform/ProfileValues.h"
+#include "settings/ProfileValues.h"
 
 namespace {
 

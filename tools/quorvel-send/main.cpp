@@ -18,8 +18,8 @@
 #include "net/SendThread.h"
 #include "net/WireFormat.h"
 #include "platform/ProfileStore.h"
-#include "platform/ProfileValues.h"
 #include "platform/UserIdentity.h"
+#include "settings/ProfileValues.h"
 
 using namespace quorvel;
 
