@@ -137,6 +137,8 @@ bool AddressBookStore::SetGroupActive(const std::string& group, bool active) {
     return store().writeDword(disableGroupKey(), group, 0);
 }
 
+bool AddressBookStore::CreateBook() { return store().createKey(GroupKeyPath({})); }
+
 bool AddressBookStore::CreateGroup(const std::string& name) {
     return IsValidGroupName(name) && store().createKey(GroupKeyPath(name));
 }

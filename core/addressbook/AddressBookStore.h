@@ -99,6 +99,9 @@ public:
     bool IsGroupActive(const std::string& group) const;
     bool SetGroupActive(const std::string& group, bool active);
 
+    // Creates the address book's own key where it does not exist yet, so that every
+    // reader of the profile finds it; true also when it exists already.
+    bool CreateBook();
     // Creates the empty group; true also when it exists already.
     bool CreateGroup(const std::string& name);
     // Renames the group with its users, its inactive mark and its copy file; it keeps its

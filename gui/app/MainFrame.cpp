@@ -1,5 +1,6 @@
 #include "app/MainFrame.h"
 
+#include "addressbook/AddressBookStore.h"
 #include "app/AboutBox.h"
 #include "app/CommandIds.h"
 #include "app/FrameView.h"
@@ -37,7 +38,6 @@ namespace {
 constexpr int kTimePaneWidth = 90;
 const char* const kBarStateKey = "Initialization\\BarState";
 const char* const kBarStateValue = "State";
-const char* const kJunkSenders = "Junk Senders";
 
 const QString kSendOk = QStringLiteral("Message has been send succesfully!");
 const QString kSendNotOk = QStringLiteral("Message has NOT been send to some host!");
@@ -383,15 +383,13 @@ void CMainFrame::RebuildAddSenderMenu() {
         m_addSenderMenu->removeAction(items[i]);
         delete items[i];
     }
-    const std::vector<std::string> groups = m_profile.store().subkeys(Profile::keyOf("AddressBook"));
+    const DestinationSnapshot destinations = AddressBookStore(m_profile).ReadDestinations();
     bool separated = false;
-    for (std::size_t i = 0; i < groups.size(); ++i) {
-        const int id = command::FirstGroup + static_cast<int>(i);
+    for (const AddSenderGroup& group : destinations.addSenderGroups()) {
+        const int id = command::FirstGroup + group.index;
         if (id > command::LastGroup)
             break;
-        const QString name = QtUiPort::toText(groups[i]);
-        if (name.compare(QLatin1String(kJunkSenders), Qt::CaseInsensitive) == 0)
-            continue;
+        const QString name = QtUiPort::toText(group.name);
         if (!separated) {
             m_addSenderMenu->addSeparator();
             separated = true;

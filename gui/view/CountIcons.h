@@ -4,9 +4,9 @@
 // more than ten.
 #include <QIcon>
 
-namespace quorvel {
+#include "messages/CountDisplay.h"
 
-inline constexpr int kCountIconCount = 12;  // indexes 0..11
+namespace quorvel {
 
 // The picture for index 0..11 (index 11 stands for more than ten messages).
 QIcon drawCountIcon(int index);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/QtUiPort.h"
+
 #include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -69,6 +71,16 @@ QIcon CDestinationCombo::iconFor(int value) const {
         return m_allUsersIcon;
     }
     return value >= kFirstGroupValue ? m_groupIcon : m_userIcon;
+}
+
+void CDestinationCombo::setDestinations(const quorvel::DestinationSnapshot& destinations) {
+    clear();
+    clearEditText();
+    for (const quorvel::DestinationEntry& entry : destinations.entries()) {
+        addDestination(quorvel::QtUiPort::toText(entry.text), entry.value);
+    }
+    setCurrentIndex(-1);
+    clearEditText();
 }
 
 void CDestinationCombo::addDestination(const QString& text, int value) {

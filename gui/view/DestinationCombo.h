@@ -6,17 +6,22 @@
 #include <QComboBox>
 #include <QIcon>
 
+#include "addressbook/DestinationSnapshot.h"
+
 class CDestinationCombo : public QComboBox {
     Q_OBJECT
 
 public:
     // Item values: a user of the root level, all active users, group i as kFirstGroup + i.
-    static constexpr int kUserValue = 0;
-    static constexpr int kAllUsersValue = 9;
-    static constexpr int kFirstGroupValue = 10;
+    static constexpr int kUserValue = quorvel::DestinationEntry::kUserValue;
+    static constexpr int kAllUsersValue = quorvel::DestinationEntry::kAllUsersValue;
+    static constexpr int kFirstGroupValue = quorvel::DestinationEntry::kFirstGroupValue;
     static constexpr int kItemHeight = 17;
 
     explicit CDestinationCombo(QWidget* parent = nullptr);
+
+    // Offers the snapshot's entries in place of all items; the edit text is left empty.
+    void setDestinations(const quorvel::DestinationSnapshot& destinations);
 
     // Inserts the item at its place in the case-insensitive order of the texts.
     void addDestination(const QString& text, int value);

@@ -11,7 +11,7 @@
 //    window title to "QuorvelMessenger v2.0".
 //  - connect statusMessage (idle pane 0), elapsedText (pane 1), countDisplayChanged (the
 //    tray icon and its tip; the view sets the window title itself),
-//    addSenderGroupsChanged (rebuild "&Add sender to..." from addSenderGroups()) and
+//    addSenderGroupsChanged (rebuild "&Add sender to..." from the address book) and
 //    popUpRequested (a message arrived with pop-up on: restore, raise and flash the window).
 //  - hand the received records to receiveMessages(), a batch at a time.
 //  - call stopElapsedTimer() on reports 0 and 10+N, endSplitDrag() after the send-result
@@ -23,21 +23,20 @@
 //  - the view handles Send itself (button, Alt+Enter, Enter outside the compose box).
 #include <QElapsedTimer>
 #include <QIcon>
-#include <QList>
-#include <QPair>
 #include <QRect>
 #include <QString>
 #include <QWidget>
 
 #include <array>
 #include <cstdint>
-#include <ctime>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "messages/StoredMessage.h"
-#include "net/WireFormat.h"
+#include "addressbook/DestinationSnapshot.h"
+#include "messages/CountDisplay.h"
+#include "messages/IncomingPipeline.h"
+#include "messages/MessageList.h"
+#include "messages/OutgoingMessage.h"
 #include "platform/Clock.h"
 #include "platform/MessageHandOver.h"
 #include "platform/UiPort.h"
@@ -65,9 +64,7 @@ public:
     static constexpr int kSendButtonId = 11193;
     static constexpr int kDestinationId = 11199;
 
-    static constexpr int kMessageSlots = 105;  // slot 0 unused: messages live in 1..105
-    static constexpr int kTrayIconCount = 12;  // index n for n held messages, 11 for more than ten
-    static constexpr int kArrivalLimit = 100;  // arrivals are refused while this many are held
+    static constexpr int kArrivalLimit = quorvel::MessageList::kArrivalLimit;
 
     // The clock gives the elapsed send time and the arrival time, the formatter the arrival
     // date line of every message; tests pass their own.
@@ -83,24 +80,18 @@ public:
 
     bool isEditCommandEnabled(int commandId) const;
     void runEditCommand(int commandId);
-    bool popupOnReceipt() const { return m_bPopup != 0; }
+    bool popupOnReceipt() const { return m_bPopup; }
     // Whether a web site address is set for "&Visit QuorvelMessenger Web Site".
     bool hasWebSite() const { return !m_strUrl.empty(); }
 
-    // Groups of "&Add sender to..." after its two fixed items, in address book order, with
-    // their command ids (20000 + enumeration index); "Junk Senders" is never among them.
-    QList<QPair<int, QString>> addSenderGroups() const { return m_addSenderGroups; }
-    int groupIdCount() const { return m_nGroupIdCount; }
+    // What the last ReloadDestinations read from the address book.
+    const quorvel::DestinationSnapshot& destinations() const { return m_destinations; }
+    int groupIdCount() const { return m_destinations.groupIdCount(); }
 
-    // Destination data of the last ReloadDestinations.
-    const std::string& allUsers() const { return m_strAllUsers; }
-    const std::string& disabledSenders() const { return m_strDisabledSenders; }
-    const std::vector<std::string>& groupMemberLists() const { return m_arrGroupMembers; }
-
-    int messageCount() const { return m_nMessageCount; }
-    int currentMessage() const { return m_nCurrentMessage; }
+    int messageCount() const { return m_messages.count(); }
+    int currentMessage() const { return m_messages.current(); }
     // Held message k, 1 <= k <= messageCount().
-    const quorvel::StoredMessage& storedMessage(int k) const { return m_messages[std::size_t(k)]; }
+    const quorvel::StoredMessage& storedMessage(int k) const { return m_messages.at(k); }
 
     // Caption, tray tip and tray icon for the current message count.
     void UpdateCountDisplay();
@@ -113,8 +104,6 @@ public:
     // from the address book; leaves the destination box's text empty.
     void ReloadDestinations();
 
-    // The caption and tray tip for count held messages.
-    static QString countDisplayText(int count);
     // The icon shown in the tray while count messages are held.
     QIcon trayIconFor(int count) const;
 
@@ -129,6 +118,7 @@ signals:
 
 public slots:
     void send();
+    // A send ended: the elapsed time stops if that send is the one being timed.
     void stopElapsedTimer();
     void reloadSettings();
     void reloadDestinations();
@@ -156,9 +146,7 @@ private:
 
     // The steps of an arrival: taking it into the list, then presenting what arrived.
     void takeArrival(const quorvel::IncomingMessage& message, bool remote);
-    void refuseWhenFull(const quorvel::IncomingMessage& arrival, bool remote);
-    bool passesFilters(const quorvel::wire::Decoded& decoded) const;
-    int acceptIntoList(const quorvel::wire::Decoded& decoded, const std::string& peerAddress);
+    void refuseWhenFull(const std::string& replyTo);
     void presentArrivals();
     void popUpOnArrival();
     void refreshComposeFromCurrent();
@@ -175,14 +163,16 @@ private:
     void onComposeChanged();
     void setComposeText(const QString& text);
     void focusComposeSelectAll();
-    std::string GroupMembers(const std::string& group);
+    // What the destination box's text names: the entry the box finds for it, if any.
+    quorvel::Destination currentDestination() const;
+    // Tells the user why a send does not go out.
+    void presentRefusal(const quorvel::OutgoingMessage& refused);
     // Writes the copy of a sent text; false (after telling the user) when it cannot be written.
-    bool writeCopyFile(const std::optional<std::string>& path, const std::string& text);
+    bool writeCopyFile(const std::string& fileName, const std::string& text);
 
     quorvel::Profile& m_profile;
     quorvel::UiPort& m_ui;
     const quorvel::Clock& m_clock;
-    const quorvel::DateTimeFormatter& m_formatter;
 
     CQCoolButton* m_sendButton = nullptr;
     CDestinationCombo* m_destinationCombo = nullptr;
@@ -191,41 +181,31 @@ private:
     QPlainTextEdit* m_displayEdit = nullptr;
     QTimer* m_elapsedTimer = nullptr;
 
-    std::array<quorvel::StoredMessage, kMessageSlots + 1> m_messages{};
-    int m_nMessageCount = 0;
-    int m_nCurrentMessage = 0;
+    quorvel::MessageList m_messages;
+    quorvel::IncomingPipeline m_incoming;
 
     // Cached settings.
-    std::string m_strFullName;
-    std::string m_strSystemName;
-    std::string m_strSignature;
-    std::string m_strPop3Server1;
-    int m_bStoreAndLoad = 0;
-    int m_bMinOnDelLast = 0;
-    int m_bOnlyKnowUsers = 0;
-    int m_bDontDuplicate = 1;
-    int m_bDontAutoLast = 0;
-    int m_bEnableSound = 1;
+    quorvel::SenderDetails m_sender;
+    bool m_bStoreAndLoad = false;
+    bool m_bMinOnDelLast = false;
+    bool m_bOnlyKnowUsers = false;
+    bool m_bDontDuplicate = true;
+    bool m_bEnableSound = true;
     std::string m_strSoundFile;
-    int m_bSaveDead = 1;
+    bool m_bSaveDead = true;
     std::string m_strDeadFileName;
     std::string m_strUrl;
 
-    int m_bPopup = 0;
+    bool m_bPopup = false;
     int m_nSplitPos = 150;  // the display height the user chose; applied where it fits
-    int m_bAutoAnswer = 0;
-    int m_bComposeReplaceable = 1;
-    bool m_settingComposeText = false;  // the program, not the user, changes the compose box
-    std::time_t m_stArrival = 0;
+    bool m_bAutoAnswer = false;
+    bool m_bComposeReplaceable = true;
+    bool m_bSettingComposeText = false;  // the program, not the user, changes the compose box
     std::int64_t m_dwSendStart = 0;
 
-    std::string m_strAllUsers;
-    std::string m_strDisabledSenders;
-    std::vector<std::string> m_arrGroupMembers;
-    int m_nGroupIdCount = 0;
-    QList<QPair<int, QString>> m_addSenderGroups;
+    quorvel::DestinationSnapshot m_destinations;
 
-    std::array<QIcon, kTrayIconCount> m_hTrayIcons;
+    std::array<QIcon, quorvel::kCountIconCount> m_hTrayIcons;
 
     // What arrivals taken since the last presentation still have to show, and when the last
     // presentation was.
@@ -239,7 +219,7 @@ private:
 
     bool m_bDragging = false;
     bool m_bLayoutReady = false;
-    bool m_initialUpdateDone = false;
+    bool m_bInitialUpdateDone = false;
     FormGeometry m_form;  // the controls' places at the last layout
     QRect m_clientRect;
 };

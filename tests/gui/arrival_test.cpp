@@ -11,7 +11,6 @@
 
 #include "app/MainFrame.h"
 #include "app/MainViewAdapter.h"
-#include "messages/QuoteMessage.h"
 #include "net/ReceiveThread.h"
 #include "net/WireFormat.h"
 #include "platform/QtUiPort.h"
@@ -43,12 +42,6 @@ quorvel::IncomingMessage record(const std::string& body, const std::string& send
 
 // The display line the view puts above every message: the boxes show plain line breaks.
 QString shownText(const QString& body) { return kDate + QStringLiteral(", ") + kTime + QLatin1Char('\n') + body; }
-
-QString boxText(const std::string& bytes) {
-    QString text = QString::fromLocal8Bit(bytes.c_str());
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return text;
-}
 
 // The view with the fixed date and time line.
 struct ArrivalFixture : ViewFixture {
@@ -128,8 +121,7 @@ void ArrivalTest::standardRecordIsShown() {
 
     // The compose box is prepared as the reply, addressed to the sender, all selected.
     QCOMPARE(f.destination()->currentText(), QStringLiteral("pc1/127.0.0.2"));
-    QCOMPARE(f.compose()->toPlainText(), boxText(quorvel::QuoteMessage(view.storedMessage(1).text)));
-    QVERIFY(f.compose()->toPlainText().startsWith(QStringLiteral(">Hello Bob\n>second line")));
+    QCOMPARE(f.compose()->toPlainText(), QStringLiteral(">Hello Bob\n>second line\n>\n"));
     QVERIFY(wholeTextSelected(f.compose()));
     QVERIFY(f.compose()->hasFocus());
 
@@ -231,7 +223,7 @@ void ArrivalTest::dontAutoLastKeepsTheDisplay() {
     QCOMPARE(icon.pixmap(32, 32).toImage(), view.trayIconFor(4).pixmap(32, 32).toImage());
     // The reply being prepared is the one to the message on display.
     QCOMPARE(f.destination()->currentText(), QStringLiteral("pc3/127.0.0.2"));
-    QCOMPARE(f.compose()->toPlainText(), boxText(quorvel::QuoteMessage(view.storedMessage(3).text)));
+    QCOMPARE(f.compose()->toPlainText(), QStringLiteral(">Message 3\n>\n"));
     QCOMPARE(f.sounds.size(), 4);
 }
 
@@ -271,7 +263,7 @@ void ArrivalTest::composeBoxKeepsTheUsersText() {
     QTest::keyClick(f.compose(), Qt::Key_Delete);
     QVERIFY(f.compose()->toPlainText().isEmpty());
     view.receiveMessage(record("Third", "pc3"), true);
-    QCOMPARE(f.compose()->toPlainText(), boxText(quorvel::QuoteMessage(view.storedMessage(3).text)));
+    QCOMPARE(f.compose()->toPlainText(), QStringLiteral(">Third\n>\n"));
     QCOMPARE(f.destination()->currentText(), QStringLiteral("pc3/127.0.0.2"));
 }
 
@@ -317,7 +309,7 @@ void ArrivalTest::fullListRefuses() {
     QFETCH(QString, destination);
     ArrivalFixture f;
     CZx20View& view = f.makeArrivalView();
-    f.receive(CZx20View::kArrivalLimit - 1);
+    f.receive(99);
     QCOMPARE(view.messageCount(), 99);
     view.receiveMessage(record("Message 100"), true);
     QCOMPARE(view.messageCount(), 100);
@@ -340,7 +332,7 @@ void ArrivalTest::fullListRefuses() {
 void ArrivalTest::fullListKeepsTheUsersDraft() {
     ArrivalFixture f;
     CZx20View& view = f.makeArrivalView();
-    f.receive(CZx20View::kArrivalLimit);
+    f.receive(100);
     f.compose()->setFocus();
     QTest::keyClicks(f.compose(), QStringLiteral("Draft for Bob"));
     f.destination()->setEditText(QStringLiteral("Bob/pc12"));

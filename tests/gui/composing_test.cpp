@@ -178,7 +178,7 @@ void ComposingTest::allUsersTypedByHand() {
     QVERIFY(book.WriteUser({}, "Dan", m_receiver->address(), true));
     QVERIFY(book.WriteUser("Friends", "Eve", m_receiver->address(), true));
     CZx20View& view = f.makeView();
-    QCOMPARE(view.allUsers(), "Bob/" + m_receiver->address() + ";Dan/" + m_receiver->address() + ";");
+    QCOMPARE(view.destinations().allUsers(), "Bob/" + m_receiver->address() + ";Dan/" + m_receiver->address() + ";");
 
     // Typed without completion: found by the search for the text, not by a pick.
     auto* combo = f.control<QComboBox>("destinationCombo");
@@ -228,7 +228,7 @@ void ComposingTest::groupSendsToActiveMembersAndKeepsACopy() {
     QVERIFY(book.WriteUser("Friends", "Ann", m_receiver->address(), true));
     QVERIFY(book.WriteUser("Friends", "Bob", m_receiver->address(), false));
     CZx20View& view = f.makeView();
-    QCOMPARE(view.groupMemberLists().at(0), "Ann/" + m_receiver->address() + ";");
+    QCOMPARE(view.destinations().groupMembers().at(0), "Ann/" + m_receiver->address() + ";");
 
     auto* combo = f.control<QComboBox>("destinationCombo");
     pickItem(combo, u"< Friends >"_s);

@@ -24,6 +24,15 @@ QStringList itemTexts(const QComboBox& combo) {
     return texts;
 }
 
+// The groups of "Add sender to..." with their command ids.
+QList<QPair<int, QString>> addSenderGroups(const CZx20View& view) {
+    QList<QPair<int, QString>> groups;
+    for (const quorvel::AddSenderGroup& group : view.destinations().addSenderGroups()) {
+        groups.append({20000 + group.index, QString::fromStdString(group.name)});
+    }
+    return groups;
+}
+
 }  // namespace
 
 class DestinationComboTest : public QObject {
@@ -77,10 +86,10 @@ void DestinationComboTest::rootUsers() {
     }
     CZx20View& view = f.makeView();
     QCOMPARE(itemTexts(*f.control<QComboBox>("destinationCombo")), items);
-    QCOMPARE(QString::fromStdString(view.allUsers()), allUsers);
-    QCOMPARE(QString::fromStdString(view.disabledSenders()), disabled);
+    QCOMPARE(QString::fromStdString(view.destinations().allUsers()), allUsers);
+    QCOMPARE(QString::fromStdString(view.destinations().disabledSenders()), disabled);
     QCOMPARE(view.groupIdCount(), 1);
-    QVERIFY(view.addSenderGroups().isEmpty());
+    QVERIFY(addSenderGroups(view).isEmpty());
     auto* combo = f.control<CDestinationCombo>("destinationCombo");
     const int all = combo->findText(QStringLiteral("< All users >"));
     if (all >= 0) {
@@ -100,12 +109,12 @@ void DestinationComboTest::groupMembersLeaveOutInactiveUsers() {
     QCOMPARE(itemTexts(*combo), (QStringList{u"< Family >"_s, u"< Friends >"_s}));
     QCOMPARE(combo->itemValue(combo->findText(QStringLiteral("< Family >"))), 10);
     QCOMPARE(combo->itemValue(combo->findText(QStringLiteral("< Friends >"))), 11);
-    QCOMPARE(view.groupMemberLists().size(), std::size_t(3));  // one per group and one spare
-    QCOMPARE(view.groupMemberLists()[0], std::string());
-    QCOMPARE(view.groupMemberLists()[1], std::string("Ann/pc1;Cid/pc3;"));
-    QCOMPARE(view.disabledSenders(), std::string("Bob/;"));
+    QCOMPARE(view.destinations().groupMembers().size(), std::size_t(3));  // one per group and one spare
+    QCOMPARE(view.destinations().groupMembers()[0], std::string());
+    QCOMPARE(view.destinations().groupMembers()[1], std::string("Ann/pc1;Cid/pc3;"));
+    QCOMPARE(view.destinations().disabledSenders(), std::string("Bob/;"));
     QCOMPARE(view.groupIdCount(), 3);
-    QCOMPARE(view.addSenderGroups(), (QList<QPair<int, QString>>{{20000, u"Family"_s}, {20001, u"Friends"_s}}));
+    QCOMPARE(addSenderGroups(view), (QList<QPair<int, QString>>{{20000, u"Family"_s}, {20001, u"Friends"_s}}));
 }
 
 void DestinationComboTest::disabledGroupIsHiddenButFiled() {
@@ -118,11 +127,11 @@ void DestinationComboTest::disabledGroupIsHiddenButFiled() {
     CZx20View& view = f.makeView();
     QCOMPARE(itemTexts(*f.control<QComboBox>("destinationCombo")), QStringList{u"< ab >"_s});
     QCOMPARE(f.control<CDestinationCombo>("destinationCombo")->itemValue(0), 11);
-    QCOMPARE(view.groupMemberLists()[0], std::string());  // disabled: no list
-    QCOMPARE(view.groupMemberLists()[1], std::string("Ann/pc1;"));
+    QCOMPARE(view.destinations().groupMembers()[0], std::string());  // disabled: no list
+    QCOMPARE(view.destinations().groupMembers()[1], std::string("Ann/pc1;"));
     // Inactive members and the disabled group's active members, that list ended by one more ";".
-    QCOMPARE(view.disabledSenders(), std::string("Eve/;Dan/pc4;;"));
-    QCOMPARE(view.addSenderGroups(), (QList<QPair<int, QString>>{{20000, u"cab"_s}, {20001, u"ab"_s}}));
+    QCOMPARE(view.destinations().disabledSenders(), std::string("Eve/;Dan/pc4;;"));
+    QCOMPARE(addSenderGroups(view), (QList<QPair<int, QString>>{{20000, u"cab"_s}, {20001, u"ab"_s}}));
 }
 
 void DestinationComboTest::junkSendersOfferedButNeverFiled() {
@@ -131,7 +140,7 @@ void DestinationComboTest::junkSendersOfferedButNeverFiled() {
     QVERIFY(book.WriteUser("Junk Senders", "Spam", "pc6", true));
     CZx20View& view = f.makeView();
     QCOMPARE(itemTexts(*f.control<QComboBox>("destinationCombo")), QStringList{u"< Junk Senders >"_s});
-    QVERIFY(view.addSenderGroups().isEmpty());
+    QVERIFY(addSenderGroups(view).isEmpty());
     QCOMPARE(view.groupIdCount(), 2);
 
     // Marked inactive, as filing a junk sender does, it leaves the box and feeds the filter.
@@ -142,13 +151,13 @@ void DestinationComboTest::junkSendersOfferedButNeverFiled() {
     QCOMPARE(groupsChanged.count(), 1);
     QVERIFY(itemTexts(*f.control<QComboBox>("destinationCombo")).contains(QStringLiteral("< Work >")));
     QVERIFY(!itemTexts(*f.control<QComboBox>("destinationCombo")).contains(QStringLiteral("< Junk Senders >")));
-    QCOMPARE(view.disabledSenders(), std::string("Spam/pc6;;"));
-    QCOMPARE(view.addSenderGroups(), (QList<QPair<int, QString>>{{20001, u"Work"_s}}));
+    QCOMPARE(view.destinations().disabledSenders(), std::string("Spam/pc6;;"));
+    QCOMPARE(addSenderGroups(view), (QList<QPair<int, QString>>{{20001, u"Work"_s}}));
 
     // Spelled in other letter case it is still the same group, which filing senders uses.
     QVERIFY(book.RenameGroup("Junk Senders", "junk SENDERS"));
     view.reloadDestinations();
-    QCOMPARE(view.addSenderGroups(), (QList<QPair<int, QString>>{{20001, u"Work"_s}}));
+    QCOMPARE(addSenderGroups(view), (QList<QPair<int, QString>>{{20001, u"Work"_s}}));
 }
 
 void DestinationComboTest::reloadRereadsTheBookAndEmptiesTheText() {
@@ -165,7 +174,7 @@ void DestinationComboTest::reloadRereadsTheBookAndEmptiesTheText() {
     QCOMPARE(itemTexts(*combo), (QStringList{u"< All users >"_s, u"Ann/pc1"_s, u"Bob/pc2"_s}));
     QCOMPARE(combo->currentText(), QString());
     QCOMPARE(combo->currentIndex(), -1);
-    QCOMPARE(view.allUsers(), std::string("Ann/pc1;Bob/pc2;"));
+    QCOMPARE(view.destinations().allUsers(), std::string("Ann/pc1;Bob/pc2;"));
 }
 
 void DestinationComboTest::itemsSortedWithIconsAnd17PixelsHigh() {

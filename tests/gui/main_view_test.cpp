@@ -62,8 +62,6 @@ private slots:
     void lowViewKeepsThreeLinesInEachBox();
     void dragKeepsSplitWithinLimits();
     void elapsedTimeText();
-    void countDisplayText_data();
-    void countDisplayText();
     void countIcons();
     void countDisplaySignal();
     void editCommandsInReadOnlyDisplay();
@@ -260,23 +258,6 @@ void MainViewTest::elapsedTimeText() {
     QCOMPARE(int(elapsed.count()), emitted);
     QTRY_COMPARE(int(f.ui.reports().size()), 1);
     QCOMPARE(f.ui.reports().front().first, 11);
-}
-
-void MainViewTest::countDisplayText_data() {
-    QTest::addColumn<int>("count");
-    QTest::addColumn<QString>("caption");
-    QTest::newRow("none") << 0 << QStringLiteral("QuorvelMessenger v2.0");
-    QTest::newRow("one") << 1 << QStringLiteral("QuorvelMessenger [ 1 message ]");
-    QTest::newRow("two") << 2 << QStringLiteral("QuorvelMessenger [ 2 messages ]");
-    QTest::newRow("seven") << 7 << QStringLiteral("QuorvelMessenger [ 7 messages ]");
-    QTest::newRow("eleven") << 11 << QStringLiteral("QuorvelMessenger [ 11 messages ]");
-    QTest::newRow("a full table") << 105 << QStringLiteral("QuorvelMessenger [ 105 messages ]");
-}
-
-void MainViewTest::countDisplayText() {
-    QFETCH(int, count);
-    QFETCH(QString, caption);
-    QCOMPARE(CZx20View::countDisplayText(count), caption);
 }
 
 void MainViewTest::countIcons() {

@@ -14,9 +14,8 @@
 #include <optional>
 #include <string>
 
-#include "messages/MessageBody.h"
+#include "messages/OutgoingMessage.h"
 #include "net/SendThread.h"
-#include "net/WireFormat.h"
 #include "platform/ProfileStore.h"
 #include "platform/UserIdentity.h"
 #include "settings/ProfileValues.h"
@@ -260,17 +259,19 @@ int main(int argc, char** argv) {
     TerminalUi ui(verbose);
     completeFromProfile(sender, ui);
 
-    const std::string body =
-        buildMessageBody(*sender.fullName, destinations, withCrLf(*message), withCrLf(*sender.signature));
-    const std::string record = wire::encode(*sender.fullName, body, *sender.systemName, *sender.mail);
-    const std::string addressList(withoutLeadingWhitespace(destinations));
-
-    if (const std::string refusal = sendRefusal(record.size()); !refusal.empty()) {
-        ui.printError("quorvel-send: " + refusal);
+    // Addresses only: no group, so no copy of the text is kept.
+    OutgoingMessage out =
+        prepareOutgoing(addressDestination(destinations),
+                        {*sender.fullName, *sender.systemName, withCrLf(*sender.signature), *sender.mail},
+                        withCrLf(*message));
+    if (out.refusal != SendRefusal::None) {
+        ui.printError("quorvel-send: " + out.refusalText);
         return kExitUsage;
     }
 
-    (new CSendThread(ui, CSendThread::Mode::Reporting, addressList, record, *sender.port, *sender.delay))->start();
+    (new CSendThread(ui, CSendThread::Mode::Reporting, std::move(out.addresses), std::move(out.record), *sender.port,
+                     *sender.delay))
+        ->start();
     const int status = present(ui, ui.waitForReport());
     // The outcome is known: workers still under way (a look-up or a connect that has not
     // ended) are left behind with the process. It ends without running destructors, so

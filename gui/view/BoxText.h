@@ -1,0 +1,25 @@
+#pragma once
+// The compose and display boxes hold plain line breaks; messages and files carry CR LF.
+#include <QString>
+
+#include <string>
+
+#include "platform/QtUiPort.h"
+
+namespace quorvel {
+
+// A box's text as message bytes, every line break CR LF.
+inline std::string toMessageText(const QString& boxText) {
+    QString text = boxText;
+    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return QtUiPort::toBytes(text);
+}
+
+// Message bytes as a box shows them.
+inline QString toBoxText(const std::string& messageText) {
+    QString text = QtUiPort::toText(messageText);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return text;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,14 @@
+#pragma once
+// Undo, Cut, Copy, Paste and Select All act on whichever edit field has the keyboard
+// focus (a line, a text box, the edit field of a combo box), and are on only where they
+// can do something there.
+namespace quorvel {
+
+class EditCommands {
+public:
+    // commandId is one of the edit commands of CommandIds.h; any other is never enabled.
+    static bool isEnabled(int commandId);
+    static void run(int commandId);
+};
+
+}  // namespace quorvel

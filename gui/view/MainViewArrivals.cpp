@@ -1,0 +1,129 @@
+// The main view's arrivals: received records are taken into the message list by the
+// incoming pipeline and presented (display, caption, tray, compose box, sound) at most ten
+// times a second.
+#include <QFile>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QTimer>
+
+#include "messages/LongLines.h"
+#include "messages/QuoteMessage.h"
+#include "platform/Paths.h"
+#include "platform/QtUiPort.h"
+#include "platform/Sound.h"
+#include "view/BoxText.h"
+#include "view/DestinationCombo.h"
+#include "view/MainView.h"
+
+using quorvel::QtUiPort;
+
+void CZx20View::receiveMessage(const quorvel::IncomingMessage& message, bool remote) {
+    takeArrival(message, remote);
+    presentArrivals();
+}
+
+// Records from the listener are taken into the list at once, but shown, counted and sounded
+// at most ten times a second: the user sees the same as after each of them, and a flood
+// costs the window little.
+void CZx20View::receiveMessages(const std::vector<quorvel::MessageHandOver::Item>& batch) {
+    for (const quorvel::MessageHandOver::Item& item : batch) {
+        takeArrival(item.message, item.remote);
+    }
+    if (m_presentTimer->isActive()) {
+        return;
+    }
+    const qint64 sinceLast = m_lastPresented.isValid() ? m_lastPresented.elapsed() : kPresentIntervalMs;
+    if (sinceLast >= kPresentIntervalMs) {
+        presentArrivals();
+    } else {
+        m_presentTimer->start(int(kPresentIntervalMs - sinceLast));
+    }
+}
+
+void CZx20View::takeArrival(const quorvel::IncomingMessage& message, bool remote) {
+    // Everything below works on a copy of its own, whoever owns the record handed in.
+    const quorvel::IncomingMessage arrival = message;
+    const quorvel::ArrivalOutcome outcome = m_incoming.take(arrival, remote);
+    switch (outcome.kind) {
+        case quorvel::ArrivalOutcome::Kind::ListFull:
+            refuseWhenFull(outcome.replyTo);
+            m_bComposeRefreshPending = false;
+            m_bSoundPending = true;
+            break;
+        case quorvel::ArrivalOutcome::Kind::Rejected:
+            // A rejected message is neither stored, shown nor sounded.
+            break;
+        case quorvel::ArrivalOutcome::Kind::Accepted:
+            if (outcome.show) {
+                m_nShowPending = outcome.slot;
+            }
+            m_bArrivalPending = m_bComposeRefreshPending = m_bSoundPending = true;
+            break;
+    }
+}
+
+void CZx20View::presentArrivals() {
+    m_presentTimer->stop();
+    m_lastPresented.start();
+    if (m_nShowPending > 0) {
+        showMessage(m_nShowPending);
+        m_nShowPending = 0;
+    }
+    if (m_bArrivalPending) {
+        popUpOnArrival();
+        UpdateCountDisplay();
+    }
+    if (m_bComposeRefreshPending) {
+        refreshComposeFromCurrent();
+    }
+    if (m_bSoundPending) {
+        playArrivalSound();
+    }
+    m_bArrivalPending = m_bComposeRefreshPending = m_bSoundPending = false;
+}
+
+// The list is full: the message is dropped and the compose box says so, addressed to the
+// sender when it came from another machine. A draft the user is writing is kept, together
+// with the destination it is meant for.
+void CZx20View::refuseWhenFull(const std::string& replyTo) {
+    if (m_bComposeReplaceable) {
+        setComposeText(quorvel::toBoxText(quorvel::kListFullText));
+        if (!replyTo.empty()) {
+            m_destinationCombo->setEditText(QtUiPort::toText(replyTo));
+        }
+    }
+}
+
+void CZx20View::showMessage(int k) {
+    m_displayEdit->setPlainText(quorvel::toBoxText(quorvel::breakLongLines(m_messages.at(k).text)));
+    m_messages.setCurrent(k);
+}
+
+void CZx20View::popUpOnArrival() {
+    if (!m_bAutoAnswer && m_bPopup) {
+        emit popUpRequested();
+    }
+}
+
+// An untouched compose box is prepared as the reply to the message on display.
+void CZx20View::refreshComposeFromCurrent() {
+    if (!m_bComposeReplaceable || m_bAutoAnswer || m_messages.current() <= 0) {
+        return;
+    }
+    const quorvel::StoredMessage& current = m_messages.at(m_messages.current());
+    m_destinationCombo->setEditText(QtUiPort::toText(current.sender));
+    setComposeText(quorvel::toBoxText(quorvel::QuoteMessage(quorvel::breakLongLines(current.text))));
+    focusComposeSelectAll();
+}
+
+// A sound file given by a relative path lies in the data folder; one that cannot be played
+// gives the desktop's beep.
+void CZx20View::playArrivalSound() {
+    if (!m_bEnableSound) {
+        return;
+    }
+    const QString file = QFile::decodeName(QByteArray::fromStdString(m_strSoundFile));
+    const bool relative = !file.isEmpty() && QFileInfo(file).isRelative();
+    quorvel::Sound::playFile(
+        relative ? QFile::decodeName(QByteArray::fromStdString(quorvel::dataFolderPath())) + file : file);
+}
