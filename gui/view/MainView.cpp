@@ -351,7 +351,7 @@ void CZx20View::UpdateCountDisplay() {
 void CZx20View::ClearMessageList() {
     m_displayEdit->clear();
     m_destinationCombo->setEditText(QString());
-    if (!m_bAutoAnswer && m_bComposeReplaceable) {
+    if (!m_bAutoAnswer && m_compose.replaceable()) {
         setComposeText(QString());
     }
     for (const quorvel::StoredMessage& message : m_messages.clear()) {

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "addressbook/DestinationSnapshot.h"
+#include "messages/ComposeState.h"
 #include "messages/CountDisplay.h"
 #include "messages/IncomingPipeline.h"
 #include "messages/MessageList.h"
@@ -199,7 +200,7 @@ private:
     bool m_bPopup = false;
     int m_nSplitPos = 150;  // the display height the user chose; applied where it fits
     bool m_bAutoAnswer = false;
-    bool m_bComposeReplaceable = true;
+    quorvel::ComposeState m_compose;
     bool m_bSettingComposeText = false;  // the program, not the user, changes the compose box
     std::int64_t m_dwSendStart = 0;
 

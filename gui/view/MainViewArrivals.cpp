@@ -86,7 +86,7 @@ void CZx20View::presentArrivals() {
 // sender when it came from another machine. A draft the user is writing is kept, together
 // with the destination it is meant for.
 void CZx20View::refuseWhenFull(const std::string& replyTo) {
-    if (m_bComposeReplaceable) {
+    if (m_compose.replaceable()) {
         setComposeText(quorvel::toBoxText(quorvel::kListFullText));
         if (!replyTo.empty()) {
             m_destinationCombo->setEditText(QtUiPort::toText(replyTo));
@@ -107,7 +107,7 @@ void CZx20View::popUpOnArrival() {
 
 // An untouched compose box is prepared as the reply to the message on display.
 void CZx20View::refreshComposeFromCurrent() {
-    if (!m_bComposeReplaceable || m_bAutoAnswer || m_messages.current() <= 0) {
+    if (!m_compose.replaceable() || m_bAutoAnswer || m_messages.current() <= 0) {
         return;
     }
     const quorvel::StoredMessage& current = m_messages.at(m_messages.current());

@@ -66,8 +66,7 @@ void CZx20View::onComposeChanged() {
     if (m_bSettingComposeText) {
         return;
     }
-    const std::string text = quorvel::toMessageText(m_composeEdit->toPlainText());
-    m_bComposeReplaceable = quorvel::withoutLeadingWhitespace(text).empty();
+    m_compose.userChanged(quorvel::toMessageText(m_composeEdit->toPlainText()));
 }
 
 // Picking a group or "< All users >" brings back the copy of what was last sent there,
@@ -79,8 +78,7 @@ void CZx20View::onDestinationSelected(int index) {
         const std::optional<std::string> copy =
             picked.copyFileName ? quorvel::readCopyFile(quorvel::dataFolderPath() + *picked.copyFileName)
                                 : std::nullopt;
-        const std::string current = quorvel::toMessageText(m_composeEdit->toPlainText());
-        if (copy && (quorvel::withoutLeadingWhitespace(current).empty() || m_bComposeReplaceable)) {
+        if (copy && m_compose.takesCopy(quorvel::toMessageText(m_composeEdit->toPlainText()))) {
             setComposeText(quorvel::toBoxText(*copy));
         }
     }
@@ -108,7 +106,7 @@ void CZx20View::send() {
                               std::move(out.record), m_profile))
         ->start();
 
-    m_bComposeReplaceable = true;
+    m_compose.sent();
     focusComposeSelectAll();
 }
 
