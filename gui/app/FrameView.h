@@ -50,6 +50,9 @@ signals:
     void addSenderGroupsChanged();
     // A message arrived and the user wants to see it: bring the window forward.
     void popUpRequested();
+    // Something the view's commands depend on changed (the messages held, the one shown):
+    // their states are to be brought up to date.
+    void commandStatesChanged();
 };
 
 }  // namespace quorvel

@@ -1,19 +1,19 @@
 #include "app/MainFrame.h"
 
-#include "addressbook/AddressBookStore.h"
 #include "app/AboutBox.h"
 #include "app/CommandIds.h"
+#include "app/CommandTable.h"
+#include "app/EditStateWatcher.h"
+#include "app/FrameCommands.h"
 #include "app/FrameView.h"
 #include "app/InvalidAddressesDialog.h"
 #include "net/ReceiveThread.h"
 #include "platform/AppMessageBox.h"
 #include "platform/FontScale.h"
 #include "platform/QtUiPort.h"
-#include "platform/ScreenPlacement.h"
 #include "platform/Sound.h"
 #include "settings/ProfileValues.h"
 #include "ui/HelpLauncher.h"
-#include "widgets/CommandPictures.h"
 #include "widgets/ElidingLabel.h"
 
 #include <QApplication>
@@ -24,10 +24,8 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
-#include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
-#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -36,8 +34,7 @@ namespace quorvel {
 namespace {
 
 constexpr int kTimePaneWidth = 90;
-const char* const kBarStateKey = "Initialization\\BarState";
-const char* const kBarStateValue = "State";
+const char* const kJunkSenders = "Junk Senders";
 
 const QString kSendOk = QStringLiteral("Message has been send succesfully!");
 const QString kSendNotOk = QStringLiteral("Message has NOT been send to some host!");
@@ -49,19 +46,24 @@ const QString kIncompatible = QStringLiteral(
 const QString CMainFrame::kTrayTip = QStringLiteral("QuorvelMessenger. Listening");
 
 CMainFrame::CMainFrame(Profile& profile, QtUiPort& ui, QWidget* parent)
-    : QMainWindow(parent), m_profile(profile), m_ui(ui) {
+    : QMainWindow(parent),
+      m_profile(profile),
+      m_ui(ui),
+      m_placement(profile),
+      m_listener([this] { return CReceiveThread::start(m_ui, m_profile); }) {
     setObjectName(QStringLiteral("mainFrame"));
     setWindowTitle(QStringLiteral("QuorvelMessenger"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/quorvel.svg")));
-    m_listenerStarter = [this] { return CReceiveThread::start(m_ui, m_profile); };
 
-    createMenus();
-    createToolBar();
+    m_commands = new FrameCommands(*this);
+    m_addSenderMenu = m_commands->addSenderMenu();
+    connect(m_commands, &FrameCommands::triggered, this, &CMainFrame::runCommand);
     createStatusBar();
     createTray();
-    restoreBarState();
+    m_placement.restoreBars(*this);
+    toolBar()->show();
     updateMinimumSize();
-    readPlacement();
+    m_placement.restore(*this);
     RebuildAddSenderMenu();
 
     m_ui.setBoxParent(this);
@@ -75,149 +77,27 @@ CMainFrame::CMainFrame(Profile& profile, QtUiPort& ui, QWidget* parent)
             m_view->receiveMessages(batch);
     });
 
-    // Commands whose state depends on the view's state and the focus are brought up to
-    // date while the window is idle, so the tool bar always shows what can be done.
-    m_commandUpdateTimer = new QTimer(this);
-    m_commandUpdateTimer->setInterval(250);
-    connect(m_commandUpdateTimer, &QTimer::timeout, this, &CMainFrame::updateCommandStates);
-    m_commandUpdateTimer->start();
+    // The commands follow what they depend on as it changes: the focus and the focused
+    // text field, the clipboard (here), the view's state (connectView), the dialogs given.
+    m_editWatcher = new EditStateWatcher(this);
+    connect(m_editWatcher, &EditStateWatcher::changed, this, &CMainFrame::updateCommandStates);
+    connect(m_commands, &FrameCommands::menuAboutToShow, this, &CMainFrame::updateCommandStates);
 }
 
-CMainFrame::~CMainFrame() { StopListener(); }
-
-QAction* CMainFrame::addCommand(int commandId, const QString& text, const QString& objectName,
-                                const QList<QKeySequence>& shortcuts) {
-    auto* action = new QAction(text, this);
-    action->setObjectName(objectName);
-    action->setData(commandId);
-    if (!shortcuts.isEmpty())
-        action->setShortcuts(shortcuts);
-    QString tip = text.section(QLatin1Char('\t'), 0, 0);
-    tip.remove(QLatin1Char('&'));
-    if (tip.endsWith(QLatin1String("...")))
-        tip.chop(3);
-    action->setToolTip(tip);
-    m_actions.insert(commandId, action);
-    return action;
+CMainFrame::~CMainFrame() {
+    // The focus leaves the window's text fields as they go: nothing is to reach the commands
+    // from now on.
+    delete m_editWatcher;
+    m_commands->disconnect(this);
+    if (m_view)
+        m_view->disconnect(this);
+    StopListener();
 }
 
-void CMainFrame::createMenus() {
-    using namespace command;
-    const auto place = [](QMenu* menu, QAction* action) {
-        menu->addAction(action);
-        return action;
-    };
-    const auto viewCommand = [this](QAction* action) {
-        const int id = action->data().toInt();
-        m_viewCommands.insert(id);
-        connect(action, &QAction::triggered, this, [this, id] { runViewCommand(id); });
-        return action;
-    };
-
-    QMenu* message = menuBar()->addMenu(QStringLiteral("&Message"));
-    message->setObjectName(QStringLiteral("messageMenu"));
-    message->addAction(viewCommand(addCommand(Previous, QStringLiteral("&Previous\tAlt+Left Arrow"),
-                                              QStringLiteral("actionPrevious"), {QKeySequence(Qt::ALT | Qt::Key_Left)})));
-    message->addAction(viewCommand(addCommand(Next, QStringLiteral("&Next\tAlt+Right Arrow"),
-                                              QStringLiteral("actionNext"), {QKeySequence(Qt::ALT | Qt::Key_Right)})));
-    message->addAction(viewCommand(addCommand(Delete, QStringLiteral("&Delete\tAlt+Del"), QStringLiteral("actionDelete"),
-                                              {QKeySequence(Qt::ALT | Qt::Key_Delete)})));
-    message->addAction(viewCommand(addCommand(DiscardAll, QStringLiteral("D&iscard all messages\tShift+Alt+Del"),
-                                              QStringLiteral("actionDiscardAll"),
-                                              {QKeySequence(Qt::SHIFT | Qt::ALT | Qt::Key_Delete)})));
-    m_addSenderMenu = message->addMenu(QStringLiteral("&Add sender to..."));
-    m_addSenderMenu->setObjectName(QStringLiteral("addSenderMenu"));
-    m_addSenderMenu->addAction(viewCommand(
-        addCommand(AddToOutsideAnyGroup, QStringLiteral("&Outside Any Group"), QStringLiteral("actionOutsideAnyGroup"))));
-    m_addSenderMenu->addAction(viewCommand(
-        addCommand(AddToJunkSenders, QStringLiteral("&Junk Senders List"), QStringLiteral("actionJunkSenders"))));
-    message->addSeparator();
-    QAction* exit = place(message, addCommand(Exit, QStringLiteral("E&xit"), QStringLiteral("actionExit")));
-    connect(exit, &QAction::triggered, this, &CMainFrame::OnExit);
-
-    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
-    edit->setObjectName(QStringLiteral("editMenu"));
-    edit->addAction(viewCommand(
-        addCommand(Undo, QStringLiteral("&Undo\tCtrl+Z"), QStringLiteral("actionUndo"), {QKeySequence(Qt::CTRL | Qt::Key_Z)})));
-    edit->addSeparator();
-    edit->addAction(viewCommand(addCommand(Cut, QStringLiteral("Cu&t\tCtrl+X"), QStringLiteral("actionCut"),
-                                           {QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::SHIFT | Qt::Key_Delete)})));
-    edit->addAction(viewCommand(addCommand(Copy, QStringLiteral("&Copy\tCtrl+C"), QStringLiteral("actionCopy"),
-                                           {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)})));
-    edit->addAction(viewCommand(addCommand(Paste, QStringLiteral("&Paste\tCtrl+V"), QStringLiteral("actionPaste"),
-                                           {QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)})));
-    edit->addSeparator();
-    edit->addAction(viewCommand(addCommand(SelectAll, QStringLiteral("Select &All\tCtrl+A"), QStringLiteral("actionSelectAll"),
-                                           {QKeySequence(Qt::CTRL | Qt::Key_A)})));
-
-    QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
-    tools->setObjectName(QStringLiteral("toolsMenu"));
-    QAction* book = place(tools, 
-        addCommand(AddressBook, QStringLiteral("Address &Book..."), QStringLiteral("actionAddressBook")));
-    connect(book, &QAction::triggered, this, &CMainFrame::OnAddressBook);
-    QAction* preferences = place(tools, 
-        addCommand(Preferences, QStringLiteral("&Preferences..."), QStringLiteral("actionPreferences")));
-    connect(preferences, &QAction::triggered, this, &CMainFrame::OnPreferences);
-    tools->addSeparator();
-    QAction* popup = place(tools, viewCommand(
-        addCommand(PopUpOnReceipt, QStringLiteral("P&op up on message receipt"), QStringLiteral("actionPopUp"))));
-    popup->setCheckable(true);
-
-    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    help->setObjectName(QStringLiteral("helpMenu"));
-    QAction* contents = place(help, addCommand(HelpContents, QStringLiteral("&Contents and Index\tF1"),
-                                               QStringLiteral("actionHelpContents"), {QKeySequence(Qt::Key_F1)}));
-    connect(contents, &QAction::triggered, this, [this] { showHelpContents(this); });
-    help->addAction(viewCommand(addCommand(VisitWebSite, QStringLiteral("&Visit QuorvelMessenger Web Site"),
-                                           QStringLiteral("actionVisitWebSite"))));
-    help->addSeparator();
-    QAction* about = place(help, 
-        addCommand(About, QStringLiteral("&About QuorvelMessenger..."), QStringLiteral("actionAbout")));
-    connect(about, &QAction::triggered, this, &CMainFrame::OnAbout);
-
-    // Esc hides the window like the minimise button (an open list or menu takes the key
-    // for itself and closes).
-    QAction* minimize = addCommand(Minimize, QStringLiteral("Minimize"), QStringLiteral("actionMinimize"),
-                                   {QKeySequence(Qt::Key_Escape)});
-    minimize->setShortcutContext(Qt::WindowShortcut);
-    addAction(minimize);
-    connect(minimize, &QAction::triggered, this, &CMainFrame::minimizeToTray);
-
-    // The Preferences sheet and the Address Book come later: their commands are off until
-    // they are there.
-    preferences->setEnabled(false);
-    book->setEnabled(false);
-
-    for (QMenu* menu : {message, edit, tools, help})
-        connect(menu, &QMenu::aboutToShow, this, &CMainFrame::updateCommandStates);
-    connect(m_addSenderMenu, &QMenu::aboutToShow, this, &CMainFrame::updateCommandStates);
-    widgets::CommandPictures::apply(menuBar());
-}
-
-void CMainFrame::createToolBar() {
-    using namespace command;
-    m_toolBar = new QToolBar(QStringLiteral("QuorvelMessenger ToolBar"), this);
-    m_toolBar->setObjectName(QStringLiteral("toolBar"));
-    m_toolBar->setIconSize(QSize(22, 20));
-    m_toolBar->setAllowedAreas(Qt::AllToolBarAreas);
-    m_toolBar->setMovable(true);
-    m_toolBar->setFloatable(true);
-    // Tight spacing and buttons of 29 x 26 keep the whole bar visible at the window's
-    // default width.
-    m_toolBar->setStyleSheet(QStringLiteral("QToolBar { spacing: 0px; } QToolBar::separator { width: 7px; height: 7px; }"));
-    const int order[] = {Previous, Next, Delete, 0, Cut, Copy, Paste, 0, AddressBook, Preferences, 0, About};
-    for (int id : order) {
-        if (id == 0) {
-            m_toolBar->addSeparator();
-            continue;
-        }
-        QAction* action = m_actions.value(id);
-        action->setIcon(widgets::CommandPictures::forCommand(id));
-        m_toolBar->addAction(action);
-        m_toolBar->widgetForAction(action)->setFixedSize(29, 26);
-    }
-    addToolBar(Qt::TopToolBarArea, m_toolBar);
-}
+QAction* CMainFrame::commandAction(int commandId) const { return m_commands->action(commandId); }
+QMenu* CMainFrame::addSenderMenu() const { return m_commands->addSenderMenu(); }
+QMenu* CMainFrame::trayMenu() const { return m_commands->trayMenu(); }
+QToolBar* CMainFrame::toolBar() const { return m_commands->toolBar(); }
 
 void CMainFrame::createStatusBar() {
     // Texts longer than their pane end in "..." and show whole as the pane's tip.
@@ -234,29 +114,9 @@ void CMainFrame::createStatusBar() {
 }
 
 void CMainFrame::createTray() {
-    m_trayMenu = new QMenu(this);
-    m_trayMenu->setObjectName(QStringLiteral("trayMenu"));
-    QAction* restore = m_trayMenu->addAction(QStringLiteral("&Restore"), this, &CMainFrame::OnRestore);
-    restore->setData(command::Restore);
-    restore->setObjectName(QStringLiteral("trayRestore"));
-    m_trayMenu->setDefaultAction(restore);
-    m_trayMenu->addAction(QStringLiteral("&About QuorvelMessenger..."), this, &CMainFrame::OnAbout)
-        ->setData(command::About);
-    QAction* preferences = m_trayMenu->addAction(QStringLiteral("&Preferences"), this, &CMainFrame::OnPreferences);
-    preferences->setData(command::Preferences);
-    preferences->setObjectName(QStringLiteral("trayPreferences"));
-    preferences->setEnabled(false);
-    m_trayPopupAction = m_trayMenu->addAction(QStringLiteral("P&op up on message receipt"), this,
-                                              [this] { runViewCommand(command::PopUpOnReceipt); });
-    m_trayPopupAction->setData(command::PopUpOnReceipt);
-    m_trayPopupAction->setCheckable(true);
-    m_trayMenu->addAction(QStringLiteral("E&xit"), this, &CMainFrame::OnExit)->setData(command::Exit);
-    connect(m_trayMenu, &QMenu::aboutToShow, this, &CMainFrame::updateCommandStates);
-    widgets::CommandPictures::apply(m_trayMenu);
-
     m_tray.setIcon(QIcon(QStringLiteral(":/icons/quorvel.svg")));
     updateTrayTip();
-    m_tray.setMenu(m_trayMenu);
+    m_tray.setMenu(trayMenu());
     connect(&m_tray, &TrayController::leftClicked, this, &CMainFrame::OnRestore);
     m_trayAdapter = new TrayIconAdapter(m_tray, this);
     m_tray.show();
@@ -267,35 +127,9 @@ void CMainFrame::createTray() {
         m_tray.setTip(m_tray.tip().isEmpty() ? kTrayTip : m_tray.tip());
         m_tray.reAdd();
         // A listener that ended by itself (its port was busy) is of no further use.
-        if (m_pReceiveThread && m_pReceiveThread->ended()) {
-            m_pReceiveThread.reset();
-            if (m_notListening.isEmpty())
-                setNotListening(QStringLiteral("Not listening"));
-        }
+        if (m_listener.dropEnded() && m_notListening.isEmpty())
+            setNotListening(QStringLiteral("Not listening"));
     });
-}
-
-// The default size holds the texts it was made for on this desktop's font, and a saved
-// placement that lies off the screens now (another monitor, another scale) is brought onto
-// the nearest one, shrunk to fit it.
-void CMainFrame::readPlacement() {
-    using namespace initialization;
-    const QPoint position(HorizPos.read(m_profile), VertPos.read(m_profile));
-    const QSize client =
-        QSize(m_profile.readInt(Width.section, Width.name, fontscale::width(Width.defaultValue)),
-              m_profile.readInt(Height.section, Height.name, fontscale::height(Height.defaultValue)))
-            .expandedTo(minimumSize());
-    // The window manager's decoration is not known before the window is shown: the style's
-    // caption height and a thin border stand in for it.
-    const int border = 4;
-    const QMargins decoration(border, style()->pixelMetric(QStyle::PM_TitleBarHeight) + border, border, border);
-    QList<QRect> screens;
-    for (const QScreen* screen : QGuiApplication::screens())
-        screens.append(screen->availableGeometry());
-    const QRect frame = fitOnScreens(QRect(position, client.grownBy(decoration)), screens,
-                                     minimumSize().grownBy(decoration));
-    move(frame.topLeft());
-    resize(frame.size().shrunkBy(decoration));
 }
 
 // At least the least window of the original desktop, scaled to this one's font, and room
@@ -313,24 +147,7 @@ bool CMainFrame::event(QEvent* event) {
     return handled;
 }
 
-void CMainFrame::restoreBarState() {
-    if (const auto state = m_profile.store().value(Profile::keyOf(kBarStateKey), kBarStateValue);
-        state && state->type == ValueType::Binary)
-        restoreState(QByteArray::fromStdString(state->data));
-    m_toolBar->show();
-}
-
-void CMainFrame::SavePlacement() {
-    const bool normal = !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
-    const QRect client = normal ? geometry() : normalGeometry();
-    // Placement is kept as the frame's position and the client size, as it is read back.
-    const QPoint decoration = geometry().topLeft() - pos();
-    initialization::HorizPos.write(m_profile, client.left() - decoration.x());
-    initialization::VertPos.write(m_profile, client.top() - decoration.y());
-    initialization::Width.write(m_profile, client.width());
-    initialization::Height.write(m_profile, client.height());
-    m_profile.store().writeBinary(Profile::keyOf(kBarStateKey), kBarStateValue, saveState().toStdString());
-}
+void CMainFrame::SavePlacement() { m_placement.save(*this); }
 
 void CMainFrame::setView(FrameView* view) {
     m_view = view;
@@ -353,22 +170,47 @@ void CMainFrame::connectView() {
     connect(m_view, &FrameView::firstUpdateDone, this, &CMainFrame::StartBackgroundWork);
     connect(m_view, &FrameView::addSenderGroupsChanged, this, &CMainFrame::RebuildAddSenderMenu);
     connect(m_view, &FrameView::popUpRequested, this, &CMainFrame::PopUp);
+    connect(m_view, &FrameView::commandStatesChanged, this, &CMainFrame::updateCommandStates);
+}
+
+void CMainFrame::runCommand(int commandId) {
+    using namespace command;
+    const CommandRow* row = commands::find(commandId);
+    if (!row || row->rule == CommandRule::View) {
+        runViewCommand(commandId);
+        return;
+    }
+    switch (commandId) {
+    case Exit: OnExit(); break;
+    case About: OnAbout(); break;
+    case Preferences: OnPreferences(); break;
+    case AddressBook: OnAddressBook(); break;
+    case HelpContents: showHelpContents(this); break;
+    case Minimize: minimizeToTray(); break;
+    case Restore: OnRestore(); break;
+    default: break;
+    }
+}
+
+// A command the view does not handle (yet) stays off rather than doing nothing.
+bool CMainFrame::isCommandEnabled(int commandId) const {
+    const CommandRow* row = commands::find(commandId);
+    switch (row ? row->rule : CommandRule::View) {
+    case CommandRule::Always: return true;
+    case CommandRule::View: return m_view && m_view->handlesCommand(commandId) && m_view->isCommandEnabled(commandId);
+    case CommandRule::PreferencesSheet: return static_cast<bool>(m_preferencesSheet);
+    case CommandRule::AddressBookDialog: return static_cast<bool>(m_addressBookDialog);
+    }
+    return false;
+}
+
+bool CMainFrame::isCommandChecked(int commandId) const {
+    return commandId == command::PopUpOnReceipt && m_view && m_view->popupOnReceipt();
 }
 
 void CMainFrame::updateCommandStates() {
-    // A command the view does not handle (yet) stays off rather than doing nothing.
-    for (const int id : std::as_const(m_viewCommands))
-        m_actions.value(id)->setEnabled(m_view && m_view->handlesCommand(id) && m_view->isCommandEnabled(id));
-    const bool popupHandled = m_view && m_view->handlesCommand(command::PopUpOnReceipt);
-    for (QAction* popup : {m_actions.value(command::PopUpOnReceipt), m_trayPopupAction}) {
-        popup->setEnabled(popupHandled);
-        popup->setChecked(popupHandled && m_view->popupOnReceipt());
-    }
-    // The whole submenu is grey while there is no sender to add.
-    m_addSenderMenu->menuAction()->setEnabled(m_actions.value(command::AddToOutsideAnyGroup)->isEnabled());
-    for (QAction* group : m_addSenderMenu->actions())
-        if (const int id = group->data().toInt(); id >= command::FirstGroup && id <= command::LastGroup)
-            group->setEnabled(m_view && m_view->handlesCommand(id) && m_view->isCommandEnabled(id));
+    m_commands->updateStates([this](int id) { return isCommandEnabled(id); },
+                             [this](int id) { return isCommandChecked(id); });
 }
 
 void CMainFrame::runViewCommand(int commandId) {
@@ -383,13 +225,15 @@ void CMainFrame::RebuildAddSenderMenu() {
         m_addSenderMenu->removeAction(items[i]);
         delete items[i];
     }
-    const DestinationSnapshot destinations = AddressBookStore(m_profile).ReadDestinations();
+    const std::vector<std::string> groups = m_profile.store().subkeys(Profile::keyOf("AddressBook"));
     bool separated = false;
-    for (const AddSenderGroup& group : destinations.addSenderGroups()) {
-        const int id = command::FirstGroup + group.index;
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        const int id = command::FirstGroup + static_cast<int>(i);
         if (id > command::LastGroup)
             break;
-        const QString name = QtUiPort::toText(group.name);
+        const QString name = QtUiPort::toText(groups[i]);
+        if (name.compare(QLatin1String(kJunkSenders), Qt::CaseInsensitive) == 0)
+            continue;
         if (!separated) {
             m_addSenderMenu->addSeparator();
             separated = true;
@@ -443,15 +287,11 @@ void CMainFrame::startTimers() { m_trayTimer->start(); }
 void CMainFrame::StartBackgroundWork() {
     if (!m_view || m_ended)
         return;
-    m_pReceiveThread = m_listenerStarter();
+    m_listener.start();
     startTimers();
 }
 
-void CMainFrame::StopListener() {
-    if (m_pReceiveThread)
-        m_pReceiveThread->requestStop();
-    m_pReceiveThread.reset();
-}
+void CMainFrame::StopListener() { m_listener.stopListener(); }
 
 void CMainFrame::OnRestore() {
     showNormal();
@@ -514,7 +354,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 }
 
 void CMainFrame::OnExit() {
-    m_bExiting = 1;
+    m_bExiting = true;
     m_tray.hide();
     SavePlacement();
     endProgram();
@@ -526,49 +366,45 @@ void CMainFrame::endProgram() {
     m_ended = true;
     m_tray.hide();
     m_trayTimer->stop();
-    StopListener();
+    m_listener.end();
     hide();
     emit closedForGood();
 }
 
 void CMainFrame::setPreferencesSheet(ModalCommand sheet) {
     m_preferencesSheet = std::move(sheet);
-    const bool available = static_cast<bool>(m_preferencesSheet);
-    m_actions.value(command::Preferences)->setEnabled(available);
-    m_trayMenu->findChild<QAction*>(QStringLiteral("trayPreferences"))->setEnabled(available);
+    updateCommandStates();
 }
 
 void CMainFrame::setAddressBookDialog(ModalCommand dialog) {
     m_addressBookDialog = std::move(dialog);
-    m_actions.value(command::AddressBook)->setEnabled(static_cast<bool>(m_addressBookDialog));
+    updateCommandStates();
 }
 
 void CMainFrame::OnPreferences() {
     if (m_bInPreferences || !m_preferencesSheet)
         return;
-    m_bInPreferences = 1;
+    m_bInPreferences = true;
     const int portBefore = settings::TcpPort.read(m_profile);
     m_preferencesSheet(*this);
-    m_bInPreferences = 0;
+    m_bInPreferences = false;
     if (m_bExiting)
         return;
     if (m_view)
         m_view->reloadSettings();
+    updateCommandStates();
     // A new port takes a new listener, also where the old one ended by itself because its
-    // port was busy; the old one is stopped at the port it listens on. The refresh timer
-    // runs exactly while background work runs (not before it starts, nor in a suspend).
-    if (m_view && m_trayTimer->isActive() && settings::TcpPort.read(m_profile) != portBefore) {
-        StopListener();
-        m_pReceiveThread = m_listenerStarter();
-    }
+    // port was busy (not before background work starts, nor in a suspend).
+    if (m_view)
+        m_listener.portChanged(portBefore, settings::TcpPort.read(m_profile));
 }
 
 void CMainFrame::OnAddressBook() {
     if (m_bInAddressBook || !m_addressBookDialog)
         return;
-    m_bInAddressBook = 1;
+    m_bInAddressBook = true;
     m_addressBookDialog(*this);
-    m_bInAddressBook = 0;
+    m_bInAddressBook = false;
     if (!m_bExiting && m_view)
         m_view->reloadDestinations();
 }
@@ -576,10 +412,10 @@ void CMainFrame::OnAddressBook() {
 void CMainFrame::OnAbout() {
     if (m_bInAbout)
         return;
-    m_bInAbout = 1;
+    m_bInAbout = true;
     AboutBox box(m_profile, this);
     AppMessageBox::execDialog(box);
-    m_bInAbout = 0;
+    m_bInAbout = false;
 }
 
 void CMainFrame::showNotice(const QString& text) {
@@ -606,15 +442,14 @@ void CMainFrame::showNotice(const QString& text) {
 }
 
 void CMainFrame::OnSuspend() {
-    StopListener();
+    m_listener.suspend();
     m_trayTimer->stop();
     showNotice(QStringLiteral("QuorvelMessenger is preparing to go suspend.\r\nStopping active processes..."));
 }
 
 void CMainFrame::OnResume() {
     if (m_view && !m_ended) {
-        StopListener();
-        m_pReceiveThread = m_listenerStarter();
+        m_listener.resume();
         startTimers();
     }
     showNotice(QStringLiteral("QuorvelMessenger is resume after suspend.\n\rStarting background processes..."));
@@ -646,8 +481,7 @@ void CMainFrame::OnNetReport(int code, const QString& text, bool incompatible) {
                                      "port and restart QuorvelMessenger!\r\n\r\nIt possible to continue work, but you "
                                      "cannot receive incoming messages!"),
                   QStringLiteral("Error creating socket!"), Box::Icon::Critical);
-        if (m_pReceiveThread && m_pReceiveThread->ended())
-            m_pReceiveThread.reset();
+        m_listener.dropEnded();
         if (!m_bExiting)
             setPaneText(0, QStringLiteral("Port ") + text + QStringLiteral(" is busy! Receiving don't possibly!"));
         return;

@@ -3,12 +3,11 @@
 // what closing and minimising mean (the program normally keeps running hidden in the
 // tray, listening), starts and stops the listener and the timers, handles suspend and
 // resume, and turns the network workers' reports into texts, boxes and sounds.
+#include "app/WindowPlacement.h"
+#include "net/ListenerLifetime.h"
 #include "platform/TrayIcon.h"
 
-#include <QHash>
 #include <QMainWindow>
-#include <QPointer>
-#include <QSet>
 
 #include <functional>
 #include <memory>
@@ -20,6 +19,8 @@ class QToolBar;
 
 namespace quorvel {
 
+class EditStateWatcher;
+class FrameCommands;
 class FrameView;
 class Profile;
 class QtUiPort;
@@ -34,7 +35,7 @@ public:
     static constexpr int kNoticeMs = 2500;
     static const QString kTrayTip;
 
-    using ListenerStarter = std::function<std::shared_ptr<ReceiveThreadControl>()>;
+    using ListenerStarter = ListenerLifetime::Starter;
     using ModalCommand = std::function<void(CMainFrame&)>;
 
     CMainFrame(Profile& profile, QtUiPort& ui, QWidget* parent = nullptr);
@@ -49,9 +50,9 @@ public:
     void StartBackgroundWork();
     // Ends the current listener, if any; does not wait for it.
     void StopListener();
-    std::shared_ptr<ReceiveThreadControl> listener() const { return m_pReceiveThread; }
+    std::shared_ptr<ReceiveThreadControl> listener() const { return m_listener.listener(); }
     // How a listener is started; the default listens on the profile's "TCP Port".
-    void setListenerStarter(ListenerStarter starter) { m_listenerStarter = std::move(starter); }
+    void setListenerStarter(ListenerStarter starter) { m_listener.setStarter(std::move(starter)); }
 
     // A report of the network workers (codes of UiPort.h). incompatible (with a send's
     // closing report only): a receiver answered wrongly; said in the same box as the list.
@@ -79,10 +80,10 @@ public:
     void setNoticeDuration(int ms) { m_noticeMs = ms; }
 
     // The action of a command id (CommandIds.h) in the menus and tool bar.
-    QAction* commandAction(int commandId) const { return m_actions.value(commandId); }
-    QMenu* addSenderMenu() const { return m_addSenderMenu; }
-    QMenu* trayMenu() const { return m_trayMenu; }
-    QToolBar* toolBar() const { return m_toolBar; }
+    QAction* commandAction(int commandId) const;
+    QMenu* addSenderMenu() const;
+    QMenu* trayMenu() const;
+    QToolBar* toolBar() const;
     TrayController& tray() { return m_tray; }
 
     // Status bar: pane 0 is the message pane, pane 1 the elapsed-time pane.
@@ -90,10 +91,10 @@ public:
     QString paneText(int pane) const;
     void setPaneText(int pane, const QString& text);
 
-    bool inPreferences() const { return m_bInPreferences != 0; }
-    bool inAbout() const { return m_bInAbout != 0; }
-    bool inAddressBook() const { return m_bInAddressBook != 0; }
-    bool isExiting() const { return m_bExiting != 0; }
+    bool inPreferences() const { return m_bInPreferences; }
+    bool inAbout() const { return m_bInAbout; }
+    bool inAddressBook() const { return m_bInAddressBook; }
+    bool isExiting() const { return m_bExiting; }
 
     // Writes the window placement and the tool bar state.
     void SavePlacement();
@@ -108,20 +109,19 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    QAction* addCommand(int commandId, const QString& text, const QString& objectName,
-                        const QList<QKeySequence>& shortcuts = {});
-    void createMenus();
-    void createToolBar();
     void createStatusBar();
     void createTray();
-    void readPlacement();
     void updateMinimumSize();
     // Listening reports: the tray tip says whether anything listens, and why not.
     void followListener(int code, const QString& port);
     void setNotListening(const QString& reason);
     void updateTrayTip();
-    void restoreBarState();
     void connectView();
+    // Commands: what each does, whether it can be used now, and bringing the actions in
+    // line whenever something they depend on changes.
+    void runCommand(int commandId);
+    bool isCommandEnabled(int commandId) const;
+    bool isCommandChecked(int commandId) const;
     void updateCommandStates();
     void runViewCommand(int commandId);
     void endProgram();
@@ -132,31 +132,27 @@ private:
     QtUiPort& m_ui;
     FrameView* m_view = nullptr;
 
-    QHash<int, QAction*> m_actions;
-    QSet<int> m_viewCommands;  // commands the view carries out
+    FrameCommands* m_commands = nullptr;
+    EditStateWatcher* m_editWatcher = nullptr;
     QMenu* m_addSenderMenu = nullptr;
-    QMenu* m_trayMenu = nullptr;
-    QAction* m_trayPopupAction = nullptr;
-    QToolBar* m_toolBar = nullptr;
+    WindowPlacement m_placement;
     ElidingLabel* m_messagePane = nullptr;
     ElidingLabel* m_timePane = nullptr;
     TrayController m_tray;
     QString m_countTip = kTrayTip;  // what the view last said of the held messages
     QString m_notListening;         // why nothing listens; empty while listening
     TrayIconAdapter* m_trayAdapter = nullptr;
-    QTimer* m_trayTimer = nullptr;
-    QTimer* m_commandUpdateTimer = nullptr;
+    QTimer* m_trayTimer = nullptr;  // runs exactly while background work runs
 
-    ListenerStarter m_listenerStarter;
-    std::shared_ptr<ReceiveThreadControl> m_pReceiveThread;
+    ListenerLifetime m_listener;
     ModalCommand m_preferencesSheet;
     ModalCommand m_addressBookDialog;
     int m_noticeMs = kNoticeMs;
 
-    int m_bInPreferences = 0;
-    int m_bInAbout = 0;
-    int m_bInAddressBook = 0;
-    int m_bExiting = 0;
+    bool m_bInPreferences = false;
+    bool m_bInAbout = false;
+    bool m_bInAddressBook = false;
+    bool m_bExiting = false;
     bool m_ended = false;
 };
 

@@ -12,6 +12,8 @@ MainViewAdapter::MainViewAdapter(CZx20View* view) : m_view(view) {
     connect(view, &CZx20View::firstUpdateDone, this, &FrameView::firstUpdateDone);
     connect(view, &CZx20View::addSenderGroupsChanged, this, &FrameView::addSenderGroupsChanged);
     connect(view, &CZx20View::popUpRequested, this, &FrameView::popUpRequested);
+    // The count display follows every change of the messages held and of the one shown.
+    connect(view, &CZx20View::countDisplayChanged, this, &FrameView::commandStatesChanged);
 }
 
 QWidget* MainViewAdapter::widget() { return m_view; }

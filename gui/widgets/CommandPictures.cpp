@@ -6,6 +6,7 @@
 #include <QMenuBar>
 
 #include "app/CommandIds.h"
+#include "app/CommandTable.h"
 
 // Outside any namespace: Q_INIT_RESOURCE names a global function.
 static void registerResourceFile() { Q_INIT_RESOURCE(resources); }
@@ -39,18 +40,8 @@ void initResources() {
 QString CommandPictures::pathForCommand(int commandId) {
     if (commandId >= command::FirstGroup && commandId <= command::LastGroup)
         return QStringLiteral(":/toolbar/group.svg");
-    switch (commandId) {
-    case command::Previous: return QStringLiteral(":/toolbar/previous.svg");
-    case command::Next: return QStringLiteral(":/toolbar/next.svg");
-    case command::Delete: return QStringLiteral(":/toolbar/delete.svg");
-    case command::Cut: return QStringLiteral(":/toolbar/cut.svg");
-    case command::Copy: return QStringLiteral(":/toolbar/copy.svg");
-    case command::Paste: return QStringLiteral(":/toolbar/paste.svg");
-    case command::AddressBook: return QStringLiteral(":/toolbar/addressbook.svg");
-    case command::Preferences: return QStringLiteral(":/toolbar/preferences.svg");
-    case command::About: return QStringLiteral(":/toolbar/about.svg");
-    default: return {};
-    }
+    const CommandRow* row = commands::find(commandId);
+    return row && row->picture ? QString::fromUtf8(row->picture) : QString();
 }
 
 QIcon CommandPictures::forCommand(int commandId) {

@@ -5,6 +5,7 @@
 #include "app/MainFrame.h"
 #include "app/MainViewAdapter.h"
 #include "net/ReceiveThread.h"
+#include "net/WireFormat.h"
 #include "platform/AppMessageBox.h"
 #include "platform/FontScale.h"
 #include "platform/ProfileStore.h"
@@ -18,9 +19,12 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -77,6 +81,7 @@ private slots:
     void trayMenu();
     void trayTipSaysWhetherItListens();
     void toolBarOrderAndState();
+    void commandStatesFollowChangesAtOnce();
     void groupMenu_data();
     void groupMenu();
     void reentryGuards();
@@ -324,6 +329,82 @@ void FrameTest::toolBarOrderAndState() {
     env.frame.reset();
     env.create();
     QCOMPARE(env.frame->toolBarArea(env.frame->toolBar()), Qt::LeftToolBarArea);
+}
+
+// Every check follows its change without a pass of the event loop: the commands are
+// brought up to date by the change itself, never by a timer.
+void FrameTest::commandStatesFollowChangesAtOnce() {
+    using namespace command;
+    FrameEnv env;
+    Sound::setRecorder([](const QString&) {});
+    env.frame = std::make_unique<CMainFrame>(env.profile, env.ui);
+    env.frame->setListenerStarter([] { return std::shared_ptr<ReceiveThreadControl>(); });
+    env.frame->setNoticeDuration(10);
+    env.store->writeString(Profile::keyOf("AddressBook\\Friends"), "1Ann", "pc1");
+    env.frame->setView(new MainViewAdapter(new CZx20View(env.profile, env.ui)));
+    env.frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(env.frame.get()));
+    env.frame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(env.frame.get()));
+    auto* compose = env.frame->findChild<QPlainTextEdit*>(QStringLiteral("composeEdit"));
+    auto* display = env.frame->findChild<QPlainTextEdit*>(QStringLiteral("displayEdit"));
+    auto* destination = env.frame->findChild<QComboBox*>(QStringLiteral("destinationCombo"));
+    QVERIFY(compose && display && destination);
+    const auto on = [&](int id) { return env.frame->commandAction(id)->isEnabled(); };
+    QGuiApplication::clipboard()->clear();
+
+    // The compose box: typing, selecting, undoing.
+    compose->setFocus();
+    compose->clear();
+    QVERIFY(!on(SelectAll) && !on(Copy) && !on(Cut) && !on(Paste));
+    QTest::keyClicks(compose, QStringLiteral("hello"));
+    QVERIFY(on(SelectAll) && on(Undo));
+    QVERIFY(!on(Copy) && !on(Cut));
+    compose->selectAll();
+    QVERIFY(on(Copy) && on(Cut));
+    compose->moveCursor(QTextCursor::End);
+    QVERIFY(!on(Copy) && !on(Cut));
+    compose->undo();
+    QVERIFY(!on(Undo) && !on(SelectAll));
+
+    // The clipboard, whoever fills it.
+    QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+    QVERIFY(on(Paste));
+    QGuiApplication::clipboard()->clear();
+    QVERIFY(!on(Paste));
+    QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+
+    // The focus moving: the read-only display takes no text and gives none up by cutting.
+    display->setPlainText(QStringLiteral("shown"));
+    display->setFocus();
+    QVERIFY(!on(Paste) && !on(Undo) && on(SelectAll));
+    display->selectAll();
+    QVERIFY(on(Copy) && !on(Cut));
+
+    // The destination box's line.
+    destination->setFocus();
+    QVERIFY(on(Paste) && !on(Copy));
+    QTest::keyClicks(destination->lineEdit(), QStringLiteral("pc1"));
+    QVERIFY(on(Undo) && !on(Copy));
+    destination->lineEdit()->selectAll();
+    QVERIFY(on(Copy) && on(Cut) && on(Undo));
+
+    // A message arriving gives the group commands a sender to file.
+    QAction* friends = env.frame->addSenderMenu()->actions().last();
+    QCOMPARE(friends->text(), QStringLiteral("Friends"));
+    QVERIFY(!friends->isEnabled());
+    env.ui.incomingMessage({wire::encode("Alice", "Hello", "pc1", ""), "127.0.0.2", {}}, true);
+    env.ui.deliverPendingMessages();
+    QVERIFY(friends->isEnabled());
+
+    // A web site set in Preferences can be visited as soon as the sheet closes.
+    QVERIFY(!on(VisitWebSite));
+    env.frame->setPreferencesSheet([&](CMainFrame&) { settings::Url.write(env.profile, "www.example.org"); });
+    env.frame->OnPreferences();
+    QVERIFY(on(VisitWebSite));
+
+    env.frame->OnExit();
+    Sound::setRecorder({});
 }
 
 void FrameTest::groupMenu_data() {
