@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -80,6 +81,7 @@ private slots:
     void escClosesAnOpenListOnly();
     void trayMenu();
     void trayTipSaysWhetherItListens();
+    void menusHoldTheirCommands();
     void toolBarOrderAndState();
     void commandStatesFollowChangesAtOnce();
     void groupMenu_data();
@@ -303,6 +305,83 @@ void FrameTest::trayTipSaysWhetherItListens() {
 
     env.ui.netReport(report::Listening, "7778");
     QTRY_COMPARE(env.frame->tray().tip(), QStringLiteral("QuorvelMessenger [ 100 messages ]"));
+}
+
+// Every menu item as the user sees and reaches it: text, shortcuts, and the object name by
+// which the tests find it; "-" is a separator, "> title" a submenu.
+void FrameTest::menusHoldTheirCommands() {
+    using Keys = QList<QKeySequence>;
+    struct Item {
+        const char* text;
+        const char* objectName;
+        Keys shortcuts;
+    };
+    struct Menu {
+        const char* title;
+        const char* objectName;
+        QList<Item> items;
+    };
+    const QList<Menu> expected{
+        {"&Message",
+         "messageMenu",
+         {{"&Previous\tAlt+Left Arrow", "actionPrevious", Keys{QKeySequence(Qt::ALT | Qt::Key_Left)}},
+          {"&Next\tAlt+Right Arrow", "actionNext", Keys{QKeySequence(Qt::ALT | Qt::Key_Right)}},
+          {"&Delete\tAlt+Del", "actionDelete", Keys{QKeySequence(Qt::ALT | Qt::Key_Delete)}},
+          {"D&iscard all messages\tShift+Alt+Del", "actionDiscardAll",
+           Keys{QKeySequence(Qt::SHIFT | Qt::ALT | Qt::Key_Delete)}},
+          {"> &Add sender to...", "addSenderMenu", {}},
+          {"-", "", {}},
+          {"E&xit", "actionExit", {}}}},
+        {"&Edit",
+         "editMenu",
+         {{"&Undo\tCtrl+Z", "actionUndo", Keys{QKeySequence(Qt::CTRL | Qt::Key_Z)}},
+          {"-", "", {}},
+          {"Cu&t\tCtrl+X", "actionCut", Keys{QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::SHIFT | Qt::Key_Delete)}},
+          {"&Copy\tCtrl+C", "actionCopy",
+           Keys{QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)}},
+          {"&Paste\tCtrl+V", "actionPaste",
+           Keys{QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)}},
+          {"-", "", {}},
+          {"Select &All\tCtrl+A", "actionSelectAll", Keys{QKeySequence(Qt::CTRL | Qt::Key_A)}}}},
+        {"&Tools",
+         "toolsMenu",
+         {{"Address &Book...", "actionAddressBook", {}},
+          {"&Preferences...", "actionPreferences", {}},
+          {"-", "", {}},
+          {"P&op up on message receipt", "actionPopUp", {}}}},
+        {"&Help",
+         "helpMenu",
+         {{"&Contents and Index\tF1", "actionHelpContents", Keys{QKeySequence(Qt::Key_F1)}},
+          {"&Visit QuorvelMessenger Web Site", "actionVisitWebSite", {}},
+          {"-", "", {}},
+          {"&About QuorvelMessenger...", "actionAbout", {}}}},
+    };
+
+    FrameEnv env;
+    env.create();
+    const QList<QAction*> menus = env.frame->menuBar()->actions();
+    QCOMPARE(menus.size(), expected.size());
+    for (int m = 0; m < expected.size(); ++m) {
+        const QMenu* menu = menus[m]->menu();
+        QCOMPARE(menus[m]->text(), QString::fromUtf8(expected[m].title));
+        QCOMPARE(menu->objectName(), QString::fromUtf8(expected[m].objectName));
+        const QList<QAction*> items = menu->actions();
+        QCOMPARE(items.size(), expected[m].items.size());
+        for (int i = 0; i < items.size(); ++i) {
+            const Item& want = expected[m].items[i];
+            const QAction* item = items[i];
+            const QString text = item->isSeparator() ? QStringLiteral("-")
+                                 : item->menu()      ? QStringLiteral("> ") + item->text()
+                                                     : item->text();
+            QCOMPARE(text, QString::fromUtf8(want.text));
+            QCOMPARE(item->menu() ? item->menu()->objectName() : item->objectName(), QString::fromUtf8(want.objectName));
+            QCOMPARE(item->shortcuts(), want.shortcuts);
+        }
+    }
+    QVERIFY(env.frame->commandAction(command::PopUpOnReceipt)->isCheckable());
+    // Esc, in no menu, hides the window.
+    QCOMPARE(env.frame->commandAction(command::Minimize)->shortcuts(), Keys{QKeySequence(Qt::Key_Escape)});
+    QVERIFY(env.frame->actions().contains(env.frame->commandAction(command::Minimize)));
 }
 
 void FrameTest::toolBarOrderAndState() {
