@@ -5,8 +5,10 @@
 #include "app/CommandTable.h"
 #include "app/EditStateWatcher.h"
 #include "app/FrameCommands.h"
+#include "app/FrameTray.h"
 #include "app/FrameView.h"
 #include "app/InvalidAddressesDialog.h"
+#include "app/Notice.h"
 #include "net/ReceiveThread.h"
 #include "platform/AppMessageBox.h"
 #include "platform/FontScale.h"
@@ -18,17 +20,11 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDialog>
-#include <QEventLoop>
-#include <QGuiApplication>
-#include <QLabel>
 #include <QLayout>
 #include <QMenu>
-#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
-#include <QVBoxLayout>
 
 namespace quorvel {
 namespace {
@@ -42,8 +38,6 @@ const QString kIncompatible = QStringLiteral(
     "Incompatible type of remote receive program!\r\nRemote user accepted your message, but may be with some errors!");
 
 }  // namespace
-
-const QString CMainFrame::kTrayTip = QStringLiteral("QuorvelMessenger. Listening");
 
 CMainFrame::CMainFrame(Profile& profile, QtUiPort& ui, QWidget* parent)
     : QMainWindow(parent),
@@ -69,7 +63,7 @@ CMainFrame::CMainFrame(Profile& profile, QtUiPort& ui, QWidget* parent)
     m_ui.setBoxParent(this);
     connect(&m_ui, &QtUiPort::netReportArrived, this,
             [this](int code, const QString& text) { OnNetReport(code, text); });
-    connect(&m_ui, &QtUiPort::netReportArrived, this, &CMainFrame::followListener);
+    connect(&m_ui, &QtUiPort::netReportArrived, m_tray, &FrameTray::followListener);
     connect(&m_ui, &QtUiPort::sendReportArrived, this, &CMainFrame::OnNetReport);
     connect(&m_ui, &QtUiPort::statusTextChanged, this, &CMainFrame::setMessageText);
     connect(&m_ui, &QtUiPort::messagesArrived, this, [this](const std::vector<MessageHandOver::Item>& batch) {
@@ -114,21 +108,12 @@ void CMainFrame::createStatusBar() {
 }
 
 void CMainFrame::createTray() {
-    m_tray.setIcon(QIcon(QStringLiteral(":/icons/quorvel.svg")));
-    updateTrayTip();
-    m_tray.setMenu(trayMenu());
-    connect(&m_tray, &TrayController::leftClicked, this, &CMainFrame::OnRestore);
-    m_trayAdapter = new TrayIconAdapter(m_tray, this);
-    m_tray.show();
-
-    m_trayTimer = new QTimer(this);
-    m_trayTimer->setInterval(kTrayRefreshMs);
-    connect(m_trayTimer, &QTimer::timeout, this, [this] {
-        m_tray.setTip(m_tray.tip().isEmpty() ? kTrayTip : m_tray.tip());
-        m_tray.reAdd();
-        // A listener that ended by itself (its port was busy) is of no further use.
-        if (m_listener.dropEnded() && m_notListening.isEmpty())
-            setNotListening(QStringLiteral("Not listening"));
+    m_tray = new FrameTray(trayMenu(), this);
+    connect(m_tray, &FrameTray::restoreRequested, this, &CMainFrame::OnRestore);
+    // A listener that ended by itself (its port was busy) is of no further use.
+    connect(m_tray, &FrameTray::refreshed, this, [this] {
+        if (m_listener.dropEnded())
+            m_tray->listenerGone();
     });
 }
 
@@ -161,12 +146,8 @@ void CMainFrame::setView(FrameView* view) {
 void CMainFrame::connectView() {
     connect(m_view, &FrameView::statusMessage, this, &CMainFrame::setMessageText);
     connect(m_view, &FrameView::elapsedText, this, [this](const QString& text) { setPaneText(1, text); });
-    connect(m_view, &FrameView::countDisplayChanged, this,
-            [this](const QString&, const QString& tip, const QIcon& icon) {
-                m_countTip = tip;
-                updateTrayTip();
-                m_tray.setIcon(icon);
-            });
+    connect(m_view, &FrameView::countDisplayChanged, m_tray,
+            [this](const QString&, const QString& tip, const QIcon& icon) { m_tray->showCount(tip, icon); });
     connect(m_view, &FrameView::firstUpdateDone, this, &CMainFrame::StartBackgroundWork);
     connect(m_view, &FrameView::addSenderGroupsChanged, this, &CMainFrame::RebuildAddSenderMenu);
     connect(m_view, &FrameView::popUpRequested, this, &CMainFrame::PopUp);
@@ -248,32 +229,6 @@ void CMainFrame::RebuildAddSenderMenu() {
 
 void CMainFrame::setMessageText(const QString& text) { m_messagePane->setText(text); }
 
-void CMainFrame::followListener(int code, const QString& port) {
-    if (code == report::Listening)
-        setNotListening({});
-    else if (code == report::PortBusy)
-        setNotListening(QStringLiteral("Not listening: port ") + port + QStringLiteral(" busy"));
-}
-
-void CMainFrame::setNotListening(const QString& reason) {
-    m_notListening = reason;
-    updateTrayTip();
-}
-
-// The tip says whether the program can receive: "QuorvelMessenger. Listening" or the
-// message count, with the reason on a second line while nothing listens.
-void CMainFrame::updateTrayTip() {
-    if (m_notListening.isEmpty()) {
-        m_tray.setTip(m_countTip);
-        return;
-    }
-    QString tip = m_countTip == kTrayTip ? QStringLiteral("QuorvelMessenger. ") + m_notListening
-                                         : m_countTip + QLatin1Char('\n') + m_notListening;
-    if (tip.size() > TrayController::kMaxTipLength)
-        tip = m_countTip + QStringLiteral("\nNot listening");
-    m_tray.setTip(tip);
-}
-
 QString CMainFrame::paneText(int pane) const { return pane == 0 ? m_messagePane->text() : m_timePane->text(); }
 
 void CMainFrame::setPaneText(int pane, const QString& text) {
@@ -282,7 +237,7 @@ void CMainFrame::setPaneText(int pane, const QString& text) {
     label->repaint();
 }
 
-void CMainFrame::startTimers() { m_trayTimer->start(); }
+void CMainFrame::startTimers() { m_tray->startRefresh(); }
 
 void CMainFrame::StartBackgroundWork() {
     if (!m_view || m_ended)
@@ -355,7 +310,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 
 void CMainFrame::OnExit() {
     m_bExiting = true;
-    m_tray.hide();
+    tray().hide();
     SavePlacement();
     endProgram();
 }
@@ -364,8 +319,8 @@ void CMainFrame::endProgram() {
     if (m_ended)
         return;
     m_ended = true;
-    m_tray.hide();
-    m_trayTimer->stop();
+    tray().hide();
+    m_tray->stopRefresh();
     m_listener.end();
     hide();
     emit closedForGood();
@@ -418,32 +373,11 @@ void CMainFrame::OnAbout() {
     m_bInAbout = false;
 }
 
-void CMainFrame::showNotice(const QString& text) {
-    QDialog notice(this, Qt::Dialog | Qt::FramelessWindowHint);
-    notice.setObjectName(QStringLiteral("notice"));
-    notice.setWindowIcon(windowIcon());
-    auto* label = new QLabel(AppMessageBox::displayText(text), &notice);
-    label->setObjectName(QStringLiteral("noticeText"));
-    label->setMargin(16);
-    auto* layout = new QVBoxLayout(&notice);
-    layout->addWidget(label);
-    notice.adjustSize();
-    QRect place = notice.frameGeometry();
-    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    if (screen)
-        place.moveCenter(screen->availableGeometry().center() - QPoint(0, 100));
-    notice.move(place.topLeft());
-    notice.show();
-    notice.repaint();
-    // Keep painting while the notice stands; the time gives the workers room to end.
-    QEventLoop wait;
-    QTimer::singleShot(m_noticeMs, &wait, &QEventLoop::quit);
-    wait.exec(QEventLoop::ExcludeUserInputEvents);
-}
+void CMainFrame::showNotice(const QString& text) { quorvel::showNotice(*this, text, m_noticeMs); }
 
 void CMainFrame::OnSuspend() {
     m_listener.suspend();
-    m_trayTimer->stop();
+    m_tray->stopRefresh();
     showNotice(QStringLiteral("QuorvelMessenger is preparing to go suspend.\r\nStopping active processes..."));
 }
 

@@ -3,9 +3,11 @@
 // what closing and minimising mean (the program normally keeps running hidden in the
 // tray, listening), starts and stops the listener and the timers, handles suspend and
 // resume, and turns the network workers' reports into texts, boxes and sounds.
+// Its parts: the commands (FrameCommands, built from the command table), the tray icon
+// (FrameTray), the window placement (WindowPlacement) and the listener's lifetime.
+#include "app/FrameTray.h"
 #include "app/WindowPlacement.h"
 #include "net/ListenerLifetime.h"
-#include "platform/TrayIcon.h"
 
 #include <QMainWindow>
 
@@ -14,7 +16,6 @@
 
 class ElidingLabel;
 class QMenu;
-class QTimer;
 class QToolBar;
 
 namespace quorvel {
@@ -31,9 +32,7 @@ class CMainFrame : public QMainWindow {
 public:
     static constexpr int kMinWidth = 305;
     static constexpr int kMinHeight = 185;
-    static constexpr int kTrayRefreshMs = 120000;
     static constexpr int kNoticeMs = 2500;
-    static const QString kTrayTip;
 
     using ListenerStarter = ListenerLifetime::Starter;
     using ModalCommand = std::function<void(CMainFrame&)>;
@@ -84,7 +83,7 @@ public:
     QMenu* addSenderMenu() const;
     QMenu* trayMenu() const;
     QToolBar* toolBar() const;
-    TrayController& tray() { return m_tray; }
+    TrayController& tray() { return m_tray->controller(); }
 
     // Status bar: pane 0 is the message pane, pane 1 the elapsed-time pane.
     void setMessageText(const QString& text);
@@ -112,10 +111,6 @@ private:
     void createStatusBar();
     void createTray();
     void updateMinimumSize();
-    // Listening reports: the tray tip says whether anything listens, and why not.
-    void followListener(int code, const QString& port);
-    void setNotListening(const QString& reason);
-    void updateTrayTip();
     void connectView();
     // Commands: what each does, whether it can be used now, and bringing the actions in
     // line whenever something they depend on changes.
@@ -138,11 +133,7 @@ private:
     WindowPlacement m_placement;
     ElidingLabel* m_messagePane = nullptr;
     ElidingLabel* m_timePane = nullptr;
-    TrayController m_tray;
-    QString m_countTip = kTrayTip;  // what the view last said of the held messages
-    QString m_notListening;         // why nothing listens; empty while listening
-    TrayIconAdapter* m_trayAdapter = nullptr;
-    QTimer* m_trayTimer = nullptr;  // runs exactly while background work runs
+    FrameTray* m_tray = nullptr;
 
     ListenerLifetime m_listener;
     ModalCommand m_preferencesSheet;

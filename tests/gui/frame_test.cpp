@@ -47,7 +47,7 @@ QList<int> actionIds(const QList<QAction*>& actions) {
 // The timer that adds the tray icon again (the shell may have recreated its tray).
 QTimer* trayRefreshTimer(const CMainFrame& frame) {
     for (QTimer* timer : frame.findChildren<QTimer*>())
-        if (timer->interval() == CMainFrame::kTrayRefreshMs)
+        if (timer->interval() == 120000)
             return timer;
     return nullptr;
 }
