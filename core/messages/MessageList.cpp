@@ -9,11 +9,13 @@ const StoredMessage& MessageList::at(int k) const {
     return k >= 1 && k <= kSlots ? m_slots[static_cast<std::size_t>(k)] : none;
 }
 
+StoredMessage& MessageList::slot(int k) { return m_slots[static_cast<std::size_t>(k)]; }
+
 int MessageList::take(StoredMessage message) {
     if (m_nMessageCount >= kSlots)
         return 0;
     ++m_nMessageCount;
-    m_slots[static_cast<std::size_t>(m_nMessageCount)] = std::move(message);
+    slot(m_nMessageCount) = std::move(message);
     return m_nMessageCount;
 }
 
@@ -28,10 +30,10 @@ StoredMessage MessageList::deleteCurrent() {
     const int j = m_nCurrentMessage;
     if (j < 1 || j > m_nMessageCount)
         return {};
-    StoredMessage removed = std::move(m_slots[static_cast<std::size_t>(j)]);
+    StoredMessage removed = std::move(slot(j));
     for (int k = j; k < m_nMessageCount; ++k)
-        m_slots[static_cast<std::size_t>(k)] = std::move(m_slots[static_cast<std::size_t>(k + 1)]);
-    m_slots[static_cast<std::size_t>(m_nMessageCount)] = {};
+        slot(k) = std::move(slot(k + 1));
+    slot(m_nMessageCount) = {};
     --m_nMessageCount;
     // The first message gives way to the one after it, which has moved into its slot.
     m_nCurrentMessage = m_nMessageCount == 0 ? 0 : (j > 1 ? j - 1 : 1);
@@ -42,7 +44,7 @@ std::vector<StoredMessage> MessageList::clear() {
     std::vector<StoredMessage> held;
     held.reserve(static_cast<std::size_t>(m_nMessageCount));
     for (int k = 1; k <= m_nMessageCount; ++k)
-        held.push_back(std::exchange(m_slots[static_cast<std::size_t>(k)], {}));
+        held.push_back(std::exchange(slot(k), {}));
     m_nMessageCount = 0;
     m_nCurrentMessage = 0;
     return held;

@@ -36,6 +36,8 @@ public:
     std::vector<StoredMessage> clear();
 
 private:
+    StoredMessage& slot(int k);
+
     std::array<StoredMessage, kSlots + 1> m_slots{};  // slot 0 unused
     int m_nMessageCount = 0;
     int m_nCurrentMessage = 0;
