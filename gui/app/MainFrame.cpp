@@ -147,7 +147,7 @@ void CMainFrame::connectView() {
     connect(m_view, &FrameView::statusMessage, this, &CMainFrame::setMessageText);
     connect(m_view, &FrameView::elapsedText, this, [this](const QString& text) { setPaneText(1, text); });
     connect(m_view, &FrameView::countDisplayChanged, m_tray,
-            [this](const QString&, const QString& tip, const QIcon& icon) { m_tray->showCount(tip, icon); });
+            [tray = m_tray](const QString&, const QString& tip, const QIcon& icon) { tray->showCount(tip, icon); });
     connect(m_view, &FrameView::firstUpdateDone, this, &CMainFrame::StartBackgroundWork);
     connect(m_view, &FrameView::addSenderGroupsChanged, this, &CMainFrame::RebuildAddSenderMenu);
     connect(m_view, &FrameView::popUpRequested, this, &CMainFrame::PopUp);
