@@ -1,13 +1,11 @@
 #pragma once
 // Tells when what the edit commands (Undo, Cut, Copy, Paste, Select All) act on may have
-// changed: the focus moved, the focused text field's text, selection or undo history
-// changed, or the clipboard's content did. The edit commands act on the focused text field
-// (a line edit, an editable combo box's line, a plain text box), wherever it is.
+// changed: the focus moved, the focused edit field's text, selection or undo history
+// changed, or the clipboard's content did. Which field the commands act on is
+// EditCommands::focusedEdit()'s to say.
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
-
-class QWidget;
 
 namespace quorvel {
 
@@ -20,9 +18,9 @@ signals:
     void changed();
 
 private:
-    void follow(QWidget* focus);
+    void followFocusedEdit();
 
-    QList<QMetaObject::Connection> m_followed;  // to the focused text field
+    QList<QMetaObject::Connection> m_followed;  // to the focused edit field
 };
 
 }  // namespace quorvel

@@ -19,17 +19,6 @@ bool isReadOnly(const QWidget* edit) {
     return qobject_cast<const QPlainTextEdit*>(edit)->isReadOnly();
 }
 
-QWidget* focusedEdit() {
-    QWidget* focus = QApplication::focusWidget();
-    if (auto* combo = qobject_cast<QComboBox*>(focus); combo && combo->lineEdit()) {
-        return combo->lineEdit();
-    }
-    if (qobject_cast<QLineEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus)) {
-        return focus;
-    }
-    return nullptr;
-}
-
 bool hasSelection(const QWidget* edit) {
     if (const auto* line = qobject_cast<const QLineEdit*>(edit)) {
         return line->hasSelectedText();
@@ -58,6 +47,17 @@ bool clipboardHasText() {
 }
 
 }  // namespace
+
+QWidget* EditCommands::focusedEdit() {
+    QWidget* focus = QApplication::focusWidget();
+    if (auto* combo = qobject_cast<QComboBox*>(focus); combo && combo->lineEdit()) {
+        return combo->lineEdit();
+    }
+    if (qobject_cast<QLineEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus)) {
+        return focus;
+    }
+    return nullptr;
+}
 
 bool EditCommands::isEnabled(int commandId) {
     const QWidget* edit = focusedEdit();
