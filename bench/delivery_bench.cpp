@@ -168,25 +168,21 @@ public:
         ++m_warnings;
     }
     void netReport(int, const std::string&) override {}
-    void sendReport(int code, const std::string& unconfirmed, bool incompatible) override {
+    void sendReport(const SendReport& report) override {
         std::lock_guard lock(m_mutex);
-        m_code = code;
-        m_unconfirmedText = unconfirmed;
-        m_incompatible = incompatible;
+        m_report = report;
         m_reportedAt = Steady::now();
         m_reported.notify_all();
     }
     bool waitForReport(std::chrono::seconds timeout) {
         std::unique_lock lock(m_mutex);
-        return m_reported.wait_for(lock, timeout, [this] { return m_code.has_value(); });
+        return m_reported.wait_for(lock, timeout, [this] { return m_report.has_value(); });
     }
 
     std::mutex m_mutex;
     std::condition_variable m_reported;
-    std::optional<int> m_code;
-    std::string m_unconfirmedText;
+    std::optional<SendReport> m_report;
     Steady::time_point m_reportedAt;
-    bool m_incompatible = false;
     int m_warnings = 0;
 };
 
@@ -228,18 +224,20 @@ bool runScenario(const char* name, long long answerDelayMs, Receiver& receiver, 
     const auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
     const double reportMs = reported ? ms(ui.m_reportedAt - start) : -1;
     const long long floorMs = (addresses + kPacingActiveWorkers - 1) / kPacingActiveWorkers * answerDelayMs;
-    const int unconfirmed = ui.m_code && *ui.m_code >= report::NotConfirmedBase ? *ui.m_code - report::NotConfirmedBase : 0;
+    const std::size_t unconfirmed = ui.m_report ? ui.m_report->unconfirmed.size() : 0;
+    const bool allConfirmed = ui.m_report && ui.m_report->kind == SendReport::Kind::AllConfirmed;
 
     std::printf("\n%s: %d addresses, receiver answers after %lld ms\n", name, addresses, answerDelayMs);
-    std::printf("  report code               %d (%d unconfirmed%s, %d warnings)\n", ui.m_code.value_or(-1),
-                unconfirmed, ui.m_incompatible ? ", a receiver answered wrongly" : "", ui.m_warnings);
+    std::printf("  report                    %s (%zu unconfirmed%s, %d warnings)\n",
+                !ui.m_report ? "none" : allConfirmed ? "all confirmed" : "not confirmed", unconfirmed,
+                ui.m_report && ui.m_report->incompatible ? ", a receiver answered wrongly" : "", ui.m_warnings);
     std::printf("  time until the report     %.1f ms\n", reportMs);
     std::printf("  all workers ended after   %.1f ms (threads still running at the report: %d)\n",
                 ms(ended - start), runningAtReport);
     std::printf("  peak memory (VmHWM)       %ld KiB%s\n", peakKiB, peakReset ? "" : " (since process start)");
     std::printf("  receiver                  %s\n", receiverLine.c_str());
 
-    bool met = reported && ui.m_code == report::AllConfirmed && allEnded && WorkerThread::running() == 0 &&
+    bool met = reported && allConfirmed && allEnded && WorkerThread::running() == 0 &&
                peakKiB >= 0 && peakKiB < kPeakLimitKiB;
     if (answerDelayMs > 0) {
         std::printf("  floor (%lld rounds of %lld ms) %lld ms, goal <= %lld ms\n", floorMs / answerDelayMs,

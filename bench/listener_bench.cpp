@@ -54,6 +54,7 @@ public:
         return true;
     }
     void netReport(int, const std::string&) override {}
+    void sendReport(const SendReport&) override {}
     void statusText(const std::string&) override {}
     void messageBox(const std::string&) override {}
 

@@ -17,19 +17,22 @@ std::string progressText(std::string_view what, std::string_view address) {
     return text;
 }
 
-// Reports the addresses of a request that were not confirmed, sorted byte-wise and joined
-// by CR LF. Empty entries (an empty address, or one confirmed) are not reported.
-void reportOutcome(UiPort& ui, std::vector<std::string> addresses, bool incompatible) {
+// Reports the addresses of a request that were not confirmed, sorted byte-wise. Empty
+// entries (an empty address, or one confirmed) are not reported.
+void reportOutcome(SendRequestState& request, std::vector<std::string> addresses, bool incompatible) {
     std::erase_if(addresses, [](const std::string& address) { return address.empty(); });
     std::sort(addresses.begin(), addresses.end());
-    std::string list;
-    for (const auto& address : addresses) {
-        if (!list.empty())
-            list.append("\r\n");
-        list.append(address);
-    }
-    const int count = static_cast<int>(addresses.size());
-    ui.sendReport(count == 0 ? report::AllConfirmed : report::NotConfirmedBase + count, list, incompatible);
+    SendReport report;
+    report.kind = addresses.empty() ? SendReport::Kind::AllConfirmed : SendReport::Kind::NotConfirmed;
+    report.requestId = request.requestId;
+    report.unconfirmed = std::move(addresses);
+    report.incompatible = incompatible;
+    request.ui.sendReport(report);
+}
+
+SendRequestId nextRequestId() {
+    static std::atomic<SendRequestId> last{0};
+    return ++last;
 }
 
 }  // namespace
@@ -113,8 +116,8 @@ void SendRequestState::status(const std::string& text) {
 CSendThread::CSendThread(UiPort& ui, Mode mode, std::string addressList, std::string record, int defaultPort,
                          int delayMs, const Clock& clock)
     : m_strAddressList(std::move(addressList)),
-      m_state(std::make_shared<SendRequestState>(ui, mode == Mode::Silent, std::move(record), defaultPort,
-                                                 delayMs, clock)) {}
+      m_state(std::make_shared<SendRequestState>(ui, mode == Mode::Silent, nextRequestId(), std::move(record),
+                                                 defaultPort, delayMs, clock)) {}
 
 void CSendThread::run() {
     SendRequestState& state = *m_state;
@@ -167,7 +170,7 @@ void CSendThread::run() {
         state.m_arrPending.clear();
         incompatible = state.incompatible;
     }
-    reportOutcome(state.ui, std::move(unconfirmed), incompatible);
+    reportOutcome(state, std::move(unconfirmed), incompatible);
 
     // Late workers still refer to this request; it ends only after the last of them.
     while (state.m_nActive.load() > 0)
@@ -177,7 +180,7 @@ void CSendThread::run() {
 void CSendThread::notStarted() {
     // Nothing was tried: every address counts as unconfirmed.
     if (!m_state->silent)
-        reportOutcome(m_state->ui, splitAddressList(m_strAddressList), false);
+        reportOutcome(*m_state, splitAddressList(m_strAddressList), false);
 }
 
 int CSendThread::startWorker(std::string_view address) {

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "net/SendReportTexts.h"
 #include "platform/Clock.h"
 #include "platform/Event.h"
 #include "platform/UiPort.h"
@@ -30,8 +31,6 @@ inline constexpr std::string_view Contacting = "Contacting host ";
 inline constexpr std::string_view Sending = "Sending data to ";
 inline constexpr std::string_view Verifying = "Verifying data from ";
 inline constexpr std::string_view Ellipsis = " ...";
-inline constexpr std::string_view Succeeded = "Message has been send succesfully!";
-inline constexpr std::string_view PossibleError = "Possible error during sent!";
 }  // namespace sendtext
 
 inline constexpr int kPacingActiveWorkers = 252;   // from here on the coordinator waits for a worker to end
@@ -86,10 +85,10 @@ Endpoint parseEndpoint(std::string_view hostPart, int defaultPort);
 // together, so a worker that is still signalling when the coordinator ends touches no
 // freed memory.
 struct SendRequestState {
-    SendRequestState(UiPort& ui, bool silent, std::string record, int defaultPort, int delayMs,
-                     const Clock& clock)
-        : ui(ui), silent(silent), m_strRecord(std::move(record)), m_nDefaultPort(defaultPort), clock(clock),
-          m_nDelay(delayMs) {}
+    SendRequestState(UiPort& ui, bool silent, SendRequestId requestId, std::string record, int defaultPort,
+                     int delayMs, const Clock& clock)
+        : ui(ui), silent(silent), requestId(requestId), m_strRecord(std::move(record)), m_nDefaultPort(defaultPort),
+          clock(clock), m_nDelay(delayMs) {}
 
     // Sets the status text, unless the request has closed its budget: after the closing
     // report no worker changes what the user was told.
@@ -97,6 +96,7 @@ struct SendRequestState {
 
     UiPort& ui;
     const bool silent;
+    const SendRequestId requestId;
     const std::string m_strRecord;  // read by every worker, never copied per worker
     const int m_nDefaultPort;
     const Clock& clock;
@@ -113,11 +113,12 @@ struct SendRequestState {
     AutoResetEvent m_evOneDone;             // set each time a worker ends
 };
 
-// The coordinator of one request. Create it with new and start() it; it deletes itself.
-// In a silent request only the first address is served and nothing is reported; the
-// workers still set their status texts. A reporting request ends with exactly one
-// UiPort::sendReport, also when its own thread or a worker's cannot be created (their
-// addresses then count as unconfirmed). The UiPort must outlive every worker.
+// The coordinator of one request. Create it with new, note its requestId() and start() it;
+// it deletes itself. In a silent request only the first address is served and nothing is
+// reported; the workers still set their status texts. A reporting request ends with
+// exactly one UiPort::sendReport carrying its request id, also when its own thread or a
+// worker's cannot be created (their addresses then count as unconfirmed). The UiPort must
+// outlive every worker.
 class CSendThread final : public WorkerThread {
 public:
     enum class Mode { Reporting, Silent };
@@ -128,6 +129,9 @@ public:
     CSendThread(UiPort& ui, Mode mode, std::string addressList, std::string record, const Profile& profile)
         : CSendThread(ui, mode, std::move(addressList), std::move(record), settings::TcpPort.read(profile),
                       settings::Delay.read(profile)) {}
+
+    // Tells this request's report from those of other sends; unique in the process.
+    SendRequestId requestId() const { return m_state->requestId; }
 
 protected:
     void run() override;

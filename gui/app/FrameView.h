@@ -30,8 +30,8 @@ public:
     virtual void runCommand(int commandId) = 0;
     virtual bool popupOnReceipt() const = 0;
 
-    // A send ended: stop counting its time.
-    virtual void stopElapsedTimer() = 0;
+    // A send ended: stop counting its time, unless a later send is being timed by now.
+    virtual void stopElapsedTimer(quorvel::SendRequestId requestId) = 0;
     // A box interrupted whatever the mouse was doing in the view.
     virtual void endSplitDrag() = 0;
     // The Preferences sheet or the Address Book dialog closed.

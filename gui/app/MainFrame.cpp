@@ -10,6 +10,7 @@
 #include "app/InvalidAddressesDialog.h"
 #include "app/Notice.h"
 #include "net/ReceiveThread.h"
+#include "net/SendReportTexts.h"
 #include "platform/AppMessageBox.h"
 #include "platform/FontScale.h"
 #include "platform/QtUiPort.h"
@@ -31,11 +32,6 @@ namespace {
 
 constexpr int kTimePaneWidth = 90;
 const char* const kJunkSenders = "Junk Senders";
-
-const QString kSendOk = QStringLiteral("Message has been send succesfully!");
-const QString kSendNotOk = QStringLiteral("Message has NOT been send to some host!");
-const QString kIncompatible = QStringLiteral(
-    "Incompatible type of remote receive program!\r\nRemote user accepted your message, but may be with some errors!");
 
 }  // namespace
 
@@ -64,7 +60,7 @@ CMainFrame::CMainFrame(Profile& profile, QtUiPort& ui, QWidget* parent)
     connect(&m_ui, &QtUiPort::netReportArrived, this,
             [this](int code, const QString& text) { OnNetReport(code, text); });
     connect(&m_ui, &QtUiPort::netReportArrived, m_tray, &FrameTray::followListener);
-    connect(&m_ui, &QtUiPort::sendReportArrived, this, &CMainFrame::OnNetReport);
+    connect(&m_ui, &QtUiPort::sendReportArrived, this, [this](const SendReport& report) { OnNetReport(report); });
     connect(&m_ui, &QtUiPort::statusTextChanged, this, &CMainFrame::setMessageText);
     connect(&m_ui, &QtUiPort::messagesArrived, this, [this](const std::vector<MessageHandOver::Item>& batch) {
         if (m_view)
@@ -389,22 +385,9 @@ void CMainFrame::OnResume() {
     showNotice(QStringLiteral("QuorvelMessenger is resume after suspend.\n\rStarting background processes..."));
 }
 
-void CMainFrame::OnNetReport(int code, const QString& text, bool incompatible) {
+void CMainFrame::OnNetReport(int code, const QString& text) {
     using Box = AppMessageBox;
     switch (code) {
-    case report::AllConfirmed:
-        if (m_view)
-            m_view->stopElapsedTimer();
-        setMessageText(kSendOk);
-        if (settings::DisplaySendOK.read(m_profile) != 0)
-            Sound::playEvent(QStringLiteral(".Default"));
-        else
-            Box::show(this, kSendOk, QStringLiteral("Send OK!"), Box::Icon::Information);
-        if (!m_bExiting && m_view)
-            m_view->endSplitDrag();
-        return;
-    case 1:
-        return;
     case report::Listening:
         setPaneText(0, QStringLiteral("Port ") + text + QStringLiteral(" listening"));
         return;
@@ -422,25 +405,28 @@ void CMainFrame::OnNetReport(int code, const QString& text, bool incompatible) {
     default:
         break;
     }
-    // No worker sends codes 5 to 9 or below 0; they would count a negative number of hosts.
-    if (code < report::NotConfirmedBase)
-        return;
+}
+
+void CMainFrame::OnNetReport(const SendReport& report) {
+    using Box = AppMessageBox;
     if (m_view)
-        m_view->stopElapsedTimer();
-    setMessageText(kSendNotOk);
-    const int count = code - report::NotConfirmedBase;
-    const QString title = QString::number(count) + QStringLiteral(" host(s) not found!");
-    // A receiver that answered wrongly is told in the same box as the list, so a send
-    // never brings up a second box.
-    const QString note = incompatible ? kIncompatible : QString();
-    if (count <= 10) {
-        Box::show(this,
-                  QStringLiteral("The following addresse(s) possibly invalid\r\nor host(s) not respond:") +
-                      QStringLiteral("\r\n") + text + (note.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + note),
-                  title, Box::Icon::Warning);
+        m_view->stopElapsedTimer(report.requestId);
+    const SendReportTexts texts = describeSendReport(report);
+    setMessageText(QtUiPort::toText(texts.status));
+    const QString caption = QtUiPort::toText(texts.caption);
+    if (report.kind == SendReport::Kind::AllConfirmed) {
+        if (settings::DisplaySendOK.read(m_profile) != 0)
+            Sound::playEvent(QStringLiteral(".Default"));
+        else
+            Box::show(this, QtUiPort::toText(texts.boxText), caption, Box::Icon::Information);
+    } else if (!texts.useListDialog) {
+        // A receiver that answered wrongly is told in the same box as the list, so a send
+        // never brings up a second box.
+        Box::show(this, QtUiPort::toText(texts.boxText), caption, Box::Icon::Warning);
     } else {
-        InvalidAddressesDialog dialog(title, text, this, note);
-        Box::execDialog(dialog, text, Box::Icon::Warning);
+        const QString list = QtUiPort::toText(texts.list);
+        InvalidAddressesDialog dialog(caption, list, this, QtUiPort::toText(texts.incompatibleNote));
+        Box::execDialog(dialog, list, Box::Icon::Warning);
     }
     if (!m_bExiting && m_view)
         m_view->endSplitDrag();

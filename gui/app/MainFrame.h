@@ -25,6 +25,7 @@ class FrameCommands;
 class FrameView;
 class Profile;
 class QtUiPort;
+struct SendReport;
 class ReceiveThreadControl;
 
 class CMainFrame : public QMainWindow {
@@ -53,9 +54,12 @@ public:
     // How a listener is started; the default listens on the profile's "TCP Port".
     void setListenerStarter(ListenerStarter starter) { m_listener.setStarter(std::move(starter)); }
 
-    // A report of the network workers (codes of UiPort.h). incompatible (with a send's
-    // closing report only): a receiver answered wrongly; said in the same box as the list.
-    void OnNetReport(int code, const QString& text, bool incompatible = false);
+    // A listener's report (report::Listening or report::PortBusy of UiPort.h) with its
+    // port; other codes are ignored.
+    void OnNetReport(int code, const QString& text);
+    // A send's closing report: the elapsed time of that send stops, and the outcome is told
+    // in the status bar and in a box, a sound or the list of unconfirmed addresses.
+    void OnNetReport(const SendReport& report);
 
     // Commands of the frame.
     void OnRestore();

@@ -54,7 +54,7 @@ void MainViewAdapter::runCommand(int commandId) {
 }
 
 bool MainViewAdapter::popupOnReceipt() const { return m_view->popupOnReceipt(); }
-void MainViewAdapter::stopElapsedTimer() { m_view->stopElapsedTimer(); }
+void MainViewAdapter::stopElapsedTimer(SendRequestId requestId) { m_view->stopElapsedTimer(requestId); }
 void MainViewAdapter::endSplitDrag() { m_view->endSplitDrag(); }
 void MainViewAdapter::reloadSettings() { m_view->reloadSettings(); }
 void MainViewAdapter::reloadDestinations() { m_view->reloadDestinations(); }

@@ -20,7 +20,7 @@ public:
     bool isCommandEnabled(int commandId) const override;
     void runCommand(int commandId) override;
     bool popupOnReceipt() const override;
-    void stopElapsedTimer() override;
+    void stopElapsedTimer(SendRequestId requestId) override;
     void endSplitDrag() override;
     void reloadSettings() override;
     void reloadDestinations() override;

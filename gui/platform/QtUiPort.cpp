@@ -44,11 +44,9 @@ void QtUiPort::netReport(int code, const std::string& text) {
         this, [this, code, copy = toText(text)] { emit netReportArrived(code, copy); }, Qt::QueuedConnection);
 }
 
-void QtUiPort::sendReport(int code, const std::string& unconfirmed, bool incompatible) {
+void QtUiPort::sendReport(const SendReport& report) {
     QMetaObject::invokeMethod(
-        this,
-        [this, code, copy = toText(unconfirmed), incompatible] { emit sendReportArrived(code, copy, incompatible); },
-        Qt::QueuedConnection);
+        this, [this, copy = report] { emit sendReportArrived(copy); }, Qt::QueuedConnection);
 }
 
 void QtUiPort::statusText(const std::string& text) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 Q_DECLARE_METATYPE(quorvel::IncomingMessage)
+Q_DECLARE_METATYPE(quorvel::SendReport)
 
 namespace quorvel {
 
@@ -29,7 +30,7 @@ public:
 
     bool incomingMessage(const IncomingMessage& message, bool remote) override;
     void netReport(int code, const std::string& text) override;
-    void sendReport(int code, const std::string& unconfirmed, bool incompatible) override;
+    void sendReport(const SendReport& report) override;
     void statusText(const std::string& text) override;
     void messageBox(const std::string& text) override;
 
@@ -51,7 +52,7 @@ signals:
     // Records taken from the listener, in the order they arrived.
     void messagesArrived(const std::vector<quorvel::MessageHandOver::Item>& batch);
     void netReportArrived(int code, const QString& text);
-    void sendReportArrived(int code, const QString& unconfirmed, bool incompatible);
+    void sendReportArrived(const quorvel::SendReport& report);
     void statusTextChanged(const QString& text);
 
 private:

@@ -14,7 +14,7 @@
 //    addSenderGroupsChanged (rebuild "&Add sender to..." from the address book) and
 //    popUpRequested (a message arrived with pop-up on: restore, raise and flash the window).
 //  - hand the received records to receiveMessages(), a batch at a time.
-//  - call stopElapsedTimer() on reports 0 and 10+N, endSplitDrag() after the send-result
+//  - call stopElapsedTimer() with a send's closing report, endSplitDrag() after the send-result
 //    box, reloadSettings() when Preferences closes, reloadDestinations() when the Address
 //    Book closes, onGroupCommand(id) for ids 20000 up to 20000 + groupIdCount().
 //  - route the edit commands (Undo, Cut, Copy, Paste, Select All of CommandIds.h) through
@@ -120,7 +120,8 @@ signals:
 public slots:
     void send();
     // A send ended: the elapsed time stops if that send is the one being timed.
-    void stopElapsedTimer();
+    // A send ended: the elapsed time stops if that send is the one being timed.
+    void stopElapsedTimer(quorvel::SendRequestId requestId);
     void reloadSettings();
     void reloadDestinations();
     void endSplitDrag();
@@ -203,6 +204,7 @@ private:
     quorvel::ComposeState m_compose;
     bool m_bSettingComposeText = false;  // the program, not the user, changes the compose box
     std::int64_t m_dwSendStart = 0;
+    quorvel::SendRequestId m_nTimedSendId = 0;  // the send the elapsed time counts
 
     quorvel::DestinationSnapshot m_destinations;
 

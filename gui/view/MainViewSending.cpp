@@ -102,9 +102,10 @@ void CZx20View::send() {
     m_dwSendStart = m_clock.tickMs();
     emit elapsedText(QtUiPort::toText(quorvel::elapsedTimeText(0)));
     m_elapsedTimer->start();
-    (new quorvel::CSendThread(m_ui, quorvel::CSendThread::Mode::Reporting, std::move(out.addresses),
-                              std::move(out.record), m_profile))
-        ->start();
+    auto* sendThread = new quorvel::CSendThread(m_ui, quorvel::CSendThread::Mode::Reporting, std::move(out.addresses),
+                                                std::move(out.record), m_profile);
+    m_nTimedSendId = sendThread->requestId();
+    sendThread->start();
 
     m_compose.sent();
     focusComposeSelectAll();
@@ -145,4 +146,8 @@ void CZx20View::onElapsedTick() {
     emit elapsedText(QtUiPort::toText(quorvel::elapsedTimeText(m_clock.tickMs() - m_dwSendStart)));
 }
 
-void CZx20View::stopElapsedTimer() { m_elapsedTimer->stop(); }
+void CZx20View::stopElapsedTimer(quorvel::SendRequestId requestId) {
+    if (requestId == m_nTimedSendId) {
+        m_elapsedTimer->stop();
+    }
+}

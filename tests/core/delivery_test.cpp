@@ -20,21 +20,20 @@
 #include "platform/Socket.h"
 #include "platform/WorkerThread.h"
 
+namespace quorvel {
+void PrintTo(const SendReport& r, std::ostream* os) {
+    *os << "{" << (r.kind == SendReport::Kind::AllConfirmed ? "all confirmed" : "not confirmed") << ", request "
+        << r.requestId << ", [";
+    for (const std::string& address : r.unconfirmed)
+        *os << " \"" << address << "\"";
+    *os << " ]" << (r.incompatible ? ", incompatible" : "") << "}";
+}
+}  // namespace quorvel
+
 using namespace quorvel;
 using namespace std::chrono_literals;
 
 namespace {
-
-struct Report {
-    int code;
-    std::string text;
-    bool incompatible = false;
-    bool operator==(const Report&) const = default;
-};
-
-void PrintTo(const Report& r, std::ostream* os) {
-    *os << "{" << r.code << ", \"" << r.text << "\"" << (r.incompatible ? ", incompatible" : "") << "}";
-}
 
 // Records what the workers hand to the user interface, in the order it arrives.
 class RecordingUi : public UiPort {
@@ -45,16 +44,11 @@ public:
     };
 
     bool incomingMessage(const IncomingMessage&, bool) override { return true; }
-    void netReport(int code, const std::string& text) override {
+    void netReport(int, const std::string&) override {}
+    void sendReport(const SendReport& report) override {
         std::lock_guard lock(m_mutex);
-        m_reports.push_back({code, text});
-        m_events.push_back("report");
-        m_changed.notify_all();
-    }
-    void sendReport(int code, const std::string& unconfirmed, bool incompatible) override {
-        std::lock_guard lock(m_mutex);
-        m_reports.push_back({code, unconfirmed, incompatible});
-        m_closing = m_reports.back();
+        m_reports.push_back(report);
+        m_closing = report;
         m_events.push_back("report");
         m_changed.notify_all();
     }
@@ -69,12 +63,18 @@ public:
     }
 
     // The send's closing report, if it came in time.
-    std::optional<Report> waitForFinalReport(std::chrono::milliseconds timeout) {
+    std::optional<SendReport> waitForFinalReport(std::chrono::milliseconds timeout) {
         std::unique_lock lock(m_mutex);
         m_changed.wait_for(lock, timeout, [&] { return m_closing.has_value(); });
         return m_closing;
     }
-    std::vector<Report> reports() const {
+    // Every closing report, once count of them have come or the time is up.
+    std::vector<SendReport> waitForReports(std::size_t count, std::chrono::milliseconds timeout) {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait_for(lock, timeout, [&] { return m_reports.size() >= count; });
+        return m_reports;
+    }
+    std::vector<SendReport> reports() const {
         std::lock_guard lock(m_mutex);
         return m_reports;
     }
@@ -102,8 +102,8 @@ public:
 private:
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::vector<Report> m_reports;
-    std::optional<Report> m_closing;
+    std::vector<SendReport> m_reports;
+    std::optional<SendReport> m_closing;
     std::vector<std::string> m_statuses;
     std::vector<std::string> m_events;
     std::vector<Box> m_boxes;
@@ -297,15 +297,25 @@ protected:
 
     void send(const std::string& list, int defaultPort, int delayMs,
               CSendThread::Mode mode = CSendThread::Mode::Reporting, const Clock& clock = SystemClock::instance()) {
-        (new CSendThread(ui, mode, list, record, defaultPort, delayMs, clock))->start();
+        start(new CSendThread(ui, mode, list, record, defaultPort, delayMs, clock));
     }
-    Report finalReport() {
+    void start(CSendThread* thread) {
+        m_requestId = thread->requestId();
+        thread->start();
+    }
+    SendReport finalReport() {
         const auto found = ui.waitForFinalReport(20s);
         EXPECT_TRUE(found.has_value()) << "no report";
-        return found.value_or(Report{-1, {}});
+        return found.value_or(SendReport{});
+    }
+    // What the last send started is to report.
+    SendReport allConfirmed() const { return {SendReport::Kind::AllConfirmed, m_requestId, {}, false}; }
+    SendReport notConfirmed(std::vector<std::string> addresses, bool incompatible = false) const {
+        return {SendReport::Kind::NotConfirmed, m_requestId, std::move(addresses), incompatible};
     }
 
     RecordingUi ui;
+    SendRequestId m_requestId = 0;
     // Longer than one 256-byte piece, so the record goes out in several writes.
     const std::string record =
         wire::encode("Ann Example", buildMessageBody("Ann Example", "Bob/pc2", std::string(600, 'x'), "Ann"),
@@ -316,7 +326,7 @@ TEST_F(DeliveryTest, AllConfirmedReportsZeroWithEmptyText) {
     FakeReceiver receiver;
     // A port of 0, a non-numeric one and one above 32768 all mean the default port.
     send("127.0.0.1; Bob/127.0.0.1:0;127.0.0.1:x;;127.0.0.1:40000", receiver.port(), 3000);
-    EXPECT_EQ(finalReport(), (Report{report::AllConfirmed, ""}));
+    EXPECT_EQ(finalReport(), allConfirmed());
     ASSERT_TRUE(WorkerThread::waitForAll(20000));
     EXPECT_EQ(receiver.records(), std::vector<std::string>(4, record));
     EXPECT_EQ(ui.reports().size(), 1u);
@@ -326,10 +336,27 @@ TEST_F(DeliveryTest, AllConfirmedReportsZeroWithEmptyText) {
     EXPECT_TRUE(ui.boxes().empty());
 }
 
+// Sends under way at the same time are told apart by their reports' request ids.
+TEST_F(DeliveryTest, EachSendReportsItsOwnRequestId) {
+    FakeReceiver receiver;
+    auto* first = new CSendThread(ui, CSendThread::Mode::Reporting, "a/127.0.0.1", record, receiver.port(), 3000);
+    auto* second = new CSendThread(ui, CSendThread::Mode::Reporting, "b/127.0.0.2", record, receiver.port(), 3000);
+    const SendRequestId firstId = first->requestId(), secondId = second->requestId();
+    EXPECT_NE(firstId, 0u);
+    EXPECT_NE(firstId, secondId);
+    first->start();
+    second->start();
+    auto reports = ui.waitForReports(2, 20s);
+    ASSERT_EQ(reports.size(), 2u);
+    std::sort(reports.begin(), reports.end(), [](const auto& a, const auto& b) { return a.kind < b.kind; });
+    EXPECT_EQ(reports[0], (SendReport{SendReport::Kind::AllConfirmed, firstId, {}, false}));
+    EXPECT_EQ(reports[1], (SendReport{SendReport::Kind::NotConfirmed, secondId, {"b/127.0.0.2"}, false}));
+}
+
 TEST_F(DeliveryTest, AcknowledgementAfterTheBudgetLeavesTheAddressUnconfirmed) {
     FakeReceiver receiver(answeringAfter(4000ms));
     send("late/127.0.0.1", receiver.port(), 3000);
-    EXPECT_EQ(finalReport(), (Report{report::NotConfirmedBase + 1, "late/127.0.0.1"}));
+    EXPECT_EQ(finalReport(), notConfirmed({"late/127.0.0.1"}));
     ASSERT_TRUE(WorkerThread::waitForAll(20000));
     EXPECT_EQ(receiver.records().size(), 1u) << "the message itself arrived";
     EXPECT_EQ(ui.reports().size(), 1u);
@@ -342,7 +369,7 @@ class IncompatibleReceiverTest : public DeliveryTest, public ::testing::WithPara
 TEST_P(IncompatibleReceiverTest, IsToldInTheClosingReport) {
     FakeReceiver receiver(replying(std::string(GetParam())));
     send("Eve/127.0.0.1", receiver.port(), 3000);
-    EXPECT_EQ(finalReport(), (Report{report::NotConfirmedBase + 1, "Eve/127.0.0.1", true}));
+    EXPECT_EQ(finalReport(), notConfirmed({"Eve/127.0.0.1"}, true));
     ASSERT_TRUE(WorkerThread::waitForAll(20000));
     EXPECT_EQ(ui.reports().size(), 1u) << "no report of its own";
     EXPECT_TRUE(ui.sawStatus("Possible error during sent!"));
@@ -364,7 +391,7 @@ TEST_P(LateReceiverTest, LeavesOneReportAndNothingAfterIt) {
     FakeReceiver receiver(GetParam().behaviour);
     constexpr int kBudgetMs = 300;
     send("late/127.0.0.1", receiver.port(), kBudgetMs);
-    EXPECT_EQ(finalReport(), (Report{report::NotConfirmedBase + 1, "late/127.0.0.1"}));
+    EXPECT_EQ(finalReport(), notConfirmed({"late/127.0.0.1"}));
     ASSERT_TRUE(WorkerThread::waitForAll(kBudgetMs + 5000)) << "a worker outlived the budget";
     receiver.release();
     EXPECT_EQ(ui.reports().size(), 1u);
@@ -386,8 +413,8 @@ TEST_F(DeliveryTest, ReceiverThatNeverReadsHoldsALargeWriteNoLongerThanTheBudget
     FakeReceiver receiver(notReading());
     constexpr int kBudgetMs = 300;
     const std::string large = wire::encode("Ann", std::string(8u << 20, 'x'), "ann-pc", "");
-    (new CSendThread(ui, CSendThread::Mode::Reporting, "big/127.0.0.1", large, receiver.port(), kBudgetMs))->start();
-    EXPECT_EQ(finalReport(), (Report{report::NotConfirmedBase + 1, "big/127.0.0.1"}));
+    start(new CSendThread(ui, CSendThread::Mode::Reporting, "big/127.0.0.1", large, receiver.port(), kBudgetMs));
+    EXPECT_EQ(finalReport(), notConfirmed({"big/127.0.0.1"}));
     EXPECT_TRUE(WorkerThread::waitForAll(kBudgetMs + 5000)) << "the write outlived the budget";
     EXPECT_EQ(ui.reports().size(), 1u);
 }
@@ -395,8 +422,7 @@ TEST_F(DeliveryTest, ReceiverThatNeverReadsHoldsALargeWriteNoLongerThanTheBudget
 TEST_F(DeliveryTest, FailuresAreSortedByteWiseAndJoinedByCrLf) {
     FakeReceiver receiver;  // listens on 127.0.0.1 only: the same port elsewhere refuses
     send("zed/127.0.0.2;ok/127.0.0.1;Amy/127.0.0.3;bob/127.0.0.4", receiver.port(), 3000);
-    EXPECT_EQ(finalReport(),
-              (Report{report::NotConfirmedBase + 3, "Amy/127.0.0.3\r\nbob/127.0.0.4\r\nzed/127.0.0.2"}));
+    EXPECT_EQ(finalReport(), notConfirmed({"Amy/127.0.0.3", "bob/127.0.0.4", "zed/127.0.0.2"}));
     ASSERT_TRUE(WorkerThread::waitForAll(20000));
     EXPECT_EQ(receiver.records().size(), 1u);
     EXPECT_EQ(ui.reports().size(), 1u) << "a refused connection is not an incompatible receiver";
@@ -408,7 +434,7 @@ TEST_F(DeliveryTest, ConfirmationEmptiesItsOwnEntryAfterEarlierWorkersEnded) {
     // back to 0; the second worker's confirmation must still clear its own entry.
     PausingClock clock(11);
     send("127.0.0.2;ok/127.0.0.1", receiver.port(), 3000, CSendThread::Mode::Reporting, clock);
-    EXPECT_EQ(finalReport(), (Report{report::NotConfirmedBase + 1, "127.0.0.2"}));
+    EXPECT_EQ(finalReport(), notConfirmed({"127.0.0.2"}));
     ASSERT_TRUE(WorkerThread::waitForAll(20000));
     EXPECT_EQ(receiver.records().size(), 1u);
 }
@@ -416,7 +442,7 @@ TEST_F(DeliveryTest, ConfirmationEmptiesItsOwnEntryAfterEarlierWorkersEnded) {
 TEST_F(DeliveryTest, EmptyAddressIsTriedButNotReported) {
     FakeReceiver receiver;
     send(";127.0.0.1", receiver.port(), 3000);
-    EXPECT_EQ(finalReport(), (Report{report::AllConfirmed, ""}));
+    EXPECT_EQ(finalReport(), allConfirmed());
     ASSERT_TRUE(WorkerThread::waitForAll(20000));
     EXPECT_TRUE(ui.sawStatus("Contacting host  ..."));
     EXPECT_EQ(receiver.records().size(), 1u);
@@ -424,7 +450,7 @@ TEST_F(DeliveryTest, EmptyAddressIsTriedButNotReported) {
 
 TEST_F(DeliveryTest, EmptyListIsTriedButNotReported) {
     send("", closedPort(), 3000);
-    EXPECT_EQ(finalReport(), (Report{report::AllConfirmed, ""}));
+    EXPECT_EQ(finalReport(), allConfirmed());
     ASSERT_TRUE(WorkerThread::waitForAll(20000));
     EXPECT_EQ(ui.statuses(), std::vector<std::string>{"Contacting host  ..."});
 }
@@ -465,10 +491,10 @@ TEST_F(DeliveryTest, TheTwoHundredFiftySixthActiveWorkerWarnsOnce) {
     for (int i = 0; i < addresses; ++i)
         list += "127.0.0.1;";
     send(list, receiver.port(), 3000, CSendThread::Mode::Reporting, clock);
-    const Report closing = finalReport();
+    const SendReport closing = finalReport();
     receiver.release();
     ASSERT_TRUE(WorkerThread::waitForAll(20000));
-    EXPECT_EQ(closing.code, report::NotConfirmedBase + addresses);
+    EXPECT_EQ(closing.unconfirmed.size(), std::size_t{addresses});
     const auto boxes = ui.boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "It's not recommended to send more than 256 messages at once time");
@@ -480,13 +506,13 @@ TEST_F(DeliveryTest, AddressesNotWalkedWhenTheBudgetEndsAreReported) {
     // The budget runs out at the ";" after the first address: the other two are not tried.
     BudgetClock clock(11, 3000);
     send("127.0.0.1;b/127.0.0.1;a/127.0.0.1", receiver.port(), 3000, CSendThread::Mode::Reporting, clock);
-    const Report closing = finalReport();
+    const SendReport closing = finalReport();
     ASSERT_TRUE(WorkerThread::waitForAll(20000));
     EXPECT_LE(receiver.records().size(), 1u);
-    if (closing.code == report::NotConfirmedBase + 2)
-        EXPECT_EQ(closing.text, "a/127.0.0.1\r\nb/127.0.0.1");
+    if (closing.unconfirmed.size() == 2)
+        EXPECT_EQ(closing, notConfirmed({"a/127.0.0.1", "b/127.0.0.1"}));
     else
-        EXPECT_EQ(closing, (Report{report::NotConfirmedBase + 3, "127.0.0.1\r\na/127.0.0.1\r\nb/127.0.0.1"}));
+        EXPECT_EQ(closing, notConfirmed({"127.0.0.1", "a/127.0.0.1", "b/127.0.0.1"}));
 }
 
 // A thread that cannot be created (memory or task limits) aborts nothing: its addresses
@@ -495,7 +521,7 @@ TEST_F(DeliveryTest, AddressesNotWalkedWhenTheBudgetEndsAreReported) {
 struct StartFailureCase {
     const char* name;
     std::vector<int> failingStarts;
-    Report expected;
+    std::vector<std::string> unconfirmed;
     std::size_t delivered;
 };
 
@@ -514,22 +540,21 @@ TEST_P(StartFailureTest, CountsTheAddressesUnconfirmed) {
     WorkerThread::setStartFailure([&starts, failing] {
         return std::find(failing.begin(), failing.end(), ++starts) != failing.end();
     });
-    (new CSendThread(ui, CSendThread::Mode::Reporting, "b/127.0.0.1;a/127.0.0.1;c/127.0.0.1", record,
-                     receiver.port(), 3000))
-        ->start();
-    EXPECT_EQ(finalReport(), GetParam().expected);
+    start(new CSendThread(ui, CSendThread::Mode::Reporting, "b/127.0.0.1;a/127.0.0.1;c/127.0.0.1", record,
+                          receiver.port(), 3000));
+    EXPECT_EQ(finalReport(), notConfirmed(GetParam().unconfirmed));
     ASSERT_TRUE(WorkerThread::waitForAll(20000));
     EXPECT_EQ(ui.reports().size(), 1u);
     EXPECT_EQ(receiver.records().size(), GetParam().delivered);
 }
 
-const Report kNoneConfirmed{report::NotConfirmedBase + 3, "a/127.0.0.1\r\nb/127.0.0.1\r\nc/127.0.0.1"};
+const std::vector<std::string> kNoneConfirmed{"a/127.0.0.1", "b/127.0.0.1", "c/127.0.0.1"};
 
 INSTANTIATE_TEST_SUITE_P(
     Starts, StartFailureTest,
     ::testing::Values(StartFailureCase{"Coordinator", {1}, kNoneConfirmed, 0},
                       StartFailureCase{"EveryWorker", {2, 3, 4}, kNoneConfirmed, 0},
-                      StartFailureCase{"OneWorker", {3}, {report::NotConfirmedBase + 1, "a/127.0.0.1"}, 2}),
+                      StartFailureCase{"OneWorker", {3}, {"a/127.0.0.1"}, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DeliveryTest, SilentRequestWhoseWorkerCannotStartEndsQuietly) {
@@ -553,8 +578,8 @@ TEST_F(DeliveryTest, ListenerConfirmsTheLargestRecordThatMayBeSent) {
     const std::size_t frame = wire::encode("", "", "", "").size();
     const std::string largest = wire::encode("", std::string(wire::kMaxRecordBytes - frame, 'x'), "", "");
     ASSERT_EQ(largest.size(), wire::kMaxRecordBytes);
-    (new CSendThread(ui, CSendThread::Mode::Reporting, "127.0.0.1", largest, listener->port(), 10000))->start();
-    EXPECT_EQ(finalReport(), (Report{report::AllConfirmed, ""}));
+    start(new CSendThread(ui, CSendThread::Mode::Reporting, "127.0.0.1", largest, listener->port(), 10000));
+    EXPECT_EQ(finalReport(), allConfirmed());
     listener->requestStop();
     EXPECT_TRUE(listener->waitForEnd(5000));
 }

@@ -22,6 +22,7 @@ class SilentUi : public quorvel::UiPort {
 public:
     bool incomingMessage(const quorvel::IncomingMessage&, bool) override { return true; }
     void netReport(int, const std::string&) override {}
+    void sendReport(const quorvel::SendReport&) override {}
     void statusText(const std::string&) override {}
     void messageBox(const std::string&) override {}
 };

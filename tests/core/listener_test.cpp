@@ -78,6 +78,7 @@ public:
         m_reports.push_back({code, text});
         m_changed.notify_all();
     }
+    void sendReport(const quorvel::SendReport&) override {}
     void statusText(const std::string& text) override {
         std::lock_guard lock(m_mutex);
         m_statusTexts.push_back(text);

@@ -47,12 +47,12 @@ public:
     void netReport(int, const std::string&) override {}
     void statusText(const std::string&) override {}
     void messageBox(const std::string&) override {}
-    void sendReport(int code, const std::string& unconfirmed, bool) override {
+    void sendReport(const SendReport& report) override {
         std::lock_guard lock(m_mutex);
-        m_report = std::make_pair(code, unconfirmed);
+        m_report = report;
         m_changed.notify_all();
     }
-    std::optional<std::pair<int, std::string>> waitForReport(std::chrono::milliseconds timeout) {
+    std::optional<SendReport> waitForReport(std::chrono::milliseconds timeout) {
         std::unique_lock lock(m_mutex);
         m_changed.wait_for(lock, timeout, [this] { return m_report.has_value(); });
         return m_report;
@@ -61,7 +61,7 @@ public:
 private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::optional<std::pair<int, std::string>> m_report;
+    std::optional<SendReport> m_report;
 };
 
 std::string writeId(const char* file, const std::string& text) {
@@ -196,8 +196,8 @@ TEST(HostLookupTest, NameServerThatNeverAnswersHoldsNothingPastTheBudget) {
         if (!asked)
             GTEST_SKIP() << "the resolver here does not ask the name server of /etc/resolv.conf";
         ASSERT_TRUE(report.has_value()) << "no report within the budget and a second";
-        EXPECT_EQ(report->first, report::NotConfirmedBase + 1);
-        EXPECT_EQ(report->second, std::string("Bob/") + kSilentName);
+        EXPECT_EQ(report->kind, SendReport::Kind::NotConfirmed);
+        EXPECT_EQ(report->unconfirmed, std::vector<std::string>{std::string("Bob/") + kSilentName});
         return;
     }
     std::filesystem::remove_all(folder);

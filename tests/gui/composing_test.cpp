@@ -161,7 +161,7 @@ void ComposingTest::recordBytesAtTheReceiver() {
     const std::string body = "Message from Ann to " + destination + ".\r\n\r\n" + bodyText.toStdString();
     QCOMPARE(m_receiver->records.front(), record("Ann", body, "annpc"));
     QTRY_COMPARE(int(f.ui.reports().size()), 1);
-    QCOMPARE(f.ui.reports().front(), (std::pair<int, std::string>(0, "")));
+    QCOMPARE(f.ui.reports().front().kind, quorvel::SendReport::Kind::AllConfirmed);
     // The text stays, selected, so that typing replaces it.
     QCOMPARE(compose->toPlainText(), text);
     QCOMPARE(compose->textCursor().selectedText().size(), text.size());
@@ -193,7 +193,7 @@ void ComposingTest::allUsersTypedByHand() {
     QCOMPARE(m_receiver->records.at(1), expected);
     QCOMPARE(fileBytes(ViewFixture::dataFile(u"All Users.qrk"_s)), QByteArray("Hi all\r\nsee you"));
     QTRY_COMPARE(int(f.ui.reports().size()), 1);
-    QCOMPARE(f.ui.reports().front().first, 0);
+    QCOMPARE(f.ui.reports().front().kind, quorvel::SendReport::Kind::AllConfirmed);
 }
 
 void ComposingTest::allUsersInOtherLetterCaseIsAnAddress() {
@@ -215,7 +215,7 @@ void ComposingTest::allUsersInOtherLetterCaseIsAnAddress() {
 
     // The text itself is the address list: one address that no host answers to.
     QTRY_COMPARE(int(f.ui.reports().size()), 1);
-    QCOMPARE(f.ui.reports().front(), (std::pair<int, std::string>(11, "< all USERS >")));
+    QCOMPARE(f.ui.reports().front().unconfirmed, std::vector<std::string>{"< all USERS >"});
     QVERIFY(m_receiver->records.isEmpty());
     QVERIFY(!QFile::exists(ViewFixture::dataFile(u"All Users.qrk"_s)));
 }
@@ -241,7 +241,7 @@ void ComposingTest::groupSendsToActiveMembersAndKeepsACopy() {
     QCOMPARE(m_receiver->records.front(), record("Ann", "Message from Ann to < Friends >.\r\n\r\nHi friends", ""));
     QCOMPARE(fileBytes(ViewFixture::dataFile(u"Friends.qrk"_s)), QByteArray("Hi friends"));
     QTRY_COMPARE(int(f.ui.reports().size()), 1);
-    QCOMPARE(f.ui.reports().front().first, 0);
+    QCOMPARE(f.ui.reports().front().kind, quorvel::SendReport::Kind::AllConfirmed);
 
     // Typed in other letter case the text still finds the group; the copy keeps the group's name.
     QFile::remove(ViewFixture::dataFile(u"Friends.qrk"_s));

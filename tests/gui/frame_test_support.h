@@ -27,7 +27,7 @@ public:
     bool isCommandEnabled(int) const override { return true; }
     void runCommand(int id) override { commands.append(id); }
     bool popupOnReceipt() const override { return false; }
-    void stopElapsedTimer() override { ++timerStops; }
+    void stopElapsedTimer(quorvel::SendRequestId requestId) override { timerStops.append(requestId); }
     void endSplitDrag() override { ++dragEnds; }
     void reloadSettings() override { ++settingsReloads; }
     void reloadDestinations() override { ++destinationReloads; }
@@ -37,7 +37,8 @@ public:
     }
 
     QList<int> commands;
-    int timerStops = 0, dragEnds = 0, settingsReloads = 0, destinationReloads = 0;
+    QList<quorvel::SendRequestId> timerStops;  // the request ids the view was told of
+    int dragEnds = 0, settingsReloads = 0, destinationReloads = 0;
     QList<QPair<quorvel::IncomingMessage, bool>> received;
 
 private:

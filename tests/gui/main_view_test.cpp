@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 #include "app/CommandIds.h"
@@ -62,6 +63,7 @@ private slots:
     void lowViewKeepsThreeLinesInEachBox();
     void dragKeepsSplitWithinLimits();
     void elapsedTimeText();
+    void earlierSendsReportKeepsTheLaterSendTimed();
     void countIcons();
     void countDisplaySignal();
     void editCommandsInReadOnlyDisplay();
@@ -250,14 +252,42 @@ void MainViewTest::elapsedTimeText() {
     f.clock.tick = 1000 + 61009;
     QTRY_COMPARE(lastText(), QStringLiteral("Time: 61,00sec"));
 
-    view.stopElapsedTimer();
-    QTest::qWait(50);
+    // The send's closing report stops the count: no tick is left to come.
+    QTRY_COMPARE(int(f.ui.reports().size()), 1);
+    QCOMPARE(f.ui.reports().front().kind, quorvel::SendReport::Kind::NotConfirmed);
+    auto* timer = view.findChild<QTimer*>(QStringLiteral("elapsedTimer"));
+    QVERIFY(timer);
+    view.stopElapsedTimer(f.ui.reports().front().requestId);
+    QVERIFY(!timer->isActive());
+    QCoreApplication::processEvents();
     const int emitted = int(elapsed.count());
     f.clock.tick = 1000 + 70000;
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
     QCOMPARE(int(elapsed.count()), emitted);
+}
+
+// Each send is timed from its start: a report of an earlier send that comes in after a
+// later one started leaves the later one's time running.
+void MainViewTest::earlierSendsReportKeepsTheLaterSendTimed() {
+    ViewFixture f;
+    CZx20View& view = f.makeView();
+    auto* timer = view.findChild<QTimer*>(QStringLiteral("elapsedTimer"));
+    QVERIFY(timer);
+    // Nothing listens on port 1 of this machine: each send fails fast.
+    f.control<QComboBox>("destinationCombo")->setEditText(QStringLiteral("127.0.0.1:1"));
+    view.send();
     QTRY_COMPARE(int(f.ui.reports().size()), 1);
-    QCOMPARE(f.ui.reports().front().first, 11);
+    const quorvel::SendRequestId first = f.ui.reports().front().requestId;
+
+    view.send();
+    QVERIFY(timer->isActive());
+    view.stopElapsedTimer(first);
+    QVERIFY(timer->isActive());
+    QTRY_COMPARE(int(f.ui.reports().size()), 2);
+    const quorvel::SendRequestId second = f.ui.reports().back().requestId;
+    QVERIFY(second != first);
+    view.stopElapsedTimer(second);
+    QVERIFY(!timer->isActive());
 }
 
 void MainViewTest::countIcons() {

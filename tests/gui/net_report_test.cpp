@@ -5,6 +5,7 @@
 #include "app/CommandIds.h"
 #include "app/InvalidAddressesDialog.h"
 #include "app/MainFrame.h"
+#include "app/MainViewAdapter.h"
 #include "net/ReceiveThread.h"
 #include "net/SendThread.h"
 #include "platform/AppMessageBox.h"
@@ -13,8 +14,10 @@
 #include "platform/TrayIcon.h"
 #include "platform/WorkerThread.h"
 #include "settings/ProfileValues.h"
+#include "view/MainView.h"
 #include "widgets/CQCoolButton.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -32,11 +35,22 @@ using Icon = AppMessageBox::Icon;
 
 namespace {
 
-QString list(int count) {
-    QStringList hosts;
+std::vector<std::string> hosts(int count) {
+    std::vector<std::string> names;
     for (int i = 0; i < count; ++i)
-        hosts << QStringLiteral("host%1").arg(i, 2, 10, QLatin1Char('0'));
-    return hosts.join(QStringLiteral("\r\n"));
+        names.push_back(QStringLiteral("host%1").arg(i, 2, 10, QLatin1Char('0')).toStdString());
+    return names;
+}
+
+QString list(int count) {
+    QStringList names;
+    for (const std::string& name : hosts(count))
+        names << QString::fromStdString(name);
+    return names.join(QStringLiteral("\r\n"));
+}
+
+SendReport notConfirmed(int count, bool incompatible = false, SendRequestId requestId = 1) {
+    return {SendReport::Kind::NotConfirmed, requestId, hosts(count), incompatible};
 }
 
 }  // namespace
@@ -56,12 +70,15 @@ private slots:
         TrayController::setAvailabilityOverride(std::nullopt);
     }
 
-    void report_data();
-    void report();
+    void listenerReport_data();
+    void listenerReport();
+    void sendReport_data();
+    void sendReport();
     void invalidAddressesDialog();
     void incompatibleReceiverIsToldWithTheList();
     void lateReceiverBringsNoSecondBox_data();
     void lateReceiverBringsNoSecondBox();
+    void lateReportOfAnEarlierSendLeavesTheLaterOneTimed();
     void reportsFromAWorkerArriveAsCopies();
     void workerBoxWaitsForTheUser();
     void boxOnTheGuiThreadDoesNotDeadlock();
@@ -71,72 +88,48 @@ private:
     QStringList m_sounds;
 };
 
-void NetReportTest::report_data() {
+void NetReportTest::listenerReport_data() {
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("displaySendOk");
     QTest::addColumn<bool>("afterExit");
     QTest::addColumn<QString>("caption");  // empty: no box
     QTest::addColumn<QString>("boxText");
     QTest::addColumn<int>("icon");
     QTest::addColumn<QString>("pane0");
-    QTest::addColumn<QStringList>("sounds");
-    QTest::addColumn<int>("timerStops");
-    QTest::addColumn<int>("dragEnds");
 
-    const QString ok = QStringLiteral("Message has been send succesfully!");
-    const QString notOk = QStringLiteral("Message has NOT been send to some host!");
     const QString busyBox = QStringLiteral(
         "Port 7777 busy by another application!\r\nClose another application or change default port and restart "
         "QuorvelMessenger!\r\n\r\nIt possible to continue work, but you cannot receive incoming messages!");
     const QString busyPane = QStringLiteral("Port 7777 is busy! Receiving don't possibly!");
-    const QString invalid = QStringLiteral("The following addresse(s) possibly invalid\r\nor host(s) not respond:\r\n");
-    const int info = int(Icon::Information), stop = int(Icon::Critical), warn = int(Icon::Warning);
+    const int stop = int(Icon::Critical);
 
-    QTest::newRow("0 with box") << 0 << QString() << 0 << false << QStringLiteral("Send OK!") << ok << info << ok
-                                << QStringList{} << 1 << 1;
-    QTest::newRow("0 DisplaySendOK: sound, no box") << 0 << QString() << 1 << false << QString() << QString() << 0
-                                                    << ok << QStringList{QStringLiteral("event:.Default")} << 1 << 1;
-    QTest::newRow("0 after Exit") << 0 << QString() << 0 << true << QStringLiteral("Send OK!") << ok << info << ok
-                                  << QStringList{} << 1 << 0;
-    QTest::newRow("1 ignored") << 1 << QStringLiteral("x") << 0 << false << QString() << QString() << 0 << QString()
-                               << QStringList{} << 0 << 0;
-    QTest::newRow("2 listening") << 2 << QStringLiteral("7777") << 0 << false << QString() << QString() << 0
-                                 << QStringLiteral("Port 7777 listening") << QStringList{} << 0 << 0;
-    QTest::newRow("3 port busy") << 3 << QStringLiteral("7777") << 0 << false << QStringLiteral("Error creating socket!")
-                                 << busyBox << stop << busyPane << QStringList{} << 0 << 0;
-    QTest::newRow("3 after Exit keeps the pane") << 3 << QStringLiteral("7777") << 0 << true
+    QTest::newRow("0 ignored") << 0 << QString() << false << QString() << QString() << 0 << QString();
+    QTest::newRow("1 ignored") << 1 << QStringLiteral("x") << false << QString() << QString() << 0 << QString();
+    QTest::newRow("2 listening") << 2 << QStringLiteral("7777") << false << QString() << QString() << 0
+                                 << QStringLiteral("Port 7777 listening");
+    QTest::newRow("3 port busy") << 3 << QStringLiteral("7777") << false << QStringLiteral("Error creating socket!")
+                                 << busyBox << stop << busyPane;
+    QTest::newRow("3 after Exit keeps the pane") << 3 << QStringLiteral("7777") << true
                                                  << QStringLiteral("Error creating socket!") << busyBox << stop
-                                                 << QString() << QStringList{} << 0 << 0;
+                                                 << QString();
     // A receiver that answers wrongly is told in the send's closing report instead.
-    QTest::newRow("4 not a report of its own: ignored") << 4 << QStringLiteral("pc12") << 0 << false << QString()
-                                                        << QString() << 0 << QString() << QStringList{} << 0 << 0;
-    QTest::newRow("13 three hosts") << 13 << list(3) << 0 << false << QStringLiteral("3 host(s) not found!")
-                                    << invalid + list(3) << warn << notOk << QStringList{} << 1 << 1;
-    QTest::newRow("13 after Exit") << 13 << list(3) << 0 << true << QStringLiteral("3 host(s) not found!")
-                                   << invalid + list(3) << warn << notOk << QStringList{} << 1 << 0;
-    QTest::newRow("20 ten hosts still a box") << 20 << list(10) << 1 << false << QStringLiteral("10 host(s) not found!")
-                                              << invalid + list(10) << warn << notOk << QStringList{} << 1 << 1;
-    QTest::newRow("7 never sent: ignored") << 7 << QString() << 0 << false << QString() << QString() << 0 << QString()
-                                           << QStringList{} << 0 << 0;
+    QTest::newRow("4 not a report of its own: ignored") << 4 << QStringLiteral("pc12") << false << QString()
+                                                        << QString() << 0 << QString();
+    QTest::newRow("13 not a listener's: ignored") << 13 << list(3) << false << QString() << QString() << 0
+                                                  << QString();
 }
 
-void NetReportTest::report() {
+void NetReportTest::listenerReport() {
     QFETCH(int, code);
     QFETCH(QString, text);
-    QFETCH(int, displaySendOk);
     QFETCH(bool, afterExit);
     QFETCH(QString, caption);
     QFETCH(QString, boxText);
     QFETCH(int, icon);
     QFETCH(QString, pane0);
-    QFETCH(QStringList, sounds);
-    QFETCH(int, timerStops);
-    QFETCH(int, dragEnds);
 
     FrameEnv env;
     env.create();
-    settings::DisplaySendOK.write(env.profile, displaySendOk);
     if (afterExit)
         env.frame->commandAction(command::Exit)->trigger();
 
@@ -153,8 +146,76 @@ void NetReportTest::report() {
         QCOMPARE(box.buttons, AppMessageBox::Buttons::Ok);
     }
     QCOMPARE(env.frame->paneText(0), pane0);
+    QCOMPARE(m_sounds, QStringList{});
+    QCOMPARE(env.view->timerStops, QList<SendRequestId>{});
+    QCOMPARE(env.view->dragEnds, 0);
+}
+
+void NetReportTest::sendReport_data() {
+    QTest::addColumn<int>("unconfirmed");
+    QTest::addColumn<int>("displaySendOk");
+    QTest::addColumn<bool>("afterExit");
+    QTest::addColumn<QString>("caption");  // empty: no box
+    QTest::addColumn<QString>("boxText");
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<QString>("pane0");
+    QTest::addColumn<QStringList>("sounds");
+    QTest::addColumn<int>("dragEnds");
+
+    const QString ok = QStringLiteral("Message has been send succesfully!");
+    const QString notOk = QStringLiteral("Message has NOT been send to some host!");
+    const QString invalid = QStringLiteral("The following addresse(s) possibly invalid\r\nor host(s) not respond:\r\n");
+    const int info = int(Icon::Information), warn = int(Icon::Warning);
+
+    QTest::newRow("all confirmed, with box") << 0 << 0 << false << QStringLiteral("Send OK!") << ok << info << ok
+                                             << QStringList{} << 1;
+    QTest::newRow("all confirmed, DisplaySendOK: sound, no box")
+        << 0 << 1 << false << QString() << QString() << 0 << ok << QStringList{QStringLiteral("event:.Default")} << 1;
+    QTest::newRow("all confirmed after Exit") << 0 << 0 << true << QStringLiteral("Send OK!") << ok << info << ok
+                                              << QStringList{} << 0;
+    QTest::newRow("three hosts") << 3 << 0 << false << QStringLiteral("3 host(s) not found!") << invalid + list(3)
+                                 << warn << notOk << QStringList{} << 1;
+    QTest::newRow("three hosts after Exit") << 3 << 0 << true << QStringLiteral("3 host(s) not found!")
+                                            << invalid + list(3) << warn << notOk << QStringList{} << 0;
+    QTest::newRow("ten hosts still a box") << 10 << 1 << false << QStringLiteral("10 host(s) not found!")
+                                           << invalid + list(10) << warn << notOk << QStringList{} << 1;
+}
+
+void NetReportTest::sendReport() {
+    QFETCH(int, unconfirmed);
+    QFETCH(int, displaySendOk);
+    QFETCH(bool, afterExit);
+    QFETCH(QString, caption);
+    QFETCH(QString, boxText);
+    QFETCH(int, icon);
+    QFETCH(QString, pane0);
+    QFETCH(QStringList, sounds);
+    QFETCH(int, dragEnds);
+
+    FrameEnv env;
+    env.create();
+    settings::DisplaySendOK.write(env.profile, displaySendOk);
+    if (afterExit)
+        env.frame->commandAction(command::Exit)->trigger();
+
+    constexpr SendRequestId kRequest = 7;
+    env.frame->OnNetReport(unconfirmed == 0 ? SendReport{SendReport::Kind::AllConfirmed, kRequest, {}, false}
+                                            : notConfirmed(unconfirmed, false, kRequest));
+
+    if (caption.isEmpty()) {
+        QVERIFY(AppMessageBox::shown().isEmpty());
+    } else {
+        QCOMPARE(AppMessageBox::shown().size(), 1);
+        const auto& box = AppMessageBox::shown().first();
+        QCOMPARE(box.caption, caption);
+        QCOMPARE(box.text, boxText);
+        QCOMPARE(int(box.icon), icon);
+        QCOMPARE(box.buttons, AppMessageBox::Buttons::Ok);
+    }
+    QCOMPARE(env.frame->paneText(0), pane0);
     QCOMPARE(m_sounds, sounds);
-    QCOMPARE(env.view->timerStops, timerStops);
+    // The view hears which send ended, so only that send's time stops.
+    QCOMPARE(env.view->timerStops, QList<SendRequestId>{kRequest});
     QCOMPARE(env.view->dragEnds, dragEnds);
 }
 
@@ -179,7 +240,7 @@ void NetReportTest::invalidAddressesDialog() {
             dialog.findChild<CQCoolButton*>(QStringLiteral("okButton"))->click();
             QVERIFY(!dialog.isVisible());
         });
-        env.frame->OnNetReport(21, list(11));
+        env.frame->OnNetReport(notConfirmed(11));
         QVERIFY(inspected);
         QCOMPARE(AppMessageBox::shown().size(), 1);
         QCOMPARE(AppMessageBox::shown().first().dialog, QStringLiteral("invalidAddressesDialog"));
@@ -196,7 +257,7 @@ void NetReportTest::incompatibleReceiverIsToldWithTheList() {
                                                 "Remote user accepted your message, but may be with some errors!");
     FrameEnv env;
     env.create();
-    env.ui.sendReport(report::NotConfirmedBase + 2, "pc1\r\npc2", true);
+    env.ui.sendReport(SendReport{SendReport::Kind::NotConfirmed, 1, {"pc1", "pc2"}, true});
     QTRY_COMPARE(AppMessageBox::shown().size(), 1);
     QCOMPARE(AppMessageBox::shown().first().caption, QStringLiteral("2 host(s) not found!"));
     QCOMPARE(AppMessageBox::shown().first().text,
@@ -209,7 +270,7 @@ void NetReportTest::incompatibleReceiverIsToldWithTheList() {
         if (auto* label = dialog.findChild<QLabel*>(QStringLiteral("note")))
             note = label->text();
     });
-    env.frame->OnNetReport(21, list(11), true);
+    env.frame->OnNetReport(notConfirmed(11, true));
     QCOMPARE(AppMessageBox::shown().size(), 1);
     QCOMPARE(AppMessageBox::shown().first().dialog, QStringLiteral("invalidAddressesDialog"));
     QCOMPARE(note, AppMessageBox::displayText(incompatible));
@@ -258,6 +319,45 @@ void NetReportTest::lateReceiverBringsNoSecondBox() {
     QCoreApplication::processEvents();
     QCOMPARE(AppMessageBox::shown().size(), 1);
     QCOMPARE(env.frame->paneText(0), QStringLiteral("Message has NOT been send to some host!"));
+}
+
+// The elapsed time counts the send under way: the report of an earlier send that comes in
+// after a later send started leaves the later one's count running.
+void NetReportTest::lateReportOfAnEarlierSendLeavesTheLaterOneTimed() {
+    // Takes connections and never answers: a send to it ends with its budget.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    FrameEnv env;
+    settings::TcpPort.write(env.profile, silent.serverPort());
+    settings::Delay.write(env.profile, 2000);
+    env.frame = std::make_unique<CMainFrame>(env.profile, env.ui);
+    env.frame->setListenerStarter([] { return std::shared_ptr<ReceiveThreadControl>(); });
+    auto* view = new CZx20View(env.profile, env.ui);
+    env.frame->setView(new MainViewAdapter(view));
+    env.frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(env.frame.get()));
+    auto* timer = view->findChild<QTimer*>(QStringLiteral("elapsedTimer"));
+    auto* destination = view->findChild<QComboBox*>(QStringLiteral("destinationCombo"));
+    QVERIFY(timer && destination);
+
+    // Nothing listens on port 1: the first send fails at once, and its report waits in the
+    // queue while the second send starts.
+    destination->setEditText(QStringLiteral("127.0.0.1:1"));
+    view->send();
+    QVERIFY(WorkerThread::waitForAll(5000));
+    destination->setEditText(QStringLiteral("127.0.0.1"));
+    view->send();
+    QVERIFY(timer->isActive());
+
+    QTRY_COMPARE(AppMessageBox::shown().size(), 1);
+    QCOMPARE(AppMessageBox::shown().first().text,
+             QStringLiteral("The following addresse(s) possibly invalid\r\nor host(s) not respond:\r\n127.0.0.1:1"));
+    QVERIFY2(timer->isActive(), "the first send's report stopped the time of the second");
+    // The second send's own report, at the end of its budget, stops it.
+    QTRY_COMPARE_WITH_TIMEOUT(AppMessageBox::shown().size(), 2, 10000);
+    QCOMPARE(AppMessageBox::shown().last().text,
+             QStringLiteral("The following addresse(s) possibly invalid\r\nor host(s) not respond:\r\n127.0.0.1"));
+    QVERIFY(!timer->isActive());
 }
 
 void NetReportTest::reportsFromAWorkerArriveAsCopies() {

@@ -37,21 +37,23 @@ public:
 class RecordingUiPort final : public quorvel::UiPort {
 public:
     bool incomingMessage(const quorvel::IncomingMessage&, bool) override { return true; }
-    void netReport(int code, const std::string& text) override {
+    void netReport(int, const std::string&) override {}
+    void sendReport(const quorvel::SendReport& report) override {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_reports.emplace_back(code, text);
+        m_reports.push_back(report);
     }
     void statusText(const std::string&) override {}
     void messageBox(const std::string&) override {}
 
-    std::vector<std::pair<int, std::string>> reports() const {
+    // The sends' closing reports, in the order they came.
+    std::vector<quorvel::SendReport> reports() const {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_reports;
     }
 
 private:
     mutable std::mutex m_mutex;
-    std::vector<std::pair<int, std::string>> m_reports;
+    std::vector<quorvel::SendReport> m_reports;
 };
 
 // A fresh store, a fresh data folder and a view on them; the view is built by makeView()

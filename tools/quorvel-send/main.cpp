@@ -15,6 +15,7 @@
 #include <string>
 
 #include "messages/OutgoingMessage.h"
+#include "net/SendReportTexts.h"
 #include "net/SendThread.h"
 #include "platform/ProfileStore.h"
 #include "platform/UserIdentity.h"
@@ -80,18 +81,13 @@ public:
     void messageBox(const std::string& text) override { printError("warning: " + text); }
     // Only the send's closing report concerns this tool.
     void netReport(int, const std::string&) override {}
-    void sendReport(int code, const std::string& unconfirmed, bool incompatible) override {
+    void sendReport(const SendReport& report) override {
         std::lock_guard lock(m_mutex);
-        m_report = Report{code, unconfirmed, incompatible};
+        m_report = report;
         m_reported.notify_all();
     }
 
-    struct Report {
-        int code = 0;
-        std::string unconfirmed;  // CR LF separated
-        bool incompatible = false;
-    };
-    Report waitForReport() {
+    SendReport waitForReport() {
         std::unique_lock lock(m_mutex);
         m_reported.wait(lock, [this] { return m_report.has_value(); });
         return *m_report;
@@ -112,7 +108,7 @@ private:
     std::mutex m_outputMutex;
     std::mutex m_mutex;
     std::condition_variable m_reported;
-    std::optional<Report> m_report;
+    std::optional<SendReport> m_report;
 };
 
 int usageError(const std::string& message) {
@@ -179,17 +175,16 @@ void completeFromProfile(Sender& sender, TerminalUi& ui) {
 }
 
 // Tells the outcome of the send and returns the exit status.
-int present(TerminalUi& ui, const TerminalUi::Report& outcome) {
-    if (outcome.code == report::AllConfirmed) {
-        ui.printError(std::string(sendtext::Succeeded));
+int present(TerminalUi& ui, const SendReport& report) {
+    const SendReportTexts texts = describeSendReport(report);
+    if (report.kind == SendReport::Kind::AllConfirmed) {
+        ui.printError(texts.status);
         return kExitConfirmed;
     }
-    if (outcome.incompatible)
-        ui.printError("Possible error during sent!\nIncompatible type of remote receive program!\n"
-                      "Remote user accepted your message, but may be with some errors!");
-    ui.printError(std::to_string(outcome.code - report::NotConfirmedBase) + " host(s) not found!\n" +
-                  "The following addresse(s) possibly invalid\r\nor host(s) not respond:");
-    std::string list = outcome.unconfirmed;
+    if (!texts.incompatibleNote.empty())
+        ui.printError(std::string(sendtext::PossibleError) + "\n" + texts.incompatibleNote);
+    ui.printError(texts.caption + "\n" + std::string(sendtext::Unconfirmed));
+    std::string list = texts.list;
     for (std::size_t at; (at = list.find("\r\n")) != std::string::npos;)
         list.replace(at, 2, "\n");
     std::printf("%s\n", list.c_str());
