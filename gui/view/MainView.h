@@ -120,7 +120,6 @@ signals:
 public slots:
     void send();
     // A send ended: the elapsed time stops if that send is the one being timed.
-    // A send ended: the elapsed time stops if that send is the one being timed.
     void stopElapsedTimer(quorvel::SendRequestId requestId);
     void reloadSettings();
     void reloadDestinations();
