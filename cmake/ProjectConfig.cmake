@@ -44,7 +44,8 @@ include(GoogleTest)
 function(add_core_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE quorvel_core GTest::gtest GTest::gtest_main quorvel_compile_config)
+  target_link_libraries(${name} PRIVATE quorvel_core quorvel_test_support GTest::gtest GTest::gtest_main
+                                        quorvel_compile_config)
   gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST)
   # The discovered cases get their environment and labels from a file ctest reads after
   # discovery: list values do not survive being handed through the discovery step.
@@ -59,7 +60,7 @@ function(add_gui_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
-  target_link_libraries(${name} PRIVATE quorvel_gui Qt6::Test quorvel_compile_config)
+  target_link_libraries(${name} PRIVATE quorvel_gui quorvel_test_support Qt6::Test quorvel_compile_config)
   add_test(NAME ${name} COMMAND ${name})
   quorvel_test_environment(${name})
   set_tests_properties(${name} PROPERTIES LABELS "gui;${T_LABELS}")

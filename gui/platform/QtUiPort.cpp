@@ -93,6 +93,11 @@ void QtUiPort::finish(const std::shared_ptr<PendingBox>& box) {
     m_released.notify_all();
 }
 
+int QtUiPort::waitingWorkers() const {
+    std::lock_guard lock(m_mutex);
+    return static_cast<int>(m_pending.size());
+}
+
 void QtUiPort::close() {
     {
         std::lock_guard lock(m_mutex);

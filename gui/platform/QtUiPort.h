@@ -39,6 +39,8 @@ public:
     // The program is ending: waiting workers are released, later boxes are not shown and
     // no further message is taken.
     void close();
+    // Workers waiting for the user to close a box they asked for.
+    int waitingWorkers() const;
     // Emits messagesArrived with every message taken and not yet delivered, in arrival order.
     // Runs by itself on the GUI thread; call it once more after close() and the listener's
     // end, so that no acknowledged message is lost.
@@ -64,7 +66,7 @@ private:
     MessageHandOver m_handOver;
     bool m_delivering = false;
     QPointer<QWidget> m_boxParent;
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_released;
     std::vector<std::shared_ptr<PendingBox>> m_pending;
     bool m_closed = false;

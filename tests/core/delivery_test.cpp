@@ -1,12 +1,9 @@
 // Delivery of one record to a list of addresses, against fake receivers on loopback.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -17,223 +14,18 @@
 #include "net/ReceiveThread.h"
 #include "net/SendThread.h"
 #include "net/WireFormat.h"
-#include "platform/Socket.h"
 #include "platform/WorkerThread.h"
-
-namespace quorvel {
-void PrintTo(const SendReport& r, std::ostream* os) {
-    *os << "{" << (r.kind == SendReport::Kind::AllConfirmed ? "all confirmed" : "not confirmed") << ", request "
-        << r.requestId << ", [";
-    for (const std::string& address : r.unconfirmed)
-        *os << " \"" << address << "\"";
-    *os << " ]" << (r.incompatible ? ", incompatible" : "") << "}";
-}
-}  // namespace quorvel
+#include "support/LoopbackReceiver.h"
+#include "support/RecordingUiPort.h"
 
 using namespace quorvel;
 using namespace std::chrono_literals;
+using test::closedPort;
+using test::RecordingUiPort;
+using test::LoopbackReceiver;
+using Behaviour = test::ReceiverBehaviour;
 
 namespace {
-
-// Records what the workers hand to the user interface, in the order it arrives.
-class RecordingUi : public UiPort {
-public:
-    struct Box {
-        std::string text;
-        int runningWorkers;
-    };
-
-    bool incomingMessage(const IncomingMessage&, bool) override { return true; }
-    void netReport(int, const std::string&) override {}
-    void sendReport(const SendReport& report) override {
-        std::lock_guard lock(m_mutex);
-        m_reports.push_back(report);
-        m_closing = report;
-        m_events.push_back("report");
-        m_changed.notify_all();
-    }
-    void statusText(const std::string& text) override {
-        std::lock_guard lock(m_mutex);
-        m_statuses.push_back(text);
-        m_events.push_back("status:" + text);
-    }
-    void messageBox(const std::string& text) override {
-        std::lock_guard lock(m_mutex);
-        m_boxes.push_back({text, WorkerThread::running()});
-    }
-
-    // The send's closing report, if it came in time.
-    std::optional<SendReport> waitForFinalReport(std::chrono::milliseconds timeout) {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait_for(lock, timeout, [&] { return m_closing.has_value(); });
-        return m_closing;
-    }
-    // Every closing report, once count of them have come or the time is up.
-    std::vector<SendReport> waitForReports(std::size_t count, std::chrono::milliseconds timeout) {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait_for(lock, timeout, [&] { return m_reports.size() >= count; });
-        return m_reports;
-    }
-    std::vector<SendReport> reports() const {
-        std::lock_guard lock(m_mutex);
-        return m_reports;
-    }
-    std::vector<std::string> statuses() const {
-        std::lock_guard lock(m_mutex);
-        return m_statuses;
-    }
-    // Status texts set after the first report.
-    std::vector<std::string> statusesAfterReport() const {
-        std::lock_guard lock(m_mutex);
-        const auto report = std::find(m_events.begin(), m_events.end(), "report");
-        if (report == m_events.end())
-            return {};
-        return std::vector<std::string>(report + 1, m_events.end());
-    }
-    std::vector<Box> boxes() const {
-        std::lock_guard lock(m_mutex);
-        return m_boxes;
-    }
-    bool sawStatus(const std::string& text) const {
-        const auto all = statuses();
-        return std::find(all.begin(), all.end(), text) != all.end();
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<SendReport> m_reports;
-    std::optional<SendReport> m_closing;
-    std::vector<std::string> m_statuses;
-    std::vector<std::string> m_events;
-    std::vector<Box> m_boxes;
-};
-
-// A receiver on 127.0.0.1 that serves many connections at once from one thread: it reads
-// each record up to its terminator and answers after a delay, with the right byte count
-// or with a given reply; held answers wait until release().
-struct ReceiverBehaviour {
-    std::chrono::milliseconds answerDelay{0};
-    std::optional<std::string> reply;  // instead of the byte count; "" closes without answer
-    bool hold = false;                 // answer only after release()
-    bool neverRead = false;            // accept, then read nothing, with a small receive buffer
-};
-
-ReceiverBehaviour answeringAfter(std::chrono::milliseconds delay) {
-    ReceiverBehaviour b;
-    b.answerDelay = delay;
-    return b;
-}
-ReceiverBehaviour replying(std::optional<std::string> reply) {
-    ReceiverBehaviour b;
-    b.reply = std::move(reply);
-    return b;
-}
-ReceiverBehaviour holding() {
-    ReceiverBehaviour b;
-    b.hold = true;
-    return b;
-}
-ReceiverBehaviour replyingAfter(std::chrono::milliseconds delay, std::string reply) {
-    ReceiverBehaviour b;
-    b.answerDelay = delay;
-    b.reply = std::move(reply);
-    return b;
-}
-ReceiverBehaviour notReading() {
-    ReceiverBehaviour b;
-    b.neverRead = true;
-    return b;
-}
-
-class FakeReceiver {
-public:
-    explicit FakeReceiver(ReceiverBehaviour behaviour = ReceiverBehaviour()) : m_behaviour(std::move(behaviour)) {
-        int error = 0;
-        m_listener = Socket::listen(0, 1024, &error, "127.0.0.1");
-        EXPECT_TRUE(m_listener.valid()) << "listen failed, errno " << error;
-        if (m_behaviour.neverRead) {
-            const int smallest = 1;  // the system rounds it up to its minimum
-            ::setsockopt(m_listener.fd(), SOL_SOCKET, SO_RCVBUF, &smallest, sizeof smallest);
-        }
-        m_thread = std::thread([this] { serve(); });
-    }
-    ~FakeReceiver() {
-        m_stop = true;
-        m_thread.join();
-    }
-
-    int port() const { return m_listener.localPort(); }
-    void release() { m_released = true; }
-    std::vector<std::string> records() const {
-        std::lock_guard lock(m_mutex);
-        return m_records;
-    }
-
-private:
-    struct Connection {
-        explicit Connection(Socket s) : socket(std::move(s)) {}
-        Socket socket;
-        std::string text;
-        bool complete = false;
-        std::chrono::steady_clock::time_point answerAt;
-    };
-
-    void serve() {
-        std::vector<Connection> connections;
-        while (!m_stop) {
-            std::vector<pollfd> fds{{m_listener.fd(), POLLIN, 0}};
-            for (const auto& c : connections)
-                fds.push_back({c.socket.fd(), static_cast<short>(c.complete || m_behaviour.neverRead ? 0 : POLLIN), 0});
-            ::poll(fds.data(), fds.size(), 5);
-            for (std::size_t i = 1; i < fds.size(); ++i)
-                if (fds[i].revents != 0)
-                    read(connections[i - 1]);
-            if (fds[0].revents & POLLIN)
-                for (Socket s = m_listener.accept(0); s.valid(); s = m_listener.accept(0))
-                    connections.emplace_back(std::move(s));
-            answerDue(connections);
-        }
-    }
-
-    void read(Connection& c) {
-        char piece[wire::kPieceSize];
-        const long long n = c.socket.receive(piece, sizeof piece, 0);
-        if (n > 0)
-            c.text.append(piece, static_cast<std::size_t>(n));
-        if (n <= 0 || wire::hasTerminator(c.text)) {
-            c.complete = true;
-            c.answerAt = std::chrono::steady_clock::now() + m_behaviour.answerDelay;
-            std::lock_guard lock(m_mutex);
-            m_records.push_back(c.text);
-        }
-    }
-
-    void answerDue(std::vector<Connection>& connections) {
-        const auto now = std::chrono::steady_clock::now();
-        std::erase_if(connections, [&](Connection& c) {
-            if (!c.complete || (m_behaviour.hold && !m_released) || now < c.answerAt)
-                return false;
-            const std::string reply = m_behaviour.reply.value_or(wire::acknowledgement(c.text.size()));
-            c.socket.send(reply.data(), reply.size());
-            return true;
-        });
-    }
-
-    const ReceiverBehaviour m_behaviour;
-    Socket m_listener;
-    std::thread m_thread;
-    std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_released{false};
-    mutable std::mutex m_mutex;
-    std::vector<std::string> m_records;
-};
-
-// A port on 127.0.0.1 that nobody listens on: connections to it are refused at once.
-int closedPort() {
-    int error = 0;
-    return Socket::listen(0, 1, &error, "127.0.0.1").localPort();
-}
 
 // The budget starts with the coordinator's first reading and is used up after its
 // readingsInBudget-th. Workers always see the start, so their own waits last the whole
@@ -304,7 +96,7 @@ protected:
         thread->start();
     }
     SendReport finalReport() {
-        const auto found = ui.waitForFinalReport(20s);
+        const auto found = ui.waitForSendReport(20s);
         EXPECT_TRUE(found.has_value()) << "no report";
         return found.value_or(SendReport{});
     }
@@ -314,7 +106,7 @@ protected:
         return {SendReport::Kind::NotConfirmed, m_requestId, std::move(addresses), incompatible};
     }
 
-    RecordingUi ui;
+    RecordingUiPort ui;
     SendRequestId m_requestId = 0;
     // Longer than one 256-byte piece, so the record goes out in several writes.
     const std::string record =
@@ -323,22 +115,22 @@ protected:
 };
 
 TEST_F(DeliveryTest, AllConfirmedReportsZeroWithEmptyText) {
-    FakeReceiver receiver;
+    LoopbackReceiver receiver;
     // A port of 0, a non-numeric one and one above 32768 all mean the default port.
     send("127.0.0.1; Bob/127.0.0.1:0;127.0.0.1:x;;127.0.0.1:40000", receiver.port(), 3000);
     EXPECT_EQ(finalReport(), allConfirmed());
     ASSERT_TRUE(WorkerThread::waitForAll(20000));
     EXPECT_EQ(receiver.records(), std::vector<std::string>(4, record));
-    EXPECT_EQ(ui.reports().size(), 1u);
+    EXPECT_EQ(ui.sendReports().size(), 1u);
     for (const char* text : {"Contacting host Bob/127.0.0.1:0 ...", "Sending data to Bob/127.0.0.1:0 ...",
                              "Verifying data from Bob/127.0.0.1:0 ...", "Message has been send succesfully!"})
-        EXPECT_TRUE(ui.sawStatus(text)) << text;
+        EXPECT_TRUE(ui.sawStatusText(text)) << text;
     EXPECT_TRUE(ui.boxes().empty());
 }
 
 // Sends under way at the same time are told apart by their reports' request ids.
 TEST_F(DeliveryTest, EachSendReportsItsOwnRequestId) {
-    FakeReceiver receiver;
+    LoopbackReceiver receiver;
     auto* first = new CSendThread(ui, CSendThread::Mode::Reporting, "a/127.0.0.1", record, receiver.port(), 3000);
     auto* second = new CSendThread(ui, CSendThread::Mode::Reporting, "b/127.0.0.2", record, receiver.port(), 3000);
     const SendRequestId firstId = first->requestId(), secondId = second->requestId();
@@ -346,7 +138,7 @@ TEST_F(DeliveryTest, EachSendReportsItsOwnRequestId) {
     EXPECT_NE(firstId, secondId);
     first->start();
     second->start();
-    auto reports = ui.waitForReports(2, 20s);
+    auto reports = ui.waitForSendReports(2, 20s);
     ASSERT_EQ(reports.size(), 2u);
     std::sort(reports.begin(), reports.end(), [](const auto& a, const auto& b) { return a.kind < b.kind; });
     EXPECT_EQ(reports[0], (SendReport{SendReport::Kind::AllConfirmed, firstId, {}, false}));
@@ -354,12 +146,12 @@ TEST_F(DeliveryTest, EachSendReportsItsOwnRequestId) {
 }
 
 TEST_F(DeliveryTest, AcknowledgementAfterTheBudgetLeavesTheAddressUnconfirmed) {
-    FakeReceiver receiver(answeringAfter(4000ms));
+    LoopbackReceiver receiver(Behaviour::answeringAfter(4000ms));
     send("late/127.0.0.1", receiver.port(), 3000);
     EXPECT_EQ(finalReport(), notConfirmed({"late/127.0.0.1"}));
     ASSERT_TRUE(WorkerThread::waitForAll(20000));
     EXPECT_EQ(receiver.records().size(), 1u) << "the message itself arrived";
-    EXPECT_EQ(ui.reports().size(), 1u);
+    EXPECT_EQ(ui.sendReports().size(), 1u);
 }
 
 // A receiver that closes the connection with a wrong acknowledgement, or with none, is
@@ -367,12 +159,12 @@ TEST_F(DeliveryTest, AcknowledgementAfterTheBudgetLeavesTheAddressUnconfirmed) {
 class IncompatibleReceiverTest : public DeliveryTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(IncompatibleReceiverTest, IsToldInTheClosingReport) {
-    FakeReceiver receiver(replying(std::string(GetParam())));
+    LoopbackReceiver receiver(Behaviour::replying(std::string(GetParam())));
     send("Eve/127.0.0.1", receiver.port(), 3000);
     EXPECT_EQ(finalReport(), notConfirmed({"Eve/127.0.0.1"}, true));
     ASSERT_TRUE(WorkerThread::waitForAll(20000));
-    EXPECT_EQ(ui.reports().size(), 1u) << "no report of its own";
-    EXPECT_TRUE(ui.sawStatus("Possible error during sent!"));
+    EXPECT_EQ(ui.sendReports().size(), 1u) << "no report of its own";
+    EXPECT_TRUE(ui.sawStatusText("Possible error during sent!"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, IncompatibleReceiverTest, ::testing::Values("12", ""),
@@ -382,54 +174,54 @@ INSTANTIATE_TEST_SUITE_P(Replies, IncompatibleReceiverTest, ::testing::Values("1
 // user: no second report (least of all the incompatible one), no status text.
 struct LateCase {
     const char* name;
-    ReceiverBehaviour behaviour;
+    Behaviour behaviour;
 };
 
 class LateReceiverTest : public DeliveryTest, public ::testing::WithParamInterface<LateCase> {};
 
 TEST_P(LateReceiverTest, LeavesOneReportAndNothingAfterIt) {
-    FakeReceiver receiver(GetParam().behaviour);
+    LoopbackReceiver receiver(GetParam().behaviour);
     constexpr int kBudgetMs = 300;
     send("late/127.0.0.1", receiver.port(), kBudgetMs);
     EXPECT_EQ(finalReport(), notConfirmed({"late/127.0.0.1"}));
     ASSERT_TRUE(WorkerThread::waitForAll(kBudgetMs + 5000)) << "a worker outlived the budget";
     receiver.release();
-    EXPECT_EQ(ui.reports().size(), 1u);
-    EXPECT_EQ(ui.statusesAfterReport(), std::vector<std::string>{});
-    EXPECT_FALSE(ui.sawStatus("Message has been send succesfully!"));
+    EXPECT_EQ(ui.sendReports().size(), 1u);
+    EXPECT_EQ(ui.statusTextsAfterSendReport(), std::vector<std::string>{});
+    EXPECT_FALSE(ui.sawStatusText("Message has been send succesfully!"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Receivers, LateReceiverTest,
-    ::testing::Values(LateCase{"NeverAnswers", holding()},
-                      LateCase{"AnswersWronglyAfterTheBudget", replyingAfter(1000ms, "12")},
-                      LateCase{"ConfirmsAfterTheBudget", answeringAfter(1000ms)},
-                      LateCase{"NeverReads", notReading()}),
+    ::testing::Values(LateCase{"NeverAnswers", Behaviour::holding()},
+                      LateCase{"AnswersWronglyAfterTheBudget", Behaviour::replyingAfter(1000ms, "12")},
+                      LateCase{"ConfirmsAfterTheBudget", Behaviour::answeringAfter(1000ms)},
+                      LateCase{"NeverReads", Behaviour::notReading()}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A receiver that takes the connection and never reads holds the worker no longer than
 // the budget, however large the record: the whole write shares the one deadline.
 TEST_F(DeliveryTest, ReceiverThatNeverReadsHoldsALargeWriteNoLongerThanTheBudget) {
-    FakeReceiver receiver(notReading());
+    LoopbackReceiver receiver(Behaviour::notReading());
     constexpr int kBudgetMs = 300;
     const std::string large = wire::encode("Ann", std::string(8u << 20, 'x'), "ann-pc", "");
     start(new CSendThread(ui, CSendThread::Mode::Reporting, "big/127.0.0.1", large, receiver.port(), kBudgetMs));
     EXPECT_EQ(finalReport(), notConfirmed({"big/127.0.0.1"}));
     EXPECT_TRUE(WorkerThread::waitForAll(kBudgetMs + 5000)) << "the write outlived the budget";
-    EXPECT_EQ(ui.reports().size(), 1u);
+    EXPECT_EQ(ui.sendReports().size(), 1u);
 }
 
 TEST_F(DeliveryTest, FailuresAreSortedByteWiseAndJoinedByCrLf) {
-    FakeReceiver receiver;  // listens on 127.0.0.1 only: the same port elsewhere refuses
+    LoopbackReceiver receiver;  // listens on 127.0.0.1 only: the same port elsewhere refuses
     send("zed/127.0.0.2;ok/127.0.0.1;Amy/127.0.0.3;bob/127.0.0.4", receiver.port(), 3000);
     EXPECT_EQ(finalReport(), notConfirmed({"Amy/127.0.0.3", "bob/127.0.0.4", "zed/127.0.0.2"}));
     ASSERT_TRUE(WorkerThread::waitForAll(20000));
     EXPECT_EQ(receiver.records().size(), 1u);
-    EXPECT_EQ(ui.reports().size(), 1u) << "a refused connection is not an incompatible receiver";
+    EXPECT_EQ(ui.sendReports().size(), 1u) << "a refused connection is not an incompatible receiver";
 }
 
 TEST_F(DeliveryTest, ConfirmationEmptiesItsOwnEntryAfterEarlierWorkersEnded) {
-    FakeReceiver receiver;
+    LoopbackReceiver receiver;
     // The first worker fails and ends before the second starts, so the active count is
     // back to 0; the second worker's confirmation must still clear its own entry.
     PausingClock clock(11);
@@ -440,11 +232,11 @@ TEST_F(DeliveryTest, ConfirmationEmptiesItsOwnEntryAfterEarlierWorkersEnded) {
 }
 
 TEST_F(DeliveryTest, EmptyAddressIsTriedButNotReported) {
-    FakeReceiver receiver;
+    LoopbackReceiver receiver;
     send(";127.0.0.1", receiver.port(), 3000);
     EXPECT_EQ(finalReport(), allConfirmed());
     ASSERT_TRUE(WorkerThread::waitForAll(20000));
-    EXPECT_TRUE(ui.sawStatus("Contacting host  ..."));
+    EXPECT_TRUE(ui.sawStatusText("Contacting host  ..."));
     EXPECT_EQ(receiver.records().size(), 1u);
 }
 
@@ -452,7 +244,7 @@ TEST_F(DeliveryTest, EmptyListIsTriedButNotReported) {
     send("", closedPort(), 3000);
     EXPECT_EQ(finalReport(), allConfirmed());
     ASSERT_TRUE(WorkerThread::waitForAll(20000));
-    EXPECT_EQ(ui.statuses(), std::vector<std::string>{"Contacting host  ..."});
+    EXPECT_EQ(ui.statusTexts(), std::vector<std::string>{"Contacting host  ..."});
 }
 
 struct SilentCase {
@@ -464,12 +256,12 @@ struct SilentCase {
 class SilentDeliveryTest : public DeliveryTest, public ::testing::WithParamInterface<SilentCase> {};
 
 TEST_P(SilentDeliveryTest, ServesOnlyTheFirstAddressAndReportsNothing) {
-    FakeReceiver receiver(replying(GetParam().reply));
+    LoopbackReceiver receiver(Behaviour::replying(GetParam().reply));
     send("x/127.0.0.1;y/127.0.0.1", receiver.port(), 3000, CSendThread::Mode::Silent);
     ASSERT_TRUE(WorkerThread::waitForAll(20000));
     EXPECT_EQ(receiver.records(), std::vector<std::string>{record});
-    EXPECT_TRUE(ui.reports().empty());
-    const auto statuses = ui.statuses();
+    EXPECT_TRUE(ui.sendReports().empty());
+    const auto statuses = ui.statusTexts();
     ASSERT_FALSE(statuses.empty());
     EXPECT_EQ(statuses.front(), "Contacting host x/127.0.0.1 ...");
     EXPECT_EQ(statuses.back(), GetParam().lastStatus);
@@ -483,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(Replies, SilentDeliveryTest,
 TEST_F(DeliveryTest, TheTwoHundredFiftySixthActiveWorkerWarnsOnce) {
     // Readings that stay exactly at the end of the budget let the coordinator start every
     // worker without pacing, as a coarse tick count does; the receiver holds all of them.
-    FakeReceiver receiver(holding());
+    LoopbackReceiver receiver(Behaviour::holding());
     BudgetClock clock(1, 3000);
     clock.stopAtBudgetEnd();
     const int addresses = 300;
@@ -502,7 +294,7 @@ TEST_F(DeliveryTest, TheTwoHundredFiftySixthActiveWorkerWarnsOnce) {
 }
 
 TEST_F(DeliveryTest, AddressesNotWalkedWhenTheBudgetEndsAreReported) {
-    FakeReceiver receiver;
+    LoopbackReceiver receiver;
     // The budget runs out at the ";" after the first address: the other two are not tried.
     BudgetClock clock(11, 3000);
     send("127.0.0.1;b/127.0.0.1;a/127.0.0.1", receiver.port(), 3000, CSendThread::Mode::Reporting, clock);
@@ -534,7 +326,7 @@ protected:
 };
 
 TEST_P(StartFailureTest, CountsTheAddressesUnconfirmed) {
-    FakeReceiver receiver;
+    LoopbackReceiver receiver;
     std::atomic<int> starts{0};
     const std::vector<int> failing = GetParam().failingStarts;
     WorkerThread::setStartFailure([&starts, failing] {
@@ -544,7 +336,7 @@ TEST_P(StartFailureTest, CountsTheAddressesUnconfirmed) {
                           receiver.port(), 3000));
     EXPECT_EQ(finalReport(), notConfirmed(GetParam().unconfirmed));
     ASSERT_TRUE(WorkerThread::waitForAll(20000));
-    EXPECT_EQ(ui.reports().size(), 1u);
+    EXPECT_EQ(ui.sendReports().size(), 1u);
     EXPECT_EQ(receiver.records().size(), GetParam().delivered);
 }
 
@@ -564,16 +356,15 @@ TEST_F(DeliveryTest, SilentRequestWhoseWorkerCannotStartEndsQuietly) {
     const bool ended = WorkerThread::waitForAll(20000);
     WorkerThread::setStartFailure(nullptr);
     EXPECT_TRUE(ended) << "the coordinator waits for a worker that never ran";
-    EXPECT_TRUE(ui.reports().empty());
+    EXPECT_TRUE(ui.sendReports().empty());
 }
 
 // The largest record the sending side lets through is one the listener takes; one byte
 // more is refused before sending, with its size and the limit.
 TEST_F(DeliveryTest, ListenerConfirmsTheLargestRecordThatMayBeSent) {
-    RecordingUi listenerUi;
+    RecordingUiPort listenerUi;
     const auto listener = CReceiveThread::start(listenerUi, 0);
-    for (int i = 0; i < 2000 && listener->port() == 0; ++i)
-        std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(listenerUi.waitForListenerReport(report::Listening, 10s));
     ASSERT_NE(listener->port(), 0);
     const std::size_t frame = wire::encode("", "", "", "").size();
     const std::string largest = wire::encode("", std::string(wire::kMaxRecordBytes - frame, 'x'), "", "");

@@ -2,7 +2,7 @@
 // and the end, driven with real listeners on loopback ports the system picks.
 #include "net/ListenerLifetime.h"
 #include "net/ReceiveThread.h"
-#include "platform/UiPort.h"
+#include "support/RecordingUiPort.h"
 
 #include <gtest/gtest.h>
 
@@ -17,16 +17,6 @@ namespace {
 
 constexpr long long kWaitMs = 5000;
 
-// The listeners' reports go nowhere; the tests look at the controls.
-class SilentUi : public quorvel::UiPort {
-public:
-    bool incomingMessage(const quorvel::IncomingMessage&, bool) override { return true; }
-    void netReport(int, const std::string&) override {}
-    void sendReport(const quorvel::SendReport&) override {}
-    void statusText(const std::string&) override {}
-    void messageBox(const std::string&) override {}
-};
-
 bool listening(const std::shared_ptr<ReceiveThreadControl>& listener) {
     for (int i = 0; i < 500 && listener && !listener->ended(); ++i) {
         if (listener->port() != 0)
@@ -38,7 +28,7 @@ bool listening(const std::shared_ptr<ReceiveThreadControl>& listener) {
 
 // Every listener the lifetime started, on the port the test sets (0: any free port).
 struct Fixture {
-    SilentUi ui;
+    quorvel::test::RecordingUiPort ui;  // the tests look at the controls, not the reports
     int port = 0;
     std::vector<std::shared_ptr<ReceiveThreadControl>> started;
     ListenerLifetime lifetime{[this] {
@@ -115,7 +105,7 @@ TEST(ListenerLifetime, ANewPortTakesANewListenerWhileRunning) {
 // A listener whose port is busy ends by itself: it is dropped, and moving to another port
 // still starts one there.
 TEST(ListenerLifetime, AListenerThatEndedByItselfIsDroppedAndAPortChangeStillStartsOne) {
-    SilentUi holderUi;
+    quorvel::test::RecordingUiPort holderUi;
     const auto holder = CReceiveThread::start(holderUi, 0);
     ASSERT_TRUE(listening(holder));
 
@@ -139,7 +129,7 @@ TEST(ListenerLifetime, AListenerThatEndedByItselfIsDroppedAndAPortChangeStillSta
 }
 
 TEST(ListenerLifetime, ItsEndStopsTheListenerWithoutWaiting) {
-    SilentUi ui;
+    quorvel::test::RecordingUiPort ui;  // the tests look at the controls, not the reports
     std::shared_ptr<ReceiveThreadControl> listener;
     {
         ListenerLifetime lifetime([&] { return CReceiveThread::start(ui, 0); });

@@ -4,6 +4,8 @@
 #include "net/WireFormat.h"
 #include "platform/ProfileStore.h"
 #include "platform/Socket.h"
+#include "support/RecordSender.h"
+#include "support/RecordingUiPort.h"
 #include "settings/ProfileValues.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +33,9 @@ using quorvel::IncomingMessage;
 using quorvel::ReceiveLimits;
 using quorvel::ReceiveThreadControl;
 using quorvel::Socket;
+using quorvel::test::RecordingUiPort;
+using quorvel::test::RecordSender;
+using quorvel::test::sendRecord;
 namespace report = quorvel::report;
 namespace wire = quorvel::wire;
 
@@ -41,134 +46,6 @@ constexpr long long kWaitMs = 5000;  // upper bound for anything that should hap
 
 long long msSince(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
-
-// Records what the listener hands to the user interface.
-class FakeUi : public quorvel::UiPort {
-public:
-    struct Arrival {
-        IncomingMessage message;
-        bool remote;
-    };
-    struct Report {
-        int code;
-        std::string text;
-    };
-
-    bool incomingMessage(const IncomingMessage& message, bool remote) override {
-        std::lock_guard lock(m_mutex);
-        if (m_refuse)
-            return false;
-        m_arrivals.push_back({message, remote});
-        m_changed.notify_all();
-        return true;
-    }
-    // From now on messages are not taken, as when the program is ending.
-    void refuseMessages() {
-        std::lock_guard lock(m_mutex);
-        m_refuse = true;
-    }
-    bool waitForArrivals(std::size_t count, long long timeoutMs = kWaitMs) {
-        std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                  [&] { return m_arrivals.size() >= count; });
-    }
-    void netReport(int code, const std::string& text) override {
-        std::lock_guard lock(m_mutex);
-        m_reports.push_back({code, text});
-        m_changed.notify_all();
-    }
-    void sendReport(const quorvel::SendReport&) override {}
-    void statusText(const std::string& text) override {
-        std::lock_guard lock(m_mutex);
-        m_statusTexts.push_back(text);
-    }
-    void messageBox(const std::string& text) override {
-        std::lock_guard lock(m_mutex);
-        m_boxes.push_back(text);
-        m_changed.notify_all();
-    }
-
-    // The first report with code, if it comes within timeoutMs.
-    std::optional<Report> waitForReport(int code, long long timeoutMs = kWaitMs) {
-        std::unique_lock lock(m_mutex);
-        std::optional<Report> found;
-        m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
-            for (const Report& r : m_reports)
-                if (r.code == code)
-                    found = r;
-            return found.has_value();
-        });
-        return found;
-    }
-    std::vector<Arrival> arrivals() {
-        std::lock_guard lock(m_mutex);
-        return m_arrivals;
-    }
-    std::vector<Report> reports() {
-        std::lock_guard lock(m_mutex);
-        return m_reports;
-    }
-    std::vector<std::string> boxes() {
-        std::lock_guard lock(m_mutex);
-        return m_boxes;
-    }
-    std::vector<std::string> statusTexts() {
-        std::lock_guard lock(m_mutex);
-        return m_statusTexts;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<Arrival> m_arrivals;
-    std::vector<Report> m_reports;
-    std::vector<std::string> m_boxes;
-    std::vector<std::string> m_statusTexts;
-    bool m_refuse = false;
-};
-
-// One connection as a sender makes it: connect, write, read the acknowledgement once.
-class Peer {
-public:
-    explicit Peer(int port, const std::string& bindAddress = {}, long long connectMs = kWaitMs) {
-        int error = 0;
-        m_socket = Socket::connect("127.0.0.1", port, connectMs, &error, bindAddress);
-        EXPECT_TRUE(m_socket.valid()) << "connect failed: " << error;
-        const int on = 1;
-        ::setsockopt(m_socket.fd(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    }
-    bool connected() const { return m_socket.valid(); }
-
-    // Writes data in pieces of at most pieceSize bytes, one send call each.
-    void write(const std::string& data, std::size_t pieceSize = wire::kPieceSize) {
-        for (std::size_t at = 0; at < data.size(); at += pieceSize) {
-            const std::size_t size = std::min(pieceSize, data.size() - at);
-            ASSERT_EQ(m_socket.send(data.data() + at, size), static_cast<long long>(size));
-        }
-    }
-    void closeWriting() { ::shutdown(m_socket.fd(), SHUT_WR); }
-    // One read of at most 10 bytes; nullopt when nothing came (closed, reset or time-out).
-    std::optional<std::string> readAck(long long timeoutMs = kWaitMs) {
-        char reply[wire::kAckReadSize];
-        const long long n = m_socket.receive(reply, sizeof reply, timeoutMs);
-        if (n <= 0)
-            return std::nullopt;
-        return std::string(reply, static_cast<std::size_t>(n));
-    }
-    const Socket& socket() const { return m_socket; }
-
-private:
-    Socket m_socket;
-};
-
-// Sends one record the way a sender does and returns the acknowledgement.
-std::optional<std::string> sendRecord(int port, const std::string& record, const std::string& bindAddress = {}) {
-    Peer peer(port, bindAddress);
-    if (!peer.connected())
-        return std::nullopt;
-    peer.write(record);
-    return peer.readAck();
 }
 
 const std::string kRecord = wire::encode("Alice", "Message from Alice to Bob.\r\n\r\nHello", "pc1", "alice@example.org");
@@ -185,12 +62,12 @@ protected:
     std::shared_ptr<ReceiveThreadControl> startListening(int port = 0, ReceiveLimits limits = {}) {
         auto control = CReceiveThread::start(m_ui, port, limits);
         m_controls.push_back(control);
-        EXPECT_TRUE(m_ui.waitForReport(report::Listening).has_value());
+        EXPECT_TRUE(m_ui.waitForListenerReport(report::Listening).has_value());
         EXPECT_GT(control->port(), 0);
         return control;
     }
 
-    FakeUi m_ui;
+    RecordingUiPort m_ui;
     std::vector<std::shared_ptr<ReceiveThreadControl>> m_controls;
 };
 
@@ -206,13 +83,13 @@ TEST_F(Listener, HandsOverANormalRecordThenAcknowledgesItsLength) {
     EXPECT_EQ(arrivals[0].message.peerAddress, "127.0.0.1");
     EXPECT_EQ(arrivals[0].message.extra, "");
     EXPECT_FALSE(arrivals[0].remote);
-    EXPECT_EQ(m_ui.waitForReport(report::Listening)->text, std::to_string(port));
+    EXPECT_EQ(m_ui.waitForListenerReport(report::Listening)->text, std::to_string(port));
 }
 
 TEST_F(Listener, ReadsARecordSentInOneBytePieces) {
     const int port = startListening()->port();
-    Peer peer(port);
-    peer.write(kRecord, 1);
+    RecordSender peer(port);
+    EXPECT_TRUE(peer.write(kRecord, 1));
     EXPECT_EQ(peer.readAck(), std::to_string(kRecord.size()));
     ASSERT_EQ(m_ui.arrivals().size(), 1u);
     EXPECT_EQ(m_ui.arrivals()[0].message.text, kRecord);
@@ -241,10 +118,10 @@ class ListenerSplit : public Listener, public testing::WithParamInterface<SplitC
 TEST_P(ListenerSplit, WaitsForTheWholeTerminator) {
     const SplitCase& c = GetParam();
     const int port = startListening()->port();
-    Peer peer(port);
-    peer.write(c.first);
+    RecordSender peer(port);
+    EXPECT_TRUE(peer.write(c.first));
     EXPECT_EQ(peer.readAck(300), std::nullopt) << "answered an incomplete text";
-    peer.write(c.second);
+    EXPECT_TRUE(peer.write(c.second));
     const std::string text = c.first + c.second;
     EXPECT_EQ(peer.readAck(), std::to_string(text.size()));
     ASSERT_EQ(m_ui.arrivals().size(), 1u);
@@ -274,8 +151,8 @@ class ListenerEarlyClose : public Listener, public testing::WithParamInterface<E
 TEST_P(ListenerEarlyClose, AcknowledgesWhatArrived) {
     const EarlyCloseCase& c = GetParam();
     const int port = startListening()->port();
-    Peer peer(port);
-    peer.write(c.sent);
+    RecordSender peer(port);
+    EXPECT_TRUE(peer.write(c.sent));
     peer.closeWriting();
     EXPECT_EQ(peer.readAck(), std::to_string(c.handedOver.size()));
     // The listener serves one connection at a time: once the next record is answered, the
@@ -348,7 +225,7 @@ TEST_F(Listener, TakesItsPortFromTheProfile) {
 
     auto control = CReceiveThread::start(m_ui, profile);
     m_controls.push_back(control);
-    const auto listening = m_ui.waitForReport(report::Listening);
+    const auto listening = m_ui.waitForListenerReport(report::Listening);
     ASSERT_TRUE(listening.has_value());
     EXPECT_EQ(listening->text, std::to_string(port));
     EXPECT_EQ(control->port(), port);
@@ -359,17 +236,17 @@ TEST_F(Listener, TakesItsPortFromTheProfile) {
 
 TEST_F(Listener, ReportsABusyPortWhileTheFirstListenerKeepsWorking) {
     const int port = startListening()->port();
-    FakeUi secondUi;
+    RecordingUiPort secondUi;
     auto second = CReceiveThread::start(secondUi, port);
     m_controls.push_back(second);
 
-    const auto busy = secondUi.waitForReport(report::PortBusy);
+    const auto busy = secondUi.waitForListenerReport(report::PortBusy);
     ASSERT_TRUE(busy.has_value());
     EXPECT_EQ(busy->text, std::to_string(port));
     EXPECT_TRUE(second->waitForEnd(kWaitMs));
     EXPECT_EQ(second->port(), 0);
     EXPECT_TRUE(secondUi.boxes().empty());
-    EXPECT_EQ(secondUi.reports().size(), 1u);
+    EXPECT_EQ(secondUi.listenerReports().size(), 1u);
     second->requestStop();  // harmless once it has ended
 
     EXPECT_EQ(sendRecord(port, kRecord), std::to_string(kRecord.size()));
@@ -385,10 +262,10 @@ TEST_F(Listener, StopFreesThePortForANewListener) {
     EXPECT_EQ(first->port(), 0);
     first->requestStop();  // a second request on an ended listener changes nothing
 
-    FakeUi secondUi;
+    RecordingUiPort secondUi;
     auto second = CReceiveThread::start(secondUi, port);
     m_controls.push_back(second);
-    const auto listening = secondUi.waitForReport(report::Listening);
+    const auto listening = secondUi.waitForListenerReport(report::Listening);
     ASSERT_TRUE(listening.has_value());
     EXPECT_EQ(listening->text, std::to_string(port));
     EXPECT_EQ(sendRecord(port, kRecord), std::to_string(kRecord.size()));
@@ -416,8 +293,8 @@ TEST_F(Listener, StopRightAfterStartEndsIt) {
 
 TEST_F(Listener, StopEndsItWhileItServesASilentPeer) {
     auto control = startListening();
-    Peer silent(control->port());
-    silent.write("A/$0half a rec");
+    RecordSender silent(control->port());
+    EXPECT_TRUE(silent.write("A/$0half a rec"));
     EXPECT_EQ(silent.readAck(200), std::nullopt);  // the listener is now waiting on this peer
 
     const auto start = Clock::now();
@@ -430,7 +307,7 @@ TEST_F(Listener, StopEndsItWhileItServesASilentPeer) {
 TEST_F(Listener, SilentPeerKeepsTheNextSenderWaitingNoLongerThanTheIdleTimeOut) {
     constexpr long long kIdleMs = 400;
     const int port = startListening(0, ReceiveLimits{kIdleMs, 1 << 20})->port();
-    Peer silent(port);
+    RecordSender silent(port);
 
     const auto start = Clock::now();
     EXPECT_EQ(sendRecord(port, kRecord), std::to_string(kRecord.size()));
@@ -443,8 +320,8 @@ TEST_F(Listener, SilentPeerKeepsTheNextSenderWaitingNoLongerThanTheIdleTimeOut) 
 TEST_F(Listener, PeerFallingSilentHasWhatItSentHandedOver) {
     constexpr long long kIdleMs = 300;
     const int port = startListening(0, ReceiveLimits{kIdleMs, 1 << 20})->port();
-    Peer peer(port);
-    peer.write("A/$0hi");
+    RecordSender peer(port);
+    EXPECT_TRUE(peer.write("A/$0hi"));
     EXPECT_EQ(peer.readAck(), "6");
     ASSERT_EQ(m_ui.arrivals().size(), 1u);
     EXPECT_EQ(m_ui.arrivals()[0].message.text, "A/$0hi");
@@ -455,7 +332,7 @@ TEST_F(Listener, PeerFallingSilentHasWhatItSentHandedOver) {
 TEST_F(Listener, TricklingPeerIsCutOffAtTheConnectionTimeOut) {
     constexpr long long kIdleMs = 400, kConnectionMs = 800;
     const int port = startListening(0, ReceiveLimits{kIdleMs, 1 << 20, kConnectionMs})->port();
-    Peer trickler(port);
+    RecordSender trickler(port);
     const auto start = Clock::now();
     std::optional<std::string> ack;
     std::size_t sent = 0;
@@ -483,7 +360,7 @@ TEST_F(Listener, AcknowledgesTwentyConcurrentSendersWithinTheirBudget) {
     constexpr long long kConnectMs = 800;
     constexpr long long kBudgetMs = 3000;
     const int port = startListening()->port();
-    auto blocker = std::make_unique<Peer>(port);
+    auto blocker = std::make_unique<RecordSender>(port);
 
     struct Outcome {
         bool connected = false;
@@ -508,7 +385,7 @@ TEST_F(Listener, AcknowledgesTwentyConcurrentSendersWithinTheirBudget) {
                 changed.wait(lock, [&] { return go; });
             }
             const auto start = Clock::now();
-            Peer peer(port, "127.0.0." + std::to_string(10 + i), kConnectMs);
+            RecordSender peer(port, "127.0.0." + std::to_string(10 + i), kConnectMs);
             {
                 std::lock_guard lock(mutex);
                 ++connected;
@@ -516,7 +393,7 @@ TEST_F(Listener, AcknowledgesTwentyConcurrentSendersWithinTheirBudget) {
             }
             outcomes[i].connected = peer.connected();
             if (peer.connected()) {
-                peer.write(records[i]);
+                EXPECT_TRUE(peer.write(records[i]));
                 outcomes[i].ack = peer.readAck(kBudgetMs);
             }
             outcomes[i].elapsedMs = msSince(start);
@@ -562,7 +439,7 @@ TEST_P(ListenerFlood, EndlessTextIsDroppedUnansweredAndMemoryStaysBounded) {
     resetPeakResident();
     const long before = peakResidentKiB();
     ASSERT_GT(before, 0);
-    Peer flooder(port);
+    RecordSender flooder(port);
     const timeval sendLimit{5, 0};  // never hang on a listener that stopped reading
     ::setsockopt(flooder.socket().fd(), SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof sendLimit);
     std::size_t sent = 0;
@@ -596,7 +473,7 @@ TEST_F(Listener, RecordOfExactlyTheLimitIsServed) {
     EXPECT_EQ(sendRecord(port, atLimit), std::to_string(kLimit));
 
     const std::string overLimit = wire::encode("", std::string(kLimit - 44, 'b'), "", "");
-    Peer peer(port);
+    RecordSender peer(port);
     ASSERT_EQ(peer.socket().send(overLimit.data(), overLimit.size()), static_cast<long long>(overLimit.size()));
     EXPECT_EQ(peer.readAck(), std::nullopt);
     EXPECT_EQ(m_ui.arrivals().size(), 1u);
@@ -611,9 +488,9 @@ class HostilePeers {
 public:
     HostilePeers(int port, int idle, int trickling) {
         for (int i = 0; i < idle; ++i)
-            m_idle.push_back(std::make_unique<Peer>(port, "127.0.1." + std::to_string(1 + i / 8)));
+            m_idle.push_back(std::make_unique<RecordSender>(port, "127.0.1." + std::to_string(1 + i / 8)));
         for (int i = 0; i < trickling; ++i)
-            m_trickling.push_back(std::make_unique<Peer>(port, "127.0.2." + std::to_string(1 + i)));
+            m_trickling.push_back(std::make_unique<RecordSender>(port, "127.0.2." + std::to_string(1 + i)));
         m_thread = std::thread([this] {
             std::unique_lock lock(m_mutex);
             while (!m_stop) {
@@ -633,7 +510,7 @@ public:
     }
 
 private:
-    std::vector<std::unique_ptr<Peer>> m_idle, m_trickling;
+    std::vector<std::unique_ptr<RecordSender>> m_idle, m_trickling;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_stop = false;
@@ -658,9 +535,9 @@ TEST_F(Listener, SilentConnectionsGiveWayWhenAllSlotsAreTaken) {
     limits.maxConnections = 4;
     limits.evictAfterMs = 200;
     const int port = startListening(0, limits)->port();
-    std::vector<std::unique_ptr<Peer>> silent;
+    std::vector<std::unique_ptr<RecordSender>> silent;
     for (int i = 0; i < 4; ++i)
-        silent.push_back(std::make_unique<Peer>(port, "127.0.3." + std::to_string(1 + i)));
+        silent.push_back(std::make_unique<RecordSender>(port, "127.0.3." + std::to_string(1 + i)));
 
     EXPECT_EQ(sendRecord(port, kRecord, "127.0.0.2"), std::to_string(kRecord.size()));
     EXPECT_EQ(silent[0]->readAck(), "0") << "the longest silent caller was not the one to give way";
@@ -670,14 +547,14 @@ TEST_F(Listener, OneAddressHoldsOnlyItsShareOfConnections) {
     ReceiveLimits limits;
     limits.maxConnectionsPerPeer = 3;
     const int port = startListening(0, limits)->port();
-    std::vector<std::unique_ptr<Peer>> held;
+    std::vector<std::unique_ptr<RecordSender>> held;
     for (int i = 0; i < 3; ++i)
-        held.push_back(std::make_unique<Peer>(port, "127.0.0.3"));
+        held.push_back(std::make_unique<RecordSender>(port, "127.0.0.3"));
     // The listener has taken the three once it answers a sender after them.
     EXPECT_EQ(sendRecord(port, kRecord, "127.0.0.4"), std::to_string(kRecord.size()));
 
-    Peer extra(port, "127.0.0.3");
-    extra.write(kRecord);
+    RecordSender extra(port, "127.0.0.3");
+    EXPECT_TRUE(extra.write(kRecord));
     EXPECT_EQ(extra.readAck(), std::nullopt) << "a fourth connection from one address was served";
     EXPECT_EQ(sendRecord(port, kRecord, "127.0.0.4"), std::to_string(kRecord.size()));
     held.clear();  // slots set free are served again, once the listener has seen them close
@@ -695,10 +572,10 @@ TEST_F(Listener, OneAddressHoldsOnlyItsShareOfConnections) {
 
 TEST_F(Listener, HandsRecordsOverInTheOrderTheyEnd) {
     const int port = startListening()->port();
-    Peer first(port, "127.0.0.5");
-    first.write("First/$0begun");
+    RecordSender first(port, "127.0.0.5");
+    EXPECT_TRUE(first.write("First/$0begun"));
     EXPECT_EQ(sendRecord(port, kRecord, "127.0.0.6"), std::to_string(kRecord.size()));
-    first.write("/$1a/$2/$4\n");
+    EXPECT_TRUE(first.write("/$1a/$2/$4\n"));
     EXPECT_TRUE(first.readAck().has_value());
     const auto arrivals = m_ui.arrivals();
     ASSERT_EQ(arrivals.size(), 2u);
@@ -709,8 +586,8 @@ TEST_F(Listener, HandsRecordsOverInTheOrderTheyEnd) {
 TEST_F(Listener, RecordTheProgramNoLongerTakesIsNotAcknowledged) {
     const int port = startListening()->port();
     m_ui.refuseMessages();
-    Peer peer(port);
-    peer.write(kRecord);
+    RecordSender peer(port);
+    EXPECT_TRUE(peer.write(kRecord));
     EXPECT_EQ(peer.readAck(), std::nullopt);
 }
 

@@ -15,12 +15,10 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +27,7 @@
 #include "platform/HostLookup.h"
 #include "platform/Socket.h"
 #include "platform/WorkerThread.h"
+#include "support/RecordingUiPort.h"
 
 extern char** environ;
 
@@ -39,30 +38,6 @@ namespace {
 
 constexpr const char* kInsideVariable = "QUORVEL_SILENT_NAME_SERVER";
 constexpr const char* kSilentName = "quorvel-silent.example";
-
-// Keeps the closing report of a send.
-class ReportUi : public UiPort {
-public:
-    bool incomingMessage(const IncomingMessage&, bool) override { return true; }
-    void netReport(int, const std::string&) override {}
-    void statusText(const std::string&) override {}
-    void messageBox(const std::string&) override {}
-    void sendReport(const SendReport& report) override {
-        std::lock_guard lock(m_mutex);
-        m_report = report;
-        m_changed.notify_all();
-    }
-    std::optional<SendReport> waitForReport(std::chrono::milliseconds timeout) {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait_for(lock, timeout, [this] { return m_report.has_value(); });
-        return m_report;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::optional<SendReport> m_report;
-};
 
 std::string writeId(const char* file, const std::string& text) {
     std::ofstream out(file);
@@ -184,12 +159,12 @@ TEST(HostLookupTest, NameServerThatNeverAnswersHoldsNothingPastTheBudget) {
         char query[512];
         const bool asked = ::recv(server.fd(), query, sizeof query, MSG_DONTWAIT) > 0;
 
-        ReportUi ui;
+        test::RecordingUiPort ui;
         constexpr int kBudgetMs = 500;
         (new CSendThread(ui, CSendThread::Mode::Reporting, std::string("Bob/") + kSilentName, "record", 7777,
                          kBudgetMs))
             ->start();
-        const auto report = ui.waitForReport(std::chrono::milliseconds(kBudgetMs + 1000));
+        const auto report = ui.waitForSendReport(std::chrono::milliseconds(kBudgetMs + 1000));
         EXPECT_TRUE(WorkerThread::waitForAll(kBudgetMs + 1000)) << "a worker is still looking up the name";
         ::umount2("/etc/resolv.conf", MNT_DETACH);
         std::filesystem::remove_all(folder);

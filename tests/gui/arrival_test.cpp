@@ -17,10 +17,10 @@
 #include "platform/Socket.h"
 #include "platform/TrayIcon.h"
 #include "settings/ProfileValues.h"
-#include "view_test_support.h"
+#include "support/ViewFixture.h"
 #include "widgets/CommandPictures.h"
 
-using viewtest::ViewFixture;
+using quorvel::test::ViewFixture;
 
 namespace {
 

@@ -7,52 +7,18 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QtTest>
 
 #include "addressbook/AddressBookStore.h"
 #include "settings/ProfileValues.h"
+#include "support/LoopbackReceiver.h"
+#include "support/ViewFixture.h"
 #include "view/DestinationCombo.h"
-#include "view_test_support.h"
 
-using viewtest::ViewFixture;
+using quorvel::test::ViewFixture;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Plays another copy of the program on this machine: reads a record up to its end marker,
-// answers with the number of bytes read and closes.
-class FakeReceiver : public QObject {
-public:
-    FakeReceiver() {
-        if (!m_server.listen(QHostAddress(u"127.0.0.1"_s), 0)) {
-            qFatal("cannot listen");
-        }
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
-                    QByteArray& buffer = m_buffers[socket];
-                    buffer += socket->readAll();
-                    if (buffer.endsWith("/$7")) {
-                        socket->write(QByteArray::number(buffer.size()));
-                        socket->disconnectFromHost();
-                        records.append(buffer);
-                    }
-                });
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-    }
-    std::string address() const { return "127.0.0.1:" + std::to_string(port()); }
-    int port() const { return m_server.serverPort(); }
-
-    QList<QByteArray> records;
-
-private:
-    QTcpServer m_server;
-    QHash<QTcpSocket*, QByteArray> m_buffers;
-};
 
 QByteArray fileBytes(const QString& path) {
     QFile file(path);
@@ -115,13 +81,20 @@ private:
     // (chosen by the system) lies there: make it the setting.
     void useReceiverPort(ViewFixture& f) { quorvel::settings::TcpPort.write(*f.profile, m_receiver->port()); }
 
-    FakeReceiver* m_receiver = nullptr;
-    std::unique_ptr<FakeReceiver> m_receiverOwner;
+    // The records the receiver has read, in order.
+    QList<QByteArray> received() const {
+        QList<QByteArray> records;
+        for (const std::string& record : m_receiver->records()) {
+            records.append(QByteArray::fromStdString(record));
+        }
+        return records;
+    }
+
+    std::unique_ptr<quorvel::test::LoopbackReceiver> m_receiver;
 };
 
 void ComposingTest::init() {
-    m_receiverOwner = std::make_unique<FakeReceiver>();
-    m_receiver = m_receiverOwner.get();
+    m_receiver = std::make_unique<quorvel::test::LoopbackReceiver>();
 }
 
 void ComposingTest::recordBytesAtTheReceiver_data() {
@@ -157,11 +130,11 @@ void ComposingTest::recordBytesAtTheReceiver() {
     typeText(compose, text);
     QTest::mouseClick(f.control<QPushButton>("sendButton"), Qt::LeftButton);
 
-    QTRY_COMPARE(m_receiver->records.size(), 1);
+    QTRY_COMPARE(received().size(), 1);
     const std::string body = "Message from Ann to " + destination + ".\r\n\r\n" + bodyText.toStdString();
-    QCOMPARE(m_receiver->records.front(), record("Ann", body, "annpc"));
-    QTRY_COMPARE(int(f.ui.reports().size()), 1);
-    QCOMPARE(f.ui.reports().front().kind, quorvel::SendReport::Kind::AllConfirmed);
+    QCOMPARE(received().front(), record("Ann", body, "annpc"));
+    QTRY_COMPARE(int(f.ui.sendReports().size()), 1);
+    QCOMPARE(f.ui.sendReports().front().kind, quorvel::SendReport::Kind::AllConfirmed);
     // The text stays, selected, so that typing replaces it.
     QCOMPARE(compose->toPlainText(), text);
     QCOMPARE(compose->textCursor().selectedText().size(), text.size());
@@ -187,13 +160,13 @@ void ComposingTest::allUsersTypedByHand() {
     f.control<QPlainTextEdit>("composeEdit")->setPlainText(u"Hi all\nsee you"_s);
     view.send();
 
-    QTRY_COMPARE(m_receiver->records.size(), 2);  // the two active users of the root level
+    QTRY_COMPARE(received().size(), 2);  // the two active users of the root level
     const QByteArray expected = record("Ann", "Message from Ann to < All users >.\r\n\r\nHi all\r\nsee you", "");
-    QCOMPARE(m_receiver->records.at(0), expected);
-    QCOMPARE(m_receiver->records.at(1), expected);
+    QCOMPARE(received().at(0), expected);
+    QCOMPARE(received().at(1), expected);
     QCOMPARE(fileBytes(ViewFixture::dataFile(u"All Users.qrk"_s)), QByteArray("Hi all\r\nsee you"));
-    QTRY_COMPARE(int(f.ui.reports().size()), 1);
-    QCOMPARE(f.ui.reports().front().kind, quorvel::SendReport::Kind::AllConfirmed);
+    QTRY_COMPARE(int(f.ui.sendReports().size()), 1);
+    QCOMPARE(f.ui.sendReports().front().kind, quorvel::SendReport::Kind::AllConfirmed);
 }
 
 void ComposingTest::allUsersInOtherLetterCaseIsAnAddress() {
@@ -214,9 +187,9 @@ void ComposingTest::allUsersInOtherLetterCaseIsAnAddress() {
     QCOMPARE(combo->currentText(), u"< all USERS >"_s);
 
     // The text itself is the address list: one address that no host answers to.
-    QTRY_COMPARE(int(f.ui.reports().size()), 1);
-    QCOMPARE(f.ui.reports().front().unconfirmed, std::vector<std::string>{"< all USERS >"});
-    QVERIFY(m_receiver->records.isEmpty());
+    QTRY_COMPARE(int(f.ui.sendReports().size()), 1);
+    QCOMPARE(f.ui.sendReports().front().unconfirmed, std::vector<std::string>{"< all USERS >"});
+    QVERIFY(received().isEmpty());
     QVERIFY(!QFile::exists(ViewFixture::dataFile(u"All Users.qrk"_s)));
 }
 
@@ -237,18 +210,18 @@ void ComposingTest::groupSendsToActiveMembersAndKeepsACopy() {
     QTest::keyClicks(compose, u"Hi friends"_s);
     view.send();
 
-    QTRY_COMPARE(m_receiver->records.size(), 1);  // Bob is inactive
-    QCOMPARE(m_receiver->records.front(), record("Ann", "Message from Ann to < Friends >.\r\n\r\nHi friends", ""));
+    QTRY_COMPARE(received().size(), 1);  // Bob is inactive
+    QCOMPARE(received().front(), record("Ann", "Message from Ann to < Friends >.\r\n\r\nHi friends", ""));
     QCOMPARE(fileBytes(ViewFixture::dataFile(u"Friends.qrk"_s)), QByteArray("Hi friends"));
-    QTRY_COMPARE(int(f.ui.reports().size()), 1);
-    QCOMPARE(f.ui.reports().front().kind, quorvel::SendReport::Kind::AllConfirmed);
+    QTRY_COMPARE(int(f.ui.sendReports().size()), 1);
+    QCOMPARE(f.ui.sendReports().front().kind, quorvel::SendReport::Kind::AllConfirmed);
 
     // Typed in other letter case the text still finds the group; the copy keeps the group's name.
     QFile::remove(ViewFixture::dataFile(u"Friends.qrk"_s));
     combo->setEditText(u"< friends >"_s);
     compose->setPlainText(u"again"_s);
     view.send();
-    QTRY_COMPARE(m_receiver->records.size(), 2);
+    QTRY_COMPARE(received().size(), 2);
     QCOMPARE(fileBytes(ViewFixture::dataFile(u"Friends.qrk"_s)), QByteArray("again"));
 }
 
@@ -267,7 +240,7 @@ void ComposingTest::copyComesBackWhenTheGroupIsPicked() {
     QTest::keyClick(compose, Qt::Key_Return);
     QTest::keyClicks(compose, u"line two"_s);
     view.send();
-    QTRY_COMPARE(m_receiver->records.size(), 1);
+    QTRY_COMPARE(received().size(), 1);
     QCOMPARE(fileBytes(ViewFixture::dataFile(u"Friends.qrk"_s)), QByteArray("line one\r\nline two"));
 
     // The user's own unsent words are not replaced by the copy.
@@ -367,7 +340,7 @@ void ComposingTest::destinationNamingNobodyIsRefused() {
     QVERIFY(elapsed.isEmpty());
     QCOMPARE(status.size(), 1);
     QCOMPARE(quorvel::WorkerThread::running(), 0);
-    QVERIFY(m_receiver->records.isEmpty());
+    QVERIFY(received().isEmpty());
     QCOMPARE(fileBytes(ViewFixture::dataFile(u"Idle.qrk"_s)), QByteArray("sent earlier"));
     QCOMPARE(fileBytes(ViewFixture::dataFile(u"Empty.qrk"_s)), QByteArray("sent earlier"));
 }
@@ -402,7 +375,7 @@ void ComposingTest::groupNamedLikeTheProgramsOwnFileKeepsItsHandsOff() {
     QCOMPARE(compose->toPlainText(), QString());
     QTest::keyClicks(compose, u"Hi"_s);
     view.send();
-    QTRY_COMPARE(m_receiver->records.size(), 1);
+    QTRY_COMPARE(received().size(), 1);
     QVERIFY(quorvel::AppMessageBox::shown().isEmpty());
     for (const QString& name : ownFiles)
         QCOMPARE(fileBytes(ViewFixture::dataFile(name)), "own " + name.toLatin1());
@@ -428,10 +401,10 @@ void ComposingTest::unwritableCopyStopsTheSend() {
     QVERIFY2(box.text.contains(u"Friends.qrk"_s), qPrintable(box.text));
     QVERIFY2(box.text.contains(u"has not been sent"_s), qPrintable(box.text));
     QVERIFY(elapsed.isEmpty());
+    // No send started: nothing runs that could still deliver.
     QCOMPARE(quorvel::WorkerThread::running(), 0);
-    QTest::qWait(100);
-    QVERIFY(m_receiver->records.isEmpty());
-    QVERIFY(f.ui.reports().empty());
+    QVERIFY(received().isEmpty());
+    QVERIFY(f.ui.sendReports().empty());
 }
 
 // Every receiver would throw such a text away: it is not sent, no copy is written, and
@@ -459,7 +432,7 @@ void ComposingTest::textLargerThanAReceiverTakesIsRefused() {
     QVERIFY2(box.text.contains(u"1048576 bytes"_s), qPrintable(box.text));
     QVERIFY(elapsed.isEmpty());
     QCOMPARE(quorvel::WorkerThread::running(), 0);
-    QVERIFY(f.ui.reports().empty());
+    QVERIFY(f.ui.sendReports().empty());
     QCOMPARE(fileBytes(ViewFixture::dataFile(u"Friends.qrk"_s)), QByteArray("sent earlier"));
 }
 
@@ -476,7 +449,7 @@ void ComposingTest::groupNameLeadingOutsideWritesNoCopy() {
     view.send();
     // The send goes on without a copy file and without a box.
     QCOMPARE(elapsed.count(), 1);
-    QTRY_COMPARE(int(f.ui.reports().size()), 1);
+    QTRY_COMPARE(int(f.ui.sendReports().size()), 1);
     QVERIFY(quorvel::AppMessageBox::shown().isEmpty());
     QVERIFY(!QFile::exists(ViewFixture::dataFile(u"../outside.qrk"_s)));
     QCOMPARE(QDir(ViewFixture::dataFile(QString())).entryList(QDir::Files), QStringList());
@@ -493,7 +466,7 @@ void ComposingTest::groupNameTooLongForACopyFileStillSends() {
     pickItem(f.control<QComboBox>("destinationCombo"), QString::fromStdString("< " + name + " >"));
     QTest::keyClicks(f.control<QPlainTextEdit>("composeEdit"), u"Hi"_s);
     view.send();
-    QTRY_COMPARE(m_receiver->records.size(), 1);
+    QTRY_COMPARE(received().size(), 1);
     QVERIFY(quorvel::AppMessageBox::shown().isEmpty());
     QCOMPARE(QDir(ViewFixture::dataFile(QString())).entryList(QDir::Files), QStringList());
 }
@@ -509,19 +482,21 @@ void ComposingTest::keyboardSends() {
     QTest::keyClicks(compose, u"one"_s);
     QTest::keyClick(compose, Qt::Key_Return);  // a line break, not a send
     QCOMPARE(compose->toPlainText(), u"one\n"_s);
-    QTest::qWait(50);
-    QVERIFY(m_receiver->records.isEmpty());
+    // A send would have started at the key: nothing runs and nothing was reported.
+    QCOMPARE(quorvel::WorkerThread::running(), 0);
+    QVERIFY(f.ui.sendReports().empty());
+    QVERIFY(received().isEmpty());
 
     // Alt+Enter sends, even while the Send button is disabled.
     f.control<QPushButton>("sendButton")->setEnabled(false);
     QTest::keyClick(compose, Qt::Key_Return, Qt::AltModifier);
-    QTRY_COMPARE(m_receiver->records.size(), 1);
+    QTRY_COMPARE(received().size(), 1);
 
     // Enter in the destination box presses the default button.
     combo->setFocus();
     QTRY_VERIFY(combo->hasFocus());
     QTest::keyClick(combo, Qt::Key_Return);
-    QTRY_COMPARE(m_receiver->records.size(), 2);
+    QTRY_COMPARE(received().size(), 2);
     Q_UNUSED(view);
 }
 

@@ -217,7 +217,9 @@ private slots:
 
         send->setEnabled(false);
         QTest::keyClick(field, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-        QTest::qWait(150);
+        // A click on its way (a mnemonic's animated one) holds the button down meanwhile.
+        QCoreApplication::processEvents();
+        QVERIFY(!send->isDown());
         QCOMPARE(clicked.count(), 1);
     }
 

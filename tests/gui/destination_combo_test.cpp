@@ -9,9 +9,9 @@
 
 #include "addressbook/AddressBookStore.h"
 #include "view/DestinationCombo.h"
-#include "view_test_support.h"
+#include "support/ViewFixture.h"
 
-using viewtest::ViewFixture;
+using quorvel::test::ViewFixture;
 using namespace Qt::StringLiterals;
 
 namespace {

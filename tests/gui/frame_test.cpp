@@ -1,5 +1,5 @@
 // The main frame driven as a user would: closing, minimising, menus, guards, suspend.
-#include "frame_test_support.h"
+#include "support/FrameFixture.h"
 
 #include "app/CommandIds.h"
 #include "app/MainFrame.h"
@@ -32,7 +32,7 @@
 #include <QToolBar>
 
 using namespace quorvel;
-using frametest::FrameEnv;
+using quorvel::test::FrameFixture;
 using Answer = AppMessageBox::Answer;
 
 namespace {
@@ -118,7 +118,7 @@ void FrameTest::closeBehaviour() {
     QFETCH(bool, minimised);
 
     TrayController::setAvailabilityOverride(trayAvailable);
-    FrameEnv env;
+    FrameFixture env;
     settings::CloseAsk.write(env.profile, closeAsk);
     env.create();
     env.frame->show();
@@ -129,7 +129,8 @@ void FrameTest::closeBehaviour() {
         AppMessageBox::setNextAnswer(Answer(answer));
 
     env.frame->close();
-    QTest::qWait(20);
+    // Whatever closing left queued (hiding to the tray comes a moment later) runs now.
+    QCoreApplication::processEvents();
 
     if (answer >= 0) {
         QCOMPARE(AppMessageBox::shown().size(), 1);
@@ -156,7 +157,7 @@ void FrameTest::closeBehaviour() {
 }
 
 void FrameTest::exitWritesPlacementWithoutAsking() {
-    FrameEnv env;
+    FrameFixture env;
     env.create();
     env.frame->show();
     env.frame->setGeometry(110, 90, 460, 380);
@@ -172,7 +173,7 @@ void FrameTest::exitWritesPlacementWithoutAsking() {
 }
 
 void FrameTest::placementIsReadAndBounded() {
-    FrameEnv env;
+    FrameFixture env;
     initialization::HorizPos.write(env.profile, 30);
     initialization::VertPos.write(env.profile, 40);
     initialization::Width.write(env.profile, 100);   // below the minimum
@@ -198,7 +199,7 @@ void FrameTest::minimise() {
     QFETCH(bool, trayAvailable);
     QFETCH(bool, byEsc);
     TrayController::setAvailabilityOverride(trayAvailable);
-    FrameEnv env;
+    FrameFixture env;
     env.create();
     env.frame->show();
     QVERIFY(QTest::qWaitForWindowExposed(env.frame.get()));
@@ -218,7 +219,7 @@ void FrameTest::minimise() {
     } else {
         // Without a tray the window must stay reachable: minimised, not hidden.
         QTRY_VERIFY(env.frame->isMinimized());
-        QTest::qWait(20);
+        QCoreApplication::processEvents();
         QVERIFY(env.frame->isVisible());
     }
 }
@@ -226,7 +227,7 @@ void FrameTest::minimise() {
 // Esc while the destination box's list is dropped down closes the list; only an Esc with
 // no list open hides the window.
 void FrameTest::escClosesAnOpenListOnly() {
-    FrameEnv env;
+    FrameFixture env;
     env.frame = std::make_unique<CMainFrame>(env.profile, env.ui);
     env.frame->setListenerStarter([] { return std::shared_ptr<ReceiveThreadControl>(); });
     env.store->writeString(Profile::keyOf("AddressBook"), "1Ann", "pc1");
@@ -246,7 +247,7 @@ void FrameTest::escClosesAnOpenListOnly() {
     // is open: the window's shortcuts see it first.
     QTest::keyClick(env.frame->windowHandle(), Qt::Key_Escape);
     QTRY_VERIFY(!combo->view()->isVisible());
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
     QVERIFY(env.frame->isVisible());
 
     // Closing a popup does not give the activation back on every platform.
@@ -258,7 +259,7 @@ void FrameTest::escClosesAnOpenListOnly() {
 }
 
 void FrameTest::trayMenu() {
-    FrameEnv env;
+    FrameFixture env;
     env.create();
     QCOMPARE(env.frame->tray().tip(), QStringLiteral("QuorvelMessenger. Listening"));
     QVERIFY(env.frame->tray().isShown());
@@ -286,7 +287,7 @@ void FrameTest::trayMenu() {
 // A copy whose port is taken cannot receive: its tray tip says so, and why, until a
 // listener starts after all (another port chosen, a resume).
 void FrameTest::trayTipSaysWhetherItListens() {
-    FrameEnv env;
+    FrameFixture env;
     env.create();
     QCOMPARE(env.frame->tray().tip(), QStringLiteral("QuorvelMessenger. Listening"));
 
@@ -357,7 +358,7 @@ void FrameTest::menusHoldTheirCommands() {
           {"&About QuorvelMessenger...", "actionAbout", {}}}},
     };
 
-    FrameEnv env;
+    FrameFixture env;
     env.create();
     const QList<QAction*> menus = env.frame->menuBar()->actions();
     QCOMPARE(menus.size(), expected.size());
@@ -386,7 +387,7 @@ void FrameTest::menusHoldTheirCommands() {
 
 void FrameTest::toolBarOrderAndState() {
     using namespace command;
-    FrameEnv env;
+    FrameFixture env;
     env.create();
     QToolBar* bar = env.frame->toolBar();
     QCOMPARE(bar->windowTitle(), QStringLiteral("QuorvelMessenger ToolBar"));
@@ -414,7 +415,7 @@ void FrameTest::toolBarOrderAndState() {
 // brought up to date by the change itself, never by a timer.
 void FrameTest::commandStatesFollowChangesAtOnce() {
     using namespace command;
-    FrameEnv env;
+    FrameFixture env;
     Sound::setRecorder([](const QString&) {});
     env.frame = std::make_unique<CMainFrame>(env.profile, env.ui);
     env.frame->setListenerStarter([] { return std::shared_ptr<ReceiveThreadControl>(); });
@@ -502,7 +503,7 @@ void FrameTest::groupMenu_data() {
 void FrameTest::groupMenu() {
     QFETCH(QStringList, groups);
     QFETCH(QStringList, expected);
-    FrameEnv env;
+    FrameFixture env;
     env.store->createKey(Profile::keyOf("AddressBook\\Stale"));
     env.create();
     env.store->deleteKey(Profile::keyOf("AddressBook\\Stale"));
@@ -535,7 +536,7 @@ void FrameTest::groupMenu() {
 }
 
 void FrameTest::reentryGuards() {
-    FrameEnv env;
+    FrameFixture env;
     env.create();
 
     int aboutInside = 0;
@@ -584,7 +585,7 @@ void FrameTest::reentryGuards() {
 }
 
 void FrameTest::suspendAndResumeRestartTheListener() {
-    FrameEnv env;
+    FrameFixture env;
     env.create();
     env.frame->setListenerStarter([&] { return CReceiveThread::start(env.ui, 0); });
     env.frame->StartBackgroundWork();
@@ -625,7 +626,7 @@ void FrameTest::suspendAndResumeRestartTheListener() {
 }
 
 void FrameTest::listenerThatEndedByItselfIsDropped() {
-    FrameEnv env;
+    FrameFixture env;
     env.create();
     auto holder = CReceiveThread::start(env.ui, 0);
     QTRY_VERIFY(holder->port() != 0);
@@ -655,7 +656,7 @@ void FrameTest::listenerThatEndedByItselfIsDropped() {
 }
 
 void FrameTest::mainViewStartsBackgroundWork() {
-    FrameEnv env;
+    FrameFixture env;
     env.frame = std::make_unique<CMainFrame>(env.profile, env.ui);
     int started = 0;
     env.frame->setListenerStarter([&] {
@@ -684,7 +685,7 @@ void FrameTest::mainViewStartsBackgroundWork() {
 }
 
 void FrameTest::trayIconIsAddedAgainEveryTwoMinutes() {
-    FrameEnv env;
+    FrameFixture env;
     env.create();
     env.frame->StartBackgroundWork();
     QTimer* trayRefresh = trayRefreshTimer(*env.frame);

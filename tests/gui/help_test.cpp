@@ -1,7 +1,7 @@
 // Help Contents (F1): the manual opened by the desktop's opener (the fake xdg-open of
 // tests/fakebin, which records what it was asked), and the "not installed" dialog when
 // there is no manual or nothing to show it with; the launcher gives up once for the run.
-#include "frame_test_support.h"
+#include "support/FrameFixture.h"
 
 #include "platform/AppMessageBox.h"
 #include "ui/HelpLauncher.h"
@@ -19,7 +19,7 @@
 #include <optional>
 
 using namespace quorvel;
-using frametest::FrameEnv;
+using quorvel::test::FrameFixture;
 
 namespace {
 
@@ -95,7 +95,7 @@ private:
 };
 
 void HelpTest::f1OpensTheManual() {
-    FrameEnv env;
+    FrameFixture env;
     env.create();
     QAction* contents = env.frame->commandAction(command::HelpContents);
     QVERIFY(contents->isEnabled());
@@ -109,7 +109,7 @@ void HelpTest::f1OpensTheManual() {
 
 void HelpTest::f1WithoutManualShowsTheDialog() {
     HelpLauncher::setManualFolders(QStringList{m_noManual});
-    FrameEnv env;
+    FrameFixture env;
     env.create();
     env.frame->commandAction(command::HelpContents)->trigger();
     QCOMPARE(helpDialogs().size(), 1);
@@ -135,7 +135,7 @@ void HelpTest::launcherGivesUpOnceAndNeverLooksAgain() {
     // The opener is back and the manual is there, yet the launcher does not look again.
     qputenv("PATH", m_path);
     QCOMPARE(helpAndWait(), HelpLauncher::Outcome::NoViewer);
-    FrameEnv env;
+    FrameFixture env;
     env.create();
     env.frame->commandAction(command::HelpContents)->trigger();
     QCOMPARE(helpDialogs().size(), 1);
@@ -153,7 +153,7 @@ void HelpTest::manualTheOpenerCannotShowGivesTheReason() {
     opener.setPermissions(opener.permissions() | QFileDevice::ExeOwner);
     qputenv("PATH", bin.toUtf8() + ':' + m_path);
 
-    FrameEnv env;
+    FrameFixture env;
     env.create();
     env.frame->commandAction(command::HelpContents)->trigger();
     QTRY_COMPARE(helpDialogs().size(), 1);

@@ -15,9 +15,9 @@
 #include "app/CommandIds.h"
 #include "app/MainViewAdapter.h"
 #include "settings/ProfileValues.h"
-#include "view_test_support.h"
+#include "support/ViewFixture.h"
 
-using viewtest::ViewFixture;
+using quorvel::test::ViewFixture;
 
 namespace {
 
@@ -253,11 +253,11 @@ void MainViewTest::elapsedTimeText() {
     QTRY_COMPARE(lastText(), QStringLiteral("Time: 61,00sec"));
 
     // The send's closing report stops the count: no tick is left to come.
-    QTRY_COMPARE(int(f.ui.reports().size()), 1);
-    QCOMPARE(f.ui.reports().front().kind, quorvel::SendReport::Kind::NotConfirmed);
+    QTRY_COMPARE(int(f.ui.sendReports().size()), 1);
+    QCOMPARE(f.ui.sendReports().front().kind, quorvel::SendReport::Kind::NotConfirmed);
     auto* timer = view.findChild<QTimer*>(QStringLiteral("elapsedTimer"));
     QVERIFY(timer);
-    view.stopElapsedTimer(f.ui.reports().front().requestId);
+    view.stopElapsedTimer(f.ui.sendReports().front().requestId);
     QVERIFY(!timer->isActive());
     QCoreApplication::processEvents();
     const int emitted = int(elapsed.count());
@@ -276,15 +276,15 @@ void MainViewTest::earlierSendsReportKeepsTheLaterSendTimed() {
     // Nothing listens on port 1 of this machine: each send fails fast.
     f.control<QComboBox>("destinationCombo")->setEditText(QStringLiteral("127.0.0.1:1"));
     view.send();
-    QTRY_COMPARE(int(f.ui.reports().size()), 1);
-    const quorvel::SendRequestId first = f.ui.reports().front().requestId;
+    QTRY_COMPARE(int(f.ui.sendReports().size()), 1);
+    const quorvel::SendRequestId first = f.ui.sendReports().front().requestId;
 
     view.send();
     QVERIFY(timer->isActive());
     view.stopElapsedTimer(first);
     QVERIFY(timer->isActive());
-    QTRY_COMPARE(int(f.ui.reports().size()), 2);
-    const quorvel::SendRequestId second = f.ui.reports().back().requestId;
+    QTRY_COMPARE(int(f.ui.sendReports().size()), 2);
+    const quorvel::SendRequestId second = f.ui.sendReports().back().requestId;
     QVERIFY(second != first);
     view.stopElapsedTimer(second);
     QVERIFY(!timer->isActive());

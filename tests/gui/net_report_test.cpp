@@ -1,6 +1,7 @@
 // Reports of the network workers as the user sees them, and the way the workers' calls
 // reach the GUI thread.
-#include "frame_test_support.h"
+#include "support/FrameFixture.h"
+#include "support/LoopbackReceiver.h"
 
 #include "app/CommandIds.h"
 #include "app/InvalidAddressesDialog.h"
@@ -21,8 +22,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 
@@ -30,7 +29,9 @@
 #include <thread>
 
 using namespace quorvel;
-using frametest::FrameEnv;
+using quorvel::test::FrameFixture;
+using quorvel::test::LoopbackReceiver;
+using quorvel::test::ReceiverBehaviour;
 using Icon = AppMessageBox::Icon;
 
 namespace {
@@ -128,7 +129,7 @@ void NetReportTest::listenerReport() {
     QFETCH(int, icon);
     QFETCH(QString, pane0);
 
-    FrameEnv env;
+    FrameFixture env;
     env.create();
     if (afterExit)
         env.frame->commandAction(command::Exit)->trigger();
@@ -192,7 +193,7 @@ void NetReportTest::sendReport() {
     QFETCH(QStringList, sounds);
     QFETCH(int, dragEnds);
 
-    FrameEnv env;
+    FrameFixture env;
     env.create();
     settings::DisplaySendOK.write(env.profile, displaySendOk);
     if (afterExit)
@@ -223,7 +224,7 @@ void NetReportTest::invalidAddressesDialog() {
     for (const bool afterExit : {false, true}) {
         AppMessageBox::resetTestState();
         m_sounds.clear();
-        FrameEnv env;
+        FrameFixture env;
         env.create();
         if (afterExit)
             env.frame->OnExit();
@@ -255,7 +256,7 @@ void NetReportTest::invalidAddressesDialog() {
 void NetReportTest::incompatibleReceiverIsToldWithTheList() {
     const QString incompatible = QStringLiteral("Incompatible type of remote receive program!\r\n"
                                                 "Remote user accepted your message, but may be with some errors!");
-    FrameEnv env;
+    FrameFixture env;
     env.create();
     env.ui.sendReport(SendReport{SendReport::Kind::NotConfirmed, 1, {"pc1", "pc2"}, true});
     QTRY_COMPARE(AppMessageBox::shown().size(), 1);
@@ -288,25 +289,14 @@ void NetReportTest::lateReceiverBringsNoSecondBox_data() {
 void NetReportTest::lateReceiverBringsNoSecondBox() {
     QFETCH(QByteArray, reply);
     constexpr int kBudgetMs = 300;
-    QTcpServer receiver;
-    QVERIFY(receiver.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
-    bool answered = false;
-    connect(&receiver, &QTcpServer::newConnection, this, [&] {
-        QTcpSocket* socket = receiver.nextPendingConnection();
-        connect(socket, &QTcpSocket::readyRead, socket, [&, socket] {
-            if (!socket->readAll().endsWith("/$7") || reply.isEmpty())
-                return;
-            QTimer::singleShot(3 * kBudgetMs, socket, [&, socket] {
-                socket->write(reply);
-                socket->disconnectFromHost();
-                answered = true;
-            });
-        });
-    });
-    FrameEnv env;
+    LoopbackReceiver receiver(reply.isEmpty()
+                                  ? ReceiverBehaviour::holding()
+                                  : ReceiverBehaviour::replyingAfter(std::chrono::milliseconds(3 * kBudgetMs),
+                                                                     reply.toStdString()));
+    FrameFixture env;
     env.create();
     (new CSendThread(env.ui, CSendThread::Mode::Reporting, "Bob/127.0.0.1", "Ann/$0Hi/$1pc1/$2/$4/$7",
-                     receiver.serverPort(), kBudgetMs))
+                     receiver.port(), kBudgetMs))
         ->start();
 
     QTRY_COMPARE(AppMessageBox::shown().size(), 1);
@@ -315,7 +305,7 @@ void NetReportTest::lateReceiverBringsNoSecondBox() {
              QStringLiteral("The following addresse(s) possibly invalid\r\nor host(s) not respond:\r\nBob/127.0.0.1"));
     QTRY_COMPARE(WorkerThread::running(), 0);
     if (!reply.isEmpty())
-        QTRY_VERIFY(answered);
+        QTRY_COMPARE(receiver.answers(), 1);
     QCoreApplication::processEvents();
     QCOMPARE(AppMessageBox::shown().size(), 1);
     QCOMPARE(env.frame->paneText(0), QStringLiteral("Message has NOT been send to some host!"));
@@ -324,11 +314,10 @@ void NetReportTest::lateReceiverBringsNoSecondBox() {
 // The elapsed time counts the send under way: the report of an earlier send that comes in
 // after a later send started leaves the later one's count running.
 void NetReportTest::lateReportOfAnEarlierSendLeavesTheLaterOneTimed() {
-    // Takes connections and never answers: a send to it ends with its budget.
-    QTcpServer silent;
-    QVERIFY(silent.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
-    FrameEnv env;
-    settings::TcpPort.write(env.profile, silent.serverPort());
+    // Takes the record and never answers: a send to it ends with its budget.
+    LoopbackReceiver silent(ReceiverBehaviour::holding());
+    FrameFixture env;
+    settings::TcpPort.write(env.profile, silent.port());
     settings::Delay.write(env.profile, 2000);
     env.frame = std::make_unique<CMainFrame>(env.profile, env.ui);
     env.frame->setListenerStarter([] { return std::shared_ptr<ReceiveThreadControl>(); });
@@ -361,7 +350,7 @@ void NetReportTest::lateReportOfAnEarlierSendLeavesTheLaterOneTimed() {
 }
 
 void NetReportTest::reportsFromAWorkerArriveAsCopies() {
-    FrameEnv env;
+    FrameFixture env;
     env.create();
     std::thread worker([&] {
         std::string text = "7777";
@@ -379,7 +368,7 @@ void NetReportTest::reportsFromAWorkerArriveAsCopies() {
 }
 
 void NetReportTest::workerBoxWaitsForTheUser() {
-    FrameEnv env;
+    FrameFixture env;
     env.create();
     std::atomic<bool> returned{false};
     std::thread worker([&] {
@@ -394,22 +383,25 @@ void NetReportTest::workerBoxWaitsForTheUser() {
 }
 
 void NetReportTest::boxOnTheGuiThreadDoesNotDeadlock() {
-    FrameEnv env;
+    FrameFixture env;
     env.create();
     env.ui.messageBox("shown at once");
     QCOMPARE(AppMessageBox::shown().size(), 1);
 }
 
 void NetReportTest::closingReleasesWaitingWorkers() {
-    FrameEnv env;
+    FrameFixture env;
     env.create();
     std::atomic<bool> returned{false};
     std::thread worker([&] {
         env.ui.messageBox("never shown");
         returned = true;
     });
-    // The GUI thread does not serve events here: the box stays queued until close.
-    QTest::qSleep(50);
+    // The GUI thread serves no events here: once the worker waits for its box, only
+    // close() can release it.
+    for (int i = 0; i < 5000 && env.ui.waitingWorkers() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    QCOMPARE(env.ui.waitingWorkers(), 1);
     QVERIFY(!returned);
     env.ui.close();
     worker.join();

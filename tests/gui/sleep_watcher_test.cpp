@@ -2,7 +2,7 @@
 // suspend and resume with PrepareForSleep, and the main frame wired to the watcher as the
 // application wires it stops its listener and starts a new one. Without a bus the
 // watcher stays silent.
-#include "frame_test_support.h"
+#include "support/FrameFixture.h"
 
 #include "app/MainFrame.h"
 #include "app/QuorvelApplication.h"
@@ -22,7 +22,7 @@
 #include <QTest>
 
 using namespace quorvel;
-using frametest::FrameEnv;
+using quorvel::test::FrameFixture;
 
 namespace {
 
@@ -215,7 +215,7 @@ void SleepWatcherTest::frameStopsAndRestartsItsListener() {
     BusConnection watcherBus(address, QStringLiteral("watcher"));
     QVERIFY(ownLogindName(*logind));
 
-    FrameEnv env;
+    FrameFixture env;
     env.create();
     env.frame->setListenerStarter([&] { return CReceiveThread::start(env.ui, 0); });
     SleepWatcher watcher(*watcherBus);
@@ -248,7 +248,7 @@ void SleepWatcherTest::silentWithoutBus_data() {
 
 void SleepWatcherTest::silentWithoutBus() {
     QFETCH(bool, defaultBus);
-    FrameEnv env;
+    FrameFixture env;
     env.create();
     int started = 0;
     env.frame->setListenerStarter([&] {

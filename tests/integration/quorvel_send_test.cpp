@@ -1,19 +1,12 @@
 // The command-line sender against a receiver on 127.0.0.1: exit status, the exact record
 // bytes, the list of unconfirmed addresses and the use of the user's settings.
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sqlite3.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <QByteArray>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -21,38 +14,20 @@
 
 #include "platform/ProfileStore.h"
 #include "settings/ProfileValues.h"
+#include "support/LoopbackReceiver.h"
 
 namespace {
 
-// Reads each record up to its terminator and answers with the byte count, or with a
-// given reply.
-class Receiver : public QObject {
-public:
-    explicit Receiver(QByteArray reply = {}) : m_reply(std::move(reply)) {
-        QVERIFY(m_server.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-                auto text = std::make_shared<QByteArray>();
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket, text] {
-                    text->append(socket->readAll());
-                    if (text->endsWith("/$7") || text->endsWith("/$4\n")) {
-                        records.append(*text);
-                        socket->write(m_reply.isEmpty() ? QByteArray::number(text->size()) : m_reply);
-                        socket->disconnectFromHost();
-                    }
-                });
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-    }
-    int port() const { return m_server.serverPort(); }
+using quorvel::test::LoopbackReceiver;
+using quorvel::test::ReceiverBehaviour;
 
+// The records a receiver has read, in order.
+QList<QByteArray> recordsOf(const LoopbackReceiver& receiver) {
     QList<QByteArray> records;
-
-private:
-    QTcpServer m_server;
-    QByteArray m_reply;
-};
+    for (const std::string& record : receiver.records())
+        records.append(QByteArray::fromStdString(record));
+    return records;
+}
 
 struct Run {
     int exitCode = -1;
@@ -104,10 +79,7 @@ Run QuorvelSendTest::run(const QStringList& arguments, const QByteArray& input) 
         return {};
     process.write(input);
     process.closeWriteChannel();
-    // The receiver lives on this thread: keep its event loop running while the sender works.
-    QDeadlineTimer deadline(30000);
-    while (process.state() != QProcess::NotRunning && !deadline.hasExpired())
-        QTest::qWait(5);
+    process.waitForFinished(30000);
     Run result;
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     result.out = process.readAllStandardOutput();
@@ -116,7 +88,7 @@ Run QuorvelSendTest::run(const QStringList& arguments, const QByteArray& input) 
 }
 
 void QuorvelSendTest::sendsTheRecordOfTheSendCommand() {
-    Receiver receiver;
+    LoopbackReceiver receiver;
     const QStringList arguments{QStringLiteral("--port"),        QString::number(receiver.port()),
                                 QStringLiteral("--full-name"),   QStringLiteral("Ann Example"),
                                 QStringLiteral("--system-name"), QStringLiteral("ann-pc"),
@@ -131,35 +103,35 @@ void QuorvelSendTest::sendsTheRecordOfTheSendCommand() {
     const QByteArray expected =
         "Ann Example/$0Message from Ann Example to 127.0.0.1;Bob/127.0.0.1:x.\r\n\r\nHello\r\nthere\r\n-- Ann"
         "/$1ann-pc/$2Test QuorvelMessenger now!/$30/$4ann@example.org/$7";
-    QCOMPARE(receiver.records, (QList<QByteArray>{expected, expected}));
+    QCOMPARE(recordsOf(receiver), (QList<QByteArray>{expected, expected}));
 }
 
 void QuorvelSendTest::readsTheTextFromStandardInput() {
-    Receiver receiver;
+    LoopbackReceiver receiver;
     const Run result = run({QStringLiteral("-p"), QString::number(receiver.port()), QStringLiteral("--full-name"),
                             QStringLiteral("Ann"), QStringLiteral("--system-name"), QStringLiteral("ann-pc"),
                             QStringLiteral("--signature"), QString(), QStringLiteral("--mail"), QString(),
                             QStringLiteral("Bob/127.0.0.1")},
                            "Hi\nall\n");
     QCOMPARE(result.exitCode, 0);
-    QCOMPARE(receiver.records,
+    QCOMPARE(recordsOf(receiver),
              (QList<QByteArray>{"Ann/$0Message from Ann to Bob/127.0.0.1.\r\n\r\nHi\r\nall"
                                 "/$1ann-pc/$2Test QuorvelMessenger now!/$30/$4/$7"}));
 }
 
 void QuorvelSendTest::listsUnconfirmedAddressesSorted() {
-    Receiver receiver;  // on 127.0.0.1 only: the same port on 127.0.0.2 and .3 refuses
+    LoopbackReceiver receiver;  // on 127.0.0.1 only: the same port on 127.0.0.2 and .3 refuses
     const Run result = run({QStringLiteral("-p"), QString::number(receiver.port()), QStringLiteral("-m"),
                             QStringLiteral("Hi"), QStringLiteral("zed/127.0.0.3"), QStringLiteral("127.0.0.1"),
                             QStringLiteral("127.0.0.2")});
     QCOMPARE(result.exitCode, 1);
     QCOMPARE(result.out, QByteArray("127.0.0.2\nzed/127.0.0.3\n"));
     QVERIFY2(result.err.contains("2 host(s) not found!"), result.err.constData());
-    QCOMPARE(receiver.records.size(), 1);
+    QCOMPARE(recordsOf(receiver).size(), 1);
 }
 
 void QuorvelSendTest::wrongAcknowledgementIsReported() {
-    Receiver receiver("3");
+    LoopbackReceiver receiver(ReceiverBehaviour::replying("3"));
     const Run result =
         run({QStringLiteral("-p"), QString::number(receiver.port()), QStringLiteral("-m"), QStringLiteral("Hi"),
              QStringLiteral("Eve/127.0.0.1")});
@@ -169,35 +141,26 @@ void QuorvelSendTest::wrongAcknowledgementIsReported() {
 }
 
 void QuorvelSendTest::quietReceiverHoldsItNoLongerThanTheBudget_data() {
+    QTest::addColumn<bool>("reads");
     QTest::addColumn<int>("textBytes");
-    QTest::newRow("takes the record, never answers") << 100;
-    QTest::newRow("never reads a long text") << 300 * 1024;
+    QTest::newRow("takes the record, never answers") << true << 100;
+    QTest::newRow("never reads a long text") << false << 300 * 1024;
 }
 
 // A receiver that takes the connection and then keeps quiet (no answer, or not even
 // reading) is reported when the budget is over, and the sender exits then.
 void QuorvelSendTest::quietReceiverHoldsItNoLongerThanTheBudget() {
+    QFETCH(bool, reads);
     QFETCH(int, textBytes);
-    // Listens and never accepts: the system completes connections and takes what fits in
-    // a small receive buffer, and nothing ever answers.
-    const int quiet = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int smallest = 1;
-    ::setsockopt(quiet, SOL_SOCKET, SO_RCVBUF, &smallest, sizeof smallest);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    QVERIFY(::bind(quiet, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(quiet, 8) == 0);
-    QVERIFY(::getsockname(quiet, reinterpret_cast<sockaddr*>(&address), &length) == 0);
+    LoopbackReceiver quiet(reads ? ReceiverBehaviour::holding() : ReceiverBehaviour::notReading());
 
     constexpr int kBudgetMs = 500;
     QElapsedTimer clock;
     clock.start();
-    const Run result = run({QStringLiteral("-p"), QString::number(ntohs(address.sin_port)), QStringLiteral("-d"),
+    const Run result = run({QStringLiteral("-p"), QString::number(quiet.port()), QStringLiteral("-d"),
                             QString::number(kBudgetMs), QStringLiteral("Bob/127.0.0.1")},
                            QByteArray(textBytes, 'x'));
     const qint64 took = clock.elapsed();
-    ::close(quiet);
     QCOMPARE(result.exitCode, 1);
     QCOMPARE(result.out, QByteArray("Bob/127.0.0.1\n"));
     QVERIFY2(!result.err.contains("Incompatible"), result.err.constData());
@@ -205,14 +168,14 @@ void QuorvelSendTest::quietReceiverHoldsItNoLongerThanTheBudget() {
 }
 
 void QuorvelSendTest::textLargerThanAReceiverTakesIsRefused() {
-    Receiver receiver;
+    LoopbackReceiver receiver;
     const Run result = run({QStringLiteral("-p"), QString::number(receiver.port()), QStringLiteral("127.0.0.1")},
                            QByteArray(1100 * 1024, 'x'));
     QCOMPARE(result.exitCode, 2);
     QVERIFY2(result.err.contains("too large"), result.err.constData());
     QVERIFY2(result.err.contains("1048576 bytes"), result.err.constData());
     QCOMPARE(result.out, QByteArray());
-    QVERIFY(receiver.records.isEmpty());
+    QVERIFY(recordsOf(receiver).isEmpty());
 }
 
 void QuorvelSendTest::usageErrors_data() {
@@ -256,7 +219,7 @@ void QuorvelSendTest::helpExplains() {
 }
 
 void QuorvelSendTest::takesTheSenderFromTheProfile() {
-    Receiver receiver;
+    LoopbackReceiver receiver;
     {
         auto store = quorvel::ProfileStore::open(
             m_home->filePath(QStringLiteral(".config/QuorvelMessenger/registry.db")).toStdString());
@@ -270,7 +233,7 @@ void QuorvelSendTest::takesTheSenderFromTheProfile() {
     }
     const Run result = run({QStringLiteral("-m"), QStringLiteral("Hi"), QStringLiteral("127.0.0.1")});
     QCOMPARE(result.exitCode, 0);
-    QCOMPARE(receiver.records,
+    QCOMPARE(recordsOf(receiver),
              (QList<QByteArray>{"Carol Example/$0Message from Carol Example to 127.0.0.1.\r\n\r\nHi\r\nCarol"
                                 "/$1carol-pc/$2Test QuorvelMessenger now!/$30/$4carol@example.org/$7"}));
 }
@@ -278,7 +241,7 @@ void QuorvelSendTest::takesTheSenderFromTheProfile() {
 // The settings are only read: another copy of the program in the middle of a write (its
 // write lock held) does not keep the sender from them.
 void QuorvelSendTest::readsTheProfileWhileAnotherCopyWritesIt() {
-    Receiver receiver;
+    LoopbackReceiver receiver;
     const QString path = m_home->filePath(QStringLiteral(".config/QuorvelMessenger/registry.db"));
     {
         auto store = quorvel::ProfileStore::open(path.toStdString());
@@ -295,18 +258,18 @@ void QuorvelSendTest::readsTheProfileWhileAnotherCopyWritesIt() {
     sqlite3_close(writer);
     QCOMPARE(result.exitCode, 0);
     QVERIFY2(!result.err.contains("cannot read the settings"), result.err.constData());
-    QCOMPARE(receiver.records.size(), 1);
-    QVERIFY(receiver.records[0].contains("/$1carol-pc/$2"));
+    QCOMPARE(recordsOf(receiver).size(), 1);
+    QVERIFY(recordsOf(receiver)[0].contains("/$1carol-pc/$2"));
 }
 
 void QuorvelSendTest::worksWithoutAProfileAndCreatesNone() {
-    Receiver receiver;
+    LoopbackReceiver receiver;
     const Run result = run({QStringLiteral("-p"), QString::number(receiver.port()), QStringLiteral("-m"),
                             QStringLiteral("Hi"), QStringLiteral("127.0.0.1")});
     QCOMPARE(result.exitCode, 0);
-    QCOMPARE(receiver.records.size(), 1);
+    QCOMPARE(recordsOf(receiver).size(), 1);
     // The sender name falls back to this machine's name, never to nothing.
-    QVERIFY(receiver.records[0].contains("/$1" + QSysInfo::machineHostName().toUtf8() + "/$2"));
+    QVERIFY(recordsOf(receiver)[0].contains("/$1" + QSysInfo::machineHostName().toUtf8() + "/$2"));
     QVERIFY(!QFile::exists(m_home->filePath(QStringLiteral(".config/QuorvelMessenger/registry.db"))));
 }
 

@@ -15,7 +15,7 @@
 
 #include <memory>
 
-namespace frametest {
+namespace quorvel::test {
 
 // A view that handles the group commands and records what the frame asks of it.
 class RecordingView final : public quorvel::FrameView {
@@ -46,7 +46,7 @@ private:
 };
 
 // A fresh profile and port; create() builds the frame around a recording view.
-struct FrameEnv {
+struct FrameFixture {
     QTemporaryDir dir;
     std::unique_ptr<quorvel::ProfileStore> store =
         quorvel::ProfileStore::open((dir.path() + QStringLiteral("/registry.db")).toStdString());
@@ -66,4 +66,4 @@ struct FrameEnv {
     }
 };
 
-}  // namespace frametest
+}  // namespace quorvel::test

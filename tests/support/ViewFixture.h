@@ -1,7 +1,7 @@
 #pragma once
 // What the main view tests share: a settings store of their own, a clock the test moves,
-// a UI port that records the workers' reports, and the view built on them with message
-// boxes and sounds recorded instead of shown or played.
+// a UI port that records the workers' reports (RecordingUiPort.h), and the view built on
+// them with message boxes and sounds recorded instead of shown or played.
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -10,50 +10,23 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
-#include <string>
-#include <utility>
-#include <vector>
 
 #include "platform/AppMessageBox.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/ProfileStore.h"
 #include "platform/Sound.h"
-#include "platform/UiPort.h"
 #include "platform/WorkerThread.h"
+#include "support/RecordingUiPort.h"
 #include "view/MainView.h"
 
-namespace viewtest {
+namespace quorvel::test {
 
 class FakeClock final : public quorvel::Clock {
 public:
     std::int64_t tickMs() const override { return tick.load(); }
     std::time_t now() const override { return 1700000000; }
     std::atomic<std::int64_t> tick{500000};
-};
-
-// Workers call it from their own threads.
-class RecordingUiPort final : public quorvel::UiPort {
-public:
-    bool incomingMessage(const quorvel::IncomingMessage&, bool) override { return true; }
-    void netReport(int, const std::string&) override {}
-    void sendReport(const quorvel::SendReport& report) override {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_reports.push_back(report);
-    }
-    void statusText(const std::string&) override {}
-    void messageBox(const std::string&) override {}
-
-    // The sends' closing reports, in the order they came.
-    std::vector<quorvel::SendReport> reports() const {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_reports;
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    std::vector<quorvel::SendReport> m_reports;
 };
 
 // A fresh store, a fresh data folder and a view on them; the view is built by makeView()
@@ -108,4 +81,4 @@ public:
     std::unique_ptr<CZx20View> view;
 };
 
-}  // namespace viewtest
+}  // namespace quorvel::test
