@@ -368,7 +368,7 @@ TEST_F(DeliveryTest, ListenerConfirmsTheLargestRecordThatMayBeSent) {
     ASSERT_NE(listener->port(), 0);
     const std::size_t frame = wire::encode("", "", "", "").size();
     const std::string largest = wire::encode("", std::string(wire::kMaxRecordBytes - frame, 'x'), "", "");
-    ASSERT_EQ(largest.size(), wire::kMaxRecordBytes);
+    ASSERT_EQ(largest.size(), 1048576u);
     start(new CSendThread(ui, CSendThread::Mode::Reporting, "127.0.0.1", largest, listener->port(), 10000));
     EXPECT_EQ(finalReport(), allConfirmed());
     listener->requestStop();

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +27,90 @@ std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
+
+// Counts, at the file layer under every connection opened while it is registered, the
+// write-ahead journals opened and the syncs of them: what a commit asks the disk to keep
+// before it is reported done. Forwards everything to the system's default file layer.
+class SyncCountingFiles {
+public:
+    SyncCountingFiles() {
+        s_real = sqlite3_vfs_find(nullptr);
+        s_vfs = *s_real;
+        s_vfs.zName = "sync-counting";
+        s_vfs.szOsFile = static_cast<int>(sizeof(File)) + s_real->szOsFile;
+        s_vfs.xOpen = open;
+        s_vfs.pNext = nullptr;
+        s_walOpens = 0;
+        s_walSyncs = 0;
+        sqlite3_vfs_register(&s_vfs, 1);
+    }
+    ~SyncCountingFiles() { sqlite3_vfs_unregister(&s_vfs); }
+    SyncCountingFiles(const SyncCountingFiles&) = delete;
+    SyncCountingFiles& operator=(const SyncCountingFiles&) = delete;
+
+    int walOpens() const { return s_walOpens; }
+    int walSyncs() const { return s_walSyncs; }
+
+private:
+    // The counting layer's part of an open file; the real layer's part follows it.
+    struct File {
+        sqlite3_file base;
+        bool wal;
+        sqlite3_file* real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
+    };
+    static sqlite3_file* real(sqlite3_file* file) { return reinterpret_cast<File*>(file)->real(); }
+
+    static int open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
+        auto* f = reinterpret_cast<File*>(file);
+        f->base.pMethods = nullptr;
+        f->wal = (flags & SQLITE_OPEN_WAL) != 0;
+        const int rc = s_real->xOpen(s_real, name, f->real(), flags, outFlags);
+        if (f->real()->pMethods) {
+            f->base.pMethods = &kMethods;
+            s_walOpens += f->wal ? 1 : 0;
+        }
+        return rc;
+    }
+    static int sync(sqlite3_file* file, int flags) {
+        s_walSyncs += reinterpret_cast<File*>(file)->wal ? 1 : 0;
+        return real(file)->pMethods->xSync(real(file), flags);
+    }
+
+    static constexpr sqlite3_io_methods kMethods = {
+        3,
+        [](sqlite3_file* f) { return real(f)->pMethods->xClose(real(f)); },
+        [](sqlite3_file* f, void* b, int n, sqlite3_int64 o) { return real(f)->pMethods->xRead(real(f), b, n, o); },
+        [](sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
+            return real(f)->pMethods->xWrite(real(f), b, n, o);
+        },
+        [](sqlite3_file* f, sqlite3_int64 size) { return real(f)->pMethods->xTruncate(real(f), size); },
+        sync,
+        [](sqlite3_file* f, sqlite3_int64* size) { return real(f)->pMethods->xFileSize(real(f), size); },
+        [](sqlite3_file* f, int lock) { return real(f)->pMethods->xLock(real(f), lock); },
+        [](sqlite3_file* f, int lock) { return real(f)->pMethods->xUnlock(real(f), lock); },
+        [](sqlite3_file* f, int* out) { return real(f)->pMethods->xCheckReservedLock(real(f), out); },
+        [](sqlite3_file* f, int op, void* arg) { return real(f)->pMethods->xFileControl(real(f), op, arg); },
+        [](sqlite3_file* f) { return real(f)->pMethods->xSectorSize(real(f)); },
+        [](sqlite3_file* f) { return real(f)->pMethods->xDeviceCharacteristics(real(f)); },
+        [](sqlite3_file* f, int page, int size, int extend, void volatile** out) {
+            return real(f)->pMethods->xShmMap(real(f), page, size, extend, out);
+        },
+        [](sqlite3_file* f, int offset, int n, int flags) {
+            return real(f)->pMethods->xShmLock(real(f), offset, n, flags);
+        },
+        [](sqlite3_file* f) { real(f)->pMethods->xShmBarrier(real(f)); },
+        [](sqlite3_file* f, int remove) { return real(f)->pMethods->xShmUnmap(real(f), remove); },
+        [](sqlite3_file* f, sqlite3_int64 o, int n, void** out) {
+            return real(f)->pMethods->xFetch(real(f), o, n, out);
+        },
+        [](sqlite3_file* f, sqlite3_int64 o, void* p) { return real(f)->pMethods->xUnfetch(real(f), o, p); },
+    };
+
+    static inline sqlite3_vfs* s_real = nullptr;
+    static inline sqlite3_vfs s_vfs{};
+    static inline std::atomic<int> s_walOpens{0};
+    static inline std::atomic<int> s_walSyncs{0};
+};
 
 class ProfileStoreTest : public ::testing::Test {
 protected:
@@ -581,6 +666,28 @@ TEST_F(ProfileStoreTest, ProcessesOpeningANewStoreAtOnceAllSucceed) {
     m_store = ProfileStore::open(m_path);
     ASSERT_TRUE(m_store);
     EXPECT_EQ(m_store->valueCount("Start"), static_cast<std::size_t>(kProcesses));
+}
+
+// A write reported done has reached the disk: the store journals ahead of its file and
+// has the journal synced at every commit, before the write returns. Counted at the file
+// layer, so a store that stops flushing (synchronous writes off or relaxed, another
+// journal) fails here, where a killed process alone would not show it.
+TEST_F(ProfileStoreTest, EveryWriteSyncsItsJournalBeforeItIsReportedDone) {
+    m_store.reset();
+    SyncCountingFiles disk;
+    m_store = ProfileStore::open(m_path);
+    ASSERT_TRUE(m_store);
+    EXPECT_GE(disk.walOpens(), 1) << "the store keeps no write-ahead journal";
+    for (int i = 0; i < 5; ++i) {
+        const int before = disk.walSyncs();
+        ASSERT_TRUE(m_store->writeDword("Durable", "v" + std::to_string(i), static_cast<std::uint32_t>(i)));
+        EXPECT_GT(disk.walSyncs(), before) << "write " << i << " was reported done before it reached the disk";
+    }
+    const int before = disk.walSyncs();
+    ASSERT_TRUE(m_store->transaction(
+        [&] { return m_store->writeDword("Durable", "a", 1) && m_store->writeDword("Durable", "b", 2); }));
+    EXPECT_GT(disk.walSyncs(), before) << "a transaction was reported done before it reached the disk";
+    m_store.reset();  // closed while the counting layer is still there
 }
 
 // A write reported done is on disk: a process killed right after it loses nothing.

@@ -181,8 +181,8 @@ void FrameTest::placementIsReadAndBounded() {
     env.create();
     QCOMPARE(env.frame->pos(), QPoint(30, 40));
     // The least window holds what it did on the desktop it was drawn for.
-    QCOMPARE(env.frame->minimumWidth(), fontscale::width(CMainFrame::kMinWidth));
-    QVERIFY(env.frame->minimumHeight() >= fontscale::height(CMainFrame::kMinHeight));
+    QCOMPARE(env.frame->minimumWidth(), fontscale::width(305));
+    QVERIFY(env.frame->minimumHeight() >= fontscale::height(185));
     QCOMPARE(env.frame->size(), QSize(env.frame->minimumWidth(), 500));
 }
 
@@ -281,7 +281,7 @@ void FrameTest::trayMenu() {
 
     // The tip is cut to what the notification area takes.
     env.frame->tray().setTip(QString(100, QLatin1Char('x')));
-    QCOMPARE(env.frame->tray().tip().size(), TrayController::kMaxTipLength);
+    QCOMPARE(env.frame->tray().tip().size(), 63);
 }
 
 // A copy whose port is taken cannot receive: its tray tip says so, and why, until a

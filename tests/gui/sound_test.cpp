@@ -91,7 +91,7 @@ void SoundTest::floodOfArrivalsLeavesStandardErrorClean() {
             Sound::playFile(m_wav);
             // Now and then a minute passes, so the output is tried again.
             if (i % 100 == 99)
-                clock.tick += Sound::kRetryAfterMs;
+                clock.tick += 60'000;
         }
         Sound::playEvent(QStringLiteral(".Default"));
     });
@@ -111,7 +111,7 @@ void SoundTest::failedOutputIsLeftAloneForAMinute() {
         Sound::playFile(m_wav);
     Sound::playEvent(QStringLiteral("MailBeep"));
     QCOMPARE(Sound::libraryRequests(), before + 1);
-    clock.tick += Sound::kRetryAfterMs - 1;
+    clock.tick += 60'000 - 1;
     Sound::playFile(m_wav);
     QCOMPARE(Sound::libraryRequests(), before + 1);
     clock.tick += 1;
