@@ -2,6 +2,7 @@
 // and the end, driven with real listeners on loopback ports the system picks.
 #include "net/ListenerLifetime.h"
 #include "net/ReceiveThread.h"
+#include "platform/WorkerThread.h"
 #include "support/RecordingUiPort.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,8 @@ struct Fixture {
         lifetime.end();
         for (const auto& listener : started)
             listener->waitForEnd(kWaitMs);
+        // The listeners' threads are joined before the next test, so none outlives its test.
+        quorvel::WorkerThread::waitForAll(kWaitMs);
     }
 };
 
