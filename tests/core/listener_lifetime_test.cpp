@@ -149,6 +149,7 @@ TEST(ListenerLifetime, ItsEndStopsTheListenerWithoutWaiting) {
     EXPECT_EQ(none.listener(), nullptr);
     EXPECT_FALSE(none.dropEnded());
     none.suspend();
+    quorvel::WorkerThread::waitForAll(kWaitMs);  // joins the ended listener's thread
 }
 
 }  // namespace
