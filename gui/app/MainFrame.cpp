@@ -1,5 +1,6 @@
 #include "app/MainFrame.h"
 
+#include "addressbook/AddressBookStore.h"
 #include "app/AboutBox.h"
 #include "app/CommandIds.h"
 #include "app/CommandTable.h"
@@ -31,7 +32,6 @@ namespace quorvel {
 namespace {
 
 constexpr int kTimePaneWidth = 90;
-const char* const kJunkSenders = "Junk Senders";
 
 }  // namespace
 
@@ -202,15 +202,13 @@ void CMainFrame::RebuildAddSenderMenu() {
         m_addSenderMenu->removeAction(items[i]);
         delete items[i];
     }
-    const std::vector<std::string> groups = m_profile.store().subkeys(Profile::keyOf("AddressBook"));
+    const DestinationSnapshot destinations = AddressBookStore(m_profile).ReadDestinations();
     bool separated = false;
-    for (std::size_t i = 0; i < groups.size(); ++i) {
-        const int id = command::FirstGroup + static_cast<int>(i);
+    for (const AddSenderGroup& group : destinations.addSenderGroups()) {
+        const int id = command::FirstGroup + group.index;
         if (id > command::LastGroup)
             break;
-        const QString name = QtUiPort::toText(groups[i]);
-        if (name.compare(QLatin1String(kJunkSenders), Qt::CaseInsensitive) == 0)
-            continue;
+        const QString name = QtUiPort::toText(group.name);
         if (!separated) {
             m_addSenderMenu->addSeparator();
             separated = true;
