@@ -24,10 +24,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "net/SendThread.h"
-#include "net/WireFormat.h"
-#include "platform/Socket.h"
-#include "platform/WorkerThread.h"
+#include "core/net/SendThread.h"
+#include "core/net/WireFormat.h"
+#include "core/platform/Socket.h"
+#include "core/platform/WorkerThread.h"
 
 using namespace quorvel;
 using Steady = std::chrono::steady_clock;

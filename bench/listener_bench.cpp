@@ -11,13 +11,13 @@
 // and 10 trickling connections are open, against the same without them; goal: at most 3x.
 //
 //   listener_bench [milliseconds per slice, default 50]
-#include "net/ReceiveThread.h"
-#include "net/WireFormat.h"
-#include "platform/Paths.h"
-#include "platform/ProfileStore.h"
-#include "platform/QtUiPort.h"
-#include "platform/Socket.h"
-#include "view/MainView.h"
+#include "core/net/ReceiveThread.h"
+#include "core/net/WireFormat.h"
+#include "core/platform/Paths.h"
+#include "core/platform/ProfileStore.h"
+#include "gui/desktop/QtUiPort.h"
+#include "core/platform/Socket.h"
+#include "gui/view/MainView.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "addressbook/AddressBookStore.h"
+#include "core/addressbook/AddressBookStore.h"
 
-#include "messages/CopyFiles.h"
+#include "core/messages/CopyFiles.h"
 
 #include <stdio.h>
 #include <unistd.h>

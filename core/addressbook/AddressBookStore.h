@@ -15,9 +15,9 @@
 // made by one window is seen by the next read anywhere. A group argument that is empty or
 // equals "Outside Any Group" means the root level. Writers return false when they refused
 // the input or the store failed; the store then holds what it held before.
-#include "addressbook/DestinationSnapshot.h"
-#include "platform/Paths.h"
-#include "platform/ProfileStore.h"
+#include "core/addressbook/DestinationSnapshot.h"
+#include "core/platform/Paths.h"
+#include "core/platform/ProfileStore.h"
 
 #include <cstddef>
 #include <functional>

@@ -1,7 +1,7 @@
-#include "addressbook/DestinationSnapshot.h"
+#include "core/addressbook/DestinationSnapshot.h"
 
-#include "addressbook/AddressBookStore.h"
-#include "messages/CopyFiles.h"
+#include "core/addressbook/AddressBookStore.h"
+#include "core/messages/CopyFiles.h"
 
 namespace quorvel {
 namespace {

@@ -5,7 +5,7 @@
 // it keeps the user's text until it is sent or emptied again.
 #include <string_view>
 
-#include "messages/MessageBody.h"
+#include "core/messages/MessageBody.h"
 
 namespace quorvel {
 

@@ -1,4 +1,4 @@
-#include "messages/CopyFiles.h"
+#include "core/messages/CopyFiles.h"
 
 #include <fcntl.h>
 #include <unistd.h>

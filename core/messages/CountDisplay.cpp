@@ -1,4 +1,4 @@
-#include "messages/CountDisplay.h"
+#include "core/messages/CountDisplay.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "messages/IncomingPipeline.h"
+#include "core/messages/IncomingPipeline.h"
 
 #include <utility>
 

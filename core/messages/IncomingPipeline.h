@@ -6,10 +6,10 @@
 // The filters are a list of steps: each looks at the decoded arrival and either lets it
 // pass or names the reason it is rejected; the first that rejects ends the handling. The
 // standard-record test is always the first; further filters are added behind it.
-#include "messages/MessageList.h"
-#include "net/WireFormat.h"
-#include "platform/Clock.h"
-#include "platform/UiPort.h"
+#include "core/messages/MessageList.h"
+#include "core/net/WireFormat.h"
+#include "core/platform/Clock.h"
+#include "core/platform/UiPort.h"
 
 #include <ctime>
 #include <functional>

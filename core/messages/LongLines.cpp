@@ -1,4 +1,4 @@
-#include "messages/LongLines.h"
+#include "core/messages/LongLines.h"
 
 namespace quorvel {
 namespace {

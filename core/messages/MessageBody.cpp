@@ -1,4 +1,4 @@
-#include "messages/MessageBody.h"
+#include "core/messages/MessageBody.h"
 
 namespace quorvel {
 

@@ -1,4 +1,4 @@
-#include "messages/MessageList.h"
+#include "core/messages/MessageList.h"
 
 #include <utility>
 

@@ -1,8 +1,8 @@
-#include "messages/OutgoingMessage.h"
+#include "core/messages/OutgoingMessage.h"
 
-#include "messages/MessageBody.h"
-#include "net/SendThread.h"
-#include "net/WireFormat.h"
+#include "core/messages/MessageBody.h"
+#include "core/net/SendThread.h"
+#include "core/net/WireFormat.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "messages/StoredMessage.h"
+#include "core/messages/StoredMessage.h"
 
 namespace quorvel {
 

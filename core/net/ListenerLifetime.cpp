@@ -1,4 +1,4 @@
-#include "net/ListenerLifetime.h"
+#include "core/net/ListenerLifetime.h"
 
 #include <utility>
 

@@ -11,7 +11,7 @@
 //   lifetime.resume();           // and wakes up
 //   lifetime.portChanged(7777, 7778);
 //   lifetime.end();              // the program ends; start and resume do nothing from now on
-#include "net/ReceiveThread.h"
+#include "core/net/ReceiveThread.h"
 
 #include <functional>
 #include <memory>

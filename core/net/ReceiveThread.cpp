@@ -1,8 +1,8 @@
-#include "net/ReceiveThread.h"
+#include "core/net/ReceiveThread.h"
 
-#include "net/WireFormat.h"
-#include "platform/Socket.h"
-#include "settings/ProfileValues.h"
+#include "core/net/WireFormat.h"
+#include "core/platform/Socket.h"
+#include "core/settings/ProfileValues.h"
 
 #include <fcntl.h>
 #include <poll.h>

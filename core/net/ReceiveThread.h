@@ -24,9 +24,9 @@
 //                                            Records go over in the order they end; one
 //                                            not taken is not acknowledged.
 // The UiPort must outlive the listener (wait with waitForEnd or WorkerThread::waitForAll).
-#include "net/ServedConnections.h"
-#include "platform/UiPort.h"
-#include "platform/WorkerThread.h"
+#include "core/net/ServedConnections.h"
+#include "core/platform/UiPort.h"
+#include "core/platform/WorkerThread.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -1,4 +1,4 @@
-#include "net/SendReportTexts.h"
+#include "core/net/SendReportTexts.h"
 
 namespace quorvel {
 

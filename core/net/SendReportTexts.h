@@ -1,7 +1,7 @@
 #pragma once
 // What the user is told of a send's closing report: the one place the program's frame and
 // the command-line sender take these texts from.
-#include "platform/SendReport.h"
+#include "core/platform/SendReport.h"
 
 #include <cstddef>
 #include <string>

@@ -1,10 +1,10 @@
-#include "net/SendThread.h"
+#include "core/net/SendThread.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "net/WireFormat.h"
-#include "platform/Socket.h"
+#include "core/net/WireFormat.h"
+#include "core/platform/Socket.h"
 
 namespace quorvel {
 namespace {

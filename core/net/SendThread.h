@@ -16,12 +16,12 @@
 #include <string_view>
 #include <vector>
 
-#include "net/SendReportTexts.h"
-#include "platform/Clock.h"
-#include "platform/Event.h"
-#include "platform/UiPort.h"
-#include "platform/WorkerThread.h"
-#include "settings/ProfileValues.h"
+#include "core/net/SendReportTexts.h"
+#include "core/platform/Clock.h"
+#include "core/platform/Event.h"
+#include "core/platform/UiPort.h"
+#include "core/platform/WorkerThread.h"
+#include "core/settings/ProfileValues.h"
 
 namespace quorvel {
 

@@ -1,6 +1,6 @@
-#include "net/ServedConnections.h"
+#include "core/net/ServedConnections.h"
 
-#include "net/WireFormat.h"
+#include "core/net/WireFormat.h"
 
 #include <poll.h>
 #include <sys/socket.h>

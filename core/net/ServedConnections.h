@@ -7,8 +7,8 @@
 // are bounded in total.
 //
 // Used by the listener thread only; not thread-safe.
-#include "net/WireFormat.h"
-#include "platform/Socket.h"
+#include "core/net/WireFormat.h"
+#include "core/platform/Socket.h"
 
 #include <chrono>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "net/WireFormat.h"
+#include "core/net/WireFormat.h"
 
 #include <algorithm>
 

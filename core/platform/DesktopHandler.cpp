@@ -1,4 +1,4 @@
-#include "platform/DesktopHandler.h"
+#include "core/platform/DesktopHandler.h"
 
 #include <cctype>
 #include <cstdlib>

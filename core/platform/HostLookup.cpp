@@ -1,4 +1,4 @@
-#include "platform/HostLookup.h"
+#include "core/platform/HostLookup.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>

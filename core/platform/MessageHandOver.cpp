@@ -1,4 +1,4 @@
-#include "platform/MessageHandOver.h"
+#include "core/platform/MessageHandOver.h"
 
 #include <utility>
 

@@ -5,7 +5,7 @@
 // acknowledged to a sender before it sits here.
 //
 // Thread-safe: any number of producers, one consumer (the user-interface thread).
-#include "platform/UiPort.h"
+#include "core/platform/UiPort.h"
 
 #include <condition_variable>
 #include <cstddef>

@@ -1,6 +1,6 @@
-#include "platform/ProfileStore.h"
+#include "core/platform/ProfileStore.h"
 
-#include "platform/Paths.h"
+#include "core/platform/Paths.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>

@@ -1,4 +1,4 @@
-#include "platform/ShellLaunch.h"
+#include "core/platform/ShellLaunch.h"
 
 #include <cerrno>
 

@@ -1,6 +1,6 @@
-#include "platform/Socket.h"
+#include "core/platform/Socket.h"
 
-#include "platform/HostLookup.h"
+#include "core/platform/HostLookup.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
-#include "platform/UserIdentity.h"
+#include "core/platform/UserIdentity.h"
 
-#include "settings/ProfileValues.h"
+#include "core/settings/ProfileValues.h"
 
 #include <pwd.h>
 #include <unistd.h>

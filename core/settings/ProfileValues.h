@@ -1,8 +1,8 @@
 #pragma once
 // Every profile value the program reads, named once with its section, its fallback and
 // its valid range, so that no two readers can differ. Read with setting.read(profile).
-#include "platform/Paths.h"
-#include "settings/Setting.h"
+#include "core/platform/Paths.h"
+#include "core/settings/Setting.h"
 
 namespace quorvel {
 

@@ -1,7 +1,7 @@
 #pragma once
 // One profile value: its section, its name, its fallback and, for a number, its valid
 // range, declared once so that every reader applies them alike.
-#include "platform/ProfileStore.h"
+#include "core/platform/ProfileStore.h"
 
 #include <climits>
 #include <string>

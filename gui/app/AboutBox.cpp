@@ -1,9 +1,10 @@
-#include "app/AboutBox.h"
+#include "gui/app/AboutBox.h"
+#include "gui/desktop/TextConversion.h"
 
-#include "platform/QtUiPort.h"
-#include "settings/ProfileValues.h"
-#include "ui/HyperlinkLabel.h"
-#include "widgets/CQCoolButton.h"
+#include "gui/desktop/QtUiPort.h"
+#include "core/settings/ProfileValues.h"
+#include "gui/ui/HyperlinkLabel.h"
+#include "gui/widgets/CQCoolButton.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -38,7 +39,7 @@ AboutBox::AboutBox(const Profile& profile, QWidget* parent) : QDialog(parent) {
     texts->addWidget(purpose);
     texts->addSpacing(8);
     texts->addWidget(email, 0, Qt::AlignLeft);
-    const QString url = QtUiPort::toText(settings::Url.read(profile)).trimmed();
+    const QString url = quorvel::toText(settings::Url.read(profile)).trimmed();
     if (!url.isEmpty()) {
         auto* webSite = new HyperlinkLabel(QStringLiteral("http://") + url, this);
         webSite->setObjectName(QStringLiteral("webSiteLink"));

@@ -1,6 +1,6 @@
-#include "app/EditStateWatcher.h"
+#include "gui/app/EditStateWatcher.h"
 
-#include "view/EditCommands.h"
+#include "gui/view/EditCommands.h"
 
 #include <QApplication>
 #include <QClipboard>

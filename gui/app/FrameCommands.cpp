@@ -1,8 +1,8 @@
-#include "app/FrameCommands.h"
+#include "gui/app/FrameCommands.h"
 
-#include "app/CommandIds.h"
-#include "app/CommandTable.h"
-#include "widgets/CommandPictures.h"
+#include "gui/widgets/CommandIds.h"
+#include "gui/app/CommandTable.h"
+#include "gui/widgets/CommandPictures.h"
 
 #include <QAction>
 #include <QMainWindow>

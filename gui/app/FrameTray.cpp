@@ -1,6 +1,6 @@
-#include "app/FrameTray.h"
+#include "gui/app/FrameTray.h"
 
-#include "platform/UiPort.h"
+#include "core/platform/UiPort.h"
 
 #include <QIcon>
 #include <QTimer>

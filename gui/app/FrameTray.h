@@ -3,7 +3,7 @@
 // tip that tells the messages held and whether anything listens (and why not), and the
 // icon added again every two minutes while background work runs, for a notification area
 // that was recreated meanwhile.
-#include "platform/TrayIcon.h"
+#include "gui/desktop/TrayIcon.h"
 
 #include <QObject>
 #include <QString>

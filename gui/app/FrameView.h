@@ -2,8 +2,8 @@
 // What the main frame needs of the view in its middle: the commands the view handles,
 // the reports it must hear of, and the signals through which it drives the status bar,
 // the tray icon and the start of background work.
-#include "platform/MessageHandOver.h"
-#include "platform/UiPort.h"
+#include "core/platform/MessageHandOver.h"
+#include "core/platform/UiPort.h"
 
 #include <QIcon>
 #include <QObject>

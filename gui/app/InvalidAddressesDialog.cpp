@@ -1,8 +1,8 @@
-#include "app/InvalidAddressesDialog.h"
+#include "gui/app/InvalidAddressesDialog.h"
 
-#include "platform/AppMessageBox.h"
-#include "platform/Sound.h"
-#include "widgets/CQCoolButton.h"
+#include "gui/desktop/AppMessageBox.h"
+#include "gui/desktop/Sound.h"
+#include "gui/widgets/CQCoolButton.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

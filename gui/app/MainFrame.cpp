@@ -1,24 +1,25 @@
-#include "app/MainFrame.h"
+#include "gui/app/MainFrame.h"
+#include "gui/desktop/TextConversion.h"
 
-#include "addressbook/AddressBookStore.h"
-#include "app/AboutBox.h"
-#include "app/CommandIds.h"
-#include "app/CommandTable.h"
-#include "app/EditStateWatcher.h"
-#include "app/FrameCommands.h"
-#include "app/FrameTray.h"
-#include "app/FrameView.h"
-#include "app/InvalidAddressesDialog.h"
-#include "app/Notice.h"
-#include "net/ReceiveThread.h"
-#include "net/SendReportTexts.h"
-#include "platform/AppMessageBox.h"
-#include "platform/FontScale.h"
-#include "platform/QtUiPort.h"
-#include "platform/Sound.h"
-#include "settings/ProfileValues.h"
-#include "ui/HelpLauncher.h"
-#include "widgets/ElidingLabel.h"
+#include "core/addressbook/AddressBookStore.h"
+#include "gui/app/AboutBox.h"
+#include "gui/widgets/CommandIds.h"
+#include "gui/app/CommandTable.h"
+#include "gui/app/EditStateWatcher.h"
+#include "gui/app/FrameCommands.h"
+#include "gui/app/FrameTray.h"
+#include "gui/app/FrameView.h"
+#include "gui/app/InvalidAddressesDialog.h"
+#include "gui/app/Notice.h"
+#include "core/net/ReceiveThread.h"
+#include "core/net/SendReportTexts.h"
+#include "gui/desktop/AppMessageBox.h"
+#include "gui/desktop/FontScale.h"
+#include "gui/desktop/QtUiPort.h"
+#include "gui/desktop/Sound.h"
+#include "core/settings/ProfileValues.h"
+#include "gui/ui/HelpLauncher.h"
+#include "gui/widgets/ElidingLabel.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -208,7 +209,7 @@ void CMainFrame::RebuildAddSenderMenu() {
         const int id = command::FirstGroup + group.index;
         if (id > command::LastGroup)
             break;
-        const QString name = QtUiPort::toText(group.name);
+        const QString name = quorvel::toText(group.name);
         if (!separated) {
             m_addSenderMenu->addSeparator();
             separated = true;
@@ -410,20 +411,20 @@ void CMainFrame::OnNetReport(const SendReport& report) {
     if (m_view)
         m_view->stopElapsedTimer(report.requestId);
     const SendReportTexts texts = describeSendReport(report);
-    setMessageText(QtUiPort::toText(texts.status));
-    const QString caption = QtUiPort::toText(texts.caption);
+    setMessageText(quorvel::toText(texts.status));
+    const QString caption = quorvel::toText(texts.caption);
     if (report.kind == SendReport::Kind::AllConfirmed) {
         if (settings::DisplaySendOK.read(m_profile) != 0)
             Sound::playEvent(QStringLiteral(".Default"));
         else
-            Box::show(this, QtUiPort::toText(texts.boxText), caption, Box::Icon::Information);
+            Box::show(this, quorvel::toText(texts.boxText), caption, Box::Icon::Information);
     } else if (!texts.useListDialog) {
         // A receiver that answered wrongly is told in the same box as the list, so a send
         // never brings up a second box.
-        Box::show(this, QtUiPort::toText(texts.boxText), caption, Box::Icon::Warning);
+        Box::show(this, quorvel::toText(texts.boxText), caption, Box::Icon::Warning);
     } else {
-        const QString list = QtUiPort::toText(texts.list);
-        InvalidAddressesDialog dialog(caption, list, this, QtUiPort::toText(texts.incompatibleNote));
+        const QString list = quorvel::toText(texts.list);
+        InvalidAddressesDialog dialog(caption, list, this, quorvel::toText(texts.incompatibleNote));
         Box::execDialog(dialog, list, Box::Icon::Warning);
     }
     if (!m_bExiting && m_view)

@@ -5,9 +5,9 @@
 // resume, and turns the network workers' reports into texts, boxes and sounds.
 // Its parts: the commands (FrameCommands, built from the command table), the tray icon
 // (FrameTray), the window placement (WindowPlacement) and the listener's lifetime.
-#include "app/FrameTray.h"
-#include "app/WindowPlacement.h"
-#include "net/ListenerLifetime.h"
+#include "gui/app/FrameTray.h"
+#include "gui/app/WindowPlacement.h"
+#include "core/net/ListenerLifetime.h"
 
 #include <QMainWindow>
 

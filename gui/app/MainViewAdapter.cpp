@@ -1,7 +1,7 @@
-#include "app/MainViewAdapter.h"
+#include "gui/app/MainViewAdapter.h"
 
-#include "app/CommandIds.h"
-#include "view/MainView.h"
+#include "gui/widgets/CommandIds.h"
+#include "gui/view/MainView.h"
 
 namespace quorvel {
 

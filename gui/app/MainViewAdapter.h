@@ -1,7 +1,7 @@
 #pragma once
 // The main form (CZx20View) as the frame's view: routes the frame's commands and reports
 // to it and passes its signals on.
-#include "app/FrameView.h"
+#include "gui/app/FrameView.h"
 
 class CZx20View;
 

@@ -1,6 +1,6 @@
-#include "app/Notice.h"
+#include "gui/app/Notice.h"
 
-#include "platform/AppMessageBox.h"
+#include "gui/desktop/AppMessageBox.h"
 
 #include <QDialog>
 #include <QEventLoop>

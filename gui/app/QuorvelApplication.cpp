@@ -1,21 +1,23 @@
-#include "app/QuorvelApplication.h"
+#include "gui/app/QuorvelApplication.h"
+#include "gui/desktop/TextConversion.h"
 
-#include "platform/UserIdentity.h"
-#include "app/MainFrame.h"
-#include "app/MainViewAdapter.h"
-#include "platform/AppMessageBox.h"
-#include "platform/Paths.h"
-#include "platform/ProfileStore.h"
-#include "settings/ProfileValues.h"
-#include "platform/QtUiPort.h"
-#include "platform/SingleCopyChannel.h"
-#include "platform/SleepWatcher.h"
-#include "platform/TerminationSignals.h"
-#include "net/ReceiveThread.h"
-#include "platform/WorkerThread.h"
-#include "view/MainView.h"
-#include "widgets/CommandPictures.h"
-#include "widgets/IconMenuStyle.h"
+#include "core/platform/UserIdentity.h"
+#include "gui/app/MainFrame.h"
+#include "gui/app/MainViewAdapter.h"
+#include "gui/desktop/AppMessageBox.h"
+#include "core/platform/Paths.h"
+#include "core/platform/ProfileStore.h"
+#include "core/settings/ProfileValues.h"
+#include "gui/desktop/QtUiPort.h"
+#include "gui/desktop/SingleCopyChannel.h"
+#include "gui/desktop/SleepWatcher.h"
+#include "gui/desktop/TerminationSignals.h"
+#include "core/net/ReceiveThread.h"
+#include "core/platform/WorkerThread.h"
+#include "gui/view/MainView.h"
+#include "gui/desktop/Resources.h"
+#include "gui/widgets/CommandPictures.h"
+#include "gui/widgets/IconMenuStyle.h"
 
 #include <QFile>
 #include <QLockFile>
@@ -94,7 +96,7 @@ bool QuorvelApplication::fail(const QString& text) {
 }
 
 bool QuorvelApplication::initInstance() {
-    widgets::initResources();
+    initResources();
     setWindowIcon(QIcon(QStringLiteral(":/icons/quorvel.svg")));
     setStyle(new widgets::IconMenuStyle);
 
@@ -127,7 +129,7 @@ bool QuorvelApplication::initInstance() {
     // that is gone is replaced, and "ClassName" names the channel of the copy now running.
     m_channel = new SingleCopyChannel(this);
     if (m_channel->listen(channelName))
-        initialization::ClassName.write(*m_profile, QtUiPort::toBytes(m_channel->name()));
+        initialization::ClassName.write(*m_profile, quorvel::toBytes(m_channel->name()));
 
     m_dataFolder = dataFolderPath();
     createFolders(m_dataFolder + "messages");

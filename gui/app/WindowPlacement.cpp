@@ -1,8 +1,8 @@
-#include "app/WindowPlacement.h"
+#include "gui/app/WindowPlacement.h"
 
-#include "platform/FontScale.h"
-#include "platform/ScreenPlacement.h"
-#include "settings/ProfileValues.h"
+#include "gui/desktop/FontScale.h"
+#include "gui/desktop/ScreenPlacement.h"
+#include "core/settings/ProfileValues.h"
 
 #include <QGuiApplication>
 #include <QMainWindow>

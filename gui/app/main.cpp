@@ -1,4 +1,4 @@
-#include "app/QuorvelApplication.h"
+#include "gui/app/QuorvelApplication.h"
 
 int main(int argc, char** argv) {
     quorvel::QuorvelApplication app(argc, argv);

@@ -1,9 +1,9 @@
-#include "ui/HelpLauncher.h"
+#include "gui/ui/HelpLauncher.h"
 
-#include "platform/AppMessageBox.h"
-#include "platform/Shell.h"
-#include "platform/ShellLaunch.h"
-#include "ui/HtmlHelpMissingDialog.h"
+#include "gui/desktop/AppMessageBox.h"
+#include "gui/desktop/Shell.h"
+#include "core/platform/ShellLaunch.h"
+#include "gui/ui/HtmlHelpMissingDialog.h"
 
 #include <QCoreApplication>
 #include <QDir>

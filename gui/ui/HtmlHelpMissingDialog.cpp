@@ -1,7 +1,7 @@
-#include "ui/HtmlHelpMissingDialog.h"
+#include "gui/ui/HtmlHelpMissingDialog.h"
 
-#include "ui/HyperlinkLabel.h"
-#include "widgets/CQCoolButton.h"
+#include "gui/ui/HyperlinkLabel.h"
+#include "gui/widgets/CQCoolButton.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -1,9 +1,9 @@
-#include "ui/HyperlinkLabel.h"
+#include "gui/ui/HyperlinkLabel.h"
 
-#include "platform/AppMessageBox.h"
-#include "platform/Shell.h"
-#include "platform/ShellLaunch.h"
-#include "platform/Sound.h"
+#include "gui/desktop/AppMessageBox.h"
+#include "gui/desktop/Shell.h"
+#include "core/platform/ShellLaunch.h"
+#include "gui/desktop/Sound.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "platform/QtUiPort.h"
+#include "gui/desktop/QtUiPort.h"
+#include "gui/desktop/TextConversion.h"
 
 namespace quorvel {
 
@@ -12,12 +13,12 @@ namespace quorvel {
 inline std::string toMessageText(const QString& boxText) {
     QString text = boxText;
     text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    return QtUiPort::toBytes(text);
+    return quorvel::toBytes(text);
 }
 
 // Message bytes as a box shows them.
 inline QString toBoxText(const std::string& messageText) {
-    QString text = QtUiPort::toText(messageText);
+    QString text = quorvel::toText(messageText);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return text;
 }

@@ -1,4 +1,4 @@
-#include "view/CountIcons.h"
+#include "gui/view/CountIcons.h"
 
 #include <QFont>
 #include <QPainter>

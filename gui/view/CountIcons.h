@@ -4,7 +4,7 @@
 // more than ten.
 #include <QIcon>
 
-#include "messages/CountDisplay.h"
+#include "core/messages/CountDisplay.h"
 
 namespace quorvel {
 

@@ -1,8 +1,9 @@
-#include "view/DestinationCombo.h"
+#include "gui/view/DestinationCombo.h"
+#include "gui/desktop/TextConversion.h"
 
 #include <algorithm>
 
-#include "platform/QtUiPort.h"
+#include "gui/desktop/QtUiPort.h"
 
 #include <QAbstractItemView>
 #include <QKeyEvent>
@@ -77,7 +78,7 @@ void CDestinationCombo::setDestinations(const quorvel::DestinationSnapshot& dest
     clear();
     clearEditText();
     for (const quorvel::DestinationEntry& entry : destinations.entries()) {
-        addDestination(quorvel::QtUiPort::toText(entry.text), entry.value);
+        addDestination(quorvel::toText(entry.text), entry.value);
     }
     setCurrentIndex(-1);
     clearEditText();

@@ -6,7 +6,7 @@
 #include <QComboBox>
 #include <QIcon>
 
-#include "addressbook/DestinationSnapshot.h"
+#include "core/addressbook/DestinationSnapshot.h"
 
 class CDestinationCombo : public QComboBox {
     Q_OBJECT

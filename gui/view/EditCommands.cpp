@@ -1,4 +1,4 @@
-#include "view/EditCommands.h"
+#include "gui/view/EditCommands.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -7,7 +7,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 
-#include "app/CommandIds.h"
+#include "gui/widgets/CommandIds.h"
 
 namespace quorvel {
 namespace {

@@ -1,4 +1,4 @@
-#include "view/FormLayout.h"
+#include "gui/view/FormLayout.h"
 
 #include <algorithm>
 

@@ -1,4 +1,5 @@
-#include "view/MainView.h"
+#include "gui/view/MainView.h"
+#include "gui/desktop/TextConversion.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -18,17 +19,17 @@
 #include <algorithm>
 #include <cmath>
 
-#include "addressbook/AddressBookStore.h"
-#include "messages/CountDisplay.h"
-#include "platform/AppMessageBox.h"
-#include "platform/LocaleDateTimeFormatter.h"
-#include "platform/ProfileStore.h"
-#include "platform/QtUiPort.h"
-#include "settings/ProfileValues.h"
-#include "view/CountIcons.h"
-#include "view/DestinationCombo.h"
-#include "view/EditCommands.h"
-#include "widgets/CQCoolButton.h"
+#include "core/addressbook/AddressBookStore.h"
+#include "core/messages/CountDisplay.h"
+#include "gui/desktop/AppMessageBox.h"
+#include "gui/desktop/LocaleDateTimeFormatter.h"
+#include "core/platform/ProfileStore.h"
+#include "gui/desktop/QtUiPort.h"
+#include "core/settings/ProfileValues.h"
+#include "gui/view/CountIcons.h"
+#include "gui/view/DestinationCombo.h"
+#include "gui/view/EditCommands.h"
+#include "gui/widgets/CQCoolButton.h"
 
 using quorvel::QtUiPort;
 
@@ -203,7 +204,7 @@ void CZx20View::initialUpdate() {
         control->setFont(sharedRegular());
     }
     m_sendButton->setDefault(true);
-    window()->setWindowTitle(QtUiPort::toText(quorvel::countDisplayText(0)));
+    window()->setWindowTitle(quorvel::toText(quorvel::countDisplayText(0)));
 }
 
 // ---- Layout and the split.
@@ -342,7 +343,7 @@ QIcon CZx20View::trayIconFor(int count) const {
 }
 
 void CZx20View::UpdateCountDisplay() {
-    const QString caption = QtUiPort::toText(quorvel::countDisplayText(m_messages.count()));
+    const QString caption = quorvel::toText(quorvel::countDisplayText(m_messages.count()));
     const QString tip = caption.left(kTrayTipLength);
     window()->setWindowTitle(caption);
     emit countDisplayChanged(caption, tip, trayIconFor(m_messages.count()));
@@ -371,7 +372,7 @@ void CZx20View::visitWebSite() {
     if (url.empty()) {
         return;  // no address: nothing to open
     }
-    QDesktopServices::openUrl(QUrl(QStringLiteral("http://") + QtUiPort::toText(url)));
+    QDesktopServices::openUrl(QUrl(QStringLiteral("http://") + quorvel::toText(url)));
 }
 
 bool CZx20View::isEditCommandEnabled(int commandId) const { return quorvel::EditCommands::isEnabled(commandId); }

@@ -32,16 +32,16 @@
 #include <string>
 #include <vector>
 
-#include "addressbook/DestinationSnapshot.h"
-#include "messages/ComposeState.h"
-#include "messages/CountDisplay.h"
-#include "messages/IncomingPipeline.h"
-#include "messages/MessageList.h"
-#include "messages/OutgoingMessage.h"
-#include "platform/Clock.h"
-#include "platform/MessageHandOver.h"
-#include "platform/UiPort.h"
-#include "view/FormLayout.h"
+#include "core/addressbook/DestinationSnapshot.h"
+#include "core/messages/ComposeState.h"
+#include "core/messages/CountDisplay.h"
+#include "core/messages/IncomingPipeline.h"
+#include "core/messages/MessageList.h"
+#include "core/messages/OutgoingMessage.h"
+#include "core/platform/Clock.h"
+#include "core/platform/MessageHandOver.h"
+#include "core/platform/UiPort.h"
+#include "gui/view/FormLayout.h"
 
 class QCheckBox;
 class QFont;

@@ -6,14 +6,15 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 
-#include "messages/LongLines.h"
-#include "messages/QuoteMessage.h"
-#include "platform/Paths.h"
-#include "platform/QtUiPort.h"
-#include "platform/Sound.h"
-#include "view/BoxText.h"
-#include "view/DestinationCombo.h"
-#include "view/MainView.h"
+#include "core/messages/LongLines.h"
+#include "gui/desktop/TextConversion.h"
+#include "core/messages/QuoteMessage.h"
+#include "core/platform/Paths.h"
+#include "gui/desktop/QtUiPort.h"
+#include "gui/desktop/Sound.h"
+#include "gui/view/BoxText.h"
+#include "gui/view/DestinationCombo.h"
+#include "gui/view/MainView.h"
 
 using quorvel::QtUiPort;
 
@@ -89,7 +90,7 @@ void CZx20View::refuseWhenFull(const std::string& replyTo) {
     if (m_compose.replaceable()) {
         setComposeText(quorvel::toBoxText(quorvel::kListFullText));
         if (!replyTo.empty()) {
-            m_destinationCombo->setEditText(QtUiPort::toText(replyTo));
+            m_destinationCombo->setEditText(quorvel::toText(replyTo));
         }
     }
 }
@@ -111,7 +112,7 @@ void CZx20View::refreshComposeFromCurrent() {
         return;
     }
     const quorvel::StoredMessage& current = m_messages.at(m_messages.current());
-    m_destinationCombo->setEditText(QtUiPort::toText(current.sender));
+    m_destinationCombo->setEditText(quorvel::toText(current.sender));
     setComposeText(quorvel::toBoxText(quorvel::QuoteMessage(quorvel::breakLongLines(current.text))));
     focusComposeSelectAll();
 }

@@ -6,17 +6,18 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 
-#include "addressbook/AddressBookStore.h"
-#include "messages/CopyFiles.h"
-#include "messages/MessageBody.h"
-#include "net/SendThread.h"
-#include "platform/AppMessageBox.h"
-#include "platform/Paths.h"
-#include "platform/QtUiPort.h"
-#include "platform/Sound.h"
-#include "view/BoxText.h"
-#include "view/DestinationCombo.h"
-#include "view/MainView.h"
+#include "core/addressbook/AddressBookStore.h"
+#include "gui/desktop/TextConversion.h"
+#include "core/messages/CopyFiles.h"
+#include "core/messages/MessageBody.h"
+#include "core/net/SendThread.h"
+#include "gui/desktop/AppMessageBox.h"
+#include "core/platform/Paths.h"
+#include "gui/desktop/QtUiPort.h"
+#include "gui/desktop/Sound.h"
+#include "gui/view/BoxText.h"
+#include "gui/view/DestinationCombo.h"
+#include "gui/view/MainView.h"
 
 using quorvel::QtUiPort;
 
@@ -31,7 +32,7 @@ void CZx20View::ReloadDestinations() {
 void CZx20View::reloadDestinations() {
     ReloadDestinations();
     if (m_messages.current() > 0) {
-        m_destinationCombo->setEditText(QtUiPort::toText(m_messages.at(m_messages.current()).sender));
+        m_destinationCombo->setEditText(quorvel::toText(m_messages.at(m_messages.current()).sender));
     }
 }
 
@@ -39,13 +40,13 @@ quorvel::Destination CZx20View::currentDestination() const {
     const QString typed = m_destinationCombo->currentText();
     // The entry is the one the box's search finds for the text, or the one picked when the
     // text is exactly that entry's.
-    const QString text = QtUiPort::toText(std::string(quorvel::withoutLeadingWhitespace(QtUiPort::toBytes(typed))));
+    const QString text = quorvel::toText(std::string(quorvel::withoutLeadingWhitespace(quorvel::toBytes(typed))));
     int entry = m_destinationCombo->findPrefix(text);
     const int selected = m_destinationCombo->currentIndex();
     if (selected >= 0 && m_destinationCombo->itemText(selected) == text) {
         entry = selected;
     }
-    return m_destinations.destinationFor(QtUiPort::toBytes(typed), m_destinationCombo->itemValue(entry));
+    return m_destinations.destinationFor(quorvel::toBytes(typed), m_destinationCombo->itemValue(entry));
 }
 
 // ---- Composing.
@@ -74,7 +75,7 @@ void CZx20View::onComposeChanged() {
 void CZx20View::onDestinationSelected(int index) {
     if (index >= 0) {
         const quorvel::Destination picked = m_destinations.destinationFor(
-            QtUiPort::toBytes(m_destinationCombo->itemText(index)), m_destinationCombo->itemValue(index));
+            quorvel::toBytes(m_destinationCombo->itemText(index)), m_destinationCombo->itemValue(index));
         const std::optional<std::string> copy =
             picked.copyFileName ? quorvel::readCopyFile(quorvel::dataFolderPath() + *picked.copyFileName)
                                 : std::nullopt;
@@ -100,7 +101,7 @@ void CZx20View::send() {
     }
 
     m_dwSendStart = m_clock.tickMs();
-    emit elapsedText(QtUiPort::toText(quorvel::elapsedTimeText(0)));
+    emit elapsedText(quorvel::toText(quorvel::elapsedTimeText(0)));
     m_elapsedTimer->start();
     auto* sendThread = new quorvel::CSendThread(m_ui, quorvel::CSendThread::Mode::Reporting, std::move(out.addresses),
                                                 std::move(out.record), m_profile);
@@ -114,14 +115,14 @@ void CZx20View::send() {
 void CZx20View::presentRefusal(const quorvel::OutgoingMessage& refused) {
     switch (refused.refusal) {
         case quorvel::SendRefusal::NobodyToSend:
-            emit statusMessage(QtUiPort::toText(refused.refusalText));
+            emit statusMessage(quorvel::toText(refused.refusalText));
             [[fallthrough]];
         case quorvel::SendRefusal::NoDestination:
             m_destinationCombo->setFocus();
             quorvel::Sound::playEvent(QStringLiteral("SystemQuestion"));
             break;
         case quorvel::SendRefusal::TooLarge:
-            quorvel::AppMessageBox::show(this, QtUiPort::toText(refused.refusalText), {},
+            quorvel::AppMessageBox::show(this, quorvel::toText(refused.refusalText), {},
                                          quorvel::AppMessageBox::Icon::Warning);
             break;
         case quorvel::SendRefusal::None:
@@ -137,13 +138,13 @@ bool CZx20View::writeCopyFile(const std::string& fileName, const std::string& te
     }
     quorvel::AppMessageBox::show(this,
                                  QStringLiteral("Cannot write the file %1:\r\n%2\r\n\r\nThe message has not been sent.")
-                                     .arg(QFile::decodeName(QByteArray::fromStdString(path)), QtUiPort::toText(reason)),
+                                     .arg(QFile::decodeName(QByteArray::fromStdString(path)), quorvel::toText(reason)),
                                  {}, quorvel::AppMessageBox::Icon::Critical);
     return false;
 }
 
 void CZx20View::onElapsedTick() {
-    emit elapsedText(QtUiPort::toText(quorvel::elapsedTimeText(m_clock.tickMs() - m_dwSendStart)));
+    emit elapsedText(quorvel::toText(quorvel::elapsedTimeText(m_clock.tickMs() - m_dwSendStart)));
 }
 
 void CZx20View::stopElapsedTimer(quorvel::SendRequestId requestId) {

@@ -1,4 +1,4 @@
-#include "widgets/CQCoolButton.h"
+#include "gui/widgets/CQCoolButton.h"
 
 #include <QBitmap>
 #include <QDialog>

@@ -1,15 +1,13 @@
-#include "widgets/CommandPictures.h"
+#include "gui/desktop/Resources.h"
+#include "gui/widgets/CommandPictures.h"
 
 #include <QAction>
 #include <QHash>
 #include <QMenu>
 #include <QMenuBar>
 
-#include "app/CommandIds.h"
-#include "app/CommandTable.h"
-
-// Outside any namespace: Q_INIT_RESOURCE names a global function.
-static void registerResourceFile() { Q_INIT_RESOURCE(resources); }
+#include "gui/widgets/CommandIds.h"
+#include "gui/app/CommandTable.h"
 
 namespace quorvel::widgets {
 
@@ -32,11 +30,6 @@ void applyToActions(QMenu* menu) {
 
 }  // namespace
 
-void initResources() {
-    static const bool registered = (registerResourceFile(), true);
-    (void)registered;
-}
-
 QString CommandPictures::pathForCommand(int commandId) {
     if (commandId >= command::FirstGroup && commandId <= command::LastGroup)
         return QStringLiteral(":/toolbar/group.svg");
@@ -48,7 +41,7 @@ QIcon CommandPictures::forCommand(int commandId) {
     const QString path = pathForCommand(commandId);
     if (path.isEmpty())
         return {};
-    initResources();
+    quorvel::initResources();
     // One shared icon per picture, so every group command reuses the same pixmap cache.
     static QHash<QString, QIcon> loaded;
     auto found = loaded.find(path);

@@ -29,9 +29,5 @@ public:
     static void apply(QMenuBar* menuBar);
 };
 
-// Registers the pictures of res/resources.qrc (":/icons/...", ":/toolbar/...", ...).
-// The resources live in a static library, so a program calls this once at start-up,
-// before it loads any picture by its resource path. Calling it again does nothing.
-void initResources();
 
 }  // namespace quorvel::widgets

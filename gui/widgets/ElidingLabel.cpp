@@ -1,4 +1,4 @@
-#include "widgets/ElidingLabel.h"
+#include "gui/widgets/ElidingLabel.h"
 
 #include <QEvent>
 #include <QFontMetrics>

@@ -1,4 +1,4 @@
-#include "widgets/IconMenuStyle.h"
+#include "gui/widgets/IconMenuStyle.h"
 
 #include <QFontMetrics>
 #include <QMenu>

@@ -1,4 +1,4 @@
-#include "addressbook/AddressBookStore.h"
+#include "core/addressbook/AddressBookStore.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

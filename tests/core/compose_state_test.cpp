@@ -1,6 +1,6 @@
 // The compose box's state: replaceable until the user writes something that is not blank,
 // and again once that is sent or emptied.
-#include "messages/ComposeState.h"
+#include "core/messages/ComposeState.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "messages/CopyFiles.h"
+#include "core/messages/CopyFiles.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

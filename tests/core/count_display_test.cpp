@@ -1,5 +1,5 @@
 // The number of held messages in the caption, the tray tip and the tray icon.
-#include "messages/CountDisplay.h"
+#include "core/messages/CountDisplay.h"
 
 #include <gtest/gtest.h>
 

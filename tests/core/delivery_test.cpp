@@ -10,11 +10,11 @@
 #include <thread>
 #include <vector>
 
-#include "messages/MessageBody.h"
-#include "net/ReceiveThread.h"
-#include "net/SendThread.h"
-#include "net/WireFormat.h"
-#include "platform/WorkerThread.h"
+#include "core/messages/MessageBody.h"
+#include "core/net/ReceiveThread.h"
+#include "core/net/SendThread.h"
+#include "core/net/WireFormat.h"
+#include "core/platform/WorkerThread.h"
 #include "support/LoopbackReceiver.h"
 #include "support/RecordingUiPort.h"
 

@@ -1,6 +1,6 @@
 // Finding the program the desktop opens web pages with, from the freedesktop files of a
 // folder tree made for each test.
-#include "platform/DesktopHandler.h"
+#include "core/platform/DesktopHandler.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 // The destination snapshot read from the address book: the box's entries, the address
 // lists behind "< All users >" and the groups, the senders the filters treat as inactive,
 // the groups of "Add sender to...", and what a destination text stands for.
-#include "addressbook/AddressBookStore.h"
+#include "core/addressbook/AddressBookStore.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 // The bounded hand-over of received messages from the listener thread to the user
 // interface: it keeps order, holds a producer while it is full, and lets nothing through
 // once the program is ending.
-#include "platform/MessageHandOver.h"
+#include "core/platform/MessageHandOver.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // A received record on its way into the message list: the full list, the decoding, the
 // filter steps in their order, what is taken and whether the display moves on to it.
-#include "messages/IncomingPipeline.h"
+#include "core/messages/IncomingPipeline.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The listener's lifetime: which listener runs after start, suspend, resume, a port change
 // and the end, driven with real listeners on loopback ports the system picks.
-#include "net/ListenerLifetime.h"
-#include "net/ReceiveThread.h"
-#include "platform/WorkerThread.h"
+#include "core/net/ListenerLifetime.h"
+#include "core/net/ReceiveThread.h"
+#include "core/platform/WorkerThread.h"
 #include "support/RecordingUiPort.h"
 
 #include <gtest/gtest.h>

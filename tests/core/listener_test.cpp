@@ -1,12 +1,12 @@
 // The listener over real loopback connections: what it reads, hands over and answers, and
 // how it starts, stops and defends itself against silent and endless peers.
-#include "net/ReceiveThread.h"
-#include "net/WireFormat.h"
-#include "platform/ProfileStore.h"
-#include "platform/Socket.h"
+#include "core/net/ReceiveThread.h"
+#include "core/net/WireFormat.h"
+#include "core/platform/ProfileStore.h"
+#include "core/platform/Socket.h"
 #include "support/RecordSender.h"
 #include "support/RecordingUiPort.h"
-#include "settings/ProfileValues.h"
+#include "core/settings/ProfileValues.h"
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>

@@ -1,6 +1,6 @@
 // Long lines broken for display: bounded lines, words kept where a blank allows, UTF-8
 // characters never cut, and nothing lost or added but the inserted line breaks.
-#include "messages/LongLines.h"
+#include "core/messages/LongLines.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The body of an ordinary message as the Send command builds it.
 #include <gtest/gtest.h>
 
-#include "messages/MessageBody.h"
+#include "core/messages/MessageBody.h"
 
 using namespace quorvel;
 

@@ -1,6 +1,6 @@
 // The held messages: slots from 1, the arrival limit, the message on display, deleting the
 // one on display and clearing.
-#include "messages/MessageList.h"
+#include "core/messages/MessageList.h"
 
 #include <gtest/gtest.h>
 

@@ -23,10 +23,10 @@
 #include <string>
 #include <vector>
 
-#include "net/SendThread.h"
-#include "platform/HostLookup.h"
-#include "platform/Socket.h"
-#include "platform/WorkerThread.h"
+#include "core/net/SendThread.h"
+#include "core/platform/HostLookup.h"
+#include "core/platform/Socket.h"
+#include "core/platform/WorkerThread.h"
 #include "support/RecordingUiPort.h"
 
 extern char** environ;

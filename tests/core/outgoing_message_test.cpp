@@ -1,6 +1,6 @@
 // The outgoing side of a send: the body and record built for a destination, the copy file
 // it names, the refusals, and the elapsed-time text of a send under way.
-#include "messages/OutgoingMessage.h"
+#include "core/messages/OutgoingMessage.h"
 
 #include <gtest/gtest.h>
 

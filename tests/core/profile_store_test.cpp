@@ -1,5 +1,5 @@
-#include "platform/ProfileStore.h"
-#include "settings/ProfileValues.h"
+#include "core/platform/ProfileStore.h"
+#include "core/settings/ProfileValues.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

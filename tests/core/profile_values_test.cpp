@@ -1,7 +1,7 @@
 // The program's profile values read the same for every reader: a missing value, or one
 // outside its valid range (a hand-edited one, say), reads as the value's fallback.
-#include "platform/ProfileStore.h"
-#include "settings/ProfileValues.h"
+#include "core/platform/ProfileStore.h"
+#include "core/settings/ProfileValues.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

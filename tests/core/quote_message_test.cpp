@@ -1,4 +1,4 @@
-#include "messages/QuoteMessage.h"
+#include "core/messages/QuoteMessage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // What the user is told of a send's closing report, for the frame's box or list dialog and
 // for the command-line sender alike.
-#include "net/SendReportTexts.h"
+#include "core/net/SendReportTexts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The listener's connection table on socket pairs and a clock the test moves: the bound on
 // bytes held for unfinished records, and the time-outs that end connections.
-#include "net/ServedConnections.h"
-#include "net/WireFormat.h"
+#include "core/net/ServedConnections.h"
+#include "core/net/WireFormat.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>

@@ -1,6 +1,6 @@
 // Launch results and their texts, and the default web-page handler's command line with
 // the address put in place of its file or address code.
-#include "platform/ShellLaunch.h"
+#include "core/platform/ShellLaunch.h"
 
 #include <gtest/gtest.h>
 

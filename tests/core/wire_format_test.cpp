@@ -1,5 +1,5 @@
 // The bytes of a message record and its acknowledgement, and how a receiver cuts a text.
-#include "net/WireFormat.h"
+#include "core/net/WireFormat.h"
 
 #include <gtest/gtest.h>
 

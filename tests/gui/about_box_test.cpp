@@ -1,13 +1,14 @@
 // The About box: name and version, picture, and its two addresses, the web site's built
 // from the "Url" setting.
-#include "app/AboutBox.h"
-#include "platform/AppMessageBox.h"
-#include "platform/ProfileStore.h"
-#include "platform/Shell.h"
-#include "platform/ShellLaunch.h"
-#include "settings/ProfileValues.h"
-#include "ui/HyperlinkLabel.h"
-#include "widgets/CommandPictures.h"
+#include "gui/app/AboutBox.h"
+#include "gui/desktop/AppMessageBox.h"
+#include "core/platform/ProfileStore.h"
+#include "gui/desktop/Shell.h"
+#include "core/platform/ShellLaunch.h"
+#include "core/settings/ProfileValues.h"
+#include "gui/ui/HyperlinkLabel.h"
+#include "gui/desktop/Resources.h"
+#include "gui/widgets/CommandPictures.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -17,7 +18,7 @@ using namespace quorvel;
 class AboutBoxTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { widgets::initResources(); }
+    void initTestCase() { initResources(); }
     void init() {
         m_opened.clear();
         Shell::setTestOpener([this](const QString& address, Shell::Done done) {

@@ -9,16 +9,17 @@
 #include <QTextDocument>
 #include <QtTest>
 
-#include "app/MainFrame.h"
-#include "app/MainViewAdapter.h"
-#include "net/ReceiveThread.h"
-#include "net/WireFormat.h"
-#include "platform/QtUiPort.h"
-#include "platform/Socket.h"
-#include "platform/TrayIcon.h"
-#include "settings/ProfileValues.h"
+#include "gui/app/MainFrame.h"
+#include "gui/app/MainViewAdapter.h"
+#include "core/net/ReceiveThread.h"
+#include "core/net/WireFormat.h"
+#include "gui/desktop/QtUiPort.h"
+#include "core/platform/Socket.h"
+#include "gui/desktop/TrayIcon.h"
+#include "core/settings/ProfileValues.h"
 #include "support/ViewFixture.h"
-#include "widgets/CommandPictures.h"
+#include "gui/desktop/Resources.h"
+#include "gui/widgets/CommandPictures.h"
 
 using quorvel::test::ViewFixture;
 
@@ -77,7 +78,7 @@ bool wholeTextSelected(const QPlainTextEdit* edit) {
 class ArrivalTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { quorvel::widgets::initResources(); }
+    void initTestCase() { quorvel::initResources(); }
 
     void standardRecordIsShown();
     void textAndSenderKey_data();

@@ -9,11 +9,11 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "addressbook/AddressBookStore.h"
-#include "settings/ProfileValues.h"
+#include "core/addressbook/AddressBookStore.h"
+#include "core/settings/ProfileValues.h"
 #include "support/LoopbackReceiver.h"
 #include "support/ViewFixture.h"
-#include "view/DestinationCombo.h"
+#include "gui/view/DestinationCombo.h"
 
 using quorvel::test::ViewFixture;
 using namespace Qt::StringLiterals;

@@ -10,8 +10,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "widgets/CQCoolButton.h"
-#include "widgets/CommandPictures.h"
+#include "gui/widgets/CQCoolButton.h"
+#include "gui/desktop/Resources.h"
+#include "gui/widgets/CommandPictures.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ class CoolButtonTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { quorvel::widgets::initResources(); }
+    void initTestCase() { quorvel::initResources(); }
 
     void hoverShowsFullFrameAndLeaveRestoresThinBorder() {
         CQCoolButton button;

@@ -7,8 +7,8 @@
 #include <QStyleOptionViewItem>
 #include <QtTest>
 
-#include "addressbook/AddressBookStore.h"
-#include "view/DestinationCombo.h"
+#include "core/addressbook/AddressBookStore.h"
+#include "gui/view/DestinationCombo.h"
 #include "support/ViewFixture.h"
 
 using quorvel::test::ViewFixture;

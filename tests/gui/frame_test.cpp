@@ -1,20 +1,21 @@
 // The main frame driven as a user would: closing, minimising, menus, guards, suspend.
 #include "support/FrameFixture.h"
 
-#include "app/CommandIds.h"
-#include "app/MainFrame.h"
-#include "app/MainViewAdapter.h"
-#include "net/ReceiveThread.h"
-#include "net/WireFormat.h"
-#include "platform/AppMessageBox.h"
-#include "platform/FontScale.h"
-#include "platform/ProfileStore.h"
-#include "platform/QtUiPort.h"
-#include "platform/Sound.h"
-#include "platform/TrayIcon.h"
-#include "settings/ProfileValues.h"
-#include "view/MainView.h"
-#include "widgets/CommandPictures.h"
+#include "gui/widgets/CommandIds.h"
+#include "gui/app/MainFrame.h"
+#include "gui/app/MainViewAdapter.h"
+#include "core/net/ReceiveThread.h"
+#include "core/net/WireFormat.h"
+#include "gui/desktop/AppMessageBox.h"
+#include "gui/desktop/FontScale.h"
+#include "core/platform/ProfileStore.h"
+#include "gui/desktop/QtUiPort.h"
+#include "gui/desktop/Sound.h"
+#include "gui/desktop/TrayIcon.h"
+#include "core/settings/ProfileValues.h"
+#include "gui/view/MainView.h"
+#include "gui/desktop/Resources.h"
+#include "gui/widgets/CommandPictures.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -64,7 +65,7 @@ int dialogsShown(const QString& name) {
 class FrameTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { widgets::initResources(); }
+    void initTestCase() { initResources(); }
     void init() {
         AppMessageBox::setTestMode(true);
         AppMessageBox::resetTestState();

@@ -3,11 +3,12 @@
 // there is no manual or nothing to show it with; the launcher gives up once for the run.
 #include "support/FrameFixture.h"
 
-#include "platform/AppMessageBox.h"
-#include "ui/HelpLauncher.h"
-#include "ui/HtmlHelpMissingDialog.h"
-#include "ui/HyperlinkLabel.h"
-#include "widgets/CommandPictures.h"
+#include "gui/desktop/AppMessageBox.h"
+#include "gui/ui/HelpLauncher.h"
+#include "gui/ui/HtmlHelpMissingDialog.h"
+#include "gui/ui/HyperlinkLabel.h"
+#include "gui/desktop/Resources.h"
+#include "gui/widgets/CommandPictures.h"
 
 #include <QAction>
 #include <QDialog>
@@ -51,7 +52,7 @@ class HelpTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() {
-        widgets::initResources();
+        initResources();
         m_path = qgetenv("PATH");
         QVERIFY2(m_path.contains("tests/fakebin"), "the fake xdg-open must come first in PATH");
         m_log = m_dir.filePath(QStringLiteral("xdg-open.log"));

@@ -1,10 +1,10 @@
 // The hyperlink label driven as a user would: what a click opens, what the launch result
 // makes of it (visited colour, or a beep and the reason), and what it draws.
-#include "platform/AppMessageBox.h"
-#include "platform/Shell.h"
-#include "platform/ShellLaunch.h"
-#include "platform/Sound.h"
-#include "ui/HyperlinkLabel.h"
+#include "gui/desktop/AppMessageBox.h"
+#include "gui/desktop/Shell.h"
+#include "core/platform/ShellLaunch.h"
+#include "gui/desktop/Sound.h"
+#include "gui/ui/HyperlinkLabel.h"
 
 #include <QImage>
 #include <QPointer>

@@ -8,9 +8,10 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "app/CommandIds.h"
-#include "widgets/CommandPictures.h"
-#include "widgets/IconMenuStyle.h"
+#include "gui/widgets/CommandIds.h"
+#include "gui/desktop/Resources.h"
+#include "gui/widgets/CommandPictures.h"
+#include "gui/widgets/IconMenuStyle.h"
 
 using quorvel::widgets::CommandPictures;
 using quorvel::widgets::IconMenuStyle;
@@ -71,7 +72,7 @@ private:
 
 private slots:
     void initTestCase() {
-        quorvel::widgets::initResources();
+        quorvel::initResources();
         m_style = new IconMenuStyle(QStringLiteral("Fusion"));
         QApplication::setStyle(m_style);
     }

@@ -12,9 +12,9 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "app/CommandIds.h"
-#include "app/MainViewAdapter.h"
-#include "settings/ProfileValues.h"
+#include "gui/widgets/CommandIds.h"
+#include "gui/app/MainViewAdapter.h"
+#include "core/settings/ProfileValues.h"
 #include "support/ViewFixture.h"
 
 using quorvel::test::ViewFixture;

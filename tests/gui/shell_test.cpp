@@ -1,8 +1,8 @@
 // Opening addresses with the desktop's programs, played by scripts made for each test: the
 // opener's exit status read as a launch result, the default web-page handler taking over
 // when the opener fails, and an opener that keeps running.
-#include "platform/Shell.h"
-#include "platform/ShellLaunch.h"
+#include "gui/desktop/Shell.h"
+#include "core/platform/ShellLaunch.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,11 +4,11 @@
 // watcher stays silent.
 #include "support/FrameFixture.h"
 
-#include "app/MainFrame.h"
-#include "app/QuorvelApplication.h"
-#include "net/ReceiveThread.h"
-#include "platform/AppMessageBox.h"
-#include "platform/SleepWatcher.h"
+#include "gui/app/MainFrame.h"
+#include "gui/app/QuorvelApplication.h"
+#include "core/net/ReceiveThread.h"
+#include "gui/desktop/AppMessageBox.h"
+#include "gui/desktop/SleepWatcher.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

@@ -9,8 +9,8 @@
 #include <atomic>
 #include <cstdio>
 
-#include "platform/Clock.h"
-#include "platform/Sound.h"
+#include "core/platform/Clock.h"
+#include "gui/desktop/Sound.h"
 
 using namespace quorvel;
 

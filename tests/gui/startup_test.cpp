@@ -1,10 +1,10 @@
 // Start-up pieces: the user's identity on a first start, the single-copy channel, the
 // locale formats handed to the core.
-#include "platform/UserIdentity.h"
-#include "platform/LocaleDateTimeFormatter.h"
-#include "platform/ProfileStore.h"
-#include "settings/ProfileValues.h"
-#include "platform/SingleCopyChannel.h"
+#include "core/platform/UserIdentity.h"
+#include "gui/desktop/LocaleDateTimeFormatter.h"
+#include "core/platform/ProfileStore.h"
+#include "core/settings/ProfileValues.h"
+#include "gui/desktop/SingleCopyChannel.h"
 
 #include <QDir>
 #include <QFile>

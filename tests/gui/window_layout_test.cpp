@@ -2,19 +2,20 @@
 // split keeps both text boxes readable at any size while the user's choice is kept, a
 // placement from another screen layout comes back on screen, and status texts too long
 // for their pane are cut with "..." and shown whole as its tip.
-#include "app/MainFrame.h"
-#include "app/MainViewAdapter.h"
-#include "net/ReceiveThread.h"
-#include "platform/AppMessageBox.h"
-#include "platform/FontScale.h"
-#include "platform/ProfileStore.h"
-#include "platform/QtUiPort.h"
-#include "platform/ScreenPlacement.h"
-#include "platform/TrayIcon.h"
-#include "settings/ProfileValues.h"
-#include "view/MainView.h"
-#include "widgets/CommandPictures.h"
-#include "widgets/ElidingLabel.h"
+#include "gui/app/MainFrame.h"
+#include "gui/app/MainViewAdapter.h"
+#include "core/net/ReceiveThread.h"
+#include "gui/desktop/AppMessageBox.h"
+#include "gui/desktop/FontScale.h"
+#include "core/platform/ProfileStore.h"
+#include "gui/desktop/QtUiPort.h"
+#include "gui/desktop/ScreenPlacement.h"
+#include "gui/desktop/TrayIcon.h"
+#include "core/settings/ProfileValues.h"
+#include "gui/view/MainView.h"
+#include "gui/desktop/Resources.h"
+#include "gui/widgets/CommandPictures.h"
+#include "gui/widgets/ElidingLabel.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -64,7 +65,7 @@ class WindowLayoutTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() {
-        widgets::initResources();
+        initResources();
         AppMessageBox::setTestMode(true);
         TrayController::setAvailabilityOverride(true);
     }

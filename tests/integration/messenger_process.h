@@ -1,9 +1,9 @@
 #pragma once
 // The real program run as a separate process on a home of its own: its settings store,
 // the single-copy channel it publishes, and a listening port chosen for it.
-#include "platform/ProfileStore.h"
-#include "platform/Socket.h"
-#include "settings/ProfileValues.h"
+#include "core/platform/ProfileStore.h"
+#include "core/platform/Socket.h"
+#include "core/settings/ProfileValues.h"
 
 #include <QLocalSocket>
 #include <QProcess>

@@ -12,8 +12,8 @@
 
 #include <memory>
 
-#include "platform/ProfileStore.h"
-#include "settings/ProfileValues.h"
+#include "core/platform/ProfileStore.h"
+#include "core/settings/ProfileValues.h"
 #include "support/LoopbackReceiver.h"
 
 namespace {

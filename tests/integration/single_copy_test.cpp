@@ -2,7 +2,7 @@
 // forward and ends at once; a channel name left by a copy that is gone stops nothing; a copy
 // started minimised listens all the same.
 #include "messenger_process.h"
-#include "net/WireFormat.h"
+#include "core/net/WireFormat.h"
 
 #include <algorithm>
 #include <iterator>

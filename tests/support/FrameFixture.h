@@ -1,12 +1,12 @@
 #pragma once
 // What the main frame tests share: a view that records what the frame asks of it, and a
 // settings store, UI port and frame of their own for every test.
-#include "app/CommandIds.h"
-#include "app/FrameView.h"
-#include "app/MainFrame.h"
-#include "platform/ProfileStore.h"
-#include "platform/QtUiPort.h"
-#include "platform/UiPort.h"
+#include "gui/widgets/CommandIds.h"
+#include "gui/app/FrameView.h"
+#include "gui/app/MainFrame.h"
+#include "core/platform/ProfileStore.h"
+#include "gui/desktop/QtUiPort.h"
+#include "core/platform/UiPort.h"
 
 #include <QList>
 #include <QPair>

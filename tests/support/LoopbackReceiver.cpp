@@ -1,6 +1,6 @@
 #include "support/LoopbackReceiver.h"
 
-#include "net/WireFormat.h"
+#include "core/net/WireFormat.h"
 
 #include <poll.h>
 #include <sys/socket.h>

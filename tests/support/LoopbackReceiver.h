@@ -3,7 +3,7 @@
 // terminator and answers with the byte count, as a receiver does, or as told otherwise
 // (later, wrongly, not at all, not even reading). Serves many connections at once from a
 // thread of its own, so it needs no event loop of the test's.
-#include "platform/Socket.h"
+#include "core/platform/Socket.h"
 
 #include <atomic>
 #include <chrono>

@@ -2,8 +2,8 @@
 // One connection to a listener on 127.0.0.1 as a sender makes it: connect (from a given
 // local address, to play another machine), write the record in pieces, read the
 // acknowledgement once.
-#include "net/WireFormat.h"
-#include "platform/Socket.h"
+#include "core/net/WireFormat.h"
+#include "core/platform/Socket.h"
 
 #include <cstddef>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "support/RecordingUiPort.h"
 
-#include "platform/WorkerThread.h"
+#include "core/platform/WorkerThread.h"
 
 #include <algorithm>
 

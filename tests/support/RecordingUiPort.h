@@ -1,7 +1,7 @@
 #pragma once
 // A UI port that records everything the workers hand to the user interface, in order,
 // and lets a test wait for it. Workers call it from their own threads.
-#include "platform/UiPort.h"
+#include "core/platform/UiPort.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -11,14 +11,14 @@
 #include <atomic>
 #include <memory>
 
-#include "platform/AppMessageBox.h"
-#include "platform/Clock.h"
-#include "platform/Paths.h"
-#include "platform/ProfileStore.h"
-#include "platform/Sound.h"
-#include "platform/WorkerThread.h"
+#include "gui/desktop/AppMessageBox.h"
+#include "core/platform/Clock.h"
+#include "core/platform/Paths.h"
+#include "core/platform/ProfileStore.h"
+#include "gui/desktop/Sound.h"
+#include "core/platform/WorkerThread.h"
 #include "support/RecordingUiPort.h"
-#include "view/MainView.h"
+#include "gui/view/MainView.h"
 
 namespace quorvel::test {
 

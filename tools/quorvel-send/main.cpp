@@ -14,12 +14,12 @@
 #include <optional>
 #include <string>
 
-#include "messages/OutgoingMessage.h"
-#include "net/SendReportTexts.h"
-#include "net/SendThread.h"
-#include "platform/ProfileStore.h"
-#include "platform/UserIdentity.h"
-#include "settings/ProfileValues.h"
+#include "core/messages/OutgoingMessage.h"
+#include "core/net/SendReportTexts.h"
+#include "core/net/SendThread.h"
+#include "core/platform/ProfileStore.h"
+#include "core/platform/UserIdentity.h"
+#include "core/settings/ProfileValues.h"
 
 using namespace quorvel;
 

@@ -1,4 +1,4 @@
-#include "platform/LocaleDateTimeFormatter.h"
+#include "gui/desktop/LocaleDateTimeFormatter.h"
 
 #include <QDateTime>
 #include <QLocale>

@@ -1,4 +1,4 @@
-#include "platform/FontScale.h"
+#include "gui/desktop/FontScale.h"
 
 #include <QApplication>
 #include <QFontMetricsF>

@@ -1,7 +1,7 @@
-#include "platform/Shell.h"
+#include "gui/desktop/Shell.h"
 
-#include "platform/DesktopHandler.h"
-#include "platform/ShellLaunch.h"
+#include "core/platform/DesktopHandler.h"
+#include "core/platform/ShellLaunch.h"
 
 #include <QFileInfo>
 #include <QPointer>

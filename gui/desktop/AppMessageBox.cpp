@@ -1,4 +1,4 @@
-#include "platform/AppMessageBox.h"
+#include "gui/desktop/AppMessageBox.h"
 
 #include <QDialog>
 #include <QMessageBox>

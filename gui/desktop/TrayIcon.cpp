@@ -1,4 +1,4 @@
-#include "platform/TrayIcon.h"
+#include "gui/desktop/TrayIcon.h"
 
 #include <QMenu>
 #include <QSystemTrayIcon>

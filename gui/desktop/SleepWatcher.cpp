@@ -1,4 +1,4 @@
-#include "platform/SleepWatcher.h"
+#include "gui/desktop/SleepWatcher.h"
 
 namespace quorvel {
 

@@ -1,4 +1,4 @@
-#include "platform/ScreenPlacement.h"
+#include "gui/desktop/ScreenPlacement.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,6 +1,8 @@
-#include "platform/QtUiPort.h"
+#include "gui/desktop/QtUiPort.h"
 
-#include "platform/AppMessageBox.h"
+#include "gui/desktop/TextConversion.h"
+
+#include "gui/desktop/AppMessageBox.h"
 
 #include <QThread>
 
@@ -11,12 +13,6 @@ namespace quorvel {
 QtUiPort::QtUiPort(QObject* parent, MessageHandOver::Limits limits) : QObject(parent), m_handOver(limits) {}
 
 QtUiPort::~QtUiPort() { close(); }
-
-QString QtUiPort::toText(const std::string& bytes) {
-    return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
-std::string QtUiPort::toBytes(const QString& text) { return text.toLocal8Bit().toStdString(); }
 
 bool QtUiPort::incomingMessage(const IncomingMessage& message, bool remote) {
     bool wasEmpty = false;

@@ -1,4 +1,4 @@
-#include "platform/SingleCopyChannel.h"
+#include "gui/desktop/SingleCopyChannel.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "platform/TerminationSignals.h"
+#include "gui/desktop/TerminationSignals.h"
 
 #include <QSocketNotifier>
 

@@ -1,6 +1,6 @@
-#include "platform/Sound.h"
+#include "gui/desktop/Sound.h"
 
-#include "platform/Clock.h"
+#include "core/platform/Clock.h"
 
 #include <QApplication>
 #include <QFileInfo>

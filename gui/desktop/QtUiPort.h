@@ -3,8 +3,8 @@
 // copy to the GUI thread and comes out there as a signal. A message box call blocks the
 // worker until the user closed the box; called on the GUI thread it simply shows the box.
 // Received messages travel through a bounded hand-over: the listener waits while it is full.
-#include "platform/MessageHandOver.h"
-#include "platform/UiPort.h"
+#include "core/platform/MessageHandOver.h"
+#include "core/platform/UiPort.h"
 
 #include <QObject>
 #include <QPointer>
@@ -46,9 +46,6 @@ public:
     // end, so that no acknowledged message is lost.
     void deliverPendingMessages();
 
-    // The program's bytes (the user's locale) as text, and back.
-    static QString toText(const std::string& bytes);
-    static std::string toBytes(const QString& text);
 
 signals:
     // Records taken from the listener, in the order they arrived.
