@@ -72,7 +72,8 @@ struct ReceiverStats {
     for (;;) {
         int waitMs = 1000;
         if (!answers.empty()) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(answers.top().first - Steady::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(answers.top().first - Steady::now());
             waitMs = static_cast<int>(std::max<long long>(0, left.count() + 1));
         }
         const int n = ::epoll_wait(epoll, ready.data(), static_cast<int>(ready.size()), waitMs);
@@ -229,16 +230,19 @@ bool runScenario(const char* name, long long answerDelayMs, Receiver& receiver, 
 
     std::printf("\n%s: %d addresses, receiver answers after %lld ms\n", name, addresses, answerDelayMs);
     std::printf("  report                    %s (%zu unconfirmed%s, %d warnings)\n",
-                !ui.m_report ? "none" : allConfirmed ? "all confirmed" : "not confirmed", unconfirmed,
-                ui.m_report && ui.m_report->incompatible ? ", a receiver answered wrongly" : "", ui.m_warnings);
+                !ui.m_report   ? "none"
+                : allConfirmed ? "all confirmed"
+                               : "not confirmed",
+                unconfirmed, ui.m_report && ui.m_report->incompatible ? ", a receiver answered wrongly" : "",
+                ui.m_warnings);
     std::printf("  time until the report     %.1f ms\n", reportMs);
-    std::printf("  all workers ended after   %.1f ms (threads still running at the report: %d)\n",
-                ms(ended - start), runningAtReport);
+    std::printf("  all workers ended after   %.1f ms (threads still running at the report: %d)\n", ms(ended - start),
+                runningAtReport);
     std::printf("  peak memory (VmHWM)       %ld KiB%s\n", peakKiB, peakReset ? "" : " (since process start)");
     std::printf("  receiver                  %s\n", receiverLine.c_str());
 
-    bool met = reported && allConfirmed && allEnded && WorkerThread::running() == 0 &&
-               peakKiB >= 0 && peakKiB < kPeakLimitKiB;
+    bool met =
+        reported && allConfirmed && allEnded && WorkerThread::running() == 0 && peakKiB >= 0 && peakKiB < kPeakLimitKiB;
     if (answerDelayMs > 0) {
         std::printf("  floor (%lld rounds of %lld ms) %lld ms, goal <= %lld ms\n", floorMs / answerDelayMs,
                     answerDelayMs, floorMs, 2 * floorMs);

@@ -173,7 +173,8 @@ public:
         std::thread load([&] {
             result = ::measure(m_listener->port(), senders, record, durationMs);
             done = true;
-            QMetaObject::invokeMethod(qApp, [] {}, Qt::QueuedConnection);  // wakes the wait below
+            QMetaObject::invokeMethod(
+                qApp, [] {}, Qt::QueuedConnection);  // wakes the wait below
         });
         // Waits for events like the program's own event loop, so the user-interface thread
         // takes no more of the processor than the program would.
@@ -191,8 +192,8 @@ private:
                 m_view->ClearMessageList();
             const std::size_t room = std::size_t(CZx20View::kArrivalLimit - m_view->messageCount());
             const std::size_t count = std::min(room, batch.size() - at);
-            m_view->receiveMessages(std::vector<MessageHandOver::Item>(batch.begin() + long(at),
-                                                                       batch.begin() + long(at + count)));
+            m_view->receiveMessages(
+                std::vector<MessageHandOver::Item>(batch.begin() + long(at), batch.begin() + long(at + count)));
             at += count;
             m_taken += long(count);
         }
@@ -256,7 +257,8 @@ public:
         for (int i = 0; i < idle; ++i)
             m_idle.push_back(Socket::connect("127.0.0.1", port, 3000, nullptr, "127.0.1." + std::to_string(1 + i / 8)));
         for (int i = 0; i < trickling; ++i)
-            m_trickling.push_back(Socket::connect("127.0.0.1", port, 3000, nullptr, "127.0.2." + std::to_string(1 + i)));
+            m_trickling.push_back(
+                Socket::connect("127.0.0.1", port, 3000, nullptr, "127.0.2." + std::to_string(1 + i)));
         m_thread = std::thread([this] {
             while (!m_stop) {
                 for (const Socket& s : m_trickling)
@@ -293,7 +295,8 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     createFolders(dataFolderPath());
-    QFile::copy(QStringLiteral(":/sounds/receive.wav"), QString::fromStdString(dataFolderPath()) + QStringLiteral("receive.wav"));
+    QFile::copy(QStringLiteral(":/sounds/receive.wav"),
+                QString::fromStdString(dataFolderPath()) + QStringLiteral("receive.wav"));
     auto store = ProfileStore::open(ProfileStore::defaultPath());
     if (!store) {
         std::fprintf(stderr, "no settings store\n");
@@ -321,8 +324,7 @@ int main(int argc, char** argv) {
     const int listenerPort = listener->port();
     const int referencePort = reference.port();
 
-    std::printf("record %zu bytes, %d slices of %lld ms per receiver and load\n", record.size(), kSlicePairs,
-                sliceMs);
+    std::printf("record %zu bytes, %d slices of %lld ms per receiver and load\n", record.size(), kSlicePairs, sliceMs);
     bool goalMet = true;
     for (const int senders : {1, 4})
         goalMet &= compareWithReference("listener alone ", senders, referencePort, record, sliceMs,

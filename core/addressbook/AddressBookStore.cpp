@@ -209,8 +209,7 @@ bool AddressBookStore::DeleteGroup(const std::string& name) {
 
 bool AddressBookStore::WriteUser(const std::string& group, const std::string& name, const std::string& host,
                                  bool active) {
-    if (!canHoldUsers(group) || name.empty() || !IsValidItemName(name) || !IsValidHost(host) ||
-        !fitsLimits(name, host))
+    if (!canHoldUsers(group) || name.empty() || !IsValidItemName(name) || !IsValidHost(host) || !fitsLimits(name, host))
         return false;
     const std::string key = GroupKeyPath(group);
     const std::string wanted = valueName(active, name);

@@ -84,8 +84,7 @@ Destination DestinationSnapshot::destinationFor(std::string_view text, int entry
         // even when the user typed only the start of its name or other letter case.
         const auto index = static_cast<std::size_t>(entryValue - DestinationEntry::kFirstGroupValue);
         destination.addresses = index < m_arrGroupMembers.size() ? m_arrGroupMembers[index] : std::string();
-        destination.copyFileName =
-            index < m_groupNames.size() ? groupCopyFileName(m_groupNames[index]) : std::nullopt;
+        destination.copyFileName = index < m_groupNames.size() ? groupCopyFileName(m_groupNames[index]) : std::nullopt;
     }
     return destination;
 }

@@ -20,7 +20,8 @@
 namespace quorvel {
 
 // What the compose box says when a message arrives at a full list.
-inline constexpr const char* kListFullText = "Sorry, can't accept more than 100 messages.\r\n Try send your message later.";
+inline constexpr const char* kListFullText =
+    "Sorry, can't accept more than 100 messages.\r\n Try send your message later.";
 // The reason a record of no known layout is rejected.
 inline constexpr const char* kNonStandardReason = "Non Standard Message.\r\n";
 
@@ -28,8 +29,8 @@ inline constexpr const char* kNonStandardReason = "Non Standard Message.\r\n";
 struct Arrival {
     const IncomingMessage& message;  // the record as received, with its peer
     const wire::Decoded& decoded;
-    const std::string& dateText;     // the arrival's long date, ", " and time
-    bool remote;                     // it came from another machine
+    const std::string& dateText;  // the arrival's long date, ", " and time
+    bool remote;                  // it came from another machine
 };
 
 // A filter step: the reason the arrival is rejected (the first line of its log entry), or

@@ -20,8 +20,8 @@ struct SenderDetails {
 
 // Where a message goes.
 struct Destination {
-    std::string text;       // as the user named it, without leading white space; the body names it
-    std::string addresses;  // the address list delivery gets
+    std::string text;                         // as the user named it, without leading white space; the body names it
+    std::string addresses;                    // the address list delivery gets
     std::optional<std::string> copyFileName;  // the data folder's file that keeps the text sent
 };
 

@@ -132,8 +132,7 @@ void ReceiveThreadControl::markEnded() {
 
 // ------------------------------------------------------------------------------ CReceiveThread
 
-std::shared_ptr<ReceiveThreadControl> CReceiveThread::start(UiPort& ui, const Profile& profile,
-                                                            ReceiveLimits limits) {
+std::shared_ptr<ReceiveThreadControl> CReceiveThread::start(UiPort& ui, const Profile& profile, ReceiveLimits limits) {
     return start(ui, settings::TcpPort.read(profile), limits);
 }
 
@@ -274,8 +273,8 @@ void CReceiveThread::answer(EndedConnection& ended) {
     if (ended.cutOff)
         return;
     const std::size_t length = ended.text.size();
-    if (length > 0 && !m_ui.incomingMessage(IncomingMessage{std::move(ended.text), std::move(ended.peerAddress), {}},
-                                            ended.remote))
+    if (length > 0 &&
+        !m_ui.incomingMessage(IncomingMessage{std::move(ended.text), std::move(ended.peerAddress), {}}, ended.remote))
         return;
     const std::string ack = wire::acknowledgement(length);
     ::send(ended.socket.fd(), ack.data(), ack.size(), MSG_DONTWAIT | MSG_NOSIGNAL);

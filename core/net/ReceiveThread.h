@@ -79,8 +79,7 @@ class CReceiveThread final : public WorkerThread {
 public:
     // Starts a listener on the profile's "TCP Port" (the default port when the value is not
     // a valid port number). The profile is read before this returns.
-    static std::shared_ptr<ReceiveThreadControl> start(UiPort& ui, const Profile& profile,
-                                                       ReceiveLimits limits = {});
+    static std::shared_ptr<ReceiveThreadControl> start(UiPort& ui, const Profile& profile, ReceiveLimits limits = {});
     // Starts a listener on port (0: any free port, see ReceiveThreadControl::port()).
     static std::shared_ptr<ReceiveThreadControl> start(UiPort& ui, int port, ReceiveLimits limits = {});
 

@@ -85,10 +85,15 @@ Endpoint parseEndpoint(std::string_view hostPart, int defaultPort);
 // together, so a worker that is still signalling when the coordinator ends touches no
 // freed memory.
 struct SendRequestState {
-    SendRequestState(UiPort& ui, bool silent, SendRequestId requestId, std::string record, int defaultPort,
-                     int delayMs, const Clock& clock)
-        : ui(ui), silent(silent), requestId(requestId), m_strRecord(std::move(record)), m_nDefaultPort(defaultPort),
-          clock(clock), m_nDelay(delayMs) {}
+    SendRequestState(UiPort& ui, bool silent, SendRequestId requestId, std::string record, int defaultPort, int delayMs,
+                     const Clock& clock)
+        : ui(ui),
+          silent(silent),
+          requestId(requestId),
+          m_strRecord(std::move(record)),
+          m_nDefaultPort(defaultPort),
+          clock(clock),
+          m_nDelay(delayMs) {}
 
     // Sets the status text, unless the request has closed its budget: after the closing
     // report no worker changes what the user was told.
@@ -104,13 +109,13 @@ struct SendRequestState {
     // write, acknowledgement) ends by then. Set before the first worker starts.
     std::int64_t budgetEnd = 0;
 
-    std::atomic<int> m_nActive{0};  // workers started and not yet ended; -1 in a silent request
-    std::mutex lock;                // guards m_arrPending, m_nDelay and incompatible
+    std::atomic<int> m_nActive{0};          // workers started and not yet ended; -1 in a silent request
+    std::mutex lock;                        // guards m_arrPending, m_nDelay and incompatible
     std::vector<std::string> m_arrPending;  // one entry per started address; emptied when confirmed in time
     int m_nDelay;                           // the budget in ms; 0 once the coordinator has closed it
-    bool incompatible = false;  // a receiver closed the connection with a wrong or missing acknowledgement, in time
-    AutoResetEvent m_evAllDone;             // set when the active count drops to 0
-    AutoResetEvent m_evOneDone;             // set each time a worker ends
+    bool incompatible = false;   // a receiver closed the connection with a wrong or missing acknowledgement, in time
+    AutoResetEvent m_evAllDone;  // set when the active count drops to 0
+    AutoResetEvent m_evOneDone;  // set each time a worker ends
 };
 
 // The coordinator of one request. Create it with new, note its requestId() and start() it;

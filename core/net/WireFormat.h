@@ -8,8 +8,8 @@
 
 namespace quorvel::wire {
 
-inline constexpr std::size_t kPieceSize = 256;     // write and read unit on both sides
-inline constexpr std::size_t kAckReadSize = 10;    // the sender reads the acknowledgement once, this much
+inline constexpr std::size_t kPieceSize = 256;   // write and read unit on both sides
+inline constexpr std::size_t kAckReadSize = 10;  // the sender reads the acknowledgement once, this much
 inline constexpr std::string_view kFixedBlock = "/$2Test QuorvelMessenger now!/$30/$4";
 // The largest record a receiver takes: it closes the connection of a longer one without
 // acknowledgement and keeps nothing of it.

@@ -64,11 +64,21 @@ std::string unescaped(std::string_view value) {
             continue;
         }
         switch (value[++i]) {
-        case 's': result += ' '; break;
-        case 'n': result += '\n'; break;
-        case 't': result += '\t'; break;
-        case 'r': result += '\r'; break;
-        case '\\': result += '\\'; break;
+        case 's':
+            result += ' ';
+            break;
+        case 'n':
+            result += '\n';
+            break;
+        case 't':
+            result += '\t';
+            break;
+        case 'r':
+            result += '\r';
+            break;
+        case '\\':
+            result += '\\';
+            break;
         default:
             result += '\\';
             result += value[i];
@@ -132,7 +142,8 @@ std::optional<std::string> usableExec(const XdgFolders& folders, const std::stri
     return exec;
 }
 
-std::vector<std::string> listedApplications(const std::string& fileText, std::string_view group, std::string_view mimeType) {
+std::vector<std::string> listedApplications(const std::string& fileText, std::string_view group,
+                                            std::string_view mimeType) {
     return split(desktopFileValue(fileText, group, mimeType).value_or(""), ';');
 }
 

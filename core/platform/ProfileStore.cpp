@@ -290,7 +290,8 @@ std::string refusalOf(sqlite3* db, const std::string& path, std::int64_t version
     if (version == 0) {
         Statement tables(db, "SELECT count(*) FROM sqlite_master");
         if (tables.step() != SQLITE_ROW || tables.integer(0) != 0)
-            return "The file " + path + " is a database of another program, not a settings store; it was left unchanged.";
+            return "The file " + path +
+                   " is a database of another program, not a settings store; it was left unchanged.";
     }
     if (version > kSchemaVersion)
         return "The settings file " + path + " was written by a newer version of the program (schema " +
@@ -343,8 +344,8 @@ sqlite3* openForReading(const std::string& path, std::string* error) {
         Statement probe(db, "SELECT count(*) FROM sqlite_master");
         const int status = probe.step();
         const int code = sqlite3_extended_errcode(db);
-        const bool noIndex = code == SQLITE_READONLY_CANTINIT || code == SQLITE_READONLY_DIRECTORY ||
-                             (code & 0xff) == SQLITE_CANTOPEN;
+        const bool noIndex =
+            code == SQLITE_READONLY_CANTINIT || code == SQLITE_READONLY_DIRECTORY || (code & 0xff) == SQLITE_CANTOPEN;
         if (status == SQLITE_ROW || !noIndex)
             return db;
     }

@@ -21,7 +21,7 @@ enum class ValueType : int { String = 1, Binary = 3, Dword = 4 };  // REG_SZ, RE
 struct ProfileValue {
     std::string name;
     ValueType type = ValueType::String;
-    std::string data;        // REG_SZ text or REG_BINARY bytes
+    std::string data;         // REG_SZ text or REG_BINARY bytes
     std::uint32_t dword = 0;  // REG_DWORD
 };
 
@@ -85,8 +85,7 @@ public:
     explicit Profile(ProfileStore& store) : m_store(store) {}
 
     int readInt(const std::string& section, const std::string& name, int defaultValue) const;
-    std::string readString(const std::string& section, const std::string& name,
-                           const std::string& defaultValue) const;
+    std::string readString(const std::string& section, const std::string& name, const std::string& defaultValue) const;
     bool writeInt(const std::string& section, const std::string& name, int value);
     bool writeString(const std::string& section, const std::string& name, const std::string& value);
 

@@ -11,20 +11,34 @@ bool isPathCode(char c) { return c == 'u' || c == 'U' || c == 'f' || c == 'F'; }
 
 std::string launchFailureReason(int result) {
     switch (result) {
-    case 0: return "The operating system is out\nof memory or resources.";
-    case 2: return "The specified file was not found.";
-    case 3: return "The specified path was not found.";
-    case 5: return "The operating system denied\naccess to the specified file.";
-    case 8: return "There was not enough memory to complete the operation.";
-    case 11: return "The .EXE file is invalid\n(non-Win32 .EXE or error in .EXE image).";
-    case 26: return "A sharing violation occurred.";
-    case 27: return "The filename association is\nincomplete or invalid.";
-    case 28: return "The DDE transaction could not\nbe completed because the request timed out.";
-    case 29: return "The DDE transaction failed.";
-    case 30: return "The DDE transaction could not\nbe completed because other DDE transactions\nwere being processed.";
-    case 31: return "There is no application associated\nwith the given filename extension.";
-    case 32: return "The specified dynamic-link library was not found.";
-    default: return "Unknown Error (" + std::to_string(result) + ") occurred.";
+    case 0:
+        return "The operating system is out\nof memory or resources.";
+    case 2:
+        return "The specified file was not found.";
+    case 3:
+        return "The specified path was not found.";
+    case 5:
+        return "The operating system denied\naccess to the specified file.";
+    case 8:
+        return "There was not enough memory to complete the operation.";
+    case 11:
+        return "The .EXE file is invalid\n(non-Win32 .EXE or error in .EXE image).";
+    case 26:
+        return "A sharing violation occurred.";
+    case 27:
+        return "The filename association is\nincomplete or invalid.";
+    case 28:
+        return "The DDE transaction could not\nbe completed because the request timed out.";
+    case 29:
+        return "The DDE transaction failed.";
+    case 30:
+        return "The DDE transaction could not\nbe completed because other DDE transactions\nwere being processed.";
+    case 31:
+        return "There is no application associated\nwith the given filename extension.";
+    case 32:
+        return "The specified dynamic-link library was not found.";
+    default:
+        return "Unknown Error (" + std::to_string(result) + ") occurred.";
     }
 }
 
@@ -32,11 +46,15 @@ std::string hyperlinkFailureText(int result) { return "Unable to open hyperlink:
 
 int openerExitResult(int exitStatus) {
     switch (exitStatus) {
-    case 0: return kLaunched;
+    case 0:
+        return kLaunched;
     case 1:
-    case 2: return kFileNotFound;
-    case 3: return kNoAssociation;
-    case 4: return kAssociationIncomplete;
+    case 2:
+        return kFileNotFound;
+    case 3:
+        return kNoAssociation;
+    case 4:
+        return kAssociationIncomplete;
     default:
         // An unexpected status must never read as success; it is shown as it came.
         return exitStatus > kLastFailure ? -exitStatus : exitStatus;
@@ -46,12 +64,17 @@ int openerExitResult(int exitStatus) {
 int startErrorResult(int error) {
     switch (error) {
     case ENOENT:
-    case ENOTDIR: return kFileNotFound;
+    case ENOTDIR:
+        return kFileNotFound;
     case EACCES:
-    case EPERM: return kAccessDenied;
-    case ENOMEM: return kOutOfMemory;
-    case ENOEXEC: return kBadExecutable;
-    default: return kOutOfResources;
+    case EPERM:
+        return kAccessDenied;
+    case ENOMEM:
+        return kOutOfMemory;
+    case ENOEXEC:
+        return kBadExecutable;
+    default:
+        return kOutOfResources;
     }
 }
 
@@ -96,7 +119,8 @@ std::vector<std::string> splitExecLine(std::string_view execLine) {
         if (inQuotes) {
             if (c == '"') {
                 inQuotes = false;
-            } else if (c == '\\' && i + 1 < execLine.size() && std::string_view("\"`$\\").find(execLine[i + 1]) != std::string_view::npos) {
+            } else if (c == '\\' && i + 1 < execLine.size() &&
+                       std::string_view("\"`$\\").find(execLine[i + 1]) != std::string_view::npos) {
                 current += execLine[++i];
             } else {
                 current += c;

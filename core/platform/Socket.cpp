@@ -31,8 +31,7 @@ int waitFor(int fd, short events, long long timeoutMs) {
     for (;;) {
         int wait = -1;
         if (timeoutMs >= 0) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
             wait = left > 0 ? static_cast<int>(left) : 0;
         }
         pollfd p{fd, events, 0};
@@ -88,8 +87,7 @@ Socket Socket::listen(int port, int backlog, int* error, const std::string& bind
         setError(error, EADDRNOTAVAIL);
         return {};
     }
-    if (::bind(s.m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(s.m_fd, backlog) != 0) {
+    if (::bind(s.m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(s.m_fd, backlog) != 0) {
         setError(error, errno);
         return {};
     }
@@ -216,9 +214,9 @@ std::size_t Socket::sendAll(const char* data, std::size_t size, long long timeou
             return written;
         long long wait = -1;
         if (timeoutMs >= 0)
-            wait = std::max(0LL, static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                     deadline - Clock::now())
-                                     .count()));
+            wait = std::max(
+                0LL, static_cast<long long>(
+                         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count()));
         const int ready = waitFor(m_fd, POLLOUT, wait);
         if (ready == 0 && timedOut)
             *timedOut = true;

@@ -11,7 +11,7 @@ class Profile;
 
 // What the password database holds of an account.
 struct AccountEntry {
-    std::string gecos;      // the comment field: full name, then further fields after commas
+    std::string gecos;  // the comment field: full name, then further fields after commas
     std::string loginName;
 };
 

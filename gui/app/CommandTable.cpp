@@ -53,8 +53,8 @@ constexpr MenuLayout kMenus[] = {
 };
 constexpr MenuLayout kAddSender{"&Add sender to...", "addSenderMenu", kAddSenderItems};
 
-constexpr int kToolBar[] = {Previous,  Next, Delete, kSeparator, Cut,        Copy,
-                            Paste,     kSeparator,   AddressBook, Preferences, kSeparator, About};
+constexpr int kToolBar[] = {Previous, Next,       Delete,      kSeparator,  Cut,        Copy,
+                            Paste,    kSeparator, AddressBook, Preferences, kSeparator, About};
 constexpr int kWindowOnly[] = {Minimize};
 
 constexpr TrayItem kTray[] = {

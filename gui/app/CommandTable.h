@@ -19,11 +19,11 @@ enum class CommandRule {
 };
 
 struct CommandRow {
-    int id;                   // CommandIds.h
-    const char* text;         // menu text; after a tab the shortcut as the menu shows it
-    const char* objectName;   // of the command's action
+    int id;                                    // CommandIds.h
+    const char* text;                          // menu text; after a tab the shortcut as the menu shows it
+    const char* objectName;                    // of the command's action
     std::array<QKeyCombination, 2> shortcuts;  // unused places are empty
-    const char* picture;      // resource path of its picture; nullptr for none
+    const char* picture;                       // resource path of its picture; nullptr for none
     CommandRule rule;
     bool checkable;
 };

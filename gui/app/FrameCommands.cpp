@@ -69,7 +69,8 @@ void FrameCommands::buildToolBar(QMainWindow& window) {
     m_toolBar->setFloatable(true);
     // Tight spacing and buttons of 29 x 26 keep the whole bar visible at the window's
     // default width.
-    m_toolBar->setStyleSheet(QStringLiteral("QToolBar { spacing: 0px; } QToolBar::separator { width: 7px; height: 7px; }"));
+    m_toolBar->setStyleSheet(
+        QStringLiteral("QToolBar { spacing: 0px; } QToolBar::separator { width: 7px; height: 7px; }"));
     for (const int id : commands::toolBar()) {
         if (id == kSeparator) {
             m_toolBar->addSeparator();

@@ -37,11 +37,9 @@ constexpr int kTimePaneWidth = 90;
 }  // namespace
 
 CMainFrame::CMainFrame(Profile& profile, QtUiPort& ui, QWidget* parent)
-    : QMainWindow(parent),
-      m_profile(profile),
-      m_ui(ui),
-      m_placement(profile),
-      m_listener([this] { return CReceiveThread::start(m_ui, m_profile); }) {
+    : QMainWindow(parent), m_profile(profile), m_ui(ui), m_placement(profile), m_listener([this] {
+          return CReceiveThread::start(m_ui, m_profile);
+      }) {
     setObjectName(QStringLiteral("mainFrame"));
     setWindowTitle(QStringLiteral("QuorvelMessenger"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/quorvel.svg")));
@@ -159,14 +157,29 @@ void CMainFrame::runCommand(int commandId) {
         return;
     }
     switch (commandId) {
-    case Exit: OnExit(); break;
-    case About: OnAbout(); break;
-    case Preferences: OnPreferences(); break;
-    case AddressBook: OnAddressBook(); break;
-    case HelpContents: showHelpContents(this); break;
-    case Minimize: minimizeToTray(); break;
-    case Restore: OnRestore(); break;
-    default: break;
+    case Exit:
+        OnExit();
+        break;
+    case About:
+        OnAbout();
+        break;
+    case Preferences:
+        OnPreferences();
+        break;
+    case AddressBook:
+        OnAddressBook();
+        break;
+    case HelpContents:
+        showHelpContents(this);
+        break;
+    case Minimize:
+        minimizeToTray();
+        break;
+    case Restore:
+        OnRestore();
+        break;
+    default:
+        break;
     }
 }
 
@@ -174,10 +187,14 @@ void CMainFrame::runCommand(int commandId) {
 bool CMainFrame::isCommandEnabled(int commandId) const {
     const CommandRow* row = commands::find(commandId);
     switch (row ? row->rule : CommandRule::View) {
-    case CommandRule::Always: return true;
-    case CommandRule::View: return m_view && m_view->handlesCommand(commandId) && m_view->isCommandEnabled(commandId);
-    case CommandRule::PreferencesSheet: return static_cast<bool>(m_preferencesSheet);
-    case CommandRule::AddressBookDialog: return static_cast<bool>(m_addressBookDialog);
+    case CommandRule::Always:
+        return true;
+    case CommandRule::View:
+        return m_view && m_view->handlesCommand(commandId) && m_view->isCommandEnabled(commandId);
+    case CommandRule::PreferencesSheet:
+        return static_cast<bool>(m_preferencesSheet);
+    case CommandRule::AddressBookDialog:
+        return static_cast<bool>(m_addressBookDialog);
     }
     return false;
 }
@@ -294,7 +311,8 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     }
     if (closeAsk != 2) {
         const auto answer = AppMessageBox::show(
-            this, QStringLiteral("Do you wish close QuorvelMessenger\r\nand stop receiving messages from your friends?"),
+            this,
+            QStringLiteral("Do you wish close QuorvelMessenger\r\nand stop receiving messages from your friends?"),
             QStringLiteral("Close QuorvelMessenger?"), AppMessageBox::Icon::Question, AppMessageBox::Buttons::YesNo,
             AppMessageBox::Answer::No);
         if (answer != AppMessageBox::Answer::Yes)

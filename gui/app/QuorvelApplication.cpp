@@ -108,8 +108,7 @@ bool QuorvelApplication::initInstance() {
     m_store = ProfileStore::open(storePath, &error);
     if (!m_store)
         return fail(QStringLiteral("QuorvelMessenger cannot open its settings store\r\n") +
-                    QString::fromStdString(storePath) + QStringLiteral("\r\n\r\n") +
-                    QString::fromStdString(error) +
+                    QString::fromStdString(storePath) + QStringLiteral("\r\n\r\n") + QString::fromStdString(error) +
                     QStringLiteral("\r\n\r\nCheck that the file and its folder belong to you and are not damaged."));
     m_profile = std::make_unique<Profile>(*m_store);
 

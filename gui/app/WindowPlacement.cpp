@@ -23,20 +23,18 @@ const char* const kBarStateValue = "State";
 void WindowPlacement::restore(QMainWindow& window) const {
     using namespace initialization;
     const QPoint position(HorizPos.read(m_profile), VertPos.read(m_profile));
-    const QSize client =
-        QSize(m_profile.readInt(Width.section, Width.name, fontscale::width(Width.defaultValue)),
-              m_profile.readInt(Height.section, Height.name, fontscale::height(Height.defaultValue)))
-            .expandedTo(window.minimumSize());
+    const QSize client = QSize(m_profile.readInt(Width.section, Width.name, fontscale::width(Width.defaultValue)),
+                               m_profile.readInt(Height.section, Height.name, fontscale::height(Height.defaultValue)))
+                             .expandedTo(window.minimumSize());
     // The window manager's decoration is not known before the window is shown: the style's
     // caption height and a thin border stand in for it.
     const int border = 4;
-    const QMargins decoration(border, window.style()->pixelMetric(QStyle::PM_TitleBarHeight) + border, border,
-                              border);
+    const QMargins decoration(border, window.style()->pixelMetric(QStyle::PM_TitleBarHeight) + border, border, border);
     QList<QRect> screens;
     for (const QScreen* screen : QGuiApplication::screens())
         screens.append(screen->availableGeometry());
-    const QRect frame = fitOnScreens(QRect(position, client.grownBy(decoration)), screens,
-                                     window.minimumSize().grownBy(decoration));
+    const QRect frame =
+        fitOnScreens(QRect(position, client.grownBy(decoration)), screens, window.minimumSize().grownBy(decoration));
     window.move(frame.topLeft());
     window.resize(frame.size().shrunkBy(decoration));
 }
@@ -48,8 +46,7 @@ void WindowPlacement::restoreBars(QMainWindow& window) const {
 }
 
 void WindowPlacement::save(const QMainWindow& window) const {
-    const bool normal =
-        !(window.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+    const bool normal = !(window.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
     const QRect client = normal ? window.geometry() : window.normalGeometry();
     // Placement is kept as the frame's position and the client size, as it is read back.
     const QPoint decoration = window.geometry().topLeft() - window.pos();

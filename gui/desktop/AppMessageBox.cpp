@@ -23,11 +23,16 @@ TestState& testState() {
 
 QMessageBox::Icon qtIcon(AppMessageBox::Icon icon) {
     switch (icon) {
-    case AppMessageBox::Icon::Information: return QMessageBox::Information;
-    case AppMessageBox::Icon::Warning: return QMessageBox::Warning;
-    case AppMessageBox::Icon::Critical: return QMessageBox::Critical;
-    case AppMessageBox::Icon::Question: return QMessageBox::Question;
-    case AppMessageBox::Icon::None: break;
+    case AppMessageBox::Icon::Information:
+        return QMessageBox::Information;
+    case AppMessageBox::Icon::Warning:
+        return QMessageBox::Warning;
+    case AppMessageBox::Icon::Critical:
+        return QMessageBox::Critical;
+    case AppMessageBox::Icon::Question:
+        return QMessageBox::Question;
+    case AppMessageBox::Icon::None:
+        break;
     }
     return QMessageBox::NoIcon;
 }
@@ -44,8 +49,8 @@ QString AppMessageBox::displayText(const QString& text) {
     return shown;
 }
 
-AppMessageBox::Answer AppMessageBox::show(QWidget* parent, const QString& text, const QString& caption,
-                                          Icon icon, Buttons buttons, Answer defaultAnswer) {
+AppMessageBox::Answer AppMessageBox::show(QWidget* parent, const QString& text, const QString& caption, Icon icon,
+                                          Buttons buttons, Answer defaultAnswer) {
     const QString title = caption.isEmpty() ? applicationTitle() : caption;
     TestState& state = testState();
     if (state.on) {
@@ -69,10 +74,14 @@ AppMessageBox::Answer AppMessageBox::show(QWidget* parent, const QString& text, 
     }
     box.exec();
     switch (box.standardButton(box.clickedButton())) {
-    case QMessageBox::Yes: return Answer::Yes;
-    case QMessageBox::No: return Answer::No;
-    case QMessageBox::Ok: return Answer::Ok;
-    default: return buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    case QMessageBox::Ok:
+        return Answer::Ok;
+    default:
+        return buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
     }
 }
 

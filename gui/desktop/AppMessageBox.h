@@ -31,9 +31,8 @@ public:
 
     // Shows a modal box. An empty caption means the application title. The default answer
     // is the first button unless given.
-    static Answer show(QWidget* parent, const QString& text, const QString& caption = {},
-                       Icon icon = Icon::None, Buttons buttons = Buttons::Ok,
-                       Answer defaultAnswer = Answer::Ok);
+    static Answer show(QWidget* parent, const QString& text, const QString& caption = {}, Icon icon = Icon::None,
+                       Buttons buttons = Buttons::Ok, Answer defaultAnswer = Answer::Ok);
 
     // Runs a modal dialog (QDialog::exec). In test mode the dialog is recorded with its
     // window title, the given text and icon, handed to the dialog inspector if one is

@@ -18,13 +18,9 @@ double heightFactor(const QFont& font) {
     return std::max(1.0, QFontMetricsF(font).lineSpacing() / kReferenceLineHeight);
 }
 
-int width(int referencePixels) {
-    return int(std::ceil(referencePixels * widthFactor(QApplication::font())));
-}
+int width(int referencePixels) { return int(std::ceil(referencePixels * widthFactor(QApplication::font()))); }
 
-int height(int referencePixels) {
-    return int(std::ceil(referencePixels * heightFactor(QApplication::font())));
-}
+int height(int referencePixels) { return int(std::ceil(referencePixels * heightFactor(QApplication::font()))); }
 
 QSize size(int referenceWidth, int referenceHeight) { return {width(referenceWidth), height(referenceHeight)}; }
 

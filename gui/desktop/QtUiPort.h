@@ -46,7 +46,6 @@ public:
     // end, so that no acknowledged message is lost.
     void deliverPendingMessages();
 
-
 signals:
     // Records taken from the listener, in the order they arrived.
     void messagesArrived(const std::vector<quorvel::MessageHandOver::Item>& batch);

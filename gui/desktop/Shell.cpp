@@ -126,12 +126,13 @@ void Shell::open(const QString& address, const QObject* context, Done done) {
         finish(status == QProcess::NormalExit ? shell::openerExitResult(code) : shell::kOutOfResources);
         process->deleteLater();
     });
-    QObject::connect(process, &QProcess::errorOccurred, process, [process, program, finish](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart)
-            return;
-        finish(startFailure(program));
-        process->deleteLater();
-    });
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [process, program, finish](QProcess::ProcessError error) {
+                         if (error != QProcess::FailedToStart)
+                             return;
+                         finish(startFailure(program));
+                         process->deleteLater();
+                     });
     QTimer::singleShot(seams().graceMs, process, [finish] { finish(shell::kLaunched); });
     process->start();
 }

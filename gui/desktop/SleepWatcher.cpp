@@ -9,8 +9,8 @@ SleepWatcher::SleepWatcher(const QDBusConnection& bus, QObject* parent) : QObjec
         return;
     QDBusConnection connection(bus);
     m_watching = connection.connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-                                    QStringLiteral("org.freedesktop.login1.Manager"),
-                                    QStringLiteral("PrepareForSleep"), this, SLOT(onPrepareForSleep(bool)));
+                                    QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"),
+                                    this, SLOT(onPrepareForSleep(bool)));
 }
 
 void SleepWatcher::onPrepareForSleep(bool sleeping) {

@@ -122,9 +122,9 @@ QString Sound::themeEvent(const QString& name) {
         const char* name;
         const char* event;
     } table[] = {
-        {"MailBeep", "message-new-email"},  {"SystemExclamation", "dialog-warning"},
+        {"MailBeep", "message-new-email"},        {"SystemExclamation", "dialog-warning"},
         {"SystemAsterisk", "dialog-information"}, {"SystemQuestion", "dialog-question"},
-        {"CCSelect", "button-pressed"},      {".Default", "bell"},
+        {"CCSelect", "button-pressed"},           {".Default", "bell"},
     };
     for (const auto& row : table)
         if (name.compare(QLatin1String(row.name), Qt::CaseInsensitive) == 0)

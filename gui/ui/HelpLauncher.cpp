@@ -31,12 +31,14 @@ QString reasonText(HelpLauncher::Outcome outcome, int launchResult) {
         return QStringLiteral("No program that shows web pages was found on this computer. Install a web browser "
                               "and the xdg-utils package, then start QuorvelMessenger again.");
     case HelpLauncher::Outcome::NoManual:
-        return QStringLiteral("The manual was not found in:\n") + HelpLauncher::manualFolders().join(QLatin1Char('\n')) +
+        return QStringLiteral("The manual was not found in:\n") +
+               HelpLauncher::manualFolders().join(QLatin1Char('\n')) +
                QStringLiteral("\nInstall QuorvelMessenger again to restore it.");
     case HelpLauncher::Outcome::NotOpened:
         return QStringLiteral("The manual could not be opened:\n") +
                QString::fromStdString(shell::launchFailureReason(launchResult));
-    case HelpLauncher::Outcome::Shown: break;
+    case HelpLauncher::Outcome::Shown:
+        break;
     }
     return {};
 }
@@ -52,8 +54,9 @@ QStringList HelpLauncher::manualFolders() {
     // layout in the build folder.
     QStringList folders{QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
                                         QStringLiteral(QUORVEL_MANUAL_FROM_BINDIR))};
-    for (const QString& folder : QStandardPaths::locateAll(
-             QStandardPaths::GenericDataLocation, QStringLiteral("quorvel-messenger/manual"), QStandardPaths::LocateDirectory))
+    for (const QString& folder :
+         QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("quorvel-messenger/manual"),
+                                   QStandardPaths::LocateDirectory))
         if (!folders.contains(QDir::cleanPath(folder)))
             folders.append(QDir::cleanPath(folder));
     return folders;

@@ -19,7 +19,8 @@ QLabel* paragraph(const QString& text, QWidget* parent) {
 }  // namespace
 
 const QString HtmlHelpMissingDialog::kBrowserAddress = QStringLiteral("https://www.mozilla.org/firefox/");
-const QString HtmlHelpMissingDialog::kHelpRuntimeAddress = QStringLiteral("https://www.freedesktop.org/wiki/Software/xdg-utils/");
+const QString HtmlHelpMissingDialog::kHelpRuntimeAddress =
+    QStringLiteral("https://www.freedesktop.org/wiki/Software/xdg-utils/");
 
 HtmlHelpMissingDialog::HtmlHelpMissingDialog(const QString& reason, QWidget* parent)
     : QDialog(parent), m_reason(reason) {
@@ -32,15 +33,18 @@ HtmlHelpMissingDialog::HtmlHelpMissingDialog(const QString& reason, QWidget* par
     runtime->setObjectName(QStringLiteral("helpRuntimeLink"));
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(paragraph(QStringLiteral("Sorry, but you don't have HTML Help support installed. You need install "
-                                               "latest version (at least 4.0) of Microsoft Internet Explorer from"),
-                                this));
+    layout->addWidget(
+        paragraph(QStringLiteral("Sorry, but you don't have HTML Help support installed. You need install "
+                                 "latest version (at least 4.0) of Microsoft Internet Explorer from"),
+                  this));
     layout->addWidget(browser, 0, Qt::AlignHCenter);
-    layout->addWidget(paragraph(QStringLiteral("or you may use Internet Explorer 3.x and HTML Help Run-time component from"), this));
+    layout->addWidget(
+        paragraph(QStringLiteral("or you may use Internet Explorer 3.x and HTML Help Run-time component from"), this));
     layout->addWidget(runtime, 0, Qt::AlignHCenter);
-    layout->addWidget(paragraph(QStringLiteral("or you can install Microsoft Windows 98 or Microsoft Windows NT 5.0. In "
-                                               "others case you can't use on-line help in QuorvelMessenger."),
-                                this));
+    layout->addWidget(
+        paragraph(QStringLiteral("or you can install Microsoft Windows 98 or Microsoft Windows NT 5.0. In "
+                                 "others case you can't use on-line help in QuorvelMessenger."),
+                  this));
     if (!reason.isEmpty()) {
         QLabel* here = paragraph(reason, this);
         here->setObjectName(QStringLiteral("reason"));

@@ -39,8 +39,8 @@ public:
         icon.paint(painter, QRect(option.rect.left(), option.rect.top(), kIconSize, kIconSize));
         painter->setPen(selected ? palette.highlightedText().color() : palette.text().color());
         painter->setFont(option.font);
-        const QRect textRect(option.rect.left() + kTextLeft, option.rect.top() + 1,
-                             option.rect.width() - kTextLeft, option.rect.height() - 1);
+        const QRect textRect(option.rect.left() + kTextLeft, option.rect.top() + 1, option.rect.width() - kTextLeft,
+                             option.rect.height() - 1);
         painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                           index.data(Qt::DisplayRole).toString());
         painter->restore();

@@ -65,18 +65,18 @@ bool EditCommands::isEnabled(int commandId) {
         return false;
     }
     switch (commandId) {
-        case command::Undo:
-            return canUndo(edit);
-        case command::Cut:
-            return hasSelection(edit) && !isReadOnly(edit);
-        case command::Copy:
-            return hasSelection(edit);
-        case command::Paste:
-            return clipboardHasText() && !isReadOnly(edit);
-        case command::SelectAll:
-            return !isEmptyText(edit);
-        default:
-            return false;
+    case command::Undo:
+        return canUndo(edit);
+    case command::Cut:
+        return hasSelection(edit) && !isReadOnly(edit);
+    case command::Copy:
+        return hasSelection(edit);
+    case command::Paste:
+        return clipboardHasText() && !isReadOnly(edit);
+    case command::SelectAll:
+        return !isEmptyText(edit);
+    default:
+        return false;
     }
 }
 
@@ -88,28 +88,28 @@ void EditCommands::run(int commandId) {
     auto* line = qobject_cast<QLineEdit*>(edit);
     auto* text = qobject_cast<QPlainTextEdit*>(edit);
     switch (commandId) {
-        case command::Undo:
-            line ? line->undo() : text->undo();
-            break;
-        case command::Cut:
-            line ? line->cut() : text->cut();
-            break;
-        case command::Copy:
-            line ? line->copy() : text->copy();
-            break;
-        case command::Paste:
-            line ? line->paste() : text->paste();
-            break;
-        case command::SelectAll:
-            if (line) {
-                line->selectAll();
-            } else {
-                text->selectAll();
-                text->ensureCursorVisible();
-            }
-            break;
-        default:
-            break;
+    case command::Undo:
+        line ? line->undo() : text->undo();
+        break;
+    case command::Cut:
+        line ? line->cut() : text->cut();
+        break;
+    case command::Copy:
+        line ? line->copy() : text->copy();
+        break;
+    case command::Paste:
+        line ? line->paste() : text->paste();
+        break;
+    case command::SelectAll:
+        if (line) {
+            line->selectAll();
+        } else {
+            text->selectAll();
+            text->ensureCursorVisible();
+        }
+        break;
+    default:
+        break;
     }
 }
 

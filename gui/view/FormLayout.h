@@ -19,7 +19,7 @@ struct FormGeometry {
     int split = 0;       // the display box's height as placed
     int bandHeight = 0;  // from the split down to the compose box: lines and destination row
     QRect display, destination, autoAnswer, compose, send;
-    QRect splitter;      // where a press starts dragging the split
+    QRect splitter;  // where a press starts dragging the split
     // The etched lines, each drawn light at its top and dark at its bottom: the first on the
     // split, the second just above the compose box.
     QRect firstLine, secondLine;

@@ -46,20 +46,20 @@ void CZx20View::takeArrival(const quorvel::IncomingMessage& message, bool remote
     const quorvel::IncomingMessage arrival = message;
     const quorvel::ArrivalOutcome outcome = m_incoming.take(arrival, remote);
     switch (outcome.kind) {
-        case quorvel::ArrivalOutcome::Kind::ListFull:
-            refuseWhenFull(outcome.replyTo);
-            m_bComposeRefreshPending = false;
-            m_bSoundPending = true;
-            break;
-        case quorvel::ArrivalOutcome::Kind::Rejected:
-            // A rejected message is neither stored, shown nor sounded.
-            break;
-        case quorvel::ArrivalOutcome::Kind::Accepted:
-            if (outcome.show) {
-                m_nShowPending = outcome.slot;
-            }
-            m_bArrivalPending = m_bComposeRefreshPending = m_bSoundPending = true;
-            break;
+    case quorvel::ArrivalOutcome::Kind::ListFull:
+        refuseWhenFull(outcome.replyTo);
+        m_bComposeRefreshPending = false;
+        m_bSoundPending = true;
+        break;
+    case quorvel::ArrivalOutcome::Kind::Rejected:
+        // A rejected message is neither stored, shown nor sounded.
+        break;
+    case quorvel::ArrivalOutcome::Kind::Accepted:
+        if (outcome.show) {
+            m_nShowPending = outcome.slot;
+        }
+        m_bArrivalPending = m_bComposeRefreshPending = m_bSoundPending = true;
+        break;
     }
 }
 
@@ -125,6 +125,6 @@ void CZx20View::playArrivalSound() {
     }
     const QString file = QFile::decodeName(QByteArray::fromStdString(m_strSoundFile));
     const bool relative = !file.isEmpty() && QFileInfo(file).isRelative();
-    quorvel::Sound::playFile(
-        relative ? QFile::decodeName(QByteArray::fromStdString(quorvel::dataFolderPath())) + file : file);
+    quorvel::Sound::playFile(relative ? QFile::decodeName(QByteArray::fromStdString(quorvel::dataFolderPath())) + file
+                                      : file);
 }

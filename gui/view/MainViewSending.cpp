@@ -114,19 +114,19 @@ void CZx20View::send() {
 
 void CZx20View::presentRefusal(const quorvel::OutgoingMessage& refused) {
     switch (refused.refusal) {
-        case quorvel::SendRefusal::NobodyToSend:
-            emit statusMessage(quorvel::toText(refused.refusalText));
-            [[fallthrough]];
-        case quorvel::SendRefusal::NoDestination:
-            m_destinationCombo->setFocus();
-            quorvel::Sound::playEvent(QStringLiteral("SystemQuestion"));
-            break;
-        case quorvel::SendRefusal::TooLarge:
-            quorvel::AppMessageBox::show(this, quorvel::toText(refused.refusalText), {},
-                                         quorvel::AppMessageBox::Icon::Warning);
-            break;
-        case quorvel::SendRefusal::None:
-            break;
+    case quorvel::SendRefusal::NobodyToSend:
+        emit statusMessage(quorvel::toText(refused.refusalText));
+        [[fallthrough]];
+    case quorvel::SendRefusal::NoDestination:
+        m_destinationCombo->setFocus();
+        quorvel::Sound::playEvent(QStringLiteral("SystemQuestion"));
+        break;
+    case quorvel::SendRefusal::TooLarge:
+        quorvel::AppMessageBox::show(this, quorvel::toText(refused.refusalText), {},
+                                     quorvel::AppMessageBox::Icon::Warning);
+        break;
+    case quorvel::SendRefusal::None:
+        break;
     }
 }
 

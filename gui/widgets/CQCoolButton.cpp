@@ -50,9 +50,7 @@ QString captionOf(const QString& text) { return text.section(QLatin1Char('\n'), 
 
 }  // namespace
 
-CQCoolButton::CQCoolButton(QWidget* parent) : QPushButton(parent) {
-    setFlat(true);
-}
+CQCoolButton::CQCoolButton(QWidget* parent) : QPushButton(parent) { setFlat(true); }
 
 CQCoolButton* CQCoolButton::createOkButton(QDialog* dialog) {
     auto* ok = new CQCoolButton(dialog);
@@ -177,8 +175,8 @@ void CQCoolButton::paintEvent(QPaintEvent*) {
     const QSize captionSize = fontMetrics().size(Qt::TextShowMnemonic, caption);
     QRect captionRect = r;
     if (!picture.isNull()) {
-        const int total = caption.isEmpty() ? pictureSize.width()
-                                            : pictureSize.width() + kPictureGap + captionSize.width();
+        const int total =
+            caption.isEmpty() ? pictureSize.width() : pictureSize.width() + kPictureGap + captionSize.width();
         const int left = r.left() + (r.width() - total) / 2;
         painter.drawPixmap(left, r.top() + (r.height() - pictureSize.height()) / 2, picture);
         captionRect = QRect(left + pictureSize.width() + kPictureGap, r.top(), captionSize.width(), r.height());

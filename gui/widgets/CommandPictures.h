@@ -29,5 +29,4 @@ public:
     static void apply(QMenuBar* menuBar);
 };
 
-
 }  // namespace quorvel::widgets

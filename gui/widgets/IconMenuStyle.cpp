@@ -23,11 +23,10 @@ QFont itemFont(const QStyleOptionMenuItem& item) {
 
 IconMenuStyle::IconMenuStyle() = default;
 
-IconMenuStyle::IconMenuStyle(const QString& baseStyleName)
-    : QProxyStyle(QStyleFactory::create(baseStyleName)) {}
+IconMenuStyle::IconMenuStyle(const QString& baseStyleName) : QProxyStyle(QStyleFactory::create(baseStyleName)) {}
 
-void IconMenuStyle::drawControl(ControlElement element, const QStyleOption* option,
-                                QPainter* painter, const QWidget* widget) const {
+void IconMenuStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                                const QWidget* widget) const {
     const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
     const qsizetype tab = item ? item->text.indexOf(QLatin1Char('\t')) : -1;
     if (element != CE_MenuItem || tab < 0 || item->menuItemType == QStyleOptionMenuItem::Separator) {
@@ -46,8 +45,8 @@ void IconMenuStyle::drawControl(ControlElement element, const QStyleOption* opti
     const bool selected = item->state & State_Selected;
     const QRect logical = item->rect.adjusted(0, 0, -kShortcutRightMargin, 0);
     const QRect area = visualRect(item->direction, item->rect, logical);
-    const int flags = Qt::AlignVCenter | int(visualAlignment(item->direction, Qt::AlignRight))
-                      | Qt::TextSingleLine | Qt::TextDontClip;
+    const int flags = Qt::AlignVCenter | int(visualAlignment(item->direction, Qt::AlignRight)) | Qt::TextSingleLine |
+                      Qt::TextDontClip;
 
     painter->save();
     painter->setFont(itemFont(*item));
@@ -65,15 +64,15 @@ void IconMenuStyle::drawControl(ControlElement element, const QStyleOption* opti
     painter->restore();
 }
 
-QSize IconMenuStyle::sizeFromContents(ContentsType type, const QStyleOption* option,
-                                      const QSize& size, const QWidget* widget) const {
+QSize IconMenuStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                                      const QWidget* widget) const {
     QSize result = QProxyStyle::sizeFromContents(type, option, size, widget);
     const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
     if (type == CT_MenuItem && item && item->menuItemType == QStyleOptionMenuItem::DefaultItem) {
         // The menu measured the text in its regular font; bold needs more room.
         const QString text = item->text.left(item->text.indexOf(QLatin1Char('\t')));
-        const int extra = QFontMetrics(itemFont(*item)).size(Qt::TextShowMnemonic, text).width()
-                          - QFontMetrics(item->font).size(Qt::TextShowMnemonic, text).width();
+        const int extra = QFontMetrics(itemFont(*item)).size(Qt::TextShowMnemonic, text).width() -
+                          QFontMetrics(item->font).size(Qt::TextShowMnemonic, text).width();
         result.rwidth() += qMax(0, extra);
     }
     return result;

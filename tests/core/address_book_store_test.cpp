@@ -216,10 +216,12 @@ TEST_F(AddressBookStoreTest, RenamingAGroupKeepsUsersStatePlaceAndRefusesATakenN
     ASSERT_TRUE(m_book->RenameGroup("friends", "Friends"));
     EXPECT_EQ(groupLines(m_book->ListGroups()),
               (std::vector<std::string>{"First active", "Friends inactive", "Last active"}));
-    EXPECT_EQ(userLines(m_book->ListUsers("Friends")), (std::vector<std::string>{"Bob/pc2 inactive", "Cid/pc3 active"}));
+    EXPECT_EQ(userLines(m_book->ListUsers("Friends")),
+              (std::vector<std::string>{"Bob/pc2 inactive", "Cid/pc3 active"}));
 
     ASSERT_TRUE(m_book->RenameGroup("Friends", "Pals"));
-    EXPECT_EQ(groupLines(m_book->ListGroups()), (std::vector<std::string>{"First active", "Pals inactive", "Last active"}));
+    EXPECT_EQ(groupLines(m_book->ListGroups()),
+              (std::vector<std::string>{"First active", "Pals inactive", "Last active"}));
     EXPECT_EQ(stored(*m_store, kDisable), std::vector<std::string>{"Pals=0"});
     EXPECT_EQ(stored(*m_store, kBook + "\\Pals"), (std::vector<std::string>{"0Bob=pc2", "1Cid=pc3"}));
 
@@ -260,8 +262,8 @@ TEST_P(RenameFailureTest, LeavesTheGroupAsItWas) {
     const std::vector<std::string> marks = stored(*m_store, kDisable);
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open((m_folder / "registry.db").c_str(), &db), SQLITE_OK);
-    const std::string trigger = std::string("CREATE TRIGGER refuse ") + c.refusedChange +
-                                " BEGIN SELECT RAISE(ABORT, 'refused'); END;";
+    const std::string trigger =
+        std::string("CREATE TRIGGER refuse ") + c.refusedChange + " BEGIN SELECT RAISE(ABORT, 'refused'); END;";
     const int created = sqlite3_exec(db, trigger.c_str(), nullptr, nullptr, nullptr);
     sqlite3_close(db);
     ASSERT_EQ(created, SQLITE_OK);
@@ -276,13 +278,14 @@ TEST_P(RenameFailureTest, LeavesTheGroupAsItWas) {
     EXPECT_FALSE(fs::exists(m_folder / "data" / "Pals.qrk"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RenameFailureTest,
-    ::testing::Values(
-        RenameFailureCase{"NewMarkRefused", true, false, "BEFORE INSERT ON key_values WHEN NEW.name = 'Pals'"},
-        RenameFailureCase{"OldMarkStays", true, false, "BEFORE DELETE ON key_values WHEN OLD.name = 'Friends'"},
-        RenameFailureCase{"StaleMarkStays", false, true, "BEFORE DELETE ON key_values WHEN OLD.name = 'Pals'"}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Cases, RenameFailureTest,
+                         ::testing::Values(RenameFailureCase{"NewMarkRefused", true, false,
+                                                             "BEFORE INSERT ON key_values WHEN NEW.name = 'Pals'"},
+                                           RenameFailureCase{"OldMarkStays", true, false,
+                                                             "BEFORE DELETE ON key_values WHEN OLD.name = 'Friends'"},
+                                           RenameFailureCase{"StaleMarkStays", false, true,
+                                                             "BEFORE DELETE ON key_values WHEN OLD.name = 'Pals'"}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(AddressBookStoreTest, RenamingAUserKeepsItsFlagAndRefusesATakenName) {
     ASSERT_TRUE(m_book->WriteUser("Friends", "Ann", "pc1", false));
@@ -364,8 +367,13 @@ TEST_F(AddressBookStoreTest, GroupWithAForbiddenCharacterInItsStoredNameCanBeRea
 
 TEST_F(AddressBookStoreTest, HostsThatWouldSplitOrRedirectAnAddressAreRefused) {
     ASSERT_TRUE(m_book->WriteUser("Friends", "Ann", "pc1", true));
-    const std::vector<std::string> bad{"pc1;pc2", "evil/pc2", "pc1\r\npc2", std::string("pc1\npc2"), "pc\t1",
-                                       std::string("pc\x7f"), std::string("pc\0x", 4)};
+    const std::vector<std::string> bad{"pc1;pc2",
+                                       "evil/pc2",
+                                       "pc1\r\npc2",
+                                       std::string("pc1\npc2"),
+                                       "pc\t1",
+                                       std::string("pc\x7f"),
+                                       std::string("pc\0x", 4)};
     for (const std::string& host : bad) {
         EXPECT_FALSE(AddressBookStore::IsValidHost(host)) << host;
         EXPECT_FALSE(m_book->WriteUser("Friends", "Bob", host, true)) << host;
@@ -435,8 +443,9 @@ TEST_F(AddressBookStoreTest, GroupsNamedLikeTheProgramsOwnFilesNeverTouchThem) {
 
 TEST_F(AddressBookStoreTest, JunkSendersGroupIsMarkedBeforeItExists) {
     ASSERT_TRUE(m_book->SetGroupActive(AddressBookStore::kJunkSendersGroup, false));
-    EXPECT_EQ(m_book->AddSenderToGroup(AddressBookStore::kJunkSendersGroup, "Spammer", "10.0.0.66", [] { return true; }),
-              AddSenderResult::Added);
+    EXPECT_EQ(
+        m_book->AddSenderToGroup(AddressBookStore::kJunkSendersGroup, "Spammer", "10.0.0.66", [] { return true; }),
+        AddSenderResult::Added);
     EXPECT_EQ(groupLines(m_book->ListGroups()), std::vector<std::string>{"Junk Senders inactive"});
     EXPECT_EQ(userLines(m_book->ListUsers("Junk Senders")), std::vector<std::string>{"Spammer/10.0.0.66 active"});
 }
@@ -476,11 +485,17 @@ INSTANTIATE_TEST_SUITE_P(
         AddSenderCase{"New", {"1Ann=pc1"}, "Bob", true, AddSenderResult::Added, false, {"1Ann=pc1", "1Bob=pc7"}},
         AddSenderCase{"ActiveYes", {"1Bob=pc1"}, "Bob", true, AddSenderResult::Replaced, true, {"1Bob=pc7"}},
         AddSenderCase{"ActiveNo", {"1Bob=pc1"}, "Bob", false, AddSenderResult::Kept, true, {"1Bob=pc1"}},
-        AddSenderCase{"InactiveYesStaysInactive", {"0Bob=pc1"}, "Bob", true, AddSenderResult::Replaced, true, {"0Bob=pc7"}},
+        AddSenderCase{
+            "InactiveYesStaysInactive", {"0Bob=pc1"}, "Bob", true, AddSenderResult::Replaced, true, {"0Bob=pc7"}},
         AddSenderCase{"InactiveNo", {"0Bob=pc1"}, "Bob", false, AddSenderResult::Kept, true, {"0Bob=pc1"}},
         AddSenderCase{"OtherCase", {"1BOB=pc1"}, "bob", true, AddSenderResult::Replaced, true, {"1bob=pc7"}},
         AddSenderCase{"ActiveWithoutHost", {"1Bob="}, "Bob", true, AddSenderResult::Added, false, {"1Bob=pc7"}},
-        AddSenderCase{"InactiveWithoutHostYesStaysInactive", {"0Bob="}, "Bob", true, AddSenderResult::Replaced, true,
+        AddSenderCase{"InactiveWithoutHostYesStaysInactive",
+                      {"0Bob="},
+                      "Bob",
+                      true,
+                      AddSenderResult::Replaced,
+                      true,
                       {"0Bob=pc7"}},
         AddSenderCase{"InactiveWithoutHostNo", {"0Bob="}, "Bob", false, AddSenderResult::Kept, true, {"0Bob="}},
         AddSenderCase{"EmptyName", {}, "", true, AddSenderResult::EmptyName, false, {}},

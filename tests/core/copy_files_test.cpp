@@ -28,20 +28,20 @@ TEST_P(GroupCopyFileNameTest, NamesOnlyFilesThatAreNoneOfTheProgramsOwn) {
         EXPECT_FALSE(name) << *name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, GroupCopyFileNameTest,
-    ::testing::Values(NameCase{"Friends", "Friends.qrk"}, NameCase{"KillFiles", "KillFiles.qrk"},
-                      NameCase{"All Users 2", "All Users 2.qrk"}, NameCase{"KillFile", nullptr},
-                      NameCase{"killfile", nullptr}, NameCase{"KILLFILE", nullptr}, NameCase{"AutoFile", nullptr},
-                      NameCase{"autoFILE", nullptr}, NameCase{"All Users", nullptr}, NameCase{"all users", nullptr},
-                      NameCase{"ALL USERS", nullptr}, NameCase{"", nullptr}, NameCase{"../outside", nullptr},
-                      NameCase{"a/b", nullptr}),
-    [](const auto& info) {
-        std::string label = std::string("n") + std::to_string(info.index) + "_";
-        for (const char c : std::string(info.param.group))
-            label += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-        return label;
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, GroupCopyFileNameTest,
+                         ::testing::Values(NameCase{"Friends", "Friends.qrk"}, NameCase{"KillFiles", "KillFiles.qrk"},
+                                           NameCase{"All Users 2", "All Users 2.qrk"}, NameCase{"KillFile", nullptr},
+                                           NameCase{"killfile", nullptr}, NameCase{"KILLFILE", nullptr},
+                                           NameCase{"AutoFile", nullptr}, NameCase{"autoFILE", nullptr},
+                                           NameCase{"All Users", nullptr}, NameCase{"all users", nullptr},
+                                           NameCase{"ALL USERS", nullptr}, NameCase{"", nullptr},
+                                           NameCase{"../outside", nullptr}, NameCase{"a/b", nullptr}),
+                         [](const auto& info) {
+                             std::string label = std::string("n") + std::to_string(info.index) + "_";
+                             for (const char c : std::string(info.param.group))
+                                 label += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return label;
+                         });
 
 TEST(GroupCopyFileName, TooLongForAFileNameGetsNone) {
     EXPECT_TRUE(groupCopyFileName(std::string(251, 'g')));

@@ -21,8 +21,8 @@
 using namespace quorvel;
 using namespace std::chrono_literals;
 using test::closedPort;
-using test::RecordingUiPort;
 using test::LoopbackReceiver;
+using test::RecordingUiPort;
 using Behaviour = test::ReceiverBehaviour;
 
 namespace {
@@ -110,8 +110,8 @@ protected:
     SendRequestId m_requestId = 0;
     // Longer than one 256-byte piece, so the record goes out in several writes.
     const std::string record =
-        wire::encode("Ann Example", buildMessageBody("Ann Example", "Bob/pc2", std::string(600, 'x'), "Ann"),
-                     "ann-pc", "ann@example.org");
+        wire::encode("Ann Example", buildMessageBody("Ann Example", "Bob/pc2", std::string(600, 'x'), "Ann"), "ann-pc",
+                     "ann@example.org");
 };
 
 TEST_F(DeliveryTest, AllConfirmedReportsZeroWithEmptyText) {
@@ -191,13 +191,13 @@ TEST_P(LateReceiverTest, LeavesOneReportAndNothingAfterIt) {
     EXPECT_FALSE(ui.sawStatusText("Message has been send succesfully!"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Receivers, LateReceiverTest,
-    ::testing::Values(LateCase{"NeverAnswers", Behaviour::holding()},
-                      LateCase{"AnswersWronglyAfterTheBudget", Behaviour::replyingAfter(1000ms, "12")},
-                      LateCase{"ConfirmsAfterTheBudget", Behaviour::answeringAfter(1000ms)},
-                      LateCase{"NeverReads", Behaviour::notReading()}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Receivers, LateReceiverTest,
+                         ::testing::Values(LateCase{"NeverAnswers", Behaviour::holding()},
+                                           LateCase{"AnswersWronglyAfterTheBudget",
+                                                    Behaviour::replyingAfter(1000ms, "12")},
+                                           LateCase{"ConfirmsAfterTheBudget", Behaviour::answeringAfter(1000ms)},
+                                           LateCase{"NeverReads", Behaviour::notReading()}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A receiver that takes the connection and never reads holds the worker no longer than
 // the budget, however large the record: the whole write shares the one deadline.
@@ -329,9 +329,8 @@ TEST_P(StartFailureTest, CountsTheAddressesUnconfirmed) {
     LoopbackReceiver receiver;
     std::atomic<int> starts{0};
     const std::vector<int> failing = GetParam().failingStarts;
-    WorkerThread::setStartFailure([&starts, failing] {
-        return std::find(failing.begin(), failing.end(), ++starts) != failing.end();
-    });
+    WorkerThread::setStartFailure(
+        [&starts, failing] { return std::find(failing.begin(), failing.end(), ++starts) != failing.end(); });
     start(new CSendThread(ui, CSendThread::Mode::Reporting, "b/127.0.0.1;a/127.0.0.1;c/127.0.0.1", record,
                           receiver.port(), 3000));
     EXPECT_EQ(finalReport(), notConfirmed(GetParam().unconfirmed));
@@ -342,12 +341,11 @@ TEST_P(StartFailureTest, CountsTheAddressesUnconfirmed) {
 
 const std::vector<std::string> kNoneConfirmed{"a/127.0.0.1", "b/127.0.0.1", "c/127.0.0.1"};
 
-INSTANTIATE_TEST_SUITE_P(
-    Starts, StartFailureTest,
-    ::testing::Values(StartFailureCase{"Coordinator", {1}, kNoneConfirmed, 0},
-                      StartFailureCase{"EveryWorker", {2, 3, 4}, kNoneConfirmed, 0},
-                      StartFailureCase{"OneWorker", {3}, {"a/127.0.0.1"}, 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Starts, StartFailureTest,
+                         ::testing::Values(StartFailureCase{"Coordinator", {1}, kNoneConfirmed, 0},
+                                           StartFailureCase{"EveryWorker", {2, 3, 4}, kNoneConfirmed, 0},
+                                           StartFailureCase{"OneWorker", {3}, {"a/127.0.0.1"}, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DeliveryTest, SilentRequestWhoseWorkerCannotStartEndsQuietly) {
     std::atomic<int> starts{0};
@@ -399,10 +397,8 @@ INSTANTIATE_TEST_SUITE_P(
     Lists, AddressListTest,
     ::testing::Values(SplitCase{"BlanksAndDoubleSeparators", "alpha; beta;;gamma", {"alpha", "beta", "gamma"}},
                       SplitCase{"BlankBeforeSeparatorStays", "alpha ;beta", {"alpha ", "beta"}},
-                      SplitCase{"Empty", "", {""}},
-                      SplitCase{"LeadingSeparator", ";x", {"", "x"}},
-                      SplitCase{"TrailingSeparator", "x;", {"x"}},
-                      SplitCase{"SeparatorRun", "a;;; ;\tb; ", {"a", "b"}},
+                      SplitCase{"Empty", "", {""}}, SplitCase{"LeadingSeparator", ";x", {"", "x"}},
+                      SplitCase{"TrailingSeparator", "x;", {"x"}}, SplitCase{"SeparatorRun", "a;;; ;\tb; ", {"a", "b"}},
                       SplitCase{"LeadingBlankStays", " pc1", {" pc1"}},
                       SplitCase{"NamedAddress", "Bob/pc12:9000", {"Bob/pc12:9000"}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -429,24 +425,23 @@ TEST_P(EndpointTest, Parses) {
     EXPECT_EQ(e.port, GetParam().port);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Addresses, EndpointTest,
-    ::testing::Values(EndpointCase{"NameAndPort", "Alice/10.0.0.5:9000", "10.0.0.5", 9000},
-                      EndpointCase{"PortZero", "10.0.0.5:0", "10.0.0.5", 7777},
-                      EndpointCase{"PortNotANumber", "10.0.0.5:x", "10.0.0.5", 7777},
-                      EndpointCase{"HighestPort", "10.0.0.5:32768", "10.0.0.5", 32768},
-                      EndpointCase{"AboveHighestPort", "10.0.0.5:32769", "10.0.0.5", 7777},
-                      EndpointCase{"Port40000", "10.0.0.5:40000", "10.0.0.5", 7777},
-                      EndpointCase{"Huge", "10.0.0.5:99999999999999999999", "10.0.0.5", 7777},
-                      EndpointCase{"Negative", "10.0.0.5:-80", "10.0.0.5", 7777},
-                      EndpointCase{"LowestPort", "pc1:1", "pc1", 1},
-                      EndpointCase{"EmptyPort", "pc1:", "pc1", 7777},
-                      EndpointCase{"NoPort", "pc1", "pc1", 7777},
-                      EndpointCase{"DigitsThenOther", "pc1:80abc", "pc1", 80},
-                      EndpointCase{"BlankBeforeDigits", "pc1: 81", "pc1", 81},
-                      EndpointCase{"LastColonCounts", "a:b:90", "a:b", 90},
-                      EndpointCase{"LastSlashCounts", "a/b/pc2:12", "pc2", 12},
-                      EndpointCase{"NameOnly", "Bob/", "", 7777}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Addresses, EndpointTest,
+                         ::testing::Values(EndpointCase{"NameAndPort", "Alice/10.0.0.5:9000", "10.0.0.5", 9000},
+                                           EndpointCase{"PortZero", "10.0.0.5:0", "10.0.0.5", 7777},
+                                           EndpointCase{"PortNotANumber", "10.0.0.5:x", "10.0.0.5", 7777},
+                                           EndpointCase{"HighestPort", "10.0.0.5:32768", "10.0.0.5", 32768},
+                                           EndpointCase{"AboveHighestPort", "10.0.0.5:32769", "10.0.0.5", 7777},
+                                           EndpointCase{"Port40000", "10.0.0.5:40000", "10.0.0.5", 7777},
+                                           EndpointCase{"Huge", "10.0.0.5:99999999999999999999", "10.0.0.5", 7777},
+                                           EndpointCase{"Negative", "10.0.0.5:-80", "10.0.0.5", 7777},
+                                           EndpointCase{"LowestPort", "pc1:1", "pc1", 1},
+                                           EndpointCase{"EmptyPort", "pc1:", "pc1", 7777},
+                                           EndpointCase{"NoPort", "pc1", "pc1", 7777},
+                                           EndpointCase{"DigitsThenOther", "pc1:80abc", "pc1", 80},
+                                           EndpointCase{"BlankBeforeDigits", "pc1: 81", "pc1", 81},
+                                           EndpointCase{"LastColonCounts", "a:b:90", "a:b", 90},
+                                           EndpointCase{"LastSlashCounts", "a/b/pc2:12", "pc2", 12},
+                                           EndpointCase{"NameOnly", "Bob/", "", 7777}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -47,8 +47,9 @@ TEST_F(DesktopHandlerTest, UserDefaultWinsOverSystemDefaultAndCache) {
     write("usr-share/applications/mimeinfo.cache", "[MIME Cache]\ntext/html=cached.desktop;\n");
     write("etc-xdg/mimeapps.list", "[Default Applications]\ntext/html=system.desktop\n");
     EXPECT_EQ(html(), "system %u");
-    write("config/mimeapps.list", "[Added Associations]\ntext/html=system.desktop;\n"
-                                  "[Default Applications]\ntext/plain=x.desktop\ntext/html=mine.desktop;system.desktop;\n");
+    write("config/mimeapps.list",
+          "[Added Associations]\ntext/html=system.desktop;\n"
+          "[Default Applications]\ntext/plain=x.desktop\ntext/html=mine.desktop;system.desktop;\n");
     EXPECT_EQ(html(), "mine %u");
 }
 

@@ -21,8 +21,8 @@ class SnapshotFixture {
 public:
     SnapshotFixture() {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = "destination-snapshot-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" +
-                           info->name();
+        std::string name =
+            "destination-snapshot-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name();
         std::replace(name.begin(), name.end(), '/', '_');
         m_folder = fs::temp_directory_path() / name;
         fs::remove_all(m_folder);
@@ -104,30 +104,60 @@ TEST_P(SnapshotTest, ReadsTheBookInOneGo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SnapshotTest,
-    ::testing::Values(
-        SnapshotCase{"EmptyBook", {}, {}, "", {""}, "", {}},
-        SnapshotCase{"TwoActiveUsers", {"1Ann=pc1", "1Bob=pc2"}, {"0 Ann/pc1", "0 Bob/pc2", "9 < All users >"},
-                     "Ann/pc1;Bob/pc2;", {""}, "", {}},
-        SnapshotCase{"OneActiveUser", {"1Ann=pc1"}, {"0 Ann/pc1"}, "Ann/pc1;", {""}, "", {}},
-        SnapshotCase{"ActiveThenInactive", {"1Ann=pc1", "0Bob=pc2"}, {"0 Ann/pc1"}, "Ann/pc1;", {""}, "Bob/;", {}},
-        SnapshotCase{"InactiveThenTwoActive", {"0Cid=pc3", "1Ann=pc1", "1Bob=pc2"},
-                     {"0 Ann/pc1", "0 Bob/pc2", "9 < All users >"}, "Ann/pc1;Bob/pc2;", {""}, "Cid/;", {}},
-        SnapshotCase{"GroupLeavesOutInactiveMembers",
-                     {"Family|", "Friends|1Ann=pc1", "Friends|0Bob=pc2", "Friends|1Cid=pc3"},
-                     {"10 < Family >", "11 < Friends >"}, "", {"", "Ann/pc1;Cid/pc3;", ""}, "Bob/;",
-                     {"0 Family", "1 Friends"}},
-        SnapshotCase{"InactiveGroupIsHiddenButFiled",
-                     {"cab|1Dan=pc4", "cab|0Eve=pc5", "ab|1Ann=pc1", "!cab"}, {"11 < ab >"}, "",
-                     {"", "Ann/pc1;", ""}, "Eve/;Dan/pc4;;", {"0 cab", "1 ab"}},
-        SnapshotCase{"JunkSendersOfferedButNeverFiled", {"Junk Senders|1Spam=pc6"}, {"10 < Junk Senders >"}, "",
-                     {"Spam/pc6;", ""}, "", {}},
-        SnapshotCase{"InactiveJunkSendersInOtherCase", {"junk SENDERS|1Spam=pc6", "Work|", "!Junk Senders"},
-                     {"11 < Work >"}, "", {"", "", ""}, "Spam/pc6;;", {"1 Work"}},
-        SnapshotCase{"RootUsersGroupsAndMarksTogether",
-                     {"0Zed=pc9", "1Ann=pc1", "Friends|0Bob=pc2", "Friends|1Cid=pc3", "Old|0Dan=pc4", "Old|1Eve=pc5",
-                      "!Old", "1Fay=pc6"},
-                     {"0 Ann/pc1", "0 Fay/pc6", "9 < All users >", "10 < Friends >"}, "Ann/pc1;Fay/pc6;",
-                     {"Cid/pc3;", "", ""}, "Zed/;Dan/;Eve/pc5;;Bob/;", {"0 Friends", "1 Old"}}),
+    ::testing::Values(SnapshotCase{"EmptyBook", {}, {}, "", {""}, "", {}},
+                      SnapshotCase{"TwoActiveUsers",
+                                   {"1Ann=pc1", "1Bob=pc2"},
+                                   {"0 Ann/pc1", "0 Bob/pc2", "9 < All users >"},
+                                   "Ann/pc1;Bob/pc2;",
+                                   {""},
+                                   "",
+                                   {}},
+                      SnapshotCase{"OneActiveUser", {"1Ann=pc1"}, {"0 Ann/pc1"}, "Ann/pc1;", {""}, "", {}},
+                      SnapshotCase{
+                          "ActiveThenInactive", {"1Ann=pc1", "0Bob=pc2"}, {"0 Ann/pc1"}, "Ann/pc1;", {""}, "Bob/;", {}},
+                      SnapshotCase{"InactiveThenTwoActive",
+                                   {"0Cid=pc3", "1Ann=pc1", "1Bob=pc2"},
+                                   {"0 Ann/pc1", "0 Bob/pc2", "9 < All users >"},
+                                   "Ann/pc1;Bob/pc2;",
+                                   {""},
+                                   "Cid/;",
+                                   {}},
+                      SnapshotCase{"GroupLeavesOutInactiveMembers",
+                                   {"Family|", "Friends|1Ann=pc1", "Friends|0Bob=pc2", "Friends|1Cid=pc3"},
+                                   {"10 < Family >", "11 < Friends >"},
+                                   "",
+                                   {"", "Ann/pc1;Cid/pc3;", ""},
+                                   "Bob/;",
+                                   {"0 Family", "1 Friends"}},
+                      SnapshotCase{"InactiveGroupIsHiddenButFiled",
+                                   {"cab|1Dan=pc4", "cab|0Eve=pc5", "ab|1Ann=pc1", "!cab"},
+                                   {"11 < ab >"},
+                                   "",
+                                   {"", "Ann/pc1;", ""},
+                                   "Eve/;Dan/pc4;;",
+                                   {"0 cab", "1 ab"}},
+                      SnapshotCase{"JunkSendersOfferedButNeverFiled",
+                                   {"Junk Senders|1Spam=pc6"},
+                                   {"10 < Junk Senders >"},
+                                   "",
+                                   {"Spam/pc6;", ""},
+                                   "",
+                                   {}},
+                      SnapshotCase{"InactiveJunkSendersInOtherCase",
+                                   {"junk SENDERS|1Spam=pc6", "Work|", "!Junk Senders"},
+                                   {"11 < Work >"},
+                                   "",
+                                   {"", "", ""},
+                                   "Spam/pc6;;",
+                                   {"1 Work"}},
+                      SnapshotCase{"RootUsersGroupsAndMarksTogether",
+                                   {"0Zed=pc9", "1Ann=pc1", "Friends|0Bob=pc2", "Friends|1Cid=pc3", "Old|0Dan=pc4",
+                                    "Old|1Eve=pc5", "!Old", "1Fay=pc6"},
+                                   {"0 Ann/pc1", "0 Fay/pc6", "9 < All users >", "10 < Friends >"},
+                                   "Ann/pc1;Fay/pc6;",
+                                   {"Cid/pc3;", "", ""},
+                                   "Zed/;Dan/;Eve/pc5;;Bob/;",
+                                   {"0 Friends", "1 Old"}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 struct DestinationCase {
@@ -161,15 +191,13 @@ INSTANTIATE_TEST_SUITE_P(
                         "All Users.qrk"},
         // Found by the box's search, which ignores case, but not the entry's own text.
         DestinationCase{"AllUsersInOtherCase", "< all USERS >", 9, "< all USERS >", "< all USERS >", std::nullopt},
-        DestinationCase{"AllUsersWithoutItsEntry", "< All users >", -1, "< All users >", "< All users >",
-                        std::nullopt},
+        DestinationCase{"AllUsersWithoutItsEntry", "< All users >", -1, "< All users >", "< All users >", std::nullopt},
         DestinationCase{"GroupByItsStart", "< fri", 10, "< fri", "Dan/pc4;", "Friends.qrk"},
         DestinationCase{"User", "Bob/pc2", 0, "Bob/pc2", "Bob/pc2", std::nullopt},
         DestinationCase{"TypedAddresses", " pc7;10.0.0.8:7000", -1, "pc7;10.0.0.8:7000", "pc7;10.0.0.8:7000",
                         std::nullopt},
         DestinationCase{"GroupNamedLikeTheWordList", "< KillFile >", 11, "< KillFile >", "Eve/pc5;", std::nullopt},
-        DestinationCase{"GroupNameLeadingOutside", "< ../outside >", 12, "< ../outside >", "Fay/pc6;",
-                        std::nullopt},
+        DestinationCase{"GroupNameLeadingOutside", "< ../outside >", 12, "< ../outside >", "Fay/pc6;", std::nullopt},
         DestinationCase{"GroupNoLongerThere", "< Gone >", 40, "< Gone >", "", std::nullopt}),
     [](const auto& info) { return std::string(info.param.label); });
 

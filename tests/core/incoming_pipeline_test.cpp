@@ -82,8 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"EmptyText", "Alice/$0/$1pc1/$2Test QuorvelMessenger now!/$30/$4mail/$7", false, "", ""},
         DecodeCase{"TerminatorWithoutLineFeed", "Alice/$0Hi/$1pc1/$2Test QuorvelMessenger now!/$30/$4", false, "", ""},
         DecodeCase{"NoSenderEnd", "Alice/$0Hi/$1pc1/$7", false, "", ""},
-        DecodeCase{"PlainText", "GET / HTTP/1.0\r\n\r\n", false, "", ""},
-        DecodeCase{"Nothing", "", false, "", ""}),
+        DecodeCase{"PlainText", "GET / HTTP/1.0\r\n\r\n", false, "", ""}, DecodeCase{"Nothing", "", false, "", ""}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(IncomingPipelineTest, FullListTakesNothingAndNamesThePeerToAnswer) {
@@ -170,7 +169,8 @@ TEST(IncomingPipelineTest, AddedFiltersRunInOrderAfterTheStandardTest) {
     EXPECT_EQ(p.pipeline.take(record("Hi"), true).kind, ArrivalOutcome::Kind::Accepted);
     EXPECT_EQ(p.pipeline.take(record("buy spam"), true).reason, "Message with string \"SPAM\"\r\n");
     EXPECT_EQ(p.pipeline.take(record("Hi"), true).reason, "Duplicated Message\r\n");
-    EXPECT_EQ(ran, (std::vector<std::string>{"words:Hi", "duplicate:Hi", "words:buy spam", "words:Hi", "duplicate:Hi"}));
+    EXPECT_EQ(ran,
+              (std::vector<std::string>{"words:Hi", "duplicate:Hi", "words:buy spam", "words:Hi", "duplicate:Hi"}));
     EXPECT_EQ(p.list.count(), 1);
 }
 

@@ -48,7 +48,8 @@ long long msSince(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
-const std::string kRecord = wire::encode("Alice", "Message from Alice to Bob.\r\n\r\nHello", "pc1", "alice@example.org");
+const std::string kRecord =
+    wire::encode("Alice", "Message from Alice to Bob.\r\n\r\nHello", "pc1", "alice@example.org");
 
 class Listener : public testing::Test {
 protected:
@@ -202,9 +203,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ListenerRemoteFlag,
                          testing::Values(RemoteCase{"SameMachine", "", false},
                                          RemoteCase{"LoopbackAddress", "127.0.0.1", false},
                                          RemoteCase{"OtherMachine", "127.0.0.2", true}),
-                         [](const testing::TestParamInfo<RemoteCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         [](const testing::TestParamInfo<RemoteCase>& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------------------ start and stop
 
@@ -638,8 +637,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BOX("QuorvelMessenger don't access to default port! Try to reinstall TCP/IP!\r\n")},
         FailureCase{"PortNotPermitted", EPERM,
                     BOX("QuorvelMessenger don't access to default port! Try to reinstall TCP/IP!\r\n")},
-        FailureCase{"PortBusyHasNoBox", EADDRINUSE, ""},
-        FailureCase{"AddressNotAvailableHasNoBox", EADDRNOTAVAIL, ""}),
+        FailureCase{"PortBusyHasNoBox", EADDRINUSE, ""}, FailureCase{"AddressNotAvailableHasNoBox", EADDRNOTAVAIL, ""}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 #undef BOX

@@ -39,16 +39,21 @@ TEST_P(BreakLongLines, BreaksOnlyWhatIsTooLong) {
     EXPECT_EQ(withoutInsertedBreaks(broken, c.text), c.text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, BreakLongLines,
-    testing::Values(BreakCase{"ShortLinesStay", "ab\r\ncd\nef", 4, "ab\r\ncd\nef"},
-                    BreakCase{"NoBlankBreaksAtTheLimit", "abcdefghij", 4, "abcd\r\nefgh\r\nij"},
-                    BreakCase{"BlankInTheSecondHalf", "abc defgh", 4, "abc \r\ndefg\r\nh"},
-                    BreakCase{"BlankInTheFirstHalfIgnored", "a bcdefgh", 4, "a bc\r\ndefg\r\nh"},
-                    BreakCase{"EachLineOnItsOwn", "abcdef\r\nxy\r\nuvwxyz", 4, "abcd\r\nef\r\nxy\r\nuvwx\r\nyz"},
-                    BreakCase{"Utf8CharacterKeptWhole", "abc\xc3\xb6" "def", 4, "abc\r\n\xc3\xb6" "de\r\nf"},
-                    BreakCase{"ExactlyTheLimit", "abcd\nefgh", 4, "abcd\nefgh"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, BreakLongLines,
+                         testing::Values(BreakCase{"ShortLinesStay", "ab\r\ncd\nef", 4, "ab\r\ncd\nef"},
+                                         BreakCase{"NoBlankBreaksAtTheLimit", "abcdefghij", 4, "abcd\r\nefgh\r\nij"},
+                                         BreakCase{"BlankInTheSecondHalf", "abc defgh", 4, "abc \r\ndefg\r\nh"},
+                                         BreakCase{"BlankInTheFirstHalfIgnored", "a bcdefgh", 4, "a bc\r\ndefg\r\nh"},
+                                         BreakCase{"EachLineOnItsOwn", "abcdef\r\nxy\r\nuvwxyz", 4,
+                                                   "abcd\r\nef\r\nxy\r\nuvwx\r\nyz"},
+                                         BreakCase{"Utf8CharacterKeptWhole",
+                                                   "abc\xc3\xb6"
+                                                   "def",
+                                                   4,
+                                                   "abc\r\n\xc3\xb6"
+                                                   "de\r\nf"},
+                                         BreakCase{"ExactlyTheLimit", "abcd\nefgh", 4, "abcd\nefgh"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BreakLongLines, MegabyteLineBecomesBoundedLines) {
     const std::string line(1 << 20, 'x');

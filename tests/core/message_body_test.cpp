@@ -25,14 +25,14 @@ TEST_P(MessageBodyTest, Builds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Bodies, MessageBodyTest,
-    ::testing::Values(
-        BodyCase{"NoSignature", "Ann", "Bob/pc2", "Hi", "", "Message from Ann to Bob/pc2.\r\n\r\nHi"},
-        BodyCase{"Signature", "Ann", "Bob/pc2", "Hi", "-- Ann", "Message from Ann to Bob/pc2.\r\n\r\nHi\r\n-- Ann"},
-        BodyCase{"LeadingWhiteSpaceOfDestinationRemoved", "Ann", " \t\r\nBob/pc2 ", "Hi", "",
-                 "Message from Ann to Bob/pc2 .\r\n\r\nHi"},
-        BodyCase{"EmptyNameAndText", "", "pc1;pc2", "", "", "Message from  to pc1;pc2.\r\n\r\n"},
-        BodyCase{"TextKeepsItsLineBreaks", "Ann", "< All Users >", "a\r\nb\r\n", "s",
-                 "Message from Ann to < All Users >.\r\n\r\na\r\nb\r\n\r\ns"}),
+    ::testing::Values(BodyCase{"NoSignature", "Ann", "Bob/pc2", "Hi", "", "Message from Ann to Bob/pc2.\r\n\r\nHi"},
+                      BodyCase{"Signature", "Ann", "Bob/pc2", "Hi", "-- Ann",
+                               "Message from Ann to Bob/pc2.\r\n\r\nHi\r\n-- Ann"},
+                      BodyCase{"LeadingWhiteSpaceOfDestinationRemoved", "Ann", " \t\r\nBob/pc2 ", "Hi", "",
+                               "Message from Ann to Bob/pc2 .\r\n\r\nHi"},
+                      BodyCase{"EmptyNameAndText", "", "pc1;pc2", "", "", "Message from  to pc1;pc2.\r\n\r\n"},
+                      BodyCase{"TextKeepsItsLineBreaks", "Ann", "< All Users >", "a\r\nb\r\n", "s",
+                               "Message from Ann to < All Users >.\r\n\r\na\r\nb\r\n\r\ns"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -87,13 +87,12 @@ TEST_P(DeleteCurrentTest, RemovesTheShownMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DeleteCurrentTest,
-    ::testing::Values(
-        DeleteCase{"SecondOfThreeShowsTheFirst", 3, 2, "text 2", 1, {"text 1", "text 3"}},
-        DeleteCase{"FirstOfTwoShowsTheOneAfter", 2, 1, "text 1", 1, {"text 2"}},
-        DeleteCase{"LastShowsTheOneBefore", 3, 3, "text 3", 2, {"text 1", "text 2"}},
-        DeleteCase{"OnlyOneEmptiesTheList", 1, 1, "text 1", 0, {}},
-        DeleteCase{"NothingShownNothingRemoved", 2, 0, "", 0, {"text 1", "text 2"}},
-        DeleteCase{"EmptyList", 0, 0, "", 0, {}}),
+    ::testing::Values(DeleteCase{"SecondOfThreeShowsTheFirst", 3, 2, "text 2", 1, {"text 1", "text 3"}},
+                      DeleteCase{"FirstOfTwoShowsTheOneAfter", 2, 1, "text 1", 1, {"text 2"}},
+                      DeleteCase{"LastShowsTheOneBefore", 3, 3, "text 3", 2, {"text 1", "text 2"}},
+                      DeleteCase{"OnlyOneEmptiesTheList", 1, 1, "text 1", 0, {}},
+                      DeleteCase{"NothingShownNothingRemoved", 2, 0, "", 0, {"text 1", "text 2"}},
+                      DeleteCase{"EmptyList", 0, 0, "", 0, {}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(MessageListTest, DeletingTwiceFromTheFirstWalksThroughTheList) {

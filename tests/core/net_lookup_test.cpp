@@ -128,9 +128,7 @@ std::pair<int, std::string> runInFreshProcess(const std::string& testName) {
 
 }  // namespace
 
-TEST(HostLookupTest, DottedAddressIsTakenAsItIs) {
-    EXPECT_EQ(lookUpHost("127.0.0.2", 0), htonl(0x7f000002));
-}
+TEST(HostLookupTest, DottedAddressIsTakenAsItIs) { EXPECT_EQ(lookUpHost("127.0.0.2", 0), htonl(0x7f000002)); }
 
 TEST(HostLookupTest, NamesGoToTheResolver) {
     EXPECT_EQ(lookUpHost("localhost", 10000), htonl(INADDR_LOOPBACK));

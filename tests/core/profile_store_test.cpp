@@ -410,7 +410,7 @@ TEST_F(ProfileStoreTest, ProfileReadsTheirDefaultWhenMissingOrOfAnotherType) {
 // hand-edited value outside 1..65535 as the default port, never cut to 16 bits.
 TEST_F(ProfileStoreTest, PortOutsideItsRangeReadsAsTheDefault) {
     Profile profile(*m_store);
-    const std::pair<int, int> cases[] = {{70000, 7777}, {0, 7777}, {-1, 7777}, {65536, 7777},
+    const std::pair<int, int> cases[] = {{70000, 7777}, {0, 7777},      {-1, 7777},  {65536, 7777},
                                          {1, 1},        {65535, 65535}, {8000, 8000}};
     for (const auto& [stored, read] : cases) {
         ASSERT_TRUE(settings::TcpPort.write(profile, stored));
@@ -460,9 +460,10 @@ TEST_P(RefusedDatabaseTest, IsReportedAndLeftUnchanged) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, RefusedDatabaseTest,
-    ::testing::Values(
-        RefusedDatabase{"OtherProgram", "CREATE TABLE mail (id INTEGER); INSERT INTO mail VALUES (1);", "another program"},
-        RefusedDatabase{"NewerVersion", "CREATE TABLE keys (id INTEGER); PRAGMA user_version = 99;", "newer version"}),
+    ::testing::Values(RefusedDatabase{"OtherProgram", "CREATE TABLE mail (id INTEGER); INSERT INTO mail VALUES (1);",
+                                      "another program"},
+                      RefusedDatabase{"NewerVersion", "CREATE TABLE keys (id INTEGER); PRAGMA user_version = 99;",
+                                      "newer version"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A foreign database whose last writes still lie in its write-ahead log (its program
@@ -475,8 +476,10 @@ TEST_F(ProfileStoreTest, ForeignFileWithAPendingJournalIsLeftAsItWas) {
         sqlite3* db = nullptr;
         const bool written =
             sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
-            sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; CREATE TABLE mail (id INTEGER);"
-                             "INSERT INTO mail VALUES (1);", nullptr, nullptr, nullptr) == SQLITE_OK;
+            sqlite3_exec(db,
+                         "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; CREATE TABLE mail (id INTEGER);"
+                         "INSERT INTO mail VALUES (1);",
+                         nullptr, nullptr, nullptr) == SQLITE_OK;
         ::_exit(written ? 0 : 1);  // ends without closing: the log stays pending
     }
     int status = 0;
@@ -558,7 +561,8 @@ TEST_F(ProfileStoreTest, ManyThreadsWriteAndReadAtOnce) {
             const std::string key = "Threads\\T" + std::to_string(t);
             for (int i = 0; i < kValuesEach; ++i) {
                 const std::string name = "v" + std::to_string(i);
-                EXPECT_TRUE(m_store->writeDword("Threads", "t" + std::to_string(t) + name, static_cast<std::uint32_t>(i)));
+                EXPECT_TRUE(
+                    m_store->writeDword("Threads", "t" + std::to_string(t) + name, static_cast<std::uint32_t>(i)));
                 EXPECT_TRUE(m_store->writeString(key, name, std::to_string(i)));
                 const auto back = m_store->value(key, name);
                 EXPECT_TRUE(back && back->data == std::to_string(i));

@@ -59,18 +59,18 @@ TEST_P(SendReportTextsTest, TellTheOutcome) {
 
 INSTANTIATE_TEST_SUITE_P(
     Reports, SendReportTextsTest,
-    testing::Values(
-        TextsCase{"AllConfirmed", 0, false, "Message has been send succesfully!", "Send OK!",
-                  "Message has been send succesfully!", "", "", false},
-        TextsCase{"OneHost", 1, false, kNotSent, "1 host(s) not found!", kIntro + "pc10", "pc10", "", false},
-        TextsCase{"TenHostsStillABox", 10, false, kNotSent, "10 host(s) not found!", kIntro + list(10), list(10), "",
-                  false},
-        TextsCase{"ElevenHostsTheListDialog", 11, false, kNotSent, "11 host(s) not found!", kIntro + list(11),
-                  list(11), "", true},
-        TextsCase{"WrongAnswerBelowTheList", 2, true, kNotSent, "2 host(s) not found!",
-                  kIntro + "pc10\r\npc11\r\n\r\n" + kNote, "pc10\r\npc11", kNote, false},
-        TextsCase{"WrongAnswerInTheListDialog", 11, true, kNotSent, "11 host(s) not found!",
-                  kIntro + list(11) + "\r\n\r\n" + kNote, list(11), kNote, true}),
+    testing::Values(TextsCase{"AllConfirmed", 0, false, "Message has been send succesfully!", "Send OK!",
+                              "Message has been send succesfully!", "", "", false},
+                    TextsCase{"OneHost", 1, false, kNotSent, "1 host(s) not found!", kIntro + "pc10", "pc10", "",
+                              false},
+                    TextsCase{"TenHostsStillABox", 10, false, kNotSent, "10 host(s) not found!", kIntro + list(10),
+                              list(10), "", false},
+                    TextsCase{"ElevenHostsTheListDialog", 11, false, kNotSent, "11 host(s) not found!",
+                              kIntro + list(11), list(11), "", true},
+                    TextsCase{"WrongAnswerBelowTheList", 2, true, kNotSent, "2 host(s) not found!",
+                              kIntro + "pc10\r\npc11\r\n\r\n" + kNote, "pc10\r\npc11", kNote, false},
+                    TextsCase{"WrongAnswerInTheListDialog", 11, true, kNotSent, "11 host(s) not found!",
+                              kIntro + list(11) + "\r\n\r\n" + kNote, list(11), kNote, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

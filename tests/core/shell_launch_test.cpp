@@ -56,17 +56,18 @@ class PlaceholderCut : public ::testing::TestWithParam<CutCase> {};
 
 TEST_P(PlaceholderCut, CutsAtTheCode) { EXPECT_EQ(cutAtPlaceholder(GetParam().line), GetParam().cut); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, PlaceholderCut,
-    ::testing::Values(CutCase{"QuotedLosesItAndTheRest", "browser --new-window \"%u\" --private", "browser --new-window "},
-                      CutCase{"BareCode", "firefox-esr %u", "firefox-esr "},
-                      CutCase{"ListCodes", "chromium %U --flag", "chromium "},
-                      CutCase{"FileCode", "viewer -x %f", "viewer -x "},
-                      CutCase{"NoCodeKeepsAll", "browser --new-window", "browser --new-window"},
-                      CutCase{"QuotedAfterBareWins", "browser %f \"%u\"", "browser %f "},
-                      CutCase{"EscapedPercentIsNoCode", "browser --title=100%%u %f", "browser --title=100%%u "},
-                      CutCase{"OtherCodesAreNoPlaceholder", "browser %i %c", "browser %i %c"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lines, PlaceholderCut,
+                         ::testing::Values(CutCase{"QuotedLosesItAndTheRest", "browser --new-window \"%u\" --private",
+                                                   "browser --new-window "},
+                                           CutCase{"BareCode", "firefox-esr %u", "firefox-esr "},
+                                           CutCase{"ListCodes", "chromium %U --flag", "chromium "},
+                                           CutCase{"FileCode", "viewer -x %f", "viewer -x "},
+                                           CutCase{"NoCodeKeepsAll", "browser --new-window", "browser --new-window"},
+                                           CutCase{"QuotedAfterBareWins", "browser %f \"%u\"", "browser %f "},
+                                           CutCase{"EscapedPercentIsNoCode", "browser --title=100%%u %f",
+                                                   "browser --title=100%%u "},
+                                           CutCase{"OtherCodesAreNoPlaceholder", "browser %i %c", "browser %i %c"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct CommandCase {
     const char* name;
@@ -79,21 +80,23 @@ const std::string kAddress = "http://host/a b\"c";
 
 class HandlerCommand : public ::testing::TestWithParam<CommandCase> {};
 
-TEST_P(HandlerCommand, AddressIsTheLastArgument) { EXPECT_EQ(handlerCommand(GetParam().exec, kAddress), GetParam().command); }
+TEST_P(HandlerCommand, AddressIsTheLastArgument) {
+    EXPECT_EQ(handlerCommand(GetParam().exec, kAddress), GetParam().command);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     ExecLines, HandlerCommand,
     ::testing::Values(
         CommandCase{"Bare", "firefox-esr %u", {"firefox-esr", kAddress}},
         CommandCase{"NoCodeAppends", "browser --new-window", {"browser", "--new-window", kAddress}},
-        CommandCase{"QuotedProgram", "\"/opt/My Browser/run\" -n \"%u\" --tail", {"/opt/My Browser/run", "-n", kAddress}},
+        CommandCase{
+            "QuotedProgram", "\"/opt/My Browser/run\" -n \"%u\" --tail", {"/opt/My Browser/run", "-n", kAddress}},
         CommandCase{"QuoteEscapes", "\"/opt/a\\\"b\\\\c\" %f", {"/opt/a\"b\\c", kAddress}},
         CommandCase{"IconAndNameCodesDropped", "browser %i --class=x %c %u", {"browser", "--class=x", kAddress}},
         CommandCase{"PercentEscape", "browser --zoom=90%% %U", {"browser", "--zoom=90%", kAddress}},
         CommandCase{"EnvPrefix", "env MOZ_X=1 firefox %u", {"env", "MOZ_X=1", "firefox", kAddress}},
         CommandCase{"EmptyQuotedArgumentKept", "browser \"\" %u", {"browser", "", kAddress}},
-        CommandCase{"UnclosedQuote", "\"/opt/browser %u", {}},
-        CommandCase{"NothingBeforeTheCode", "%u", {}},
+        CommandCase{"UnclosedQuote", "\"/opt/browser %u", {}}, CommandCase{"NothingBeforeTheCode", "%u", {}},
         CommandCase{"Empty", "", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -29,18 +29,18 @@ TEST_P(FullNameTest, FollowsTheAccountEntry) {
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, FullNameTest,
-    testing::Values(
-        NameCase{"PlainFullName", AccountEntry{"Ann Example", "ann"}, "user", "Ann Example"},
-        NameCase{"FieldsAfterTheFirstCommaAreLeftOut", AccountEntry{"Ann Example,Room 12,555-1234,,", "ann"},
-                 "user", "Ann Example"},
-        NameCase{"BlanksAroundTheNameStay", AccountEntry{" Ann ,Room 12", "ann"}, "user", " Ann "},
-        NameCase{"EmptyFieldGivesTheLoginName", AccountEntry{"", "ann"}, "user", "ann"},
-        NameCase{"CommasOnlyGiveTheLoginName", AccountEntry{",,,", "ann"}, "user", "ann"},
-        NameCase{"BlankNameBeforeACommaGivesTheLoginName", AccountEntry{"   ,Room 12", "ann"}, "user", "ann"},
-        NameCase{"NoLoginNameEitherGivesTheEnvironmentUser", AccountEntry{"", ""}, "user", "user"},
-        NameCase{"NoEntryGivesTheEnvironmentUser", std::nullopt, "user", "user"},
-        NameCase{"NothingAtAllGivesAnonymous", std::nullopt, "", "Anonymous"},
-        NameCase{"EmptyEntryAndNoUserGiveAnonymous", AccountEntry{" ", ""}, "", "Anonymous"}),
+    testing::Values(NameCase{"PlainFullName", AccountEntry{"Ann Example", "ann"}, "user", "Ann Example"},
+                    NameCase{"FieldsAfterTheFirstCommaAreLeftOut",
+                             AccountEntry{"Ann Example,Room 12,555-1234,,", "ann"}, "user", "Ann Example"},
+                    NameCase{"BlanksAroundTheNameStay", AccountEntry{" Ann ,Room 12", "ann"}, "user", " Ann "},
+                    NameCase{"EmptyFieldGivesTheLoginName", AccountEntry{"", "ann"}, "user", "ann"},
+                    NameCase{"CommasOnlyGiveTheLoginName", AccountEntry{",,,", "ann"}, "user", "ann"},
+                    NameCase{"BlankNameBeforeACommaGivesTheLoginName", AccountEntry{"   ,Room 12", "ann"}, "user",
+                             "ann"},
+                    NameCase{"NoLoginNameEitherGivesTheEnvironmentUser", AccountEntry{"", ""}, "user", "user"},
+                    NameCase{"NoEntryGivesTheEnvironmentUser", std::nullopt, "user", "user"},
+                    NameCase{"NothingAtAllGivesAnonymous", std::nullopt, "", "Anonymous"},
+                    NameCase{"EmptyEntryAndNoUserGiveAnonymous", AccountEntry{" ", ""}, "", "Anonymous"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -56,24 +56,23 @@ TEST_P(WireDecode, CutsTheTextIntoBodyAndSender) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, WireDecode,
-    testing::Values(
-        DecodeCase{"Ordinary", wire::encode("Alice", "Message from Alice to Bob.\r\n\r\nHi", "pc1", "a@b.c"), true,
-                   "Message from Alice to Bob.\r\n\r\nHi", "pc1"},
-        DecodeCase{"EmptyNamesAndMail", wire::encode("", "hi", "", ""), true, "hi", ""},
-        DecodeCase{"EmptyBodyIsNonStandard", wire::encode("", "", "", ""), false, "", ""},
-        DecodeCase{"EmptyBodyWithNamesIsNonStandard", wire::encode("Al", "", "pc", "m"), false, "", ""},
-        DecodeCase{"BodyHoldsMarker1", wire::encode("A", "x/$1y/$1", "pc", ""), true, "x/$1y/$1", "pc"},
-        DecodeCase{"SenderHoldsMarker2", wire::encode("A", "b", "pc/$2x", ""), true, "b", "pc"},
-        DecodeCase{"BodyHoldsMarker2", wire::encode("A", "b/$2c", "pc", ""), true, "b/$2c", "pc"},
-        DecodeCase{"FullNameHoldsMarker0", wire::encode("A/$0B", "hi", "pc", ""), true, "B/$0hi", "pc"},
-        DecodeCase{"EndsWithMarker4AndLineFeed", "A/$0b/$1pc" + kBlock + "\n", true, "b", "pc"},
-        DecodeCase{"EndsWithMarker4Alone", "A/$0b/$1pc" + kBlock, false, "", ""},
-        DecodeCase{"CutOffBeforeTerminator", "A/$0b/$1pc/$2Test Quor", false, "", ""},
-        DecodeCase{"WithoutMarker0BodyStartsAtThirdByte", "xyzbody/$1pc/$2/$7", true, "zbody", "pc"},
-        DecodeCase{"WithoutMarker1", "A/$0body/$2/$7", false, "", ""},
-        DecodeCase{"WithoutMarker2", "A/$0body/$1pc/$7", false, "", ""},
-        DecodeCase{"OnlyTerminator", "/$7", false, "", ""},
-        DecodeCase{"Empty", "", false, "", ""}),
+    testing::Values(DecodeCase{"Ordinary",
+                               wire::encode("Alice", "Message from Alice to Bob.\r\n\r\nHi", "pc1", "a@b.c"), true,
+                               "Message from Alice to Bob.\r\n\r\nHi", "pc1"},
+                    DecodeCase{"EmptyNamesAndMail", wire::encode("", "hi", "", ""), true, "hi", ""},
+                    DecodeCase{"EmptyBodyIsNonStandard", wire::encode("", "", "", ""), false, "", ""},
+                    DecodeCase{"EmptyBodyWithNamesIsNonStandard", wire::encode("Al", "", "pc", "m"), false, "", ""},
+                    DecodeCase{"BodyHoldsMarker1", wire::encode("A", "x/$1y/$1", "pc", ""), true, "x/$1y/$1", "pc"},
+                    DecodeCase{"SenderHoldsMarker2", wire::encode("A", "b", "pc/$2x", ""), true, "b", "pc"},
+                    DecodeCase{"BodyHoldsMarker2", wire::encode("A", "b/$2c", "pc", ""), true, "b/$2c", "pc"},
+                    DecodeCase{"FullNameHoldsMarker0", wire::encode("A/$0B", "hi", "pc", ""), true, "B/$0hi", "pc"},
+                    DecodeCase{"EndsWithMarker4AndLineFeed", "A/$0b/$1pc" + kBlock + "\n", true, "b", "pc"},
+                    DecodeCase{"EndsWithMarker4Alone", "A/$0b/$1pc" + kBlock, false, "", ""},
+                    DecodeCase{"CutOffBeforeTerminator", "A/$0b/$1pc/$2Test Quor", false, "", ""},
+                    DecodeCase{"WithoutMarker0BodyStartsAtThirdByte", "xyzbody/$1pc/$2/$7", true, "zbody", "pc"},
+                    DecodeCase{"WithoutMarker1", "A/$0body/$2/$7", false, "", ""},
+                    DecodeCase{"WithoutMarker2", "A/$0body/$1pc/$7", false, "", ""},
+                    DecodeCase{"OnlyTerminator", "/$7", false, "", ""}, DecodeCase{"Empty", "", false, "", ""}),
     [](const testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------------------------ terminator
@@ -92,19 +91,15 @@ TEST_P(WireTerminator, TellsWhetherTheTextIsComplete) {
     EXPECT_EQ(wire::hasTerminator(GetParam().text), GetParam().complete);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, WireTerminator,
-                         testing::Values(TerminatorCase{"Marker7", "abc/$7", true},
-                                         TerminatorCase{"Marker7Alone", "/$7", true},
-                                         TerminatorCase{"Marker4LineFeed", "abc/$4\n", true},
-                                         TerminatorCase{"Marker4Alone", "abc/$4", false},
-                                         TerminatorCase{"Marker4CrLf", "abc/$4\r\n", false},
-                                         TerminatorCase{"Marker4TwoLineFeeds", "abc/$4\n\n", false},
-                                         TerminatorCase{"Marker7ThenBlank", "abc/$7 ", false},
-                                         TerminatorCase{"FirstTwoBytesOfMarker", "abc/$", false},
-                                         TerminatorCase{"Empty", "", false}),
-                         [](const testing::TestParamInfo<TerminatorCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Table, WireTerminator,
+    testing::Values(TerminatorCase{"Marker7", "abc/$7", true}, TerminatorCase{"Marker7Alone", "/$7", true},
+                    TerminatorCase{"Marker4LineFeed", "abc/$4\n", true},
+                    TerminatorCase{"Marker4Alone", "abc/$4", false}, TerminatorCase{"Marker4CrLf", "abc/$4\r\n", false},
+                    TerminatorCase{"Marker4TwoLineFeeds", "abc/$4\n\n", false},
+                    TerminatorCase{"Marker7ThenBlank", "abc/$7 ", false},
+                    TerminatorCase{"FirstTwoBytesOfMarker", "abc/$", false}, TerminatorCase{"Empty", "", false}),
+    [](const testing::TestParamInfo<TerminatorCase>& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------------------- acknowledgement
 
@@ -132,22 +127,18 @@ TEST_P(WireIsAcknowledged, ReadsTheReplyAsADecimalNumber) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, WireIsAcknowledged,
-    testing::Values(AckCase{"Exact", "45", 45, true},
-                    AckCase{"DigitsThenOtherBytes", "45abc", 45, true},
+    testing::Values(AckCase{"Exact", "45", 45, true}, AckCase{"DigitsThenOtherBytes", "45abc", 45, true},
                     AckCase{"DigitsThenBlank", "45 ", 45, true},
-                    AckCase{"DigitsThenNul", "45\0"s "9", 45, true},
-                    AckCase{"LeadingZeros", "000045", 45, true},
-                    AckCase{"LeadingBlanks", " \t\r\n45", 45, true},
-                    AckCase{"PlusSign", "+45", 45, true},
-                    AckCase{"MinusSign", "-45", 45, false},
-                    AckCase{"BlankInsideTheNumber", "4 5", 45, false},
-                    AckCase{"OtherNumber", "46", 45, false},
-                    AckCase{"Prefix", "4", 45, false},
-                    AckCase{"TenDigitsLonger", "4500000000", 45, false},
-                    AckCase{"NoDigits", "abc", 45, false},
-                    AckCase{"SignWithoutDigits", "+", 45, false},
-                    AckCase{"Empty", "", 45, false},
-                    AckCase{"EmptyForEmptyText", "", 0, false},
+                    AckCase{"DigitsThenNul",
+                            "45\0"s
+                            "9",
+                            45, true},
+                    AckCase{"LeadingZeros", "000045", 45, true}, AckCase{"LeadingBlanks", " \t\r\n45", 45, true},
+                    AckCase{"PlusSign", "+45", 45, true}, AckCase{"MinusSign", "-45", 45, false},
+                    AckCase{"BlankInsideTheNumber", "4 5", 45, false}, AckCase{"OtherNumber", "46", 45, false},
+                    AckCase{"Prefix", "4", 45, false}, AckCase{"TenDigitsLonger", "4500000000", 45, false},
+                    AckCase{"NoDigits", "abc", 45, false}, AckCase{"SignWithoutDigits", "+", 45, false},
+                    AckCase{"Empty", "", 45, false}, AckCase{"EmptyForEmptyText", "", 0, false},
                     AckCase{"ZeroForEmptyText", "0", 0, true},
                     AckCase{"HugeNumber", "99999999999999999999999", 45, false},
                     AckCase{"LargeRecord", "1048576", 1048576, true}),

@@ -113,9 +113,8 @@ void ArrivalTest::standardRecordIsShown() {
     QCOMPARE(f.display()->toPlainText(),
              shownText(QStringLiteral("Message from Alice to Bob.\n\nHello Bob\nsecond line")));
     QCOMPARE(view.storedMessage(1).sender, std::string("pc1/127.0.0.2"));
-    QCOMPARE(view.storedMessage(1).text,
-             (kDate + QStringLiteral(", ") + kTime).toStdString() +
-                 "\r\nMessage from Alice to Bob.\r\n\r\nHello Bob\r\nsecond line");
+    QCOMPARE(view.storedMessage(1).text, (kDate + QStringLiteral(", ") + kTime).toStdString() +
+                                             "\r\nMessage from Alice to Bob.\r\n\r\nHello Bob\r\nsecond line");
     QCOMPARE(view.window()->windowTitle(), QStringLiteral("QuorvelMessenger [ 1 message ]"));
     QCOMPARE(counts.size(), 1);
     QCOMPARE(counts.at(0).at(1).toString(), QStringLiteral("QuorvelMessenger [ 1 message ]"));
@@ -145,11 +144,11 @@ void ArrivalTest::textAndSenderKey_data() {
     QTest::newRow("body holding /$1") << encoded("a /$1 b", "pc1") << QStringLiteral("a /$1 b")
                                       << QStringLiteral("pc1/127.0.0.2");
     QTest::newRow("empty sender name") << encoded("Hi", "") << QStringLiteral("Hi") << QStringLiteral("/127.0.0.2");
-    QTest::newRow("sender name keeps its case") << encoded("Hi", "PC-One") << QStringLiteral("Hi")
-                                                << QStringLiteral("PC-One/127.0.0.2");
+    QTest::newRow("sender name keeps its case")
+        << encoded("Hi", "PC-One") << QStringLiteral("Hi") << QStringLiteral("PC-One/127.0.0.2");
     // A name cannot add destinations to the reply: it goes to the peer alone.
     QTest::newRow("sender name holding ;") << encoded("Hi", "Bob;127.0.0.3:17001;Bob") << QStringLiteral("Hi")
-                                          << QStringLiteral("Bob 127.0.0.3:17001 Bob/127.0.0.2");
+                                           << QStringLiteral("Bob 127.0.0.3:17001 Bob/127.0.0.2");
     QTest::newRow("ends in /$4 and a line feed")
         << QByteArray("Alice/$0Hi there/$1pc1/$2Test QuorvelMessenger now!/$30/$4\n") << QStringLiteral("Hi there")
         << QStringLiteral("pc1/127.0.0.2");
@@ -276,8 +275,8 @@ void ArrivalTest::arrivalSound_data() {
     const QString data = ViewFixture::dataFile({});
     QTest::newRow("default sound in the data folder")
         << 1 << QString() << QStringLiteral("file:") + data + QStringLiteral("receive.wav");
-    QTest::newRow("relative name in the data folder") << 1 << QStringLiteral("ding.wav")
-                                                     << QStringLiteral("file:") + data + QStringLiteral("ding.wav");
+    QTest::newRow("relative name in the data folder")
+        << 1 << QStringLiteral("ding.wav") << QStringLiteral("file:") + data + QStringLiteral("ding.wav");
     QTest::newRow("absolute path") << 1 << QStringLiteral("/opt/sounds/ding.wav")
                                    << QStringLiteral("file:/opt/sounds/ding.wav");
     QTest::newRow("sound off") << 0 << QString() << QString();

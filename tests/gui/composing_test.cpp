@@ -93,9 +93,7 @@ private:
     std::unique_ptr<quorvel::test::LoopbackReceiver> m_receiver;
 };
 
-void ComposingTest::init() {
-    m_receiver = std::make_unique<quorvel::test::LoopbackReceiver>();
-}
+void ComposingTest::init() { m_receiver = std::make_unique<quorvel::test::LoopbackReceiver>(); }
 
 void ComposingTest::recordBytesAtTheReceiver_data() {
     QTest::addColumn<QString>("typed");

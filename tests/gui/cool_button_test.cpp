@@ -75,8 +75,8 @@ private slots:
         QVERIFY(button.isHovered());
         const QImage hovered = snapshot(button);
         QVERIFY(hovered != flat);
-        QVERIFY(hovered.pixel(0, 0) != colour(button, QPalette::Light)
-                || hovered.pixel(139, 31) != colour(button, QPalette::Dark));
+        QVERIFY(hovered.pixel(0, 0) != colour(button, QPalette::Light) ||
+                hovered.pixel(139, 31) != colour(button, QPalette::Dark));
 
         hoverOut(button);
         QVERIFY(!button.isHovered());
@@ -118,8 +118,10 @@ private slots:
         const QRect pictureArea(inside.left(), inside.top(), middle - inside.left(), inside.height());
         const QRect captionArea(middle + 1, inside.top(), inside.right() - middle, inside.height());
         for (const QRect& area : {pictureArea, captionArea}) {
-            QVERIFY(countPixels(disabled, [&](QRgb p) { return p == light; }, area) > 5);
-            QVERIFY(countPixels(disabled, [&](QRgb p) { return p == dark; }, area) > 5);
+            QVERIFY(countPixels(
+                        disabled, [&](QRgb p) { return p == light; }, area) > 5);
+            QVERIFY(countPixels(
+                        disabled, [&](QRgb p) { return p == dark; }, area) > 5);
         }
 
         // Enabled again with the mouse still over it: the hover frame comes back at once.

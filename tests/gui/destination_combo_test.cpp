@@ -57,7 +57,8 @@ void DestinationComboTest::rootUsers_data() {
     QTest::addColumn<QString>("allUsers");
     QTest::addColumn<QString>("disabled");
     QTest::newRow("two active") << QStringList{u"1Ann=pc1"_s, u"1Bob=pc2"_s}
-                                << QStringList{u"< All users >"_s, u"Ann/pc1"_s, u"Bob/pc2"_s} << u"Ann/pc1;Bob/pc2;"_s << u""_s;
+                                << QStringList{u"< All users >"_s, u"Ann/pc1"_s, u"Bob/pc2"_s} << u"Ann/pc1;Bob/pc2;"_s
+                                << u""_s;
     QTest::newRow("one active") << QStringList{u"1Ann=pc1"_s} << QStringList{u"Ann/pc1"_s} << u"Ann/pc1;"_s << u""_s;
     QTest::newRow("active then inactive")
         << QStringList{u"1Ann=pc1"_s, u"0Bob=pc2"_s} << QStringList{u"Ann/pc1"_s} << u"Ann/pc1;"_s << u"Bob/;"_s;
@@ -68,8 +69,8 @@ void DestinationComboTest::rootUsers_data() {
         << QStringList{u"1Ann=pc1"_s, u"0Bob=pc2"_s, u"1Cid=pc3"_s}
         << QStringList{u"< All users >"_s, u"Ann/pc1"_s, u"Cid/pc3"_s} << u"Ann/pc1;Cid/pc3;"_s << u"Bob/;"_s;
     QTest::newRow("inactive then two active")
-        << QStringList{u"0Cid=pc3"_s, u"1Ann=pc1"_s, u"1Bob=pc2"_s} << QStringList{u"< All users >"_s, u"Ann/pc1"_s, u"Bob/pc2"_s}
-        << u"Ann/pc1;Bob/pc2;"_s << u"Cid/;"_s;
+        << QStringList{u"0Cid=pc3"_s, u"1Ann=pc1"_s, u"1Bob=pc2"_s}
+        << QStringList{u"< All users >"_s, u"Ann/pc1"_s, u"Bob/pc2"_s} << u"Ann/pc1;Bob/pc2;"_s << u"Cid/;"_s;
     QTest::newRow("empty book") << QStringList{} << QStringList{} << u""_s << u""_s;
 }
 
@@ -184,7 +185,8 @@ void DestinationComboTest::itemsSortedWithIconsAnd17PixelsHigh() {
     combo.addDestination(QStringLiteral("Bob/pc2"), CDestinationCombo::kUserValue);
     combo.addDestination(QStringLiteral("alice/pc1"), CDestinationCombo::kUserValue);
     combo.addDestination(QStringLiteral("< All users >"), CDestinationCombo::kAllUsersValue);
-    QCOMPARE(itemTexts(combo), (QStringList{u"< All users >"_s, u"< Friends >"_s, u"alice/pc1"_s, u"Bob/pc2"_s, u"carl/pc3"_s}));
+    QCOMPARE(itemTexts(combo),
+             (QStringList{u"< All users >"_s, u"< Friends >"_s, u"alice/pc1"_s, u"Bob/pc2"_s, u"carl/pc3"_s}));
     QCOMPARE(combo.itemValue(1), 12);
     QCOMPARE(combo.itemValue(5), -1);
     QCOMPARE(combo.findPrefix(QStringLiteral("BO")), 3);
@@ -219,8 +221,9 @@ void DestinationComboTest::droppedListShowsTheWidestItemWhole() {
     QTRY_VERIFY(list->isVisible());
     const QRect item = list->visualRect(combo->model()->index(longest, 0));
     const int needed = 20 + list->fontMetrics().horizontalAdvance(combo->itemText(longest));
-    QVERIFY2(item.width() >= needed && list->viewport()->width() >= needed,
-             qPrintable(u"item %1, list %2, text needs %3"_s.arg(item.width()).arg(list->viewport()->width()).arg(needed)));
+    QVERIFY2(
+        item.width() >= needed && list->viewport()->width() >= needed,
+        qPrintable(u"item %1, list %2, text needs %3"_s.arg(item.width()).arg(list->viewport()->width()).arg(needed)));
     combo->hidePopup();
     QTRY_VERIFY(!list->isVisible());
 

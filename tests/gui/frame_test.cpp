@@ -137,7 +137,8 @@ void FrameTest::closeBehaviour() {
         QCOMPARE(AppMessageBox::shown().size(), 1);
         const auto& box = AppMessageBox::shown().first();
         QCOMPARE(box.caption, QStringLiteral("Close QuorvelMessenger?"));
-        QCOMPARE(box.text, QStringLiteral("Do you wish close QuorvelMessenger\r\nand stop receiving messages from your friends?"));
+        QCOMPARE(box.text, QStringLiteral(
+                               "Do you wish close QuorvelMessenger\r\nand stop receiving messages from your friends?"));
         QCOMPARE(box.icon, AppMessageBox::Icon::Question);
         QCOMPARE(box.buttons, AppMessageBox::Buttons::YesNo);
     } else {
@@ -177,7 +178,7 @@ void FrameTest::placementIsReadAndBounded() {
     FrameFixture env;
     initialization::HorizPos.write(env.profile, 30);
     initialization::VertPos.write(env.profile, 40);
-    initialization::Width.write(env.profile, 100);   // below the minimum
+    initialization::Width.write(env.profile, 100);  // below the minimum
     initialization::Height.write(env.profile, 500);
     env.create();
     QCOMPARE(env.frame->pos(), QPoint(30, 40));
@@ -301,7 +302,8 @@ void FrameTest::trayTipSaysWhetherItListens() {
     emit env.view->countDisplayChanged(QStringLiteral("QuorvelMessenger [ 100 messages ]"),
                                        QStringLiteral("QuorvelMessenger [ 100 messages ]"), QIcon());
     // Where the whole reason would not fit the tip, it says the main thing.
-    QCOMPARE(env.frame->tray().tip(), QStringLiteral("QuorvelMessenger [ 100 messages ]\nNot listening: port 7777 busy"));
+    QCOMPARE(env.frame->tray().tip(),
+             QStringLiteral("QuorvelMessenger [ 100 messages ]\nNot listening: port 7777 busy"));
     env.ui.netReport(report::PortBusy, "65535");
     QTRY_COMPARE(env.frame->tray().tip(), QStringLiteral("QuorvelMessenger [ 100 messages ]\nNot listening"));
 
@@ -338,7 +340,8 @@ void FrameTest::menusHoldTheirCommands() {
          "editMenu",
          {{"&Undo\tCtrl+Z", "actionUndo", Keys{QKeySequence(Qt::CTRL | Qt::Key_Z)}},
           {"-", "", {}},
-          {"Cu&t\tCtrl+X", "actionCut", Keys{QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::SHIFT | Qt::Key_Delete)}},
+          {"Cu&t\tCtrl+X", "actionCut",
+           Keys{QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::SHIFT | Qt::Key_Delete)}},
           {"&Copy\tCtrl+C", "actionCopy",
            Keys{QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)}},
           {"&Paste\tCtrl+V", "actionPaste",
@@ -376,7 +379,8 @@ void FrameTest::menusHoldTheirCommands() {
                                  : item->menu()      ? QStringLiteral("> ") + item->text()
                                                      : item->text();
             QCOMPARE(text, QString::fromUtf8(want.text));
-            QCOMPARE(item->menu() ? item->menu()->objectName() : item->objectName(), QString::fromUtf8(want.objectName));
+            QCOMPARE(item->menu() ? item->menu()->objectName() : item->objectName(),
+                     QString::fromUtf8(want.objectName));
             QCOMPARE(item->shortcuts(), want.shortcuts);
         }
     }
@@ -489,15 +493,14 @@ void FrameTest::commandStatesFollowChangesAtOnce() {
 }
 
 void FrameTest::groupMenu_data() {
-    QTest::addColumn<QStringList>("groups");   // created in this order
-    QTest::addColumn<QStringList>("expected"); // "id text" after the two fixed items
+    QTest::addColumn<QStringList>("groups");    // created in this order
+    QTest::addColumn<QStringList>("expected");  // "id text" after the two fixed items
     QTest::newRow("none") << QStringList{} << QStringList{};
     QTest::newRow("junk senders left out, ids keep their gap")
         << QStringList{QStringLiteral("Friends"), QStringLiteral("Junk Senders"), QStringLiteral("Work")}
         << QStringList{QStringLiteral("20000 Friends"), QStringLiteral("20002 Work")};
-    QTest::newRow("junk senders first, any case")
-        << QStringList{QStringLiteral("junk senders"), QStringLiteral("A&B")}
-        << QStringList{QStringLiteral("20001 A&&B")};
+    QTest::newRow("junk senders first, any case") << QStringList{QStringLiteral("junk senders"), QStringLiteral("A&B")}
+                                                  << QStringList{QStringLiteral("20001 A&&B")};
     QTest::newRow("only junk senders") << QStringList{QStringLiteral("Junk Senders")} << QStringList{};
 }
 

@@ -115,9 +115,8 @@ void HelpTest::f1WithoutManualShowsTheDialog() {
     env.frame->commandAction(command::HelpContents)->trigger();
     QCOMPARE(helpDialogs().size(), 1);
     QCOMPARE(helpDialogs().first().caption, QStringLiteral("HTML Help Support NOT Installed!"));
-    QCOMPARE(helpDialogs().first().text,
-             QStringLiteral("The manual was not found in:\n") + m_noManual +
-                 QStringLiteral("\nInstall QuorvelMessenger again to restore it."));
+    QCOMPARE(helpDialogs().first().text, QStringLiteral("The manual was not found in:\n") + m_noManual +
+                                             QStringLiteral("\nInstall QuorvelMessenger again to restore it."));
     QVERIFY(openerLog(m_log).isEmpty());
     QVERIFY(!HelpLauncher::unavailable());
 
@@ -168,11 +167,14 @@ void HelpTest::dialogOffersWhereToGetHelpSupport() {
     QStringList texts;
     for (const QLabel* label : dialog.findChildren<QLabel*>())
         texts.append(label->text());
-    QVERIFY(texts.contains(QStringLiteral("Sorry, but you don't have HTML Help support installed. You need install latest "
-                                          "version (at least 4.0) of Microsoft Internet Explorer from")));
-    QVERIFY(texts.contains(QStringLiteral("or you may use Internet Explorer 3.x and HTML Help Run-time component from")));
-    QVERIFY(texts.contains(QStringLiteral("or you can install Microsoft Windows 98 or Microsoft Windows NT 5.0. In others "
-                                          "case you can't use on-line help in QuorvelMessenger.")));
+    QVERIFY(
+        texts.contains(QStringLiteral("Sorry, but you don't have HTML Help support installed. You need install latest "
+                                      "version (at least 4.0) of Microsoft Internet Explorer from")));
+    QVERIFY(
+        texts.contains(QStringLiteral("or you may use Internet Explorer 3.x and HTML Help Run-time component from")));
+    QVERIFY(
+        texts.contains(QStringLiteral("or you can install Microsoft Windows 98 or Microsoft Windows NT 5.0. In others "
+                                      "case you can't use on-line help in QuorvelMessenger.")));
     QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("reason"))->text(), QStringLiteral("Something is missing."));
     const auto* browser = dialog.findChild<HyperlinkLabel*>(QStringLiteral("browserLink"));
     const auto* runtime = dialog.findChild<HyperlinkLabel*>(QStringLiteral("helpRuntimeLink"));

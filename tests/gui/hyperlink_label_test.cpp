@@ -102,7 +102,8 @@ void HyperlinkLabelTest::launchResult_data() {
     QTest::newRow("33 opened") << 33 << QString();
     QTest::newRow("42 opened") << 42 << QString();
     QTest::newRow("32 failed") << 32
-                               << QStringLiteral("Unable to open hyperlink:\n\nThe specified dynamic-link library was not found.");
+                               << QStringLiteral(
+                                      "Unable to open hyperlink:\n\nThe specified dynamic-link library was not found.");
     QTest::newRow("no program") << 31
                                 << QStringLiteral("Unable to open hyperlink:\n\nThere is no application associated\n"
                                                   "with the given filename extension.");

@@ -82,12 +82,13 @@ private slots:
     void everyPictureRenders_data() {
         QTest::addColumn<QString>("path");
         for (const char* path :
-             {":/icons/quorvel.svg", ":/icons/mail.svg", ":/icons/mail-error.svg", ":/toolbar/previous.svg",
-              ":/toolbar/next.svg", ":/toolbar/delete.svg", ":/toolbar/cut.svg", ":/toolbar/copy.svg",
-              ":/toolbar/paste.svg", ":/toolbar/addressbook.svg", ":/toolbar/preferences.svg",
-              ":/toolbar/about.svg", ":/toolbar/group.svg", ":/buttons/send.svg", ":/buttons/ok.svg",
-              ":/destinations/user.svg", ":/destinations/group.svg", ":/destinations/allusers.svg",
-              ":/addressbook/up.svg", ":/addressbook/adduser.svg", ":/addressbook/addgroup.svg",
+             {":/icons/quorvel.svg",       ":/icons/mail.svg",          ":/icons/mail-error.svg",
+              ":/toolbar/previous.svg",    ":/toolbar/next.svg",        ":/toolbar/delete.svg",
+              ":/toolbar/cut.svg",         ":/toolbar/copy.svg",        ":/toolbar/paste.svg",
+              ":/toolbar/addressbook.svg", ":/toolbar/preferences.svg", ":/toolbar/about.svg",
+              ":/toolbar/group.svg",       ":/buttons/send.svg",        ":/buttons/ok.svg",
+              ":/destinations/user.svg",   ":/destinations/group.svg",  ":/destinations/allusers.svg",
+              ":/addressbook/up.svg",      ":/addressbook/adduser.svg", ":/addressbook/addgroup.svg",
               ":/addressbook/remove.svg"})
             QTest::newRow(path) << QString::fromLatin1(path);
     }
@@ -199,9 +200,10 @@ private slots:
             const QRect shortcutArea(row.center().x(), row.top() + 1, row.right() - row.center().x(), row.height() - 2);
             textStarts << inkColumns(image, textArea).first;
             shortcutEnds << inkColumns(image, shortcutArea).second;
-            QVERIFY2(shortcutEnds.last() <= row.right() - IconMenuStyle::kShortcutRightMargin
-                         && shortcutEnds.last() >= row.right() - IconMenuStyle::kShortcutRightMargin - 2,
-                     qPrintable(QStringLiteral("row %1 ends at %2 of %3").arg(i).arg(shortcutEnds.last()).arg(row.right())));
+            QVERIFY2(
+                shortcutEnds.last() <= row.right() - IconMenuStyle::kShortcutRightMargin &&
+                    shortcutEnds.last() >= row.right() - IconMenuStyle::kShortcutRightMargin - 2,
+                qPrintable(QStringLiteral("row %1 ends at %2 of %3").arg(i).arg(shortcutEnds.last()).arg(row.right())));
         }
         // One pixel of play for the glyphs' own side bearings.
         QVERIFY(qAbs(shortcutEnds[1] - shortcutEnds[0]) <= 1);

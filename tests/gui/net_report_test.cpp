@@ -110,14 +110,13 @@ void NetReportTest::listenerReport_data() {
                                  << QStringLiteral("Port 7777 listening");
     QTest::newRow("3 port busy") << 3 << QStringLiteral("7777") << false << QStringLiteral("Error creating socket!")
                                  << busyBox << stop << busyPane;
-    QTest::newRow("3 after Exit keeps the pane") << 3 << QStringLiteral("7777") << true
-                                                 << QStringLiteral("Error creating socket!") << busyBox << stop
-                                                 << QString();
+    QTest::newRow("3 after Exit keeps the pane")
+        << 3 << QStringLiteral("7777") << true << QStringLiteral("Error creating socket!") << busyBox << stop
+        << QString();
     // A receiver that answers wrongly is told in the send's closing report instead.
-    QTest::newRow("4 not a report of its own: ignored") << 4 << QStringLiteral("pc12") << false << QString()
-                                                        << QString() << 0 << QString();
-    QTest::newRow("13 not a listener's: ignored") << 13 << list(3) << false << QString() << QString() << 0
-                                                  << QString();
+    QTest::newRow("4 not a report of its own: ignored")
+        << 4 << QStringLiteral("pc12") << false << QString() << QString() << 0 << QString();
+    QTest::newRow("13 not a listener's: ignored") << 13 << list(3) << false << QString() << QString() << 0 << QString();
 }
 
 void NetReportTest::listenerReport() {
@@ -168,12 +167,12 @@ void NetReportTest::sendReport_data() {
     const QString invalid = QStringLiteral("The following addresse(s) possibly invalid\r\nor host(s) not respond:\r\n");
     const int info = int(Icon::Information), warn = int(Icon::Warning);
 
-    QTest::newRow("all confirmed, with box") << 0 << 0 << false << QStringLiteral("Send OK!") << ok << info << ok
-                                             << QStringList{} << 1;
+    QTest::newRow("all confirmed, with box")
+        << 0 << 0 << false << QStringLiteral("Send OK!") << ok << info << ok << QStringList{} << 1;
     QTest::newRow("all confirmed, DisplaySendOK: sound, no box")
         << 0 << 1 << false << QString() << QString() << 0 << ok << QStringList{QStringLiteral("event:.Default")} << 1;
-    QTest::newRow("all confirmed after Exit") << 0 << 0 << true << QStringLiteral("Send OK!") << ok << info << ok
-                                              << QStringList{} << 0;
+    QTest::newRow("all confirmed after Exit")
+        << 0 << 0 << true << QStringLiteral("Send OK!") << ok << info << ok << QStringList{} << 0;
     QTest::newRow("three hosts") << 3 << 0 << false << QStringLiteral("3 host(s) not found!") << invalid + list(3)
                                  << warn << notOk << QStringList{} << 1;
     QTest::newRow("three hosts after Exit") << 3 << 0 << true << QStringLiteral("3 host(s) not found!")
@@ -289,14 +288,13 @@ void NetReportTest::lateReceiverBringsNoSecondBox_data() {
 void NetReportTest::lateReceiverBringsNoSecondBox() {
     QFETCH(QByteArray, reply);
     constexpr int kBudgetMs = 300;
-    LoopbackReceiver receiver(reply.isEmpty()
-                                  ? ReceiverBehaviour::holding()
-                                  : ReceiverBehaviour::replyingAfter(std::chrono::milliseconds(3 * kBudgetMs),
-                                                                     reply.toStdString()));
+    LoopbackReceiver receiver(reply.isEmpty() ? ReceiverBehaviour::holding()
+                                              : ReceiverBehaviour::replyingAfter(
+                                                    std::chrono::milliseconds(3 * kBudgetMs), reply.toStdString()));
     FrameFixture env;
     env.create();
-    (new CSendThread(env.ui, CSendThread::Mode::Reporting, "Bob/127.0.0.1", "Ann/$0Hi/$1pc1/$2/$4/$7",
-                     receiver.port(), kBudgetMs))
+    (new CSendThread(env.ui, CSendThread::Mode::Reporting, "Bob/127.0.0.1", "Ann/$0Hi/$1pc1/$2/$4/$7", receiver.port(),
+                     kBudgetMs))
         ->start();
 
     QTRY_COMPARE(AppMessageBox::shown().size(), 1);

@@ -53,8 +53,9 @@ private slots:
         qunsetenv("XDG_CURRENT_DESKTOP");
     }
     void init() {
-        m_case = m_dir.filePath(QString::fromLatin1(QTest::currentTestFunction()) + QLatin1Char('-') +
-                                QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
+        m_case =
+            m_dir.filePath(QString::fromLatin1(QTest::currentTestFunction()) + QLatin1Char('-') +
+                           QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
         QDir().mkpath(m_case + QStringLiteral("/bin"));
         qputenv("PATH", (m_case + QStringLiteral("/bin")).toUtf8());
         qputenv("XDG_CONFIG_HOME", (m_case + QStringLiteral("/config")).toUtf8());
@@ -73,7 +74,8 @@ private slots:
 private:
     void opener(const QByteArray& exitStatus) {
         writeFile(m_case + QStringLiteral("/bin/xdg-open"),
-                  "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + log("opener").toUtf8() + "'\nexit " + exitStatus + "\n", true);
+                  "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + log("opener").toUtf8() + "'\nexit " + exitStatus + "\n",
+                  true);
     }
     // A default web-page handler whose program, if present, writes its arguments one a line.
     void handler(bool programPresent = true) {
@@ -86,7 +88,9 @@ private:
                   "[Desktop Entry]\nType=Application\nName=Test Browser\nExec=\"" + program.toUtf8() +
                       "\" --new-window \"%u\" --ignored\n");
     }
-    QString log(const char* name) const { return m_case + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".log"); }
+    QString log(const char* name) const {
+        return m_case + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".log");
+    }
 
     QTemporaryDir m_dir;
     QByteArray m_path;
@@ -143,9 +147,9 @@ void ShellTest::failure() {
 void ShellTest::openerStillRunningCountsAsLaunched() {
     const QString go = m_case + QStringLiteral("/go");
     writeFile(m_case + QStringLiteral("/bin/xdg-open"),
-              "#!/bin/sh\nPATH=/usr/bin:/bin\necho started >> '" + log("opener").toUtf8() + "'\ni=0\nwhile [ ! -e '" + go.toUtf8() +
-                  "' ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done\necho ended >> '" + log("opener").toUtf8() +
-                  "'\nexit 4\n",
+              "#!/bin/sh\nPATH=/usr/bin:/bin\necho started >> '" + log("opener").toUtf8() + "'\ni=0\nwhile [ ! -e '" +
+                  go.toUtf8() + "' ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done\necho ended >> '" +
+                  log("opener").toUtf8() + "'\nexit 4\n",
               true);
     handler();
     Shell::setGraceMs(300);

@@ -92,25 +92,26 @@ private:
 };
 
 bool sendPrepareForSleep(QDBusConnection& bus, bool sleeping) {
-    QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
-                                                     QStringLiteral("org.freedesktop.login1.Manager"),
-                                                     QStringLiteral("PrepareForSleep"));
+    QDBusMessage signal =
+        QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
+                                   QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"));
     signal << sleeping;
     return bus.send(signal);
 }
 
 bool ownLogindName(QDBusConnection& bus) {
-    return bus.interface()->registerService(kLogindService, QDBusConnectionInterface::DontQueueService,
-                                            QDBusConnectionInterface::DontAllowReplacement)
+    return bus.interface()
+               ->registerService(kLogindService, QDBusConnectionInterface::DontQueueService,
+                                 QDBusConnectionInterface::DontAllowReplacement)
                .value() == QDBusConnectionInterface::ServiceRegistered;
 }
 
 // Returns once the watcher's connection has taken in everything `from` sent before:
 // the daemon keeps one sender's messages in order, and the ping's answer comes last.
 bool flushTo(QDBusConnection& from, QDBusConnection& watcherBus) {
-    const QDBusMessage ping = QDBusMessage::createMethodCall(watcherBus.baseService(), QStringLiteral("/"),
-                                                             QStringLiteral("org.freedesktop.DBus.Peer"),
-                                                             QStringLiteral("Ping"));
+    const QDBusMessage ping =
+        QDBusMessage::createMethodCall(watcherBus.baseService(), QStringLiteral("/"),
+                                       QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
     const bool answered = from.call(ping, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
     QCoreApplication::processEvents();
     return answered;
@@ -144,11 +145,11 @@ private:
 
 // Starts the private bus or ends the test: skipped without dbus-daemon, failed when an
 // installed daemon does not start.
-#define START_PRIVATE_BUS(bus, address)                \
-    PrivateBus bus;                                    \
-    if (PrivateBus::daemonPath().isEmpty())            \
-        QSKIP("dbus-daemon is not installed");         \
-    const QString address = bus.start();               \
+#define START_PRIVATE_BUS(bus, address)        \
+    PrivateBus bus;                            \
+    if (PrivateBus::daemonPath().isEmpty())    \
+        QSKIP("dbus-daemon is not installed"); \
+    const QString address = bus.start();       \
     QVERIFY2(!address.isEmpty(), "dbus-daemon did not start")
 
 void SleepWatcherTest::reportsSuspendAndResume_data() {

@@ -37,7 +37,8 @@ void StartupTest::firstStartFillsOnlyEmptyValues_data() {
     QTest::addColumn<QString>("expectedFullName");
     QTest::addColumn<QString>("expectedSystemName");
     QTest::newRow("both empty") << QString() << QString() << QStringLiteral("Ann Owner") << QStringLiteral("pc1");
-    QTest::newRow("full name set") << QStringLiteral("Bob") << QString() << QStringLiteral("Bob") << QStringLiteral("pc1");
+    QTest::newRow("full name set") << QStringLiteral("Bob") << QString() << QStringLiteral("Bob")
+                                   << QStringLiteral("pc1");
     QTest::newRow("system name set") << QString() << QStringLiteral("mybox") << QStringLiteral("Ann Owner")
                                      << QStringLiteral("mybox");
     QTest::newRow("both set") << QStringLiteral("Bob") << QStringLiteral("mybox") << QStringLiteral("Bob")

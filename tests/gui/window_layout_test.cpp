@@ -32,7 +32,8 @@ namespace {
 // A fresh store and the real window (frame and view) on it, started when show() is called.
 struct Window {
     QTemporaryDir dir;
-    std::unique_ptr<ProfileStore> store = ProfileStore::open((dir.path() + QStringLiteral("/registry.db")).toStdString());
+    std::unique_ptr<ProfileStore> store =
+        ProfileStore::open((dir.path() + QStringLiteral("/registry.db")).toStdString());
     Profile profile{*store};
     QtUiPort ui;
     std::unique_ptr<CMainFrame> frame;
@@ -188,14 +189,14 @@ void WindowLayoutTest::placementComesBackOnScreen_data() {
     QTest::newRow("partly left") << QRect(-150, 10, 400, 500) << QList<QRect>{left} << QRect(0, 10, 400, 500);
     QTest::newRow("on a removed third monitor: the nearest")
         << QRect(3500, 100, 400, 500) << QList<QRect>{left, right} << QRect(2800, 100, 400, 500);
-    QTest::newRow("mostly on the second") << QRect(1800, 200, 400, 500) << QList<QRect>{left, right}
-                                          << QRect(1920, 200, 400, 500);
+    QTest::newRow("mostly on the second")
+        << QRect(1800, 200, 400, 500) << QList<QRect>{left, right} << QRect(1920, 200, 400, 500);
     QTest::newRow("larger than a smaller monitor: shrunk")
         << QRect(200, 100, 1600, 1000) << QList<QRect>{QRect(0, 0, 1024, 738)} << QRect(0, 0, 1024, 738);
     QTest::newRow("scale factor 2") << QRect(1200, 700, 400, 520) << QList<QRect>{QRect(0, 0, 960, 515)}
                                     << QRect(560, 0, 400, 515);
-    QTest::newRow("screen below the least size") << QRect(50, 50, 400, 500) << QList<QRect>{QRect(0, 0, 320, 240)}
-                                                 << QRect(0, 0, least.width(), least.height());
+    QTest::newRow("screen below the least size")
+        << QRect(50, 50, 400, 500) << QList<QRect>{QRect(0, 0, 320, 240)} << QRect(0, 0, least.width(), least.height());
     QTest::newRow("no screen known") << QRect(5000, 5000, 400, 500) << QList<QRect>{} << QRect(5000, 5000, 400, 500);
 }
 
@@ -216,11 +217,10 @@ void WindowLayoutTest::windowPlacedBeyondTheScreenOpensOnIt() {
         initialization::Width.write(w.profile, screen.width() + 300);
         initialization::Height.write(w.profile, screen.height() + 300);
         CMainFrame& frame = w.create();
-        QVERIFY2(screen.contains(frame.geometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
-                                                                    .arg(frame.x())
-                                                                    .arg(frame.y())
-                                                                    .arg(frame.width())
-                                                                    .arg(frame.height())));
+        QVERIFY2(
+            screen.contains(frame.geometry()),
+            qPrintable(
+                QStringLiteral("%1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
         QVERIFY(frame.width() >= frame.minimumWidth() && frame.height() >= frame.minimumHeight());
     }
 }

@@ -34,7 +34,9 @@ struct Home {
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         return env;
     }
-    std::string storePath() const { return (dir.path() + QStringLiteral("/config/QuorvelMessenger/registry.db")).toStdString(); }
+    std::string storePath() const {
+        return (dir.path() + QStringLiteral("/config/QuorvelMessenger/registry.db")).toStdString();
+    }
     std::unique_ptr<ProfileStore> openStore() const { return ProfileStore::open(storePath()); }
 };
 

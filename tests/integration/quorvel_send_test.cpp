@@ -89,13 +89,20 @@ Run QuorvelSendTest::run(const QStringList& arguments, const QByteArray& input) 
 
 void QuorvelSendTest::sendsTheRecordOfTheSendCommand() {
     LoopbackReceiver receiver;
-    const QStringList arguments{QStringLiteral("--port"),        QString::number(receiver.port()),
-                                QStringLiteral("--full-name"),   QStringLiteral("Ann Example"),
-                                QStringLiteral("--system-name"), QStringLiteral("ann-pc"),
-                                QStringLiteral("--mail"),        QStringLiteral("ann@example.org"),
-                                QStringLiteral("--signature"),   QStringLiteral("-- Ann"),
-                                QStringLiteral("-m"),            QStringLiteral("Hello\nthere"),
-                                QStringLiteral("127.0.0.1"),     QStringLiteral("Bob/127.0.0.1:x")};
+    const QStringList arguments{QStringLiteral("--port"),
+                                QString::number(receiver.port()),
+                                QStringLiteral("--full-name"),
+                                QStringLiteral("Ann Example"),
+                                QStringLiteral("--system-name"),
+                                QStringLiteral("ann-pc"),
+                                QStringLiteral("--mail"),
+                                QStringLiteral("ann@example.org"),
+                                QStringLiteral("--signature"),
+                                QStringLiteral("-- Ann"),
+                                QStringLiteral("-m"),
+                                QStringLiteral("Hello\nthere"),
+                                QStringLiteral("127.0.0.1"),
+                                QStringLiteral("Bob/127.0.0.1:x")};
     const Run result = run(arguments);
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(result.out, QByteArray());
@@ -108,22 +115,21 @@ void QuorvelSendTest::sendsTheRecordOfTheSendCommand() {
 
 void QuorvelSendTest::readsTheTextFromStandardInput() {
     LoopbackReceiver receiver;
-    const Run result = run({QStringLiteral("-p"), QString::number(receiver.port()), QStringLiteral("--full-name"),
-                            QStringLiteral("Ann"), QStringLiteral("--system-name"), QStringLiteral("ann-pc"),
-                            QStringLiteral("--signature"), QString(), QStringLiteral("--mail"), QString(),
-                            QStringLiteral("Bob/127.0.0.1")},
-                           "Hi\nall\n");
+    const Run result = run(
+        {QStringLiteral("-p"), QString::number(receiver.port()), QStringLiteral("--full-name"), QStringLiteral("Ann"),
+         QStringLiteral("--system-name"), QStringLiteral("ann-pc"), QStringLiteral("--signature"), QString(),
+         QStringLiteral("--mail"), QString(), QStringLiteral("Bob/127.0.0.1")},
+        "Hi\nall\n");
     QCOMPARE(result.exitCode, 0);
-    QCOMPARE(recordsOf(receiver),
-             (QList<QByteArray>{"Ann/$0Message from Ann to Bob/127.0.0.1.\r\n\r\nHi\r\nall"
-                                "/$1ann-pc/$2Test QuorvelMessenger now!/$30/$4/$7"}));
+    QCOMPARE(recordsOf(receiver), (QList<QByteArray>{"Ann/$0Message from Ann to Bob/127.0.0.1.\r\n\r\nHi\r\nall"
+                                                     "/$1ann-pc/$2Test QuorvelMessenger now!/$30/$4/$7"}));
 }
 
 void QuorvelSendTest::listsUnconfirmedAddressesSorted() {
     LoopbackReceiver receiver;  // on 127.0.0.1 only: the same port on 127.0.0.2 and .3 refuses
-    const Run result = run({QStringLiteral("-p"), QString::number(receiver.port()), QStringLiteral("-m"),
-                            QStringLiteral("Hi"), QStringLiteral("zed/127.0.0.3"), QStringLiteral("127.0.0.1"),
-                            QStringLiteral("127.0.0.2")});
+    const Run result =
+        run({QStringLiteral("-p"), QString::number(receiver.port()), QStringLiteral("-m"), QStringLiteral("Hi"),
+             QStringLiteral("zed/127.0.0.3"), QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.2")});
     QCOMPARE(result.exitCode, 1);
     QCOMPARE(result.out, QByteArray("127.0.0.2\nzed/127.0.0.3\n"));
     QVERIFY2(result.err.contains("2 host(s) not found!"), result.err.constData());
@@ -132,9 +138,8 @@ void QuorvelSendTest::listsUnconfirmedAddressesSorted() {
 
 void QuorvelSendTest::wrongAcknowledgementIsReported() {
     LoopbackReceiver receiver(ReceiverBehaviour::replying("3"));
-    const Run result =
-        run({QStringLiteral("-p"), QString::number(receiver.port()), QStringLiteral("-m"), QStringLiteral("Hi"),
-             QStringLiteral("Eve/127.0.0.1")});
+    const Run result = run({QStringLiteral("-p"), QString::number(receiver.port()), QStringLiteral("-m"),
+                            QStringLiteral("Hi"), QStringLiteral("Eve/127.0.0.1")});
     QCOMPARE(result.exitCode, 1);
     QCOMPARE(result.out, QByteArray("Eve/127.0.0.1\n"));
     QVERIFY2(result.err.contains("Incompatible type of remote receive program!"), result.err.constData());
@@ -213,8 +218,8 @@ void QuorvelSendTest::usageErrors() {
 void QuorvelSendTest::helpExplains() {
     const Run result = run({QStringLiteral("--help")});
     QCOMPARE(result.exitCode, 0);
-    for (const char* part : {"Usage: quorvel-send", "--message", "--port", "--delay", "standard input",
-                             "Exit status", "32768"})
+    for (const char* part :
+         {"Usage: quorvel-send", "--message", "--port", "--delay", "standard input", "Exit status", "32768"})
         QVERIFY2(result.out.contains(part), part);
 }
 

@@ -7,8 +7,8 @@
 namespace quorvel {
 
 void PrintTo(const SendReport& report, std::ostream* out) {
-    *out << "{" << (report.kind == SendReport::Kind::AllConfirmed ? "all confirmed" : "not confirmed")
-         << ", request " << report.requestId << ", [";
+    *out << "{" << (report.kind == SendReport::Kind::AllConfirmed ? "all confirmed" : "not confirmed") << ", request "
+         << report.requestId << ", [";
     for (const std::string& address : report.unconfirmed)
         *out << " \"" << address << "\"";
     *out << " ]" << (report.incompatible ? ", incompatible" : "") << "}";
@@ -61,8 +61,8 @@ bool RecordingUiPort::waitForArrivals(std::size_t count, std::chrono::millisecon
     return waitUntil(limit, [&] { return m_arrivals.size() >= count; });
 }
 
-std::optional<RecordingUiPort::ListenerReport> RecordingUiPort::waitForListenerReport(
-    int code, std::chrono::milliseconds limit) {
+std::optional<RecordingUiPort::ListenerReport> RecordingUiPort::waitForListenerReport(int code,
+                                                                                      std::chrono::milliseconds limit) {
     std::optional<ListenerReport> found;
     waitUntil(limit, [&] {
         const auto report = std::find_if(m_listenerReports.begin(), m_listenerReports.end(),

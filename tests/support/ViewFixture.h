@@ -68,9 +68,7 @@ public:
         return view->findChild<T*>(QString::fromLatin1(name));
     }
 
-    static QString dataFile(const QString& name) {
-        return QString::fromStdString(quorvel::dataFolderPath()) + name;
-    }
+    static QString dataFile(const QString& name) { return QString::fromStdString(quorvel::dataFolderPath()) + name; }
 
     QTemporaryDir dir;
     std::unique_ptr<quorvel::ProfileStore> store;

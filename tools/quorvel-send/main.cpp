@@ -196,12 +196,16 @@ int present(TerminalUi& ui, const SendReport& report) {
 int main(int argc, char** argv) {
     enum LongOnly { FullName = 1000, SystemName, Signature, Mail };
     static const option options[] = {
-        {"message", required_argument, nullptr, 'm'},  {"full-name", required_argument, nullptr, FullName},
+        {"message", required_argument, nullptr, 'm'},
+        {"full-name", required_argument, nullptr, FullName},
         {"system-name", required_argument, nullptr, SystemName},
         {"signature", required_argument, nullptr, Signature},
-        {"mail", required_argument, nullptr, Mail},    {"port", required_argument, nullptr, 'p'},
-        {"delay", required_argument, nullptr, 'd'},    {"verbose", no_argument, nullptr, 'v'},
-        {"help", no_argument, nullptr, 'h'},           {nullptr, 0, nullptr, 0},
+        {"mail", required_argument, nullptr, Mail},
+        {"port", required_argument, nullptr, 'p'},
+        {"delay", required_argument, nullptr, 'd'},
+        {"verbose", no_argument, nullptr, 'v'},
+        {"help", no_argument, nullptr, 'h'},
+        {nullptr, 0, nullptr, 0},
     };
     Sender sender;
     std::optional<std::string> message;
@@ -209,11 +213,21 @@ int main(int argc, char** argv) {
     opterr = 0;
     for (int c; (c = ::getopt_long(argc, argv, "m:p:d:vh", options, nullptr)) != -1;) {
         switch (c) {
-        case 'm': message = optarg; break;
-        case FullName: sender.fullName = optarg; break;
-        case SystemName: sender.systemName = optarg; break;
-        case Signature: sender.signature = optarg; break;
-        case Mail: sender.mail = optarg; break;
+        case 'm':
+            message = optarg;
+            break;
+        case FullName:
+            sender.fullName = optarg;
+            break;
+        case SystemName:
+            sender.systemName = optarg;
+            break;
+        case Signature:
+            sender.signature = optarg;
+            break;
+        case Mail:
+            sender.mail = optarg;
+            break;
         case 'p':
             if (!(sender.port = parseNumber(optarg, 1, 65535)))
                 return usageError(std::string("invalid port '") + optarg + "' (1..65535)");
@@ -222,8 +236,12 @@ int main(int argc, char** argv) {
             if (!(sender.delay = parseNumber(optarg, 1, INT_MAX)))
                 return usageError(std::string("invalid delay '") + optarg + "' (milliseconds, at least 1)");
             break;
-        case 'v': verbose = true; break;
-        case 'h': std::fputs(kUsage, stdout); return kExitConfirmed;
+        case 'v':
+            verbose = true;
+            break;
+        case 'h':
+            std::fputs(kUsage, stdout);
+            return kExitConfirmed;
         default:
             if (optopt != 0 && optopt < 256)
                 return usageError(std::string("unknown option or missing value: -") + static_cast<char>(optopt));
@@ -255,10 +273,9 @@ int main(int argc, char** argv) {
     completeFromProfile(sender, ui);
 
     // Addresses only: no group, so no copy of the text is kept.
-    OutgoingMessage out =
-        prepareOutgoing(addressDestination(destinations),
-                        {*sender.fullName, *sender.systemName, withCrLf(*sender.signature), *sender.mail},
-                        withCrLf(*message));
+    OutgoingMessage out = prepareOutgoing(
+        addressDestination(destinations),
+        {*sender.fullName, *sender.systemName, withCrLf(*sender.signature), *sender.mail}, withCrLf(*message));
     if (out.refusal != SendRefusal::None) {
         ui.printError("quorvel-send: " + out.refusalText);
         return kExitUsage;
