@@ -1,4 +1,5 @@
 #include "core/addressbook/AddressBookStore.h"
+#include "core/platform/AsciiCase.h"
 
 #include "core/messages/CopyFiles.h"
 
@@ -13,17 +14,6 @@ namespace {
 
 constexpr const char* kAddressBookSection = "AddressBook";
 constexpr const char* kDisableGroupSection = "DisableGroup";
-
-bool sameName(const std::string& a, const std::string& b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
 
 std::string valueName(bool active, const std::string& user) { return (active ? "1" : "0") + user; }
 
@@ -41,7 +31,7 @@ AddressBookStore::AddressBookStore(Profile& profile, std::string dataFolder)
 }
 
 bool AddressBookStore::IsRootLevel(const std::string& group) {
-    return group.empty() || sameName(group, kRootLevelName);
+    return group.empty() || sameIgnoringAsciiCase(group, kRootLevelName);
 }
 
 bool AddressBookStore::IsValidItemName(const std::string& name) {
@@ -87,7 +77,7 @@ std::vector<GroupEntry> AddressBookStore::ListGroups() const {
     for (std::string& name : store().subkeys(GroupKeyPath({}))) {
         bool active = true;
         for (const ProfileValue& mark : marks) {
-            if (sameName(mark.name, name))
+            if (sameIgnoringAsciiCase(mark.name, name))
                 active = false;
         }
         groups.push_back({std::move(name), active});
@@ -145,7 +135,7 @@ bool AddressBookStore::CreateGroup(const std::string& name) {
 
 std::string AddressBookStore::storedGroupName(const std::string& group) const {
     for (const std::string& stored : store().subkeys(GroupKeyPath({}))) {
-        if (sameName(stored, group))
+        if (sameIgnoringAsciiCase(stored, group))
             return stored;
     }
     return group;
@@ -237,7 +227,7 @@ bool AddressBookStore::RenameUser(const std::string& group, const std::string& o
     if (!canHoldUsers(group) || newName.empty() || !IsValidItemName(newName) || !IsValidHost(host) ||
         !fitsLimits(newName, host))
         return false;
-    if (sameName(oldName, newName))
+    if (sameIgnoringAsciiCase(oldName, newName))
         return WriteUser(group, newName, host, active);
     if (FindUser(group, newName))
         return false;

@@ -1,21 +1,11 @@
 #include "core/addressbook/DestinationSnapshot.h"
+#include "core/platform/AsciiCase.h"
 
 #include "core/addressbook/AddressBookStore.h"
 #include "core/messages/CopyFiles.h"
 
 namespace quorvel {
 namespace {
-
-bool sameIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
 
 std::string address(const UserEntry& user) { return user.name + "/" + user.host + ";"; }
 

@@ -1,4 +1,5 @@
 #include "core/messages/CopyFiles.h"
+#include "core/platform/AsciiCase.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,18 +14,6 @@ constexpr std::size_t kMaxFileNameLength = 255;  // bytes in one file name on Li
 
 // The program's own files in the data folder whose names a group copy could take.
 constexpr const char* kOwnFileStems[] = {"KillFile", "AutoFile", "All Users"};
-
-bool sameIgnoringAsciiCase(const std::string& a, const char* b) {
-    const std::size_t length = std::strlen(b);
-    if (a.size() != length)
-        return false;
-    for (std::size_t i = 0; i < length; ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
 
 }  // namespace
 
