@@ -12,6 +12,9 @@ public:
     virtual ~Clock() = default;
     virtual std::int64_t tickMs() const = 0;  // monotonic milliseconds
     virtual std::time_t now() const = 0;      // wall-clock seconds
+    // Wall-clock milliseconds since the epoch; a clock that only knows seconds gives the
+    // start of the second.
+    virtual std::int64_t wallMs() const { return std::int64_t(now()) * 1000; }
 };
 
 class SystemClock final : public Clock {
@@ -21,6 +24,10 @@ public:
         return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
     }
     std::time_t now() const override { return std::time(nullptr); }
+    std::int64_t wallMs() const override {
+        using namespace std::chrono;
+        return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    }
     static const SystemClock& instance() {
         static const SystemClock clock;
         return clock;
