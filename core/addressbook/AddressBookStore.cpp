@@ -237,6 +237,24 @@ bool AddressBookStore::RenameUser(const std::string& group, const std::string& o
     return true;
 }
 
+bool AddressBookStore::MoveUser(const std::string& fromGroup, const std::string& oldName, bool active,
+                                const std::string& toGroup, const std::string& newName, const std::string& host) {
+    if (!canReach(fromGroup))
+        return false;
+    // The same level and name in another spelling is one value, which the write replaces.
+    const bool sameValue = sameIgnoringAsciiCase(GroupKeyPath(fromGroup), GroupKeyPath(toGroup)) &&
+                           sameIgnoringAsciiCase(oldName, newName);
+    return store().transaction([&] {
+        if (!WriteUser(toGroup, newName, host, active))
+            return false;
+        if (sameValue)
+            return true;
+        const std::string key = GroupKeyPath(fromGroup);
+        store().deleteValue(key, valueName(active, oldName));
+        return !store().value(key, valueName(active, oldName));
+    });
+}
+
 AddSenderResult AddressBookStore::AddSenderToGroup(const std::string& group, const std::string& name,
                                                    const std::string& host,
                                                    const std::function<bool()>& confirmReplace) {

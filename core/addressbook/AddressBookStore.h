@@ -126,6 +126,11 @@ public:
     // has the new name.
     bool RenameUser(const std::string& group, const std::string& oldName, const std::string& newName,
                     const std::string& host, bool active);
+    // Gives a user a new name and host, or moves it to another level, keeping its flag: it
+    // is stored under the new name at toGroup, replacing a user of that name there, and
+    // removed from fromGroup, in one transaction. On false the store holds what it held.
+    bool MoveUser(const std::string& fromGroup, const std::string& oldName, bool active, const std::string& toGroup,
+                  const std::string& newName, const std::string& host);
 
     // Files a message's sender (name and host) into a group or the root level. When a user
     // of that name is already stored there active with a host, or inactive with or without

@@ -306,6 +306,34 @@ TEST_F(AddressBookStoreTest, RenamingAUserKeepsItsFlagAndRefusesATakenName) {
     EXPECT_EQ(stored(*m_store, kBook + "\\Friends"), std::vector<std::string>{"1Bob=pc2"});
 }
 
+TEST_F(AddressBookStoreTest, MovingAUserKeepsItsFlagReplacesTheTargetsUserAndLosesNothingOnFailure) {
+    ASSERT_TRUE(m_book->WriteUser("", "Ann", "pc1", false));
+    ASSERT_TRUE(m_book->WriteUser("Friends", "ann", "old", true));
+    ASSERT_TRUE(m_book->WriteUser("Friends", "Bob", "pc2", true));
+
+    // Within its level: a new spelling of the same name is the same value.
+    ASSERT_TRUE(m_book->MoveUser("Friends", "Bob", true, "friends", "BOB", "pc3"));
+    EXPECT_EQ(stored(*m_store, kBook + "\\Friends"), (std::vector<std::string>{"1ann=old", "1BOB=pc3"}));
+
+    // To another level: the inactive Ann replaces the active ann there and stays inactive.
+    ASSERT_TRUE(m_book->MoveUser("Outside Any Group", "Ann", false, "Friends", "Ann", "pc9"));
+    EXPECT_EQ(userLines(m_book->ListUsers("")), std::vector<std::string>{});
+    EXPECT_EQ(stored(*m_store, kBook + "\\Friends"), (std::vector<std::string>{"1BOB=pc3", "0Ann=pc9"}));
+
+    // The old value cannot go: the user is not written to its new place either.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((m_folder / "registry.db").c_str(), &db), SQLITE_OK);
+    const int created = sqlite3_exec(
+        db,
+        "CREATE TRIGGER refuse BEFORE DELETE ON key_values WHEN OLD.name = '1BOB' BEGIN SELECT RAISE(ABORT, 'x'); END;",
+        nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    ASSERT_EQ(created, SQLITE_OK);
+    EXPECT_FALSE(m_book->MoveUser("Friends", "BOB", true, "", "Robert", "pc3"));
+    EXPECT_EQ(stored(*m_store, kBook), std::vector<std::string>{});
+    EXPECT_EQ(stored(*m_store, kBook + "\\Friends"), (std::vector<std::string>{"1BOB=pc3", "0Ann=pc9"}));
+}
+
 TEST_F(AddressBookStoreTest, NamesWithForbiddenCharactersAreNeverWritten) {
     for (const char c : std::string(AddressBookStore::kForbiddenCharacters)) {
         const std::string name = std::string("a") + c + "b";
