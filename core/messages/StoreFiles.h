@@ -1,0 +1,67 @@
+#pragma once
+// Store files: one file per received message in the messages folder, so that held messages
+// survive a restart. A file is named after the arrival's time of day and the sender name
+// (" 9 5 7 12BOB.qrk" for BOB at 9:05:07.012) and holds the sender key, CR LF and the
+// message's text, exactly as held. Files are written whole or not at all: a crash leaves
+// at most a temporary file, which loading ignores and removeLeftovers() clears.
+#include "core/messages/StoredMessage.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvel {
+
+// Hour, minute, second and millisecond of the local time of an arrival.
+struct TimeOfDay {
+    int hour = 0, minute = 0, second = 0, millisecond = 0;
+};
+
+// The local time of day of wall-clock milliseconds since the epoch.
+TimeOfDay localTimeOfDay(std::int64_t wallMs);
+
+// The store file name: the time as "%2d%2d%2d%3d" (the blanks are part of the name), the
+// sender name byte for byte, ".qrk". Nothing when the time is no time of day, or the sender
+// name cannot be part of a file name in the messages folder: it holds "/", NUL or another
+// control character, or it would make the name (with a clash counter) too long.
+std::optional<std::string> storeFileName(const TimeOfDay& arrival, std::string_view senderName);
+
+// The messages folder and the store files in it. Used from one thread.
+class MessageStore {
+public:
+    explicit MessageStore(std::string folder);  // a "/" is added when missing
+
+    const std::string& folder() const { return m_folder; }
+
+    // Writes message.sender, CR LF and message.text as one block into a new store file and
+    // returns its full path; empty when no file could be written (the message then has
+    // none). An existing store file is never replaced: when two messages of one sender
+    // share a name, the later one is stored as " 9 5 7 12BOB-2.qrk", "-3" and so on.
+    std::string write(const TimeOfDay& arrival, std::string_view senderName, const StoredMessage& message);
+
+    struct Loaded {
+        std::vector<StoredMessage> messages;  // oldest first, filePath set
+        // Store files still on disk whose messages are not in `messages`: those beyond the
+        // capacity, and those that could not be read.
+        std::size_t leftOnDisk = 0;
+    };
+    // Reads store files back, oldest first (by modification time, then by name), until
+    // `capacity` messages are loaded. An empty store file is deleted; one that cannot be
+    // read stays on disk untouched, and so do the files beyond the capacity.
+    Loaded load(std::size_t capacity) const;
+
+    // Removes a message's store file. True when no file is left at the path: removed, or
+    // there was none (an empty path included).
+    static bool remove(const std::string& filePath);
+
+    // Removes the temporary files that a write cut short by a crash left behind.
+    void removeLeftovers() const;
+
+private:
+    std::string m_folder;
+};
+
+}  // namespace quorvel
