@@ -1,38 +1,60 @@
 #include "core/messages/IncomingPipeline.h"
 
+#include "core/messages/FilterLog.h"
+
 #include <utility>
 
 namespace quorvel {
 
-std::optional<std::string> standardRecordFilter(const Arrival& arrival, const MessageList&) {
-    if (arrival.decoded.standard)
-        return std::nullopt;
-    return std::string(kNonStandardReason);
+IncomingPipeline::IncomingPipeline(MessageList& list, const Clock& clock, const DateTimeFormatter& formatter)
+    : m_list(list), m_clock(clock), m_formatter(formatter), m_stArrivalMs(clock.wallMs()) {}
+
+std::time_t IncomingPipeline::lastArrival() const {
+    // Whole seconds, rounded down also before 1970.
+    const std::int64_t seconds = m_stArrivalMs / 1000 - (m_stArrivalMs % 1000 < 0 ? 1 : 0);
+    return static_cast<std::time_t>(seconds);
 }
 
-IncomingPipeline::IncomingPipeline(MessageList& list, const Clock& clock, const DateTimeFormatter& formatter)
-    : m_list(list), m_clock(clock), m_formatter(formatter), m_filters{standardRecordFilter}, m_stArrival(clock.now()) {}
-
-void IncomingPipeline::addFilter(ArrivalFilter filter) { m_filters.push_back(std::move(filter)); }
+// The tests in their order; the first that rejects ends the handling.
+std::optional<std::string> IncomingPipeline::firstRejection(const Arrival& arrival) const {
+    static const DestinationSnapshot kEmptyBook;
+    const DestinationSnapshot& book = m_book ? *m_book : kEmptyBook;
+    if (auto reason = standardRecordFilter(arrival))
+        return reason;
+    if (m_rules.onlyKnownUsers) {
+        if (auto reason = knownSenderFilter(arrival, book))
+            return reason;
+    }
+    if (auto reason = inactiveSenderFilter(arrival, book))
+        return reason;
+    if (auto reason = unwantedWordFilter(arrival, m_rules.wordListPath))
+        return reason;
+    if (m_rules.dontDuplicate)
+        return duplicateFilter(arrival, m_list);
+    return std::nullopt;
+}
 
 ArrivalOutcome IncomingPipeline::take(const IncomingMessage& message, bool remote) {
     ArrivalOutcome outcome;
     if (!m_list.takesArrivals()) {
         outcome.kind = ArrivalOutcome::Kind::ListFull;
-        if (remote)
+        if (remote) {
             outcome.replyTo = message.peerAddress;
+            outcome.sendReply = m_fullListReplies.allow(message.peerAddress, m_clock.tickMs());
+        }
         return outcome;
     }
     const wire::Decoded decoded = wire::decode(message.text);
-    m_stArrival = m_clock.now();
-    const std::string dateText = m_formatter.longDate(m_stArrival) + ", " + m_formatter.timeWithSeconds(m_stArrival);
+    m_stArrivalMs = m_clock.wallMs();
+    const std::time_t arrivalTime = lastArrival();
+    const std::string dateText = m_formatter.longDate(arrivalTime) + ", " + m_formatter.timeWithSeconds(arrivalTime);
     const Arrival arrival{message, decoded, dateText, remote};
-    for (const ArrivalFilter& filter : m_filters) {
-        if (std::optional<std::string> reason = filter(arrival, m_list)) {
-            outcome.kind = ArrivalOutcome::Kind::Rejected;
-            outcome.reason = std::move(*reason);
-            return outcome;
-        }
+    if (std::optional<std::string> reason = firstRejection(arrival)) {
+        outcome.kind = ArrivalOutcome::Kind::Rejected;
+        // A record of no known layout is logged whole.
+        outcome.logEntry = filterLogEntry(*reason, dateText, decoded.standard ? decoded.body : message.text);
+        outcome.reason = std::move(*reason);
+        return outcome;
     }
     // With "DontAutoLast" the display stays on what the user is reading, unless there was nothing.
     outcome.show = !m_bDontAutoLast || m_list.count() == 0;

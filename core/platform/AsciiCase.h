@@ -2,6 +2,7 @@
 // Names the program compares as the settings store does: ASCII letters without regard to
 // case, every other byte as it is.
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace quorvel {
@@ -14,6 +15,15 @@ inline bool sameIgnoringAsciiCase(std::string_view a, std::string_view b) {
         if (lower(a[i]) != lower(b[i]))
             return false;
     return true;
+}
+
+// The text with its ASCII letters upper-cased and every other byte as it is.
+inline std::string toUpperAscii(std::string_view text) {
+    std::string upper(text);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return upper;
 }
 
 }  // namespace quorvel

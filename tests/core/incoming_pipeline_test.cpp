@@ -1,9 +1,11 @@
-// A received record on its way into the message list: the full list, the decoding, the
-// filter steps in their order, what is taken and whether the display moves on to it.
+// A received record on its way into the message list: the full list and its reply, the
+// decoding, the arrival time, what is taken and whether the display moves on to it.
 #include "core/messages/IncomingPipeline.h"
+#include "core/messages/ReplyLimit.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,9 +14,10 @@ namespace {
 
 class StepClock final : public Clock {
 public:
-    std::int64_t tickMs() const override { return 0; }
+    std::int64_t tickMs() const override { return tick; }
     std::time_t now() const override { return time; }
     std::time_t time = 1700000000;
+    std::int64_t tick = 0;
 };
 
 // Names the time it is asked for, so a test sees which arrival time a line was made of.
@@ -141,37 +144,74 @@ INSTANTIATE_TEST_SUITE_P(Cases, ShowTest,
                                            ShowCase{"DontAutoLastShowsTheFirst", true, 0, true}),
                          [](const auto& info) { return std::string(info.param.label); });
 
-// Filters run after the standard test, in the order added; the first that rejects ends
-// the handling, and each sees the decoded arrival and what is held.
-TEST(IncomingPipelineTest, AddedFiltersRunInOrderAfterTheStandardTest) {
+// One reading of the wall clock per arrival gives its time in milliseconds (which names
+// its store file) and the seconds its date line is made of.
+TEST(IncomingPipelineTest, ArrivalTimeIsOneReadingInMilliseconds) {
+    class MsClock final : public Clock {
+    public:
+        std::int64_t tickMs() const override { return 0; }
+        std::time_t now() const override {
+            ADD_FAILURE() << "the arrival time is read in milliseconds";
+            return 0;
+        }
+        std::int64_t wallMs() const override {
+            ++readings;
+            return ms;
+        }
+        std::int64_t ms = 1700000000999;
+        mutable int readings = 0;
+    };
+    MsClock clock;
+    FixedFormatter formatter;
+    MessageList list;
+    IncomingPipeline pipeline(list, clock, formatter);
+    EXPECT_EQ(pipeline.lastArrivalMs(), 1700000000999);
+    clock.ms = 1700000042001;
+    clock.readings = 0;
+    EXPECT_EQ(pipeline.take(record("Hi"), true).kind, ArrivalOutcome::Kind::Accepted);
+    EXPECT_EQ(clock.readings, 1);
+    EXPECT_EQ(pipeline.lastArrivalMs(), 1700000042001);
+    EXPECT_EQ(pipeline.lastArrival(), 1700000042);
+    EXPECT_EQ(list.at(1).text, "Tuesday, 14 November 2023, at 1700000042\r\nHi");
+}
+
+// Two copies whose lists are both full would answer each other's replies for ever: a peer
+// is answered at most once a minute, while the compose box still names it every time.
+TEST(IncomingPipelineTest, FullListAnswersAPeerAtMostOnceAMinute) {
     Pipeline p;
-    std::vector<std::string> ran;
-    p.pipeline.addFilter([&](const Arrival& arrival, const MessageList& list) -> std::optional<std::string> {
-        ran.push_back("words:" + arrival.decoded.body);
-        if (arrival.decoded.body.find("spam") != std::string::npos)
-            return std::string("Message with string \"SPAM\"\r\n");
-        EXPECT_EQ(arrival.dateText, "Tuesday, 14 November 2023, at 1700000000");
-        EXPECT_EQ(arrival.message.peerAddress, "10.0.0.2");
-        EXPECT_TRUE(arrival.remote);
-        (void)list;
-        return std::nullopt;
-    });
-    p.pipeline.addFilter([&](const Arrival& arrival, const MessageList& list) -> std::optional<std::string> {
-        ran.push_back("duplicate:" + arrival.decoded.body);
-        if (list.count() > 0 && list.at(list.count()).text.ends_with("\r\n" + arrival.decoded.body))
-            return std::string("Duplicated Message\r\n");
-        return std::nullopt;
-    });
+    for (int n = 1; n <= 100; ++n)
+        ASSERT_EQ(p.pipeline.take(record("Message " + std::to_string(n)), true).kind, ArrivalOutcome::Kind::Accepted);
+    struct Knock {
+        std::int64_t tick;
+        std::string peer;
+        bool remote;
+        bool sendReply;
+    };
+    const std::vector<Knock> knocks = {
+        {1'000, "10.0.0.7", true, true},     {1'000, "10.0.0.8", true, true},   {2'000, "10.0.0.7", true, false},
+        {30'000, "10.0.0.8", true, false},   {60'999, "10.0.0.7", true, false}, {61'000, "10.0.0.7", true, true},
+        {61'000, "127.0.0.1", false, false}, {90'000, "10.0.0.8", true, true},  {100'000, "10.0.0.7", true, false},
+        {121'000, "10.0.0.7", true, true},
+    };
+    for (const Knock& a : knocks) {
+        p.clock.tick = a.tick;
+        const ArrivalOutcome outcome = p.pipeline.take(record("Sorry?", "pc7", a.peer), a.remote);
+        ASSERT_EQ(outcome.kind, ArrivalOutcome::Kind::ListFull);
+        EXPECT_EQ(outcome.replyTo, a.remote ? a.peer : "") << "at " << a.tick;
+        EXPECT_EQ(outcome.sendReply, a.sendReply) << a.peer << " at " << a.tick;
+    }
+}
 
-    EXPECT_EQ(p.pipeline.take({"not a record", "10.0.0.2", {}}, true).reason, "Non Standard Message.\r\n");
-    EXPECT_TRUE(ran.empty()) << "the standard test comes first";
-
-    EXPECT_EQ(p.pipeline.take(record("Hi"), true).kind, ArrivalOutcome::Kind::Accepted);
-    EXPECT_EQ(p.pipeline.take(record("buy spam"), true).reason, "Message with string \"SPAM\"\r\n");
-    EXPECT_EQ(p.pipeline.take(record("Hi"), true).reason, "Duplicated Message\r\n");
-    EXPECT_EQ(ran,
-              (std::vector<std::string>{"words:Hi", "duplicate:Hi", "words:buy spam", "words:Hi", "duplicate:Hi"}));
-    EXPECT_EQ(p.list.count(), 1);
+// The table of peers answered stays small under a flood of senders, and a peer answered
+// just now is never the one forgotten.
+TEST(IncomingPipelineTest, ReplyLimitForgetsTheLongestAnsweredFirst) {
+    ReplyLimit limit;
+    for (std::size_t n = 0; n < ReplyLimit::kMaxPeers; ++n)
+        ASSERT_TRUE(limit.allow("peer" + std::to_string(n), std::int64_t(n)));
+    ASSERT_TRUE(limit.allow("newcomer", 1'000));
+    EXPECT_TRUE(limit.allow("peer0", 2'000)) << "the oldest made room for the newcomer";
+    EXPECT_FALSE(limit.allow("newcomer", 3'000));
+    EXPECT_FALSE(limit.allow("peer" + std::to_string(ReplyLimit::kMaxPeers - 1), 3'000));
 }
 
 }  // namespace

@@ -1,0 +1,52 @@
+#pragma once
+// The tests an arriving message passes before it is taken, in the order they run: a
+// standard record, a sender the address book knows (when asked for), a sender that is not
+// deactivated, no unwanted word, and no repeat of the latest message. Each names the
+// reason it rejects the arrival (the first line of its log entry), or nothing when it
+// passes.
+#include "core/addressbook/DestinationSnapshot.h"
+#include "core/messages/MessageList.h"
+#include "core/net/WireFormat.h"
+#include "core/platform/UiPort.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quorvel {
+
+inline constexpr const char* kNonStandardReason = "Non Standard Message.\r\n";
+inline constexpr const char* kUnknownSenderReason = "Message From non-Address Book User.\r\n";
+inline constexpr const char* kInactiveSenderReason = "Message From non-Activated User.\r\n";
+inline constexpr const char* kDuplicateReason = "Duplicated Message\r\n";
+// The reason for an unwanted word: "Message with string \"WORD\"\r\n".
+std::string unwantedWordReason(std::string_view word);
+
+// One arrival as the tests see it.
+struct Arrival {
+    const IncomingMessage& message;  // the record as received, with its peer
+    const wire::Decoded& decoded;
+    const std::string& dateText;  // the arrival's long date, ", " and time
+    bool remote;                  // it came from another machine
+};
+
+// Whether some destination entry names the sender: a user entry's "name/host" or a group's
+// member list holds the sender name followed by "/", compared without regard to ASCII
+// case. These are substring tests, so BOB is found in JIMBOB's entry too. An empty name is
+// never known.
+bool isKnownSender(std::string_view senderName, const DestinationSnapshot& book);
+// Whether the disabled senders (inactive users, members of inactive groups such as
+// "Junk Senders") hold the sender name followed by "/", by the same substring test.
+bool isInactiveSender(std::string_view senderName, const DestinationSnapshot& book);
+
+std::optional<std::string> standardRecordFilter(const Arrival& arrival);
+std::optional<std::string> knownSenderFilter(const Arrival& arrival, const DestinationSnapshot& book);
+// Passes a message without a sender name.
+std::optional<std::string> inactiveSenderFilter(const Arrival& arrival, const DestinationSnapshot& book);
+// Reads the word list at wordListPath afresh; a list that cannot be read rejects nothing.
+std::optional<std::string> unwantedWordFilter(const Arrival& arrival, const std::string& wordListPath);
+// A repeat: the message in the highest filled slot has the same sender key, byte for byte,
+// and the same text after its date line. Whatever is on display plays no part.
+std::optional<std::string> duplicateFilter(const Arrival& arrival, const MessageList& list);
+
+}  // namespace quorvel

@@ -1,0 +1,46 @@
+#pragma once
+// The outfiltered log: a plain-text file the user names, to which every rejected message
+// is appended with the reason it was rejected. The program only ever appends to it.
+#include <string>
+#include <string_view>
+
+namespace quorvel {
+
+// The line that closes the date line of an entry and the entry itself.
+inline constexpr std::string_view kFilterLogRule = "*******************************************";
+
+// One entry: the reason (which ends in CR LF), a rule, the arrival's date and time, and the
+// message text (the whole record for a message of no known layout).
+std::string filterLogEntry(std::string_view reason, std::string_view dateText, std::string_view text);
+
+// Appends entry, CR LF, a rule and CR LF to the file at path, creating it (readable only by
+// the user) when it is missing. The bytes go out in one write to a file opened for
+// appending, so entries from two writers never mix. False when the file cannot be opened
+// or the entry was not written whole.
+bool appendFilterLog(const std::string& path, std::string_view entry);
+
+// The log as configured: off, or on with its path. A failure is to be told to the user
+// once; later failures say they were told already, until an entry is written again or the
+// log is configured anew.
+class FilterLog {
+public:
+    enum class Result {
+        Off,          // the log is switched off: nothing written
+        Written,      // the entry is in the file
+        Failed,       // the file could not be written: tell the user
+        FailedAgain,  // still failing; the user has been told
+    };
+
+    void configure(bool saveDead, std::string path);
+    bool enabled() const { return m_bSaveDead; }
+    const std::string& path() const { return m_strDeadFileName; }
+
+    Result append(std::string_view entry);
+
+private:
+    bool m_bSaveDead = false;
+    std::string m_strDeadFileName;
+    bool m_bFailureTold = false;
+};
+
+}  // namespace quorvel

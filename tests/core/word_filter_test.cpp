@@ -1,0 +1,85 @@
+// The word list: which word of the list a message holds as a whole word, and the list file
+// read afresh for every message.
+#include "core/messages/CopyFiles.h"
+#include "core/messages/WordFilter.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace quorvel {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct WordCase {
+    const char* label;
+    std::string list;
+    std::string message;
+    std::optional<std::string> word;  // the unwanted word found, upper-cased and trimmed
+};
+
+void PrintTo(const WordCase& c, std::ostream* out) { *out << c.label; }
+
+class WordTest : public ::testing::TestWithParam<WordCase> {};
+
+TEST_P(WordTest, FindsTheFirstListedWholeWord) {
+    const WordCase& c = GetParam();
+    EXPECT_EQ(findUnwantedWord(c.list, c.message), c.word);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WordTest,
+    ::testing::Values(
+        WordCase{"PhraseInOtherCase", "spam, free money\r\n", "Get FREE MONEY now!", "FREE MONEY"},
+        WordCase{"WordStartingALongerWord", "spam\r\n", "spammer here", std::nullopt},
+        WordCase{"WordInParentheses", "spam\r\n", "(spam)", "SPAM"}, WordCase{"WholeText", "spam\r\n", "spam", "SPAM"},
+        WordCase{"HyphenIsNoSeparator", "spam\r\n", "spam-filter", std::nullopt},
+        WordCase{"OnlyTheFirstOccurrenceCounts", "spam\r\n", "spammer spam", std::nullopt},
+        WordCase{"EmptyList", "", "spam", std::nullopt},
+        WordCase{"OnlyCommasAndBlankLines", ",,\r\n\r\n , \r\n,\r\n", "a , b", std::nullopt},
+        WordCase{"EveryListedSeparator", "spam", "a.spam;b", "SPAM"},
+        WordCase{"BlanksTabsAndQuotes", "spam", "\"spam'\tx", "SPAM"},
+        WordCase{"LineBreaks", "spam", "Hi\r\nspam\r\nBye", "SPAM"},
+        WordCase{"DigitIsNoSeparator", "spam", "1spam", std::nullopt},
+        WordCase{"SlashIsNoSeparator", "spam", "spam/x", std::nullopt},
+        WordCase{"ColonIsNoSeparator", "spam", "x:spam", std::nullopt},
+        WordCase{"LastWordWithoutLineEnd", "ham,\r\n  eggs  ", "ham and eggs", "HAM"},
+        WordCase{"FirstListedWordWins", "eggs,ham", "ham and eggs", "EGGS"},
+        WordCase{"LoneLineFeedAndNulSeparateWords", std::string("ham\neggs\0bacon", 14), "bacon!", "BACON"},
+        WordCase{"TrimmedTabs", "\tham\t", "ham", "HAM"},
+        WordCase{"NonAsciiBytesAsTheyAre", "gr\xc3\xbc\xc3\x9f", "GR\xc3\xbc\xc3\x9f Gott", "GR\xc3\xbc\xc3\x9f"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+class WordListFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_folder = fs::temp_directory_path() / ("word-filter-" + std::to_string(::getpid()));
+        fs::remove_all(m_folder);
+        fs::create_directories(m_folder);
+    }
+    void TearDown() override { fs::remove_all(m_folder); }
+    std::string path() const { return (m_folder / kWordListFileName).string(); }
+
+    fs::path m_folder;
+};
+
+TEST_F(WordListFile, IsReadAgainForEveryMessage) {
+    EXPECT_EQ(findUnwantedWordInFile(path(), "spam"), std::nullopt) << "a missing list rejects nothing";
+
+    ASSERT_TRUE(writeCopyFile(path(), "spam"));
+    EXPECT_EQ(findUnwantedWordInFile(path(), "spam"), "SPAM");
+    ASSERT_TRUE(writeCopyFile(path(), "ham\r\neggs"));
+    EXPECT_EQ(findUnwantedWordInFile(path(), "spam"), std::nullopt);
+    EXPECT_EQ(findUnwantedWordInFile(path(), "eggs"), "EGGS");
+
+    fs::remove(path());
+    fs::create_directory(path());
+    EXPECT_EQ(findUnwantedWordInFile(path(), "eggs"), std::nullopt) << "an unreadable list rejects nothing";
+}
+
+}  // namespace
+}  // namespace quorvel
