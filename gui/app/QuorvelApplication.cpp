@@ -2,6 +2,7 @@
 #include "gui/desktop/TextConversion.h"
 
 #include "core/platform/UserIdentity.h"
+#include "gui/addressbook/AddressBookDialog.h"
 #include "gui/app/MainFrame.h"
 #include "gui/app/MainViewAdapter.h"
 #include "gui/desktop/AppMessageBox.h"
@@ -58,6 +59,13 @@ void installDefaultSound(const QString& dataFolder) {
 void followSystemSleep(const SleepWatcher& watcher, CMainFrame& frame) {
     QObject::connect(&watcher, &SleepWatcher::suspending, &frame, &CMainFrame::OnSuspend);
     QObject::connect(&watcher, &SleepWatcher::resumed, &frame, &CMainFrame::OnResume);
+}
+
+void offerAddressBook(CMainFrame& frame, Profile& profile) {
+    frame.setAddressBookDialog([&profile](CMainFrame& owner) {
+        AddressBookDialog dialog(profile, &owner);
+        AppMessageBox::execDialog(dialog);
+    });
 }
 
 QuorvelApplication::QuorvelApplication(int& argc, char** argv) : QApplication(argc, argv) {
@@ -139,6 +147,7 @@ bool QuorvelApplication::initInstance() {
     m_ui = std::make_unique<QtUiPort>();
     m_frame = std::make_unique<CMainFrame>(*m_profile, *m_ui);
     m_frame->setView(new MainViewAdapter(new CZx20View(*m_profile, *m_ui)));
+    offerAddressBook(*m_frame, *m_profile);
     connect(m_frame.get(), &CMainFrame::closedForGood, this, &QApplication::quit, Qt::QueuedConnection);
     connect(m_channel, &SingleCopyChannel::restoreRequested, m_frame.get(), &CMainFrame::OnRestore);
     // The end of the session, however it is announced, ends the program as Exit does:

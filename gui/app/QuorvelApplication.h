@@ -20,6 +20,8 @@ class SleepWatcher;
 
 // A system suspend stops the frame's listener and timers; resume starts them again.
 void followSystemSleep(const SleepWatcher& watcher, CMainFrame& frame);
+// "Address &Book..." opens the Address Book on the profile's address book.
+void offerAddressBook(CMainFrame& frame, Profile& profile);
 
 class QuorvelApplication : public QApplication {
     Q_OBJECT
