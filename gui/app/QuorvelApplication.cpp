@@ -5,6 +5,7 @@
 #include "gui/addressbook/AddressBookDialog.h"
 #include "gui/app/MainFrame.h"
 #include "gui/app/MainViewAdapter.h"
+#include "gui/app/RemoteControl.h"
 #include "gui/desktop/AppMessageBox.h"
 #include "core/platform/Paths.h"
 #include "core/platform/ProfileStore.h"
@@ -139,7 +140,7 @@ bool QuorvelApplication::initInstance() {
         initialization::ClassName.write(*m_profile, quorvel::toBytes(m_channel->name()));
 
     m_dataFolder = dataFolderPath();
-    createFolders(m_dataFolder + "messages");
+    createFolders(messagesFolderPath());
     installDefaultSound(QFile::decodeName(QByteArray::fromStdString(m_dataFolder)));
 
     fillUserIdentity(*m_profile, accountFullName(), hostName());
@@ -150,6 +151,8 @@ bool QuorvelApplication::initInstance() {
     offerAddressBook(*m_frame, *m_profile);
     connect(m_frame.get(), &CMainFrame::closedForGood, this, &QApplication::quit, Qt::QueuedConnection);
     connect(m_channel, &SingleCopyChannel::restoreRequested, m_frame.get(), &CMainFrame::OnRestore);
+    if (remoteControlWanted())
+        offerRemoteControl(*m_channel, *m_frame);
     // The end of the session, however it is announced, ends the program as Exit does:
     // the window placement and the tool bar are saved on the way.
     const auto endOfSession = [this] {

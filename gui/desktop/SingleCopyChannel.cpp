@@ -12,6 +12,8 @@ namespace quorvel {
 namespace {
 const QByteArray kRestoreRequest = QByteArrayLiteral("restore\n");
 const QByteArray kRestoreAnswer = QByteArrayLiteral("ok\n");
+// The longest request line taken; a longer one closes the connection unanswered.
+constexpr qint64 kMaxRequestBytes = 1 << 20;
 }  // namespace
 
 SingleCopyChannel::SingleCopyChannel(QObject* parent) : QObject(parent), m_server(new QLocalServer(this)) {
@@ -66,12 +68,17 @@ void SingleCopyChannel::serve() {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            if (!socket->canReadLine())
+            if (!socket->canReadLine()) {
+                if (socket->bytesAvailable() > kMaxRequestBytes)
+                    socket->disconnectFromServer();
                 return;
-            const QByteArray line = socket->readLine(64);
+            }
+            const QByteArray line = socket->readLine(kMaxRequestBytes + 1);
             if (line == kRestoreRequest) {
                 emit restoreRequested();
                 socket->write(kRestoreAnswer);
+            } else if (m_commands && line.endsWith('\n')) {
+                socket->write(m_commands(line.chopped(1)) + '\n');
             }
             socket->disconnectFromServer();
         });

@@ -1,9 +1,12 @@
 #pragma once
 // One running copy per user and settings store. The running copy listens on a local
 // socket named after its store; a second start connects to it, asks it to come forward
-// and exits.
+// and exits. Other one-line commands may be handed to a handler that answers each with a line.
+#include <QByteArray>
 #include <QObject>
 #include <QString>
+
+#include <functional>
 
 class QLocalServer;
 
@@ -25,12 +28,19 @@ public:
     bool listen(const QString& name);
     QString name() const;
 
+    // Receives every request line other than the restore request, without its line end,
+    // and returns the answer line (its line end is added). Without a handler such lines
+    // are not answered.
+    using CommandHandler = std::function<QByteArray(const QByteArray& line)>;
+    void setCommandHandler(CommandHandler handler) { m_commands = std::move(handler); }
+
 signals:
     void restoreRequested();
 
 private:
     void serve();
     QLocalServer* m_server;
+    CommandHandler m_commands;
 };
 
 }  // namespace quorvel

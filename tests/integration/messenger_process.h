@@ -5,6 +5,10 @@
 #include "core/platform/Socket.h"
 #include "core/settings/ProfileValues.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -24,6 +28,20 @@ inline int freePort() {
     return probe.localPort();
 }
 
+// A port that was free a moment ago on every address and that an address may name: other
+// copies take a port above 32768 in an address for their own "TCP Port". Ports handed out
+// for port 0 lie above that range, so the free one is looked for below it.
+inline int freeAddressablePort() {
+    static unsigned next = 20000 + unsigned(QCoreApplication::applicationPid()) % 12000;
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const int port = int(next++ % 12000 + 20000);
+        int error = 0;
+        if (Socket::listen(port, 1, &error, "0.0.0.0").valid())
+            return port;
+    }
+    return 0;
+}
+
 struct Home {
     QTemporaryDir dir;
     QProcessEnvironment environment() const {
@@ -40,8 +58,14 @@ struct Home {
     std::unique_ptr<ProfileStore> openStore() const { return ProfileStore::open(storePath()); }
 };
 
-inline void startMessenger(QProcess& process, const Home& home, const QStringList& arguments = {}) {
-    process.setProcessEnvironment(home.environment());
+// remoteControl: the copy takes "send" and "state" on its single-copy channel (see
+// remoteCommand below).
+inline void startMessenger(QProcess& process, const Home& home, const QStringList& arguments = {},
+                           bool remoteControl = false) {
+    QProcessEnvironment environment = home.environment();
+    if (remoteControl)
+        environment.insert(QStringLiteral("QUORVEL_REMOTE_CONTROL"), QStringLiteral("1"));
+    process.setProcessEnvironment(environment);
     process.setProgram(QStringLiteral(QUORVEL_MESSENGER_BIN));
     process.setArguments(arguments);
     process.start();
@@ -62,6 +86,33 @@ inline void waitForChannel(const Home& home, const QString& previous, QString& n
                                  return probe.waitForConnected(200);
                              }()),
                              15000);
+}
+
+// Sends one command line to the copy serving channel and returns its answer line without
+// the line end; empty when nothing answered within the time-out.
+inline QByteArray remoteCommand(const QString& channel, const QByteArray& line, int timeoutMs = 5000) {
+    QLocalSocket socket;
+    socket.connectToServer(channel);
+    if (!socket.waitForConnected(timeoutMs))
+        return {};
+    socket.write(line + '\n');
+    if (!socket.waitForBytesWritten(timeoutMs))
+        return {};
+    QDeadlineTimer deadline(timeoutMs);
+    while (!socket.canReadLine() && !deadline.hasExpired() && socket.state() == QLocalSocket::ConnectedState)
+        socket.waitForReadyRead(int(deadline.remainingTime()));
+    return socket.canReadLine() ? socket.readLine().chopped(1) : QByteArray();
+}
+
+// What the copy's window shows (see gui/app/RemoteControl.h); empty when it did not answer.
+inline QJsonObject remoteState(const QString& channel) {
+    return QJsonDocument::fromJson(remoteCommand(channel, "state")).object();
+}
+
+// Types destination and text into the copy's window and presses Send.
+inline QByteArray remoteSend(const QString& channel, const QString& destination, const QString& text) {
+    const QJsonObject request{{QStringLiteral("destination"), destination}, {QStringLiteral("text"), text}};
+    return remoteCommand(channel, "send " + QJsonDocument(request).toJson(QJsonDocument::Compact));
 }
 
 inline void stop(QProcess& process) {

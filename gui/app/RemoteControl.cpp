@@ -1,0 +1,100 @@
+#include "gui/app/RemoteControl.h"
+
+#include "gui/app/FrameView.h"
+#include "gui/app/MainFrame.h"
+#include "gui/desktop/SingleCopyChannel.h"
+#include "gui/desktop/TextConversion.h"
+#include "gui/view/MainView.h"
+
+#include <QAbstractButton>
+#include <QBuffer>
+#include <QComboBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPlainTextEdit>
+#include <QTimer>
+
+namespace quorvel {
+namespace {
+
+constexpr int kIconSize = 32;
+
+CZx20View* viewOf(CMainFrame& frame) {
+    return frame.view() ? qobject_cast<CZx20View*>(frame.view()->widget()) : nullptr;
+}
+
+QString pngBase64(const QIcon& icon) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    icon.pixmap(kIconSize, kIconSize).save(&buffer, "PNG");
+    return QString::fromLatin1(png.toBase64());
+}
+
+QByteArray state(CMainFrame& frame, CZx20View& view) {
+    QJsonArray messages;
+    for (int k = 1; k <= view.messageCount(); ++k) {
+        const StoredMessage& message = view.storedMessage(k);
+        messages.append(QJsonObject{{QStringLiteral("sender"), toText(message.sender)},
+                                    {QStringLiteral("text"), toText(message.text)},
+                                    {QStringLiteral("filePath"), toText(message.filePath)}});
+    }
+    const auto boxText = [&view](const char* name) {
+        const auto* box = view.findChild<QPlainTextEdit*>(QLatin1String(name));
+        return box ? box->toPlainText() : QString();
+    };
+    const auto* destination = view.findChild<QComboBox*>(QStringLiteral("destinationCombo"));
+    const QJsonObject answer{
+        {QStringLiteral("caption"), frame.windowTitle()},
+        {QStringLiteral("trayTip"), frame.tray().tip()},
+        {QStringLiteral("trayIcon"), pngBase64(frame.tray().icon())},
+        {QStringLiteral("status"), frame.paneText(0)},
+        {QStringLiteral("destination"), destination ? destination->currentText() : QString()},
+        {QStringLiteral("compose"), boxText("composeEdit")},
+        {QStringLiteral("display"), boxText("displayEdit")},
+        {QStringLiteral("current"), view.currentMessage()},
+        {QStringLiteral("messages"), messages},
+    };
+    return QJsonDocument(answer).toJson(QJsonDocument::Compact);
+}
+
+QByteArray send(CZx20View& view, const QByteArray& argument) {
+    const QJsonObject request = QJsonDocument::fromJson(argument).object();
+    auto* destination = view.findChild<QComboBox*>(QStringLiteral("destinationCombo"));
+    auto* compose = view.findChild<QPlainTextEdit*>(QStringLiteral("composeEdit"));
+    auto* button = view.findChild<QAbstractButton*>(QStringLiteral("sendButton"));
+    if (!destination || !compose || !button)
+        return QByteArrayLiteral("no composer");
+    if (!button->isEnabled())
+        return QByteArrayLiteral("Send is disabled");
+    destination->setEditText(request.value(QStringLiteral("destination")).toString());
+    compose->setPlainText(request.value(QStringLiteral("text")).toString());
+    // Pressed once the answer is out, so that a box the send may show does not hold it.
+    QTimer::singleShot(0, button, &QAbstractButton::click);
+    return QByteArrayLiteral("ok");
+}
+
+}  // namespace
+
+bool remoteControlWanted() { return qEnvironmentVariable("QUORVEL_REMOTE_CONTROL") == QLatin1String("1"); }
+
+void offerRemoteControl(SingleCopyChannel& channel, CMainFrame& frame) {
+    channel.setCommandHandler([&frame](const QByteArray& line) { return runRemoteCommand(frame, line); });
+}
+
+QByteArray runRemoteCommand(CMainFrame& frame, const QByteArray& line) {
+    CZx20View* view = viewOf(frame);
+    if (!view)
+        return QByteArrayLiteral("no view");
+    const qsizetype blank = line.indexOf(' ');
+    const QByteArray command = blank < 0 ? line : line.left(blank);
+    const QByteArray argument = blank < 0 ? QByteArray() : line.mid(blank + 1);
+    if (command == "state")
+        return state(frame, *view);
+    if (command == "send")
+        return send(*view, argument);
+    return QByteArrayLiteral("unknown command");
+}
+
+}  // namespace quorvel
