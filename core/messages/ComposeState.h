@@ -17,6 +17,8 @@ public:
     void userChanged(std::string_view text) { m_bComposeReplaceable = withoutLeadingWhitespace(text).empty(); }
     // The box's text went out: typing replaces it, and the program may refill it.
     void sent() { m_bComposeReplaceable = true; }
+    // The program filled the box (a quoted reply, the answer text): it may do so again.
+    void filled() { m_bComposeReplaceable = true; }
     // Whether a copy of what was sent earlier may take the place of the box's text.
     bool takesCopy(std::string_view text) const {
         return m_bComposeReplaceable || withoutLeadingWhitespace(text).empty();

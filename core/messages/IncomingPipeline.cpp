@@ -58,6 +58,7 @@ ArrivalOutcome IncomingPipeline::take(const IncomingMessage& message, bool remot
     }
     // With "DontAutoLast" the display stays on what the user is reading, unless there was nothing.
     outcome.show = !m_bDontAutoLast || m_list.count() == 0;
+    outcome.senderName = decoded.senderName;
     outcome.slot =
         m_list.take({dateText + "\r\n" + decoded.body, senderKey(decoded.senderName, message.peerAddress), {}});
     outcome.kind = ArrivalOutcome::Kind::Accepted;

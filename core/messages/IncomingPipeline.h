@@ -37,6 +37,7 @@ struct ArrivalOutcome {
     Kind kind = Kind::Rejected;
     int slot = 0;            // Accepted: where it went
     bool show = false;       // Accepted: the display moves on to it
+    std::string senderName;  // Accepted: the sender name as received, which names its store file
     std::string reason;      // Rejected: the rejecting test's reason
     std::string logEntry;    // Rejected: the whole entry for the outfiltered log
     std::string replyTo;     // ListFull: the peer to address, empty for a message from this machine

@@ -26,6 +26,11 @@ bool MessageList::setCurrent(int k) {
     return true;
 }
 
+void MessageList::setFilePath(int k, std::string filePath) {
+    if (k >= 1 && k <= m_nMessageCount)
+        slot(k).filePath = std::move(filePath);
+}
+
 StoredMessage MessageList::deleteCurrent() {
     const int j = m_nCurrentMessage;
     if (j < 1 || j > m_nMessageCount)

@@ -5,6 +5,8 @@
 #include "core/messages/StoredMessage.h"
 
 #include <array>
+#include <ctime>
+#include <string>
 #include <vector>
 
 namespace quorvel {
@@ -21,6 +23,9 @@ public:
     const StoredMessage& at(int k) const;
     // Whether an arriving message may be taken: fewer than kArrivalLimit are held.
     bool takesArrivals() const { return m_nMessageCount < kArrivalLimit; }
+    // What moving and deleting may do now.
+    bool canGoPrevious() const { return m_nMessageCount > 1 && m_nCurrentMessage > 1; }
+    bool canGoNext() const { return m_nCurrentMessage < m_nMessageCount; }
 
     // Puts the message into the slot after the last held one and returns that slot; 0,
     // taking nothing, when every slot is filled.
@@ -28,6 +33,8 @@ public:
     // Makes message k (0 for none) the one on display; false, changing nothing, for a k
     // that is not held.
     bool setCurrent(int k);
+    // Names the store file of held message k.
+    void setFilePath(int k, std::string filePath);
     // Removes the message on display; the ones after it move down a slot. The message
     // before it is on display next, or the one after it when it was the first; nothing
     // when it was the only one. Returns the removed message (empty when none was shown).
@@ -42,5 +49,9 @@ private:
     int m_nMessageCount = 0;
     int m_nCurrentMessage = 0;
 };
+
+// A Delete given in the very second a message arrived is taken as meant for the message
+// that was on display before, and ignored.
+inline bool deleteIgnored(std::time_t now, std::time_t lastArrival) { return now == lastArrival; }
 
 }  // namespace quorvel

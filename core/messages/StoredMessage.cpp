@@ -14,4 +14,12 @@ std::string senderKey(std::string_view senderName, std::string_view peerAddress)
     return key;
 }
 
+SenderParts splitSenderKey(std::string_view sender) {
+    const std::size_t first = sender.find('/');
+    const std::size_t last = sender.rfind('/');
+    if (first == std::string_view::npos)
+        return {{}, std::string(sender)};
+    return {std::string(sender.substr(0, first)), std::string(sender.substr(last + 1))};
+}
+
 }  // namespace quorvel

@@ -18,4 +18,12 @@ struct StoredMessage {
 // reaches the peer alone.
 std::string senderKey(std::string_view senderName, std::string_view peerAddress);
 
+// A sender key taken apart for the address book: the user is everything before the first
+// "/" (empty without one), the host everything after the last "/" (all of it without one).
+struct SenderParts {
+    std::string user;
+    std::string host;
+};
+SenderParts splitSenderKey(std::string_view sender);
+
 }  // namespace quorvel

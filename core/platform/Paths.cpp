@@ -34,6 +34,8 @@ bool isFolder(const std::string& path) {
 
 std::string dataFolderPath() { return xdgFolder("XDG_DATA_HOME", "/.local/share") + "/Quorvel/QuorvelMessenger/"; }
 
+std::string messagesFolderPath() { return dataFolderPath() + "messages/"; }
+
 std::string configFolderPath() { return xdgFolder("XDG_CONFIG_HOME", "/.config") + "/QuorvelMessenger"; }
 
 bool createFolders(const std::string& path) {

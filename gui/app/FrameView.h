@@ -50,6 +50,8 @@ signals:
     void addSenderGroupsChanged();
     // A message arrived and the user wants to see it: bring the window forward.
     void popUpRequested();
+    // The last message was deleted with "MinOnDelLast" on: minimise the window.
+    void minimizeRequested();
     // Something the view's commands depend on changed (the messages held, the one shown):
     // their states are to be brought up to date.
     void commandStatesChanged();

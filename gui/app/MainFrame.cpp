@@ -146,6 +146,7 @@ void CMainFrame::connectView() {
     connect(m_view, &FrameView::firstUpdateDone, this, &CMainFrame::StartBackgroundWork);
     connect(m_view, &FrameView::addSenderGroupsChanged, this, &CMainFrame::RebuildAddSenderMenu);
     connect(m_view, &FrameView::popUpRequested, this, &CMainFrame::PopUp);
+    connect(m_view, &FrameView::minimizeRequested, this, &CMainFrame::minimizeToTray);
     connect(m_view, &FrameView::commandStatesChanged, this, &CMainFrame::updateCommandStates);
 }
 

@@ -12,6 +12,8 @@ MainViewAdapter::MainViewAdapter(CZx20View* view) : m_view(view) {
     connect(view, &CZx20View::firstUpdateDone, this, &FrameView::firstUpdateDone);
     connect(view, &CZx20View::addSenderGroupsChanged, this, &FrameView::addSenderGroupsChanged);
     connect(view, &CZx20View::popUpRequested, this, &FrameView::popUpRequested);
+    connect(view, &CZx20View::minimizeRequested, this, &FrameView::minimizeRequested);
+    connect(view, &CZx20View::commandStatesChanged, this, &FrameView::commandStatesChanged);
     // The count display follows every change of the messages held and of the one shown.
     connect(view, &CZx20View::countDisplayChanged, this, &FrameView::commandStatesChanged);
 }
@@ -28,8 +30,8 @@ bool MainViewAdapter::isGroupCommand(int commandId) const {
 }
 
 bool MainViewAdapter::handlesCommand(int commandId) const {
-    return isEditCommand(commandId) || isGroupCommand(commandId) || commandId == command::PopUpOnReceipt ||
-           commandId == command::VisitWebSite;
+    return isEditCommand(commandId) || isGroupCommand(commandId) || CZx20View::isMessageCommand(commandId) ||
+           commandId == command::PopUpOnReceipt || commandId == command::VisitWebSite;
 }
 
 bool MainViewAdapter::isCommandEnabled(int commandId) const {
@@ -37,6 +39,8 @@ bool MainViewAdapter::isCommandEnabled(int commandId) const {
         return m_view->isEditCommandEnabled(commandId);
     if (isGroupCommand(commandId))
         return m_view->currentMessage() > 0;
+    if (CZx20View::isMessageCommand(commandId))
+        return m_view->isMessageCommandEnabled(commandId);
     if (commandId == command::VisitWebSite)
         return m_view->hasWebSite();
     return handlesCommand(commandId);
@@ -47,6 +51,8 @@ void MainViewAdapter::runCommand(int commandId) {
         m_view->runEditCommand(commandId);
     else if (isGroupCommand(commandId))
         m_view->onGroupCommand(commandId);
+    else if (CZx20View::isMessageCommand(commandId))
+        m_view->runMessageCommand(commandId);
     else if (commandId == command::PopUpOnReceipt)
         m_view->togglePopup();
     else if (commandId == command::VisitWebSite)

@@ -140,7 +140,7 @@ bool QuorvelApplication::initInstance() {
         initialization::ClassName.write(*m_profile, quorvel::toBytes(m_channel->name()));
 
     m_dataFolder = dataFolderPath();
-    createFolders(m_dataFolder + "messages");
+    createFolders(messagesFolderPath());
     installDefaultSound(QFile::decodeName(QByteArray::fromStdString(m_dataFolder)));
 
     fillUserIdentity(*m_profile, accountFullName(), hostName());

@@ -1,26 +1,20 @@
 #include "gui/view/MainView.h"
 #include "gui/desktop/TextConversion.h"
 
-#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
 #include <QDesktopServices>
-#include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
-#include <QKeyEvent>
 #include <QLineEdit>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <QUrl>
 
-#include <algorithm>
-#include <cmath>
-
 #include "core/addressbook/AddressBookStore.h"
 #include "core/messages/CountDisplay.h"
+#include "core/messages/WordFilter.h"
+#include "core/platform/Paths.h"
 #include "gui/desktop/AppMessageBox.h"
 #include "gui/desktop/LocaleDateTimeFormatter.h"
 #include "core/platform/ProfileStore.h"
@@ -35,8 +29,6 @@ using quorvel::QtUiPort;
 
 namespace {
 
-constexpr int kDestinationListHeight = 200;  // the box and its dropped-down list together
-constexpr int kLeastTextLines = 3;           // what the display and compose boxes always show
 constexpr int kElapsedTimerPeriodMs = 10;
 constexpr int kTrayTipLength = 63;  // what a tray tip holds
 
@@ -50,14 +42,6 @@ QFont& sharedBold() {
     return font;
 }
 
-// The height of a text box that shows this many lines of its text.
-int textBoxHeight(const QPlainTextEdit* box, int lines) {
-    const int lineHeight = QFontMetrics(box->font()).lineSpacing();
-    const int margin = int(std::ceil(box->document()->documentMargin()));
-    const QMargins viewport = box->viewport()->contentsMargins();
-    return lines * lineHeight + 2 * margin + 2 * box->frameWidth() + viewport.top() + viewport.bottom();
-}
-
 }  // namespace
 
 CZx20View::CZx20View(quorvel::Profile& profile, quorvel::UiPort& ui, QWidget* parent, const quorvel::Clock& clock,
@@ -67,6 +51,7 @@ CZx20View::CZx20View(quorvel::Profile& profile, quorvel::UiPort& ui, QWidget* pa
     m_bPopup = quorvel::initialization::Popup.read(m_profile) != 0;
     m_nSplitPos = quorvel::initialization::BottomRecText.read(m_profile);
     quorvel::AddressBookStore(m_profile).CreateBook();
+    m_incoming.setAddressBook(&m_destinations);
     ReloadSettings();
 
     setFont(QFont(QStringLiteral("Verdana"), 8));
@@ -106,8 +91,7 @@ void CZx20View::createControls() {
 
     m_autoAnswerCheck = new QCheckBox(QStringLiteral("&AutoAnswer"), this);
     m_autoAnswerCheck->setObjectName(QStringLiteral("autoAnswerCheck"));
-    // Nothing answers automatically yet: the box cannot be ticked.
-    m_autoAnswerCheck->setEnabled(false);
+    connect(m_autoAnswerCheck, &QCheckBox::clicked, this, &CZx20View::ToggleAutoAnswer);
 
     m_displayEdit = new QPlainTextEdit(this);
     m_displayEdit->setObjectName(QStringLiteral("displayEdit"));
@@ -150,13 +134,15 @@ void CZx20View::ReloadSettings() {
     m_sender.mail = Pop3Server1.read(m_profile);
     m_bStoreAndLoad = StoreAndLoad.read(m_profile) != 0;
     m_bMinOnDelLast = MinOnDelLast.read(m_profile) != 0;
-    m_bOnlyKnowUsers = OnlyKnowUsers.read(m_profile) != 0;
-    m_bDontDuplicate = DontDuplicate.read(m_profile) != 0;
+    quorvel::ArrivalRules rules;
+    rules.onlyKnownUsers = OnlyKnowUsers.read(m_profile) != 0;
+    rules.dontDuplicate = DontDuplicate.read(m_profile) != 0;
+    rules.wordListPath = quorvel::dataFolderPath() + quorvel::kWordListFileName;
+    m_incoming.setRules(std::move(rules));
     m_incoming.setDontAutoLast(DontAutoLast.read(m_profile) != 0);
     m_bEnableSound = EnableSound.read(m_profile) != 0;
     m_strSoundFile = SoundFile.read(m_profile);
-    m_bSaveDead = SaveDead.read(m_profile) != 0;
-    m_strDeadFileName = readDeadFileName(m_profile);
+    m_filterLog.configure(SaveDead.read(m_profile) != 0, readDeadFileName(m_profile));
     m_strUrl = Url.read(m_profile);
 }
 
@@ -178,7 +164,7 @@ void CZx20View::initialUpdate() {
     emit firstUpdateDone();
 
     m_sendButton->setToolTip(QStringLiteral("Press this button to send message (Alt+Enter)"));
-    m_autoAnswerCheck->setToolTip(QStringLiteral("Toggle AutoAnswer mode (not available yet)"));
+    m_autoAnswerCheck->setToolTip(QStringLiteral("Toggle AutoAnswer mode"));
     m_destinationCombo->setToolTip(QStringLiteral("Select or enter message destination(s)"));
     window()->setAttribute(Qt::WA_AlwaysShowToolTips);
 
@@ -205,133 +191,7 @@ void CZx20View::initialUpdate() {
     }
     m_sendButton->setDefault(true);
     window()->setWindowTitle(quorvel::toText(quorvel::countDisplayText(0)));
-}
-
-// ---- Layout and the split.
-
-void CZx20View::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    m_clientRect = rect();
-    placeControls();
-}
-
-void CZx20View::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (m_bLayoutReady && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)) {
-        placeControls();
-    }
-}
-
-FormLayout CZx20View::formLayout() const {
-    FormMetrics metrics;
-    metrics.displayMinimum = textBoxHeight(m_displayEdit, kLeastTextLines);
-    metrics.composeMinimum = textBoxHeight(m_composeEdit, kLeastTextLines);
-    metrics.destinationHeight = m_destinationCombo->sizeHint().height();
-    metrics.autoAnswer = m_autoAnswerCheck->sizeHint();
-    metrics.sendHeight = m_sendButton->sizeHint().height();
-    return FormLayout(metrics);
-}
-
-void CZx20View::placeControls() {
-    const FormLayout layout = formLayout();
-    // The window may not become lower than what keeps three lines in each box.
-    if (minimumHeight() != layout.minimumHeight()) {
-        setMinimumHeight(layout.minimumHeight());
-    }
-    m_form = layout.place(m_clientRect.size(), m_nSplitPos);
-    m_displayEdit->setGeometry(m_form.display);
-    m_sendButton->setGeometry(m_form.send);
-    m_composeEdit->setGeometry(m_form.compose);
-    m_autoAnswerCheck->setGeometry(m_form.autoAnswer);
-    // The box is as high as its edit field; the rest of the 200 pixels is its list.
-    m_destinationCombo->setGeometry(m_form.destination);
-    m_destinationCombo->setMaxVisibleItems(
-        std::max(1, (kDestinationListHeight - m_form.destination.height()) / CDestinationCombo::kItemHeight));
-    for (QWidget* control : std::initializer_list<QWidget*>{m_displayEdit, m_sendButton, m_composeEdit,
-                                                            m_autoAnswerCheck, m_destinationCombo}) {
-        control->show();
-        control->raise();
-    }
-    redrawSplitBand();
-}
-
-void CZx20View::redrawSplitBand() {
-    m_autoAnswerCheck->update();
-    update();
-}
-
-void CZx20View::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    // Drawn in the palette's own light and dark, so the lines show on a dark theme too.
-    const QColor highlight = palette().color(QPalette::Light);
-    const QColor shadow = palette().color(QPalette::Dark);
-    // Each line is a 3-D rectangle: light at its top and left, dark at its bottom and right.
-    for (const QRect& line : {m_form.firstLine, m_form.secondLine}) {
-        painter.fillRect(QRect(line.left(), line.top(), line.width(), 1), highlight);
-        painter.fillRect(QRect(line.left(), line.top(), 1, line.height()), highlight);
-        painter.fillRect(QRect(line.left(), line.bottom(), line.width(), 1), shadow);
-        painter.fillRect(QRect(line.right(), line.top(), 1, line.height()), shadow);
-    }
-}
-
-void CZx20View::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && m_form.splitter.contains(event->position().toPoint())) {
-        // The press grabs the mouse for this widget until the release.
-        setCursor(Qt::SplitVCursor);
-        m_bDragging = true;
-        return;
-    }
-    QWidget::mousePressEvent(event);
-}
-
-void CZx20View::mouseMoveEvent(QMouseEvent* event) {
-    const QPoint point = event->position().toPoint();
-    if (m_form.splitter.contains(point) || m_bDragging) {
-        setCursor(Qt::SplitVCursor);
-    } else {
-        unsetCursor();
-    }
-    if (!m_bDragging) {
-        return;
-    }
-    // A drag beyond the boxes' least heights stops at them.
-    const int y = formLayout().splitFor(point.y(), m_clientRect.height());
-    if (y != m_form.split) {
-        m_nSplitPos = y;
-        placeControls();
-    }
-}
-
-void CZx20View::mouseReleaseEvent(QMouseEvent* event) {
-    if (m_bDragging) {
-        endSplitDrag();
-        return;
-    }
-    QWidget::mouseReleaseEvent(event);
-}
-
-void CZx20View::endSplitDrag() {
-    if (!m_bDragging) {
-        return;
-    }
-    m_bDragging = false;
-    redrawSplitBand();
-    if (!m_form.splitter.contains(mapFromGlobal(QCursor::pos()))) {
-        unsetCursor();
-    }
-}
-
-bool CZx20View::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-        if (enter && plain && !m_destinationCombo->view()->isVisible()) {
-            send();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
+    LoadStoredMessages();
 }
 
 // ---- The count of held messages, clearing, small commands.
@@ -349,22 +209,6 @@ void CZx20View::UpdateCountDisplay() {
     emit countDisplayChanged(caption, tip, trayIconFor(m_messages.count()));
 }
 
-void CZx20View::ClearMessageList() {
-    m_displayEdit->clear();
-    m_destinationCombo->setEditText(QString());
-    if (!m_bAutoAnswer && m_compose.replaceable()) {
-        setComposeText(QString());
-    }
-    for (const quorvel::StoredMessage& message : m_messages.clear()) {
-        if (m_bStoreAndLoad && !message.filePath.empty()) {
-            QFile::remove(QFile::decodeName(QByteArray::fromStdString(message.filePath)));
-        }
-    }
-    m_nShowPending = 0;
-    m_bArrivalPending = m_bComposeRefreshPending = false;
-    UpdateCountDisplay();
-}
-
 void CZx20View::togglePopup() { m_bPopup = !m_bPopup; }
 
 void CZx20View::visitWebSite() {
@@ -378,8 +222,3 @@ void CZx20View::visitWebSite() {
 bool CZx20View::isEditCommandEnabled(int commandId) const { return quorvel::EditCommands::isEnabled(commandId); }
 
 void CZx20View::runEditCommand(int commandId) { quorvel::EditCommands::run(commandId); }
-
-void CZx20View::onGroupCommand(int) {
-    // Filing the shown message's sender into a group needs a shown message, which only
-    // arrivals provide; it comes with them.
-}

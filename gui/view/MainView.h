@@ -12,13 +12,16 @@
 //  - connect statusMessage (idle pane 0), elapsedText (pane 1), countDisplayChanged (the
 //    tray icon and its tip; the view sets the window title itself),
 //    addSenderGroupsChanged (rebuild "&Add sender to..." from the address book) and
-//    popUpRequested (a message arrived with pop-up on: restore, raise and flash the window).
+//    popUpRequested (a message arrived with pop-up on: restore, raise and flash the window)
+//    and minimizeRequested (the last message was deleted with "MinOnDelLast" on).
 //  - hand the received records to receiveMessages(), a batch at a time.
 //  - call stopElapsedTimer() with a send's closing report, endSplitDrag() after the send-result
 //    box, reloadSettings() when Preferences closes, reloadDestinations() when the Address
 //    Book closes, onGroupCommand(id) for ids 20000 up to 20000 + groupIdCount().
 //  - route the edit commands (Undo, Cut, Copy, Paste, Select All of CommandIds.h) through
-//    isEditCommandEnabled() / runEditCommand(), and "P&op up on message receipt" through
+//    isEditCommandEnabled() / runEditCommand(), the message commands (Previous, Next,
+//    Delete, Discard all, "&Outside Any Group", "&Junk Senders List") through
+//    isMessageCommandEnabled() / runMessageCommand(), and "P&op up on message receipt" through
 //    togglePopup() / popupOnReceipt(), "&Visit QuorvelMessenger Web Site" to visitWebSite().
 //  - the view handles Send itself (button, Alt+Enter, Enter outside the compose box).
 #include <QElapsedTimer>
@@ -35,6 +38,7 @@
 #include "core/addressbook/DestinationSnapshot.h"
 #include "core/messages/ComposeState.h"
 #include "core/messages/CountDisplay.h"
+#include "core/messages/FilterLog.h"
 #include "core/messages/IncomingPipeline.h"
 #include "core/messages/MessageList.h"
 #include "core/messages/OutgoingMessage.h"
@@ -81,6 +85,10 @@ public:
 
     bool isEditCommandEnabled(int commandId) const;
     void runEditCommand(int commandId);
+    static bool isMessageCommand(int commandId);
+    bool isMessageCommandEnabled(int commandId) const;
+    void runMessageCommand(int commandId);
+    bool autoAnswer() const { return m_bAutoAnswer; }
     bool popupOnReceipt() const { return m_bPopup; }
     // Whether a web site address is set for "&Visit QuorvelMessenger Web Site".
     bool hasWebSite() const { return !m_strUrl.empty(); }
@@ -99,6 +107,16 @@ public:
     // Empties the list, the display and the destination (and an untouched compose box);
     // deletes the messages' store files.
     void ClearMessageList();
+    // Moving through the held messages, deleting them, filing the shown one's sender.
+    void OnPrevious();
+    void OnNext();
+    void OnDelete();
+    void OnDiscardAll();
+    // Files the shown message's sender into group (empty: the root level).
+    void AddSenderToGroup(const std::string& group);
+    void OnJunkSenders();
+    // Switches auto-answer mode; the AutoAnswer box's own click has flipped its mark.
+    void ToggleAutoAnswer();
     // Re-reads every cached setting except "Popup" and "BottomRecText".
     void ReloadSettings();
     // Rebuilds the destination box, the address lists and the "Add sender to..." groups
@@ -116,6 +134,10 @@ signals:
     void addSenderGroupsChanged();
     // A message was taken while pop-up on receipt is on: bring the main window forward.
     void popUpRequested();
+    // The last message was deleted and the user wants the window out of the way.
+    void minimizeRequested();
+    // The message on display changed: Previous, Next and the rest are to be brought up to date.
+    void commandStatesChanged();
 
 public slots:
     void send();
@@ -147,7 +169,15 @@ private:
 
     // The steps of an arrival: taking it into the list, then presenting what arrived.
     void takeArrival(const quorvel::IncomingMessage& message, bool remote);
-    void refuseWhenFull(const std::string& replyTo);
+    void refuseWhenFull(const quorvel::ArrivalOutcome& outcome);
+    void writeFilterLog(const std::string& entry);
+    void writeStoreFile(int slot, const std::string& senderName);
+    void LoadStoredMessages();
+    // Answers destination with text, silently: nothing is reported of the send.
+    void SendAutoReply(const std::string& destination, const std::string& answerText);
+    // Brings message k into the display and prepares the reply to it.
+    void moveTo(int k);
+    void prepareReply(int k);
     void presentArrivals();
     void popUpOnArrival();
     void refreshComposeFromCurrent();
@@ -189,12 +219,9 @@ private:
     quorvel::SenderDetails m_sender;
     bool m_bStoreAndLoad = false;
     bool m_bMinOnDelLast = false;
-    bool m_bOnlyKnowUsers = false;
-    bool m_bDontDuplicate = true;
     bool m_bEnableSound = true;
     std::string m_strSoundFile;
-    bool m_bSaveDead = true;
-    std::string m_strDeadFileName;
+    quorvel::FilterLog m_filterLog;  // "SaveDead" and "DeadFileName"
     std::string m_strUrl;
 
     bool m_bPopup = false;

@@ -6,10 +6,12 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 
+#include "core/messages/FilterLog.h"
 #include "core/messages/LongLines.h"
-#include "gui/desktop/TextConversion.h"
 #include "core/messages/QuoteMessage.h"
 #include "core/platform/Paths.h"
+#include "gui/desktop/AppMessageBox.h"
+#include "gui/desktop/TextConversion.h"
 #include "gui/desktop/QtUiPort.h"
 #include "gui/desktop/Sound.h"
 #include "gui/view/BoxText.h"
@@ -47,20 +49,41 @@ void CZx20View::takeArrival(const quorvel::IncomingMessage& message, bool remote
     const quorvel::ArrivalOutcome outcome = m_incoming.take(arrival, remote);
     switch (outcome.kind) {
     case quorvel::ArrivalOutcome::Kind::ListFull:
-        refuseWhenFull(outcome.replyTo);
+        refuseWhenFull(outcome);
         m_bComposeRefreshPending = false;
         m_bSoundPending = true;
         break;
     case quorvel::ArrivalOutcome::Kind::Rejected:
-        // A rejected message is neither stored, shown nor sounded.
+        // A rejected message is neither stored, shown, answered nor sounded; only logged.
+        writeFilterLog(outcome.logEntry);
         break;
     case quorvel::ArrivalOutcome::Kind::Accepted:
+        if (m_bStoreAndLoad) {
+            writeStoreFile(outcome.slot, outcome.senderName);
+        }
         if (outcome.show) {
             m_nShowPending = outcome.slot;
         }
         m_bArrivalPending = m_bComposeRefreshPending = m_bSoundPending = true;
+        // A message from this machine is never answered.
+        if (m_bAutoAnswer && remote) {
+            m_destinationCombo->setEditText(quorvel::toText(m_messages.at(outcome.slot).sender));
+            SendAutoReply(m_messages.at(outcome.slot).sender, quorvel::toMessageText(m_composeEdit->toPlainText()));
+        }
         break;
     }
+}
+
+// The log is appended to and closed at once. A log that cannot be written is reported
+// once, not for every message the filters reject, until a write succeeds again.
+void CZx20View::writeFilterLog(const std::string& entry) {
+    if (m_filterLog.append(entry) != quorvel::FilterLog::Result::Failed) {
+        return;
+    }
+    const QString text = QStringLiteral("Unable writing outfiltered message to file: ") +
+                         QFile::decodeName(QByteArray::fromStdString(m_filterLog.path()));
+    // Shown once the arrivals at hand are handled, so that they do not wait for the box.
+    QTimer::singleShot(0, this, [this, text] { quorvel::AppMessageBox::show(this, text); });
 }
 
 void CZx20View::presentArrivals() {
@@ -83,21 +106,23 @@ void CZx20View::presentArrivals() {
     m_bArrivalPending = m_bComposeRefreshPending = m_bSoundPending = false;
 }
 
-// The list is full: the message is dropped and the compose box says so, addressed to the
-// sender when it came from another machine. A draft the user is writing is kept, together
-// with the destination it is meant for.
-void CZx20View::refuseWhenFull(const std::string& replyTo) {
+// The list is full: the message is dropped, auto-answer mode ends, and the compose box says
+// so, addressed to the sender when it came from another machine, who is told by a reply (at
+// most once a minute, so that two full lists do not answer each other for ever). A draft the
+// user is writing is kept, together with the destination it is meant for.
+void CZx20View::refuseWhenFull(const quorvel::ArrivalOutcome& outcome) {
+    if (m_bAutoAnswer) {
+        ToggleAutoAnswer();
+    }
     if (m_compose.replaceable()) {
         setComposeText(quorvel::toBoxText(quorvel::kListFullText));
-        if (!replyTo.empty()) {
-            m_destinationCombo->setEditText(quorvel::toText(replyTo));
+        if (!outcome.replyTo.empty()) {
+            m_destinationCombo->setEditText(quorvel::toText(outcome.replyTo));
         }
     }
-}
-
-void CZx20View::showMessage(int k) {
-    m_displayEdit->setPlainText(quorvel::toBoxText(quorvel::breakLongLines(m_messages.at(k).text)));
-    m_messages.setCurrent(k);
+    if (outcome.sendReply) {
+        SendAutoReply(outcome.replyTo, quorvel::kListFullText);
+    }
 }
 
 void CZx20View::popUpOnArrival() {

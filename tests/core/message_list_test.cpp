@@ -116,5 +116,27 @@ TEST(MessageListTest, ClearGivesBackWhatItHeld) {
     EXPECT_EQ(list.take(message(9)), 1);
 }
 
+// Previous, Next and Delete are offered only where they can move or remove something.
+TEST(MessageListTest, MovesOfferedOnlyWhereTheyLead) {
+    struct Case {
+        int count, current;
+        bool previous, next;
+    };
+    for (const Case& c : {Case{0, 0, false, false}, Case{1, 1, false, false}, Case{3, 1, false, true},
+                          Case{3, 2, true, true}, Case{3, 3, true, false}}) {
+        const MessageList list = listOf(c.count, c.current);
+        EXPECT_EQ(list.canGoPrevious(), c.previous) << c.count << "/" << c.current;
+        EXPECT_EQ(list.canGoNext(), c.next) << c.count << "/" << c.current;
+    }
+}
+
+// The guard compares whole wall-clock seconds: the same minute's second later is not guarded.
+TEST(MessageListTest, DeleteIgnoredOnlyInTheSecondOfTheArrival) {
+    const std::time_t arrival = 1700000015;  // hh:mm:15
+    EXPECT_TRUE(deleteIgnored(arrival, arrival));
+    EXPECT_FALSE(deleteIgnored(arrival + 1, arrival));
+    EXPECT_FALSE(deleteIgnored(arrival + 300, arrival));  // five minutes later, same seconds field
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -36,3 +36,22 @@ INSTANTIATE_TEST_SUITE_P(Table, SenderKey,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// Filing a sender into the address book: the name before the first "/", the host after the last.
+TEST(SplitSenderKey, UserBeforeFirstSlashHostAfterLast) {
+    struct Case {
+        const char* sender;
+        const char* user;
+        const char* host;
+    };
+    for (const Case& c : {Case{"Bob/pc7", "Bob", "pc7"}, Case{"Bob/127.0.0.3/127.0.0.1", "Bob", "127.0.0.1"},
+                          Case{"/10.0.0.5", "", "10.0.0.5"}, Case{"pc7", "", "pc7"}, Case{"Bob/", "Bob", ""}}) {
+        const quorvel::SenderParts parts = quorvel::splitSenderKey(c.sender);
+        EXPECT_EQ(parts.user, c.user) << c.sender;
+        EXPECT_EQ(parts.host, c.host) << c.sender;
+    }
+}
+
+}  // namespace

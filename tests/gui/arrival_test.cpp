@@ -2,6 +2,7 @@
 // user sees (display, caption, compose box, destination), what is sounded, the full list,
 // the pop-up, and one record travelling from a socket through the listener to the display.
 #include <QCheckBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -17,56 +18,13 @@
 #include "core/platform/Socket.h"
 #include "gui/desktop/TrayIcon.h"
 #include "core/settings/ProfileValues.h"
-#include "support/ViewFixture.h"
+#include "support/ArrivalFixture.h"
 #include "gui/desktop/Resources.h"
 #include "gui/widgets/CommandPictures.h"
 
-using quorvel::test::ViewFixture;
+using namespace quorvel::test;
 
 namespace {
-
-const QString kDate = QStringLiteral("Tuesday, 14 November 2023");
-const QString kTime = QStringLiteral("22:13:20");
-const QString kSorry = QStringLiteral("Sorry, can't accept more than 100 messages.\n Try send your message later.");
-
-class FixedFormatter final : public quorvel::DateTimeFormatter {
-public:
-    std::string longDate(std::time_t) const override { return kDate.toStdString(); }
-    std::string timeWithSeconds(std::time_t) const override { return kTime.toStdString(); }
-};
-
-// A record as another copy of the program sends it.
-quorvel::IncomingMessage record(const std::string& body, const std::string& senderName = "pc1",
-                                const std::string& peer = "127.0.0.2") {
-    return {quorvel::wire::encode("Alice", body, senderName, "alice@example.org"), peer, {}};
-}
-
-// The display line the view puts above every message: the boxes show plain line breaks.
-QString shownText(const QString& body) { return kDate + QStringLiteral(", ") + kTime + QLatin1Char('\n') + body; }
-
-// The view with the fixed date and time line.
-struct ArrivalFixture : ViewFixture {
-    FixedFormatter formatter;
-
-    CZx20View& makeArrivalView() {
-        view = std::make_unique<CZx20View>(*profile, ui, nullptr, clock, formatter);
-        view->resize(305, 400);
-        view->show();
-        if (!QTest::qWaitForWindowExposed(view.get()))
-            qWarning("view not exposed");
-        view->activateWindow();
-        if (!QTest::qWaitForWindowActive(view.get()))
-            qWarning("view not active");
-        return *view;
-    }
-    QPlainTextEdit* display() const { return control<QPlainTextEdit>("displayEdit"); }
-    QPlainTextEdit* compose() const { return control<QPlainTextEdit>("composeEdit"); }
-    QComboBox* destination() const { return control<QComboBox>("destinationCombo"); }
-    void receive(int count) {
-        for (int i = 1; i <= count; ++i)
-            view->receiveMessage(record("Message " + std::to_string(i)), true);
-    }
-};
 
 bool wholeTextSelected(const QPlainTextEdit* edit) {
     const QTextCursor cursor = edit->textCursor();
@@ -85,6 +43,7 @@ private slots:
     void textAndSenderKey();
     void nonStandardRecordChangesNothing_data();
     void nonStandardRecordChangesNothing();
+    void outfilteredLogFailureToldOnce();
     void dontAutoLastKeepsTheDisplay();
     void firstMessageShownDespiteDontAutoLast();
     void composeBoxKeepsTheUsersText();
@@ -199,6 +158,37 @@ void ArrivalTest::nonStandardRecordChangesNothing() {
     QCOMPARE(view.window()->windowTitle(), title);
     QCOMPARE(counts.size(), 0);
     QVERIFY(f.sounds.isEmpty());
+    // The outfiltered log, on by default, keeps the whole record.
+    QFile log(ViewFixture::dataFile(QStringLiteral("outfiltered.txt")));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray logged = log.readAll();
+    QVERIFY(logged.startsWith("Non Standard Message.\r\n*******************************************\r\n"));
+    QVERIFY(logged.contains(raw));
+}
+
+// The log is written only with "SaveDead" on; one that cannot be written is reported once,
+// and the arrivals behind it are handled all the same.
+void ArrivalTest::outfilteredLogFailureToldOnce() {
+    ArrivalFixture f;
+    quorvel::settings::SaveDead.write(*f.profile, 0);
+    f.profile->writeString("Settings", "DeadFileName", "/nonexistent/folder/log.txt");
+    CZx20View& view = f.makeArrivalView();
+    view.receiveMessage(record("Held"), true);
+    view.receiveMessage(record("Held"), true);  // a duplicate
+    QCoreApplication::processEvents();          // a box would be shown by now
+    QVERIFY(quorvel::AppMessageBox::shown().isEmpty());
+
+    quorvel::settings::SaveDead.write(*f.profile, 1);
+    view.ReloadSettings();
+    view.receiveMessage(record("Held"), true);
+    view.receiveMessage(record("Held"), true);
+    QTRY_COMPARE(quorvel::AppMessageBox::shown().size(), 1);
+    QCOMPARE(quorvel::AppMessageBox::shown().first().text,
+             QStringLiteral("Unable writing outfiltered message to file: /nonexistent/folder/log.txt"));
+    view.receiveMessage(record("Next"), true);
+    QCOMPARE(view.messageCount(), 2);
+    QCoreApplication::processEvents();  // a box would be shown by now
+    QCOMPARE(quorvel::AppMessageBox::shown().size(), 1);
 }
 
 void ArrivalTest::dontAutoLastKeepsTheDisplay() {

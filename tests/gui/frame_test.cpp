@@ -478,9 +478,23 @@ void FrameTest::commandStatesFollowChangesAtOnce() {
     QAction* friends = env.frame->addSenderMenu()->actions().last();
     QCOMPARE(friends->text(), QStringLiteral("Friends"));
     QVERIFY(!friends->isEnabled());
+    QVERIFY(!env.frame->addSenderMenu()->menuAction()->isEnabled());
     env.ui.incomingMessage({wire::encode("Alice", "Hello", "pc1", ""), "127.0.0.2", {}}, true);
     env.ui.deliverPendingMessages();
     QVERIFY(friends->isEnabled());
+    QVERIFY(env.frame->addSenderMenu()->menuAction()->isEnabled());
+    QVERIFY(on(Delete) && on(DiscardAll) && on(AddToOutsideAnyGroup) && on(AddToJunkSenders));
+    QVERIFY(!on(Previous) && !on(Next));
+
+    // A second message (shown with the next presentation of arrivals): the shown one can go
+    // back, and on again.
+    env.ui.incomingMessage({wire::encode("Alice", "Hello again", "pc1", ""), "127.0.0.2", {}}, true);
+    env.ui.deliverPendingMessages();
+    QTRY_VERIFY(on(Previous));
+    env.frame->commandAction(Previous)->trigger();
+    QVERIFY(!on(Previous) && on(Next));
+    env.frame->commandAction(Next)->trigger();
+    QVERIFY(on(Previous) && !on(Next));
 
     // A web site set in Preferences can be visited as soon as the sheet closes.
     QVERIFY(!on(VisitWebSite));

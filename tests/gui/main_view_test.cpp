@@ -87,11 +87,8 @@ void MainViewTest::controlsHaveNamesTipsAndTabOrder() {
     QCOMPARE(send->toolTip(), QStringLiteral("Press this button to send message (Alt+Enter)"));
     QCOMPARE(destination->toolTip(), QStringLiteral("Select or enter message destination(s)"));
     QCOMPARE(autoAnswer->text(), QStringLiteral("&AutoAnswer"));
-    // Nothing answers automatically yet: the box cannot be ticked, and its tip says so.
-    QVERIFY(!autoAnswer->isEnabled());
-    QCOMPARE(autoAnswer->toolTip(), QStringLiteral("Toggle AutoAnswer mode (not available yet)"));
-    QTest::mouseClick(autoAnswer, Qt::LeftButton);
-    QVERIFY(!autoAnswer->isChecked());
+    QVERIFY(autoAnswer->isEnabled());
+    QCOMPARE(autoAnswer->toolTip(), QStringLiteral("Toggle AutoAnswer mode"));
     QVERIFY(display->isReadOnly());
     QVERIFY(!(display->focusPolicy() & Qt::TabFocus));
     QVERIFY(destination->isEditable());

@@ -25,8 +25,9 @@ namespace quorvel::test {
 class FakeClock final : public quorvel::Clock {
 public:
     std::int64_t tickMs() const override { return tick.load(); }
-    std::time_t now() const override { return 1700000000; }
+    std::time_t now() const override { return wall.load(); }
     std::atomic<std::int64_t> tick{500000};
+    std::atomic<std::time_t> wall{1700000000};
 };
 
 // A fresh store, a fresh data folder and a view on them; the view is built by makeView()

@@ -1,0 +1,52 @@
+// The main view's store files: with "StoreAndLoad" on, every accepted message is also
+// written to a file of its own, and the files are read back into the list at start-up.
+#include <QPlainTextEdit>
+
+#include "core/messages/LongLines.h"
+#include "core/messages/QuoteMessage.h"
+#include "core/messages/StoreFiles.h"
+#include "core/platform/Paths.h"
+#include "core/settings/ProfileValues.h"
+#include "gui/view/BoxText.h"
+#include "gui/view/DestinationCombo.h"
+#include "gui/view/MainView.h"
+
+// The file is named by the arrival's time of day and the sender's name; a message whose
+// file cannot be written stays in the list without one.
+void CZx20View::writeStoreFile(int slot, const std::string& senderName) {
+    quorvel::MessageStore store(quorvel::messagesFolderPath());
+    const std::string path =
+        store.write(quorvel::localTimeOfDay(m_incoming.lastArrivalMs()), senderName, m_messages.at(slot));
+    m_messages.setFilePath(slot, path);
+}
+
+// Loaded oldest first; the newest is shown, or the oldest with "DontAutoLast". Files beyond
+// what the list holds stay on disk, unread, and the user is told.
+void CZx20View::LoadStoredMessages() {
+    quorvel::MessageStore store(quorvel::messagesFolderPath());
+    store.removeLeftovers();
+    if (!m_bStoreAndLoad) {
+        return;
+    }
+    quorvel::MessageStore::Loaded loaded = store.load(std::size_t(quorvel::MessageList::kSlots - m_messages.count()));
+    for (quorvel::StoredMessage& message : loaded.messages) {
+        m_messages.take(std::move(message));
+    }
+    if (loaded.leftOnDisk > 0) {
+        emit statusMessage(
+            QStringLiteral("%1 more stored messages were left in the messages folder: the list holds %2.")
+                .arg(loaded.leftOnDisk)
+                .arg(quorvel::MessageList::kSlots));
+    }
+    const int count = m_messages.count();
+    if (count == 0) {
+        return;
+    }
+    const int current = quorvel::settings::DontAutoLast.read(m_profile) != 0 ? 1 : count;
+    const quorvel::StoredMessage& shown = m_messages.at(current);
+    m_destinationCombo->setEditText(quorvel::toText(shown.sender));
+    setComposeText(quorvel::toBoxText(quorvel::QuoteMessage(quorvel::breakLongLines(shown.text))));
+    m_compose.filled();
+    showMessage(current);
+    UpdateCountDisplay();
+}

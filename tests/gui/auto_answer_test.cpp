@@ -1,0 +1,171 @@
+// Auto-answer mode through the AutoAnswer box: the answer text kept in "AutoFile.qrk", the
+// replies a fake peer on 127.0.0.1 receives, and the full list's notice to remote senders.
+#include <QFile>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "core/platform/WorkerThread.h"
+#include "core/settings/ProfileValues.h"
+#include "gui/desktop/Resources.h"
+#include "gui/widgets/CQCoolButton.h"
+#include "support/ArrivalFixture.h"
+#include "support/LoopbackReceiver.h"
+
+using namespace quorvel::test;
+
+namespace {
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+// The view as Ann, whose replies go to the fake peer's port.
+struct AnsweringFixture : ArrivalFixture {
+    LoopbackReceiver peer;
+    QStringList statuses;
+
+    AnsweringFixture() {
+        quorvel::settings::FullName.write(*profile, "Ann");
+        quorvel::settings::SystemName.write(*profile, "ann-pc");
+        quorvel::settings::TcpPort.write(*profile, peer.port());
+        makeArrivalView();
+        QObject::connect(view.get(), &CZx20View::statusMessage, [this](const QString& text) { statuses.append(text); });
+    }
+    // Waits until every reply has been delivered or has given up.
+    std::vector<std::string> repliesWhenDone() {
+        quorvel::WorkerThread::waitForAll(20000);
+        return peer.records();
+    }
+};
+
+std::string bodyOf(const std::string& record) { return quorvel::wire::decode(record).body; }
+
+}  // namespace
+
+class AutoAnswerTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { quorvel::initResources(); }
+
+    void firstSwitchOnKeepsTheBoxAndSwitchOffSavesIt();
+    void switchOnAppendsTheAnswerToADraft();
+    void switchOffQuotesTheMessageOnDisplay();
+    void answersRemoteAcceptedMessagesOnly();
+    void fullListEndsTheModeAndRepliesOnceAMinute();
+};
+
+void AutoAnswerTest::firstSwitchOnKeepsTheBoxAndSwitchOffSavesIt() {
+    AnsweringFixture f;
+    const QString answerFile = ViewFixture::dataFile(QStringLiteral("AutoFile.qrk"));
+    QVERIFY(!QFile::exists(answerFile));
+    f.compose()->setFocus();
+    QTest::keyClicks(f.compose(), QStringLiteral("Back at 3"));
+
+    f.autoAnswerBox()->click();
+    QVERIFY(f.view->autoAnswer());
+    QVERIFY(f.autoAnswerBox()->isChecked());
+    QVERIFY(!f.control<CQCoolButton>("sendButton")->isEnabled());
+    QCOMPARE(f.compose()->toPlainText(), QStringLiteral("Back at 3"));
+    QCOMPARE(f.statuses.last(), QStringLiteral("AutoAnswer mode."));
+
+    f.compose()->appendPlainText(QStringLiteral("Ann"));
+    f.autoAnswerBox()->click();
+    QVERIFY(!f.view->autoAnswer());
+    QVERIFY(f.control<CQCoolButton>("sendButton")->isEnabled());
+    QCOMPARE(readFile(answerFile), QByteArray("Back at 3\r\nAnn"));
+    // No message held: the answer stays in the box.
+    QCOMPARE(f.compose()->toPlainText(), QStringLiteral("Back at 3\nAnn"));
+    QCOMPARE(f.statuses.last(), QStringLiteral("Ready."));
+}
+
+void AutoAnswerTest::switchOnAppendsTheAnswerToADraft() {
+    AnsweringFixture f;
+    writeFile(ViewFixture::dataFile(QStringLiteral("AutoFile.qrk")), "Away\r\nuntil 3");
+    f.compose()->setFocus();
+    QTest::keyClicks(f.compose(), QStringLiteral("Dear Bob"));
+
+    f.autoAnswerBox()->click();
+
+    // The file's lines come back each ended by a line break; only they are selected.
+    QCOMPARE(f.compose()->toPlainText(), QStringLiteral("Dear Bob\nAway\nuntil 3\n"));
+    const QTextCursor cursor = f.compose()->textCursor();
+    QCOMPARE(cursor.selectedText(), QStringLiteral("Away\u2029until 3\u2029"));
+}
+
+void AutoAnswerTest::switchOffQuotesTheMessageOnDisplay() {
+    AnsweringFixture f;
+    f.view->receiveMessage(record("Hello", "BOB", "127.0.0.1"), false);
+    f.autoAnswerBox()->click();
+    f.compose()->setPlainText(QStringLiteral("Back at 3"));
+    f.destination()->setEditText(QString());
+
+    f.autoAnswerBox()->click();
+
+    QCOMPARE(f.compose()->toPlainText(), QStringLiteral(">Hello\n>\n"));
+    QCOMPARE(f.destination()->currentText(), QStringLiteral("BOB/127.0.0.1"));
+}
+
+// Every accepted message from another machine is answered, with the box's text of that
+// moment; one from this machine and a rejected one are not.
+void AutoAnswerTest::answersRemoteAcceptedMessagesOnly() {
+    AnsweringFixture f;
+    f.compose()->setPlainText(QStringLiteral("Back at 3"));
+    f.autoAnswerBox()->click();
+    QSignalSpy popUps(f.view.get(), &CZx20View::popUpRequested);
+
+    f.view->receiveMessage(record("From here", "me", "127.0.0.1"), false);  // this machine
+    f.view->receiveMessage(record("Hello", "BOB", "127.0.0.1"), true);      // answered
+    f.view->receiveMessage(record("Hello", "BOB", "127.0.0.1"), true);      // duplicate: rejected
+    f.view->receiveMessage({"not a record/$7", "127.0.0.1", {}}, true);     // non-standard: rejected
+
+    const std::vector<std::string> replies = f.repliesWhenDone();
+    QCOMPARE(replies.size(), std::size_t(1));
+    QCOMPARE(bodyOf(replies[0]), std::string("Autoanswer from Ann.\r\n\r\nBack at 3"));
+    QCOMPARE(quorvel::wire::decode(replies[0]).senderName, std::string("ann-pc"));
+    QCOMPARE(f.view->messageCount(), 2);
+    QCOMPARE(f.destination()->currentText(), QStringLiteral("BOB/127.0.0.1"));
+    // The answer stays in the box, and the window does not pop up.
+    QCOMPARE(f.compose()->toPlainText(), QStringLiteral("Back at 3"));
+    QCOMPARE(popUps.size(), 0);
+}
+
+void AutoAnswerTest::fullListEndsTheModeAndRepliesOnceAMinute() {
+    AnsweringFixture f;
+    for (int i = 1; i <= 100; ++i)
+        f.view->receiveMessage(record("Message " + std::to_string(i)), false);
+    f.autoAnswerBox()->click();
+    f.sounds.clear();
+
+    f.view->receiveMessage(record("One too many", "BOB", "127.0.0.1"), true);
+
+    QVERIFY(!f.view->autoAnswer());
+    QVERIFY(!f.autoAnswerBox()->isChecked());
+    QCOMPARE(f.view->messageCount(), 100);
+    QCOMPARE(f.compose()->toPlainText(), kSorry);
+    QCOMPARE(f.destination()->currentText(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(f.sounds.size(), 1);
+
+    // A second message in the same minute gets no second reply, nor one from this machine.
+    f.view->receiveMessage(record("Still there?", "BOB", "127.0.0.1"), true);
+    f.view->receiveMessage(record("Local", "me", "127.0.0.1"), false);
+    std::vector<std::string> replies = f.repliesWhenDone();
+    QCOMPARE(replies.size(), std::size_t(1));
+    QCOMPARE(bodyOf(replies[0]), std::string("Autoanswer from Ann.\r\n\r\nSorry, can't accept more than 100 "
+                                             "messages.\r\n Try send your message later."));
+
+    f.clock.tick += 60000;
+    f.view->receiveMessage(record("A minute later", "BOB", "127.0.0.1"), true);
+    replies = f.repliesWhenDone();
+    QCOMPARE(replies.size(), std::size_t(2));
+    QCOMPARE(f.sounds.size(), 4);
+}
+
+QTEST_MAIN(AutoAnswerTest)
+#include "auto_answer_test.moc"

@@ -1,0 +1,168 @@
+// Messages kept across a restart: with "StoreAndLoad" on, every accepted message gets a file
+// in the messages folder, a new view loads them back in the same order, and deleting a
+// message deletes its file.
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "core/settings/ProfileValues.h"
+#include "gui/desktop/Resources.h"
+#include "gui/widgets/CommandIds.h"
+#include "support/ArrivalFixture.h"
+
+using namespace quorvel::test;
+using quorvel::AppMessageBox;
+
+namespace {
+
+QString messagesFolder() { return ViewFixture::dataFile(QStringLiteral("messages/")); }
+
+QStringList storeFiles() {
+    return QDir(messagesFolder()).entryList({QStringLiteral("*.qrk")}, QDir::Files, QDir::Name);
+}
+
+struct StoringFixture : ArrivalFixture {
+    explicit StoringFixture(int storeAndLoad = 1) {
+        quorvel::settings::StoreAndLoad.write(*profile, storeAndLoad);
+        QDir().mkpath(messagesFolder());
+    }
+    // Messages one second apart, as they would come.
+    void receiveSpaced(const QStringList& bodies) {
+        for (const QString& body : bodies) {
+            clock.wall += 1;
+            view->receiveMessage(record(body.toStdString(), "BOB", "127.0.0.9"), true);
+        }
+    }
+    // The program ends and starts again on the same data folder.
+    CZx20View& restart() {
+        view.reset();
+        return makeArrivalView();
+    }
+};
+
+}  // namespace
+
+class StoredMessagesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { quorvel::initResources(); }
+
+    void messagesComeBackInTheirOrder();
+    void dontAutoLastShowsTheOldestAfterStartUp();
+    void storingOffLeavesTheFilesAlone();
+    void deletingAMessageDeletesItsFile();
+    void moreFilesThanTheListHoldsStayOnDisk();
+    void unwritableFolderKeepsTheMessage();
+};
+
+void StoredMessagesTest::messagesComeBackInTheirOrder() {
+    StoringFixture f;
+    f.makeArrivalView();
+    f.receiveSpaced({QStringLiteral("First"), QStringLiteral("Second\r\nline two"), QStringLiteral("Third")});
+    QCOMPARE(storeFiles().size(), 3);
+    const quorvel::StoredMessage second = f.view->storedMessage(2);
+    QVERIFY(QFile::exists(QString::fromStdString(second.filePath)));
+
+    CZx20View& view = f.restart();
+
+    QCOMPARE(view.messageCount(), 3);
+    QCOMPARE(view.currentMessage(), 3);
+    QCOMPARE(view.window()->windowTitle(), QStringLiteral("QuorvelMessenger [ 3 messages ]"));
+    QCOMPARE(view.storedMessage(2).text, second.text);
+    QCOMPARE(view.storedMessage(2).sender, second.sender);
+    QCOMPARE(view.storedMessage(2).filePath, second.filePath);
+    QCOMPARE(f.display()->toPlainText(), shownText(QStringLiteral("Third")));
+    QCOMPARE(f.destination()->currentText(), QStringLiteral("BOB/127.0.0.9"));
+    QCOMPARE(f.compose()->toPlainText(), QStringLiteral(">Third\n>\n"));
+    QCOMPARE(QString::fromStdString(view.storedMessage(1).text),
+             shownText(QStringLiteral("First")).replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
+}
+
+void StoredMessagesTest::dontAutoLastShowsTheOldestAfterStartUp() {
+    StoringFixture f;
+    f.makeArrivalView();
+    f.receiveSpaced({QStringLiteral("First"), QStringLiteral("Second")});
+    quorvel::settings::DontAutoLast.write(*f.profile, 1);
+
+    CZx20View& view = f.restart();
+
+    QCOMPARE(view.messageCount(), 2);
+    QCOMPARE(view.currentMessage(), 1);
+    QCOMPARE(f.display()->toPlainText(), shownText(QStringLiteral("First")));
+}
+
+void StoredMessagesTest::storingOffLeavesTheFilesAlone() {
+    StoringFixture f;
+    f.makeArrivalView();
+    f.receiveSpaced({QStringLiteral("First"), QStringLiteral("Second"), QStringLiteral("Third")});
+    quorvel::settings::StoreAndLoad.write(*f.profile, 0);
+
+    CZx20View& view = f.restart();
+
+    QCOMPARE(view.messageCount(), 0);
+    QCOMPARE(view.window()->windowTitle(), QStringLiteral("QuorvelMessenger v2.0"));
+    QCOMPARE(storeFiles().size(), 3);
+    // A message taken while storing is off gets no file.
+    f.receiveSpaced({QStringLiteral("Fourth")});
+    QCOMPARE(storeFiles().size(), 3);
+    QVERIFY(view.storedMessage(1).filePath.empty());
+}
+
+void StoredMessagesTest::deletingAMessageDeletesItsFile() {
+    StoringFixture f;
+    f.makeArrivalView();
+    f.receiveSpaced({QStringLiteral("First"), QStringLiteral("Second"), QStringLiteral("Third")});
+    f.clock.wall += 1;
+    const QString second = QString::fromStdString(f.view->storedMessage(2).filePath);
+    f.view->runMessageCommand(quorvel::command::Previous);
+
+    f.view->runMessageCommand(quorvel::command::Delete);
+
+    QVERIFY(!QFile::exists(second));
+    QCOMPARE(storeFiles().size(), 2);
+    AppMessageBox::setNextAnswer(AppMessageBox::Answer::Yes);
+    f.view->runMessageCommand(quorvel::command::DiscardAll);
+    QCOMPARE(storeFiles().size(), 0);
+}
+
+// The list holds 105 messages; the files beyond stay on disk and the user is told once.
+void StoredMessagesTest::moreFilesThanTheListHoldsStayOnDisk() {
+    StoringFixture f;
+    for (int i = 0; i < 107; ++i) {
+        const QString name = messagesFolder() + QStringLiteral("%1 0 0  0pc.qrk").arg(i, 3, 10, QLatin1Char('0'));
+        QFile file(name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("pc/127.0.0.9\r\ndate\r\nMessage %1").arg(i).toLatin1());
+    }
+    QStringList statuses;
+    f.view = std::make_unique<CZx20View>(*f.profile, f.ui, nullptr, f.clock, f.formatter);
+    QObject::connect(f.view.get(), &CZx20View::statusMessage, [&](const QString& text) { statuses.append(text); });
+    f.view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+
+    QCOMPARE(f.view->messageCount(), 105);
+    QCOMPARE(f.view->window()->windowTitle(), QStringLiteral("QuorvelMessenger [ 105 messages ]"));
+    QCOMPARE(storeFiles().size(), 107);
+    QCOMPARE(statuses.size(), 1);
+    QVERIFY2(statuses.first().startsWith(QStringLiteral("2 more stored messages")), qPrintable(statuses.first()));
+}
+
+// A messages folder that cannot be written to (here: a plain file stands in its place, which
+// stops the superuser too): the message is shown and held all the same.
+void StoredMessagesTest::unwritableFolderKeepsTheMessage() {
+    StoringFixture f;
+    QVERIFY(QDir(messagesFolder()).removeRecursively());
+    QFile blocker(messagesFolder().chopped(1));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    f.makeArrivalView();
+    f.receiveSpaced({QStringLiteral("Hello")});
+    QCOMPARE(f.view->messageCount(), 1);
+    QVERIFY(f.view->storedMessage(1).filePath.empty());
+    QCOMPARE(f.display()->toPlainText(), shownText(QStringLiteral("Hello")));
+    QVERIFY(AppMessageBox::shown().isEmpty());
+}
+
+QTEST_MAIN(StoredMessagesTest)
+#include "stored_messages_test.moc"
