@@ -31,8 +31,9 @@ inline constexpr IntSetting EnableSound{"Settings", "EnableSound", kOn, kOff, kO
 inline constexpr StringSetting SoundFile{"Settings", "SoundFile", "receive.wav"};
 inline constexpr IntSetting SaveDead{"Settings", "SaveDead", kOn, kOff, kOn};
 // The log of rejected messages; its fallback lies in the data folder, so it has no fixed one.
+inline constexpr const char* kDeadFileName = "DeadFileName";
 inline std::string readDeadFileName(const Profile& profile) {
-    return profile.readString("Settings", "DeadFileName", dataFolderPath() + "outfiltered.txt");
+    return profile.readString("Settings", kDeadFileName, dataFolderPath() + "outfiltered.txt");
 }
 inline constexpr StringSetting Url{"Settings", "Url", ""};
 }  // namespace settings

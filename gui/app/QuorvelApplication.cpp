@@ -17,6 +17,7 @@
 #include "core/net/ReceiveThread.h"
 #include "core/platform/WorkerThread.h"
 #include "gui/view/MainView.h"
+#include "gui/preferences/CMyPropertySheet.h"
 #include "gui/desktop/Resources.h"
 #include "gui/widgets/CommandPictures.h"
 #include "gui/widgets/IconMenuStyle.h"
@@ -60,6 +61,13 @@ void installDefaultSound(const QString& dataFolder) {
 void followSystemSleep(const SleepWatcher& watcher, CMainFrame& frame) {
     QObject::connect(&watcher, &SleepWatcher::suspending, &frame, &CMainFrame::OnSuspend);
     QObject::connect(&watcher, &SleepWatcher::resumed, &frame, &CMainFrame::OnResume);
+}
+
+void offerPreferences(CMainFrame& frame, Profile& profile) {
+    frame.setPreferencesSheet([&profile](CMainFrame& owner) {
+        CMyPropertySheet sheet(profile, &owner);
+        AppMessageBox::execDialog(sheet);
+    });
 }
 
 void offerAddressBook(CMainFrame& frame, Profile& profile) {
@@ -148,6 +156,7 @@ bool QuorvelApplication::initInstance() {
     m_ui = std::make_unique<QtUiPort>();
     m_frame = std::make_unique<CMainFrame>(*m_profile, *m_ui);
     m_frame->setView(new MainViewAdapter(new CZx20View(*m_profile, *m_ui)));
+    offerPreferences(*m_frame, *m_profile);
     offerAddressBook(*m_frame, *m_profile);
     connect(m_frame.get(), &CMainFrame::closedForGood, this, &QApplication::quit, Qt::QueuedConnection);
     connect(m_channel, &SingleCopyChannel::restoreRequested, m_frame.get(), &CMainFrame::OnRestore);

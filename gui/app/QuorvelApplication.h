@@ -20,6 +20,8 @@ class SleepWatcher;
 
 // A system suspend stops the frame's listener and timers; resume starts them again.
 void followSystemSleep(const SleepWatcher& watcher, CMainFrame& frame);
+// "&Preferences..." opens the Preferences sheet on the profile.
+void offerPreferences(CMainFrame& frame, Profile& profile);
 // "Address &Book..." opens the Address Book on the profile's address book.
 void offerAddressBook(CMainFrame& frame, Profile& profile);
 

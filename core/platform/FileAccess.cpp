@@ -1,0 +1,38 @@
+#include "core/platform/FileAccess.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace quorvel {
+namespace {
+
+// Opens without waiting (a pipe named by mistake must not hang the window) and takes
+// regular files only.
+bool openAndClose(const std::string& path, int flags, std::string* error) {
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (error)
+            *error = std::strerror(errno);
+        return false;
+    }
+    struct stat info {};
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    ::close(fd);
+    if (!regular && error)
+        *error = std::strerror(EISDIR);
+    return regular;
+}
+
+}  // namespace
+
+bool canReadFile(const std::string& path, std::string* error) { return openAndClose(path, O_RDONLY, error); }
+
+bool createWithoutTruncating(const std::string& path, std::string* error) {
+    return openAndClose(path, O_WRONLY | O_APPEND | O_CREAT, error);
+}
+
+}  // namespace quorvel

@@ -1,0 +1,88 @@
+#include "gui/preferences/PreferencesPage.h"
+
+#include "core/platform/ProfileStore.h"
+#include "gui/desktop/AppMessageBox.h"
+#include "gui/desktop/TextConversion.h"
+#include "gui/view/MainView.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+
+namespace quorvel {
+namespace {
+
+constexpr const char* kTitleProperty = "preferencesTitle";
+
+}  // namespace
+
+SettingsWriter& SettingsWriter::put(const IntSetting& setting, int value) {
+    return m_bOk ? took(setting.write(m_profile, value), setting.name) : *this;
+}
+
+SettingsWriter& SettingsWriter::put(const StringSetting& setting, const std::string& value) {
+    return m_bOk ? took(setting.write(m_profile, value), setting.name) : *this;
+}
+
+SettingsWriter& SettingsWriter::putString(const char* section, const char* name, const std::string& value) {
+    return m_bOk ? took(m_profile.writeString(section, name, value), name) : *this;
+}
+
+SettingsWriter& SettingsWriter::took(bool written, const char* name) {
+    m_bOk = written;
+    if (!written && m_error)
+        *m_error = QStringLiteral("The settings store did not take \"%1\":\r\n%2")
+                       .arg(QLatin1String(name), toText(m_profile.store().path()));
+    return *this;
+}
+
+PreferencesPage::PreferencesPage(const QString& title, QWidget* parent) : QWidget(parent), m_title(title) {}
+
+void PreferencesPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    m_bShown = true;
+}
+
+void PreferencesPage::refuse(QWidget* field, const QString& text) {
+    emit activationWanted();
+    AppMessageBox::show(this, text, {}, AppMessageBox::Icon::Warning);
+    field->setFocus(Qt::OtherFocusReason);
+    if (auto* edit = qobject_cast<QLineEdit*>(field))
+        edit->selectAll();
+    else if (auto* lines = qobject_cast<QPlainTextEdit*>(field))
+        lines->selectAll();
+}
+
+QLabel* PreferencesPage::titleLabel(const QString& text, const char* objectName) {
+    auto* label = new QLabel(text, this);
+    label->setObjectName(QLatin1String(objectName));
+    label->setProperty(kTitleProperty, true);
+    return label;
+}
+
+// The document's raw text: plain text would turn non-breaking spaces into blanks.
+QString PreferencesPage::typedText(const QPlainTextEdit& edit) {
+    QString text = edit.document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    return text;
+}
+
+QCheckBox* PreferencesPage::checkBox(const char* objectName, const char* text) {
+    auto* box = new QCheckBox(QLatin1String(text), this);
+    box->setObjectName(QLatin1String(objectName));
+    return box;
+}
+
+// The fonts are the ones the main view made for the whole program; before a view has been
+// shown they are the desktop's own.
+void PreferencesPage::useProgramFonts() {
+    QFont bold = CZx20View::boldFont();
+    bold.setBold(true);
+    for (QWidget* control : findChildren<QWidget*>())
+        control->setFont(control->property(kTitleProperty).toBool() ? bold : CZx20View::regularFont());
+}
+
+}  // namespace quorvel

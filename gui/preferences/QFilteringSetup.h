@@ -1,0 +1,38 @@
+#pragma once
+// "Filtering": which arrivals are turned away (repeats, senders missing from the address
+// book, messages with words from the word list) and whether they are logged, and where.
+// The word list is edited here as it stands in its file, "KillFile.qrk" in the data folder.
+#include "gui/preferences/PreferencesPage.h"
+
+class CQCoolButton;
+class QCheckBox;
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace quorvel {
+
+class QFilteringSetup : public PreferencesPage {
+    Q_OBJECT
+public:
+    explicit QFilteringSetup(Profile& profile, QWidget* parent = nullptr);
+
+    // The settings, then the word list file, exactly as the list field holds it with its
+    // lines ended by CR LF and nothing added at its end.
+    bool write(Profile& profile, QString* error) override;
+
+    // Picks the log file; it exists afterwards with what it held, or is not taken.
+    void OnBrowse();
+
+private:
+    void createControls();
+    void layOut();
+
+    QCheckBox* m_dontDuplicate = nullptr;
+    QCheckBox* m_onlyKnowUsers = nullptr;
+    QPlainTextEdit* m_wordList = nullptr;
+    QCheckBox* m_saveDead = nullptr;
+    QLineEdit* m_deadFileName = nullptr;
+    CQCoolButton* m_browseButton = nullptr;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,114 @@
+#include "gui/preferences/QInterfaceSetup.h"
+
+#include "core/platform/FileAccess.h"
+#include "core/platform/Paths.h"
+#include "core/settings/ProfileValues.h"
+#include "gui/desktop/AppMessageBox.h"
+#include "gui/desktop/TextConversion.h"
+#include "gui/preferences/FileChoice.h"
+#include "gui/widgets/CQCoolButton.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace quorvel {
+
+QInterfaceSetup::QInterfaceSetup(Profile& profile, QWidget* parent)
+    : PreferencesPage(QStringLiteral("Interface"), parent) {
+    setObjectName(QStringLiteral("interfacePage"));
+    createControls();
+    m_closeAsk->button(settings::CloseAsk.read(profile))->setChecked(true);
+    m_displaySendOk->setChecked(settings::DisplaySendOK.read(profile) != 0);
+    m_minOnDelLast->setChecked(settings::MinOnDelLast.read(profile) != 0);
+    m_dontAutoLast->setChecked(settings::DontAutoLast.read(profile) != 0);
+    m_storeAndLoad->setChecked(settings::StoreAndLoad.read(profile) != 0);
+    m_enableSound->setChecked(settings::EnableSound.read(profile) != 0);
+    m_soundFile->setText(toText(settings::SoundFile.read(profile)));
+    m_soundFile->setCursorPosition(0);
+    layOut();
+}
+
+void QInterfaceSetup::createControls() {
+    m_closeAsk = new QButtonGroup(this);
+    const struct {
+        const char* name;
+        const char* text;
+    } closeChoices[] = {{"closeAskRadio", "&Ask confirmation for close program"},
+                        {"closeMinimizeRadio", "&Minimize window"},
+                        {"closeWithoutPromptRadio", "&Close program without prompting"}};
+    int id = 0;
+    for (const auto& choice : closeChoices) {
+        auto* radio = new QRadioButton(QLatin1String(choice.text), this);
+        radio->setObjectName(QLatin1String(choice.name));
+        m_closeAsk->addButton(radio, id++);
+    }
+    m_displaySendOk = checkBox("displaySendOkCheck", "&Don't display 'OK' if sent successfully ");
+    m_minOnDelLast = checkBox("minOnDelLastCheck", "Mi&nimize program when last message deleted");
+    m_dontAutoLast = checkBox("dontAutoLastCheck", "Don't &go automatically to last received message");
+    m_storeAndLoad = checkBox("storeAndLoadCheck", "Use files to automatically saving and restoring messages ");
+    m_enableSound = checkBox("enableSoundCheck", "&Play this sound when new message arrives:");
+    m_soundFile = new QLineEdit(this);
+    m_soundFile->setObjectName(QStringLiteral("soundFileEdit"));
+    m_browseButton = new CQCoolButton(this);
+    m_browseButton->setObjectName(QStringLiteral("soundBrowseButton"));
+    m_browseButton->setText(QStringLiteral("&Browse..."));
+    m_browseButton->setPicture(QIcon(QStringLiteral(":/buttons/browse.svg")));
+    m_browseButton->setAutoDefault(false);
+    connect(m_browseButton, &QPushButton::clicked, this, &QInterfaceSetup::OnBrowse);
+}
+
+void QInterfaceSetup::layOut() {
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(titleLabel(QStringLiteral("When you press close program button:"), "closeTitle"));
+    for (QAbstractButton* radio : m_closeAsk->buttons())
+        layout->addWidget(radio);
+    layout->addSpacing(fontMetrics().height() / 2);
+    for (QCheckBox* box : {m_displaySendOk, m_minOnDelLast, m_dontAutoLast, m_storeAndLoad, m_enableSound})
+        layout->addWidget(box);
+    auto* sound = new QHBoxLayout;
+    sound->addWidget(m_soundFile, 1);
+    sound->addWidget(m_browseButton);
+    layout->addLayout(sound);
+    layout->addStretch(1);
+    useProgramFonts();
+}
+
+void QInterfaceSetup::OnBrowse() {
+    // The sound named in the field is proposed when it is there; else the program's own.
+    QString proposed = m_soundFile->text();
+    if (!QFileInfo(proposed).isFile())
+        proposed = toText(dataFolderPath()) + QStringLiteral("receive.wav");
+    const std::optional<QString> chosen =
+        chooseFile(this, {"soundFileDialog", FileChoice::Mode::Open, QStringLiteral("Sound Files (*.wav)"),
+                          QStringLiteral("wav"), proposed});
+    if (!chosen)
+        return;
+    std::string why;
+    if (!canReadFile(toBytes(*chosen), &why)) {
+        AppMessageBox::show(
+            this, QStringLiteral("Unable to open sound file: ") + *chosen + QStringLiteral("\r\n") + toText(why), {},
+            AppMessageBox::Icon::Warning);
+        return;
+    }
+    m_soundFile->setText(*chosen);
+}
+
+bool QInterfaceSetup::write(Profile& profile, QString* error) {
+    return SettingsWriter(profile, error)
+        .put(settings::CloseAsk, m_closeAsk->checkedId())
+        .put(settings::DisplaySendOK, m_displaySendOk->isChecked() ? 1 : 0)
+        .put(settings::MinOnDelLast, m_minOnDelLast->isChecked() ? 1 : 0)
+        .put(settings::DontAutoLast, m_dontAutoLast->isChecked() ? 1 : 0)
+        .put(settings::SoundFile, toBytes(m_soundFile->text()))
+        .put(settings::EnableSound, m_enableSound->isChecked() ? 1 : 0)
+        .put(settings::StoreAndLoad, m_storeAndLoad->isChecked() ? 1 : 0)
+        .ok();
+}
+
+}  // namespace quorvel

@@ -1,0 +1,37 @@
+#pragma once
+// "Interface": what closing the window means, which confirmations and automatic moves the
+// user wants, the arrival sound and whether messages are kept in files across restarts.
+#include "gui/preferences/PreferencesPage.h"
+
+class CQCoolButton;
+class QButtonGroup;
+class QCheckBox;
+class QLineEdit;
+
+namespace quorvel {
+
+class QInterfaceSetup : public PreferencesPage {
+    Q_OBJECT
+public:
+    explicit QInterfaceSetup(Profile& profile, QWidget* parent = nullptr);
+
+    bool write(Profile& profile, QString* error) override;
+
+    // Picks a sound file; a file that cannot be read is not taken.
+    void OnBrowse();
+
+private:
+    void createControls();
+    void layOut();
+
+    QButtonGroup* m_closeAsk = nullptr;  // ids: the "CloseAsk" values
+    QCheckBox* m_displaySendOk = nullptr;
+    QCheckBox* m_minOnDelLast = nullptr;
+    QCheckBox* m_dontAutoLast = nullptr;
+    QCheckBox* m_storeAndLoad = nullptr;
+    QCheckBox* m_enableSound = nullptr;
+    QLineEdit* m_soundFile = nullptr;
+    CQCoolButton* m_browseButton = nullptr;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,149 @@
+// The Preferences pages' decisions: which typed ports and delays are taken, how a refusal
+// names its field, which preset buttons are offered for what a field shows, and how texts
+// of several lines are kept.
+#include "core/settings/PreferenceRules.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+namespace quorvel::preferences {
+namespace {
+
+struct NumberCase {
+    const char* name;
+    const char* text;
+    NumberCheck check;
+    int value;  // when Valid
+};
+
+std::ostream& operator<<(std::ostream& out, const NumberCase& c) { return out << c.name << " \"" << c.text << '"'; }
+
+class PortTest : public testing::TestWithParam<NumberCase> {};
+class DelayTest : public testing::TestWithParam<NumberCase> {};
+
+void expectField(const NumberField& field, const NumberCase& c) {
+    EXPECT_EQ(field.check, c.check);
+    if (c.check == NumberCheck::Valid) {
+        EXPECT_EQ(field.value, c.value);
+    }
+}
+
+TEST_P(PortTest, TakesOnlyUnsignedNumbersFrom1025To65535) { expectField(checkPort(GetParam().text), GetParam()); }
+TEST_P(DelayTest, TakesOnlyUnsignedNumbersFrom1To600000) { expectField(checkDelay(GetParam().text), GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Cases, PortTest,
+                         testing::Values(NumberCase{"Default", "7777", NumberCheck::Valid, 7777},
+                                         NumberCase{"Lowest", "1025", NumberCheck::Valid, 1025},
+                                         NumberCase{"Highest", "65535", NumberCheck::Valid, 65535},
+                                         NumberCase{"LeadingZero", "07777", NumberCheck::Valid, 7777},
+                                         NumberCase{"Blanks", " \t8080 ", NumberCheck::Valid, 8080},
+                                         NumberCase{"SystemPort", "80", NumberCheck::OutOfRange, 0},
+                                         NumberCase{"BelowLowest", "1024", NumberCheck::OutOfRange, 0},
+                                         NumberCase{"AboveHighest", "65536", NumberCheck::OutOfRange, 0},
+                                         NumberCase{"Zero", "0", NumberCheck::OutOfRange, 0},
+                                         NumberCase{"BeyondInt", "99999999999999999999", NumberCheck::OutOfRange, 0},
+                                         NumberCase{"Empty", "", NumberCheck::NotANumber, 0},
+                                         NumberCase{"OnlyBlanks", "   ", NumberCheck::NotANumber, 0},
+                                         NumberCase{"Negative", "-7777", NumberCheck::NotANumber, 0},
+                                         NumberCase{"Plus", "+7777", NumberCheck::NotANumber, 0},
+                                         NumberCase{"InnerBlank", "77 77", NumberCheck::NotANumber, 0},
+                                         NumberCase{"Letters", "port", NumberCheck::NotANumber, 0},
+                                         NumberCase{"Hex", "0x1E61", NumberCheck::NotANumber, 0},
+                                         NumberCase{"TrailingLetter", "7777a", NumberCheck::NotANumber, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(Cases, DelayTest,
+                         testing::Values(NumberCase{"Lan", "3000", NumberCheck::Valid, 3000},
+                                         NumberCase{"LanWithZero", "03000", NumberCheck::Valid, 3000},
+                                         NumberCase{"Internet", "60000", NumberCheck::Valid, 60000},
+                                         NumberCase{"Lowest", "1", NumberCheck::Valid, 1},
+                                         NumberCase{"Highest", "600000", NumberCheck::Valid, 600000},
+                                         NumberCase{"Zero", "0", NumberCheck::OutOfRange, 0},
+                                         NumberCase{"AboveHighest", "600001", NumberCheck::OutOfRange, 0},
+                                         NumberCase{"Empty", "", NumberCheck::NotANumber, 0},
+                                         NumberCase{"Fraction", "2.5", NumberCheck::NotANumber, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(NumberRefusal, NamesTheFieldByItsLabelAndSaysWhy) {
+    EXPECT_EQ(numberRefusal("&TCP/IP Port:", NumberCheck::OutOfRange, kLowestPort, kHighestPort),
+              "TCP/IP Port:\r\nPlease enter an integer between 1025 and 65535.");
+    EXPECT_EQ(numberRefusal("&Delay, ms:", NumberCheck::NotANumber, kLowestDelay, kHighestDelay),
+              "Delay, ms:\r\nPlease enter a positive integer.");
+    // "&&" in a label is a plain "&".
+    EXPECT_EQ(numberRefusal("R&&&D:", NumberCheck::OutOfRange, 1, 2),
+              "R&D:\r\nPlease enter an integer between 1 and 2.");
+    EXPECT_EQ(signatureRefusal("Your &AutoSignature:"),
+              "Your AutoSignature:\r\nPlease enter no more than 256 characters.");
+}
+
+struct PresetCase {
+    const char* name;
+    const char* text;
+    bool lan;
+    bool internet;
+};
+
+class DelayPresetTest : public testing::TestWithParam<PresetCase> {};
+
+TEST_P(DelayPresetTest, OffersEachPresetOnlyWhereTheFieldShowsAnotherText) {
+    const DelayPresets presets = delayPresetsEnabled(GetParam().text);
+    EXPECT_EQ(presets.lan, GetParam().lan);
+    EXPECT_EQ(presets.internet, GetParam().internet);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DelayPresetTest,
+                         testing::Values(PresetCase{"Lan", "3000", false, true},
+                                         PresetCase{"Internet", "60000", true, false},
+                                         PresetCase{"LanWithLeadingZero", "03000", true, true},
+                                         PresetCase{"LanWithBlank", "3000 ", true, true},
+                                         PresetCase{"Other", "5000", true, true}, PresetCase{"Empty", "", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DefaultPort, OfferedWhereTheFieldShowsAnyOtherText) {
+    EXPECT_FALSE(defaultPortEnabled("7777"));
+    EXPECT_TRUE(defaultPortEnabled("07777"));
+    EXPECT_TRUE(defaultPortEnabled("7778"));
+    EXPECT_TRUE(defaultPortEnabled(""));
+}
+
+struct LinesCase {
+    const char* name;
+    const char* text;
+    const char* crLf;
+    const char* lf;
+};
+
+class LineEndTest : public testing::TestWithParam<LinesCase> {};
+
+TEST_P(LineEndTest, EveryKindOfLineEndBecomesOne) {
+    EXPECT_EQ(withCrLf(GetParam().text), GetParam().crLf);
+    EXPECT_EQ(withLf(GetParam().text), GetParam().lf);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LineEndTest,
+    testing::Values(LinesCase{"OneLine", "spam", "spam", "spam"},
+                    LinesCase{"Lf", "spam,\nfree money", "spam,\r\nfree money", "spam,\nfree money"},
+                    LinesCase{"CrLf", "a\r\nb\r\n", "a\r\nb\r\n", "a\nb\n"},
+                    LinesCase{"LoneCr", "a\rb", "a\r\nb", "a\nb"}, LinesCase{"BlankLines", "\n\n", "\r\n\r\n", "\n\n"},
+                    LinesCase{"LfCr", "a\n\rb", "a\r\n\r\nb", "a\n\nb"}, LinesCase{"Empty", "", "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Signature, HoldsAtMost256CharactersAsStored) {
+    EXPECT_TRUE(signatureFits(""));
+    EXPECT_TRUE(signatureFits(std::string(256, 's')));
+    EXPECT_FALSE(signatureFits(std::string(257, 's')));
+    // A line end counts as the two characters it is stored as.
+    EXPECT_FALSE(signatureFits(std::string(255, 's') + "\r\n"));
+    // Characters, not bytes: 256 letters "é" take 512 bytes.
+    std::string accented;
+    for (int i = 0; i < 256; ++i)
+        accented += "\xC3\xA9";
+    EXPECT_TRUE(signatureFits(accented));
+    EXPECT_FALSE(signatureFits(accented + "s"));
+}
+
+}  // namespace
+}  // namespace quorvel::preferences
