@@ -11,10 +11,13 @@
 #include <QPlainTextEdit>
 #include <QTextDocument>
 
+#include <algorithm>
+
 namespace quorvel {
 namespace {
 
 constexpr const char* kTitleProperty = "preferencesTitle";
+constexpr int kLongPathCharacters = 64;
 
 }  // namespace
 
@@ -74,6 +77,14 @@ QCheckBox* PreferencesPage::checkBox(const char* objectName, const char* text) {
     auto* box = new QCheckBox(QLatin1String(text), this);
     box->setObjectName(QLatin1String(objectName));
     return box;
+}
+
+void PreferencesPage::fitPath(QLineEdit& field) {
+    const QFontMetrics metrics = field.fontMetrics();
+    const int text =
+        std::min(metrics.horizontalAdvance(field.text()), metrics.averageCharWidth() * kLongPathCharacters);
+    // The field's frame and inner margins take about two characters.
+    field.setMinimumWidth(std::max(field.minimumSizeHint().width(), text + metrics.averageCharWidth() * 2));
 }
 
 // The fonts are the ones the main view made for the whole program; before a view has been

@@ -16,6 +16,7 @@
 class QCheckBox;
 class QPlainTextEdit;
 class QLabel;
+class QLineEdit;
 
 namespace quorvel {
 
@@ -71,6 +72,9 @@ protected:
     // What a text field of several lines holds, character for character, lines ended by LF.
     static QString typedText(const QPlainTextEdit& edit);
     QCheckBox* checkBox(const char* objectName, const char* text);
+    // Makes a path field wide enough for the path it shows, up to a long one, so that the
+    // file's name at its end can be read.
+    static void fitPath(QLineEdit& field);
     // The program's regular font on every control of the page but the titles.
     void useProgramFonts();
 

@@ -79,6 +79,7 @@ void QFilteringSetup::layOut() {
     log->addWidget(m_browseButton);
     layout->addLayout(log);
     useProgramFonts();
+    fitPath(*m_deadFileName);
     const int margins = static_cast<int>(m_wordList->document()->documentMargin() * 2) + m_wordList->frameWidth() * 2;
     m_wordList->setMinimumHeight(m_wordList->fontMetrics().lineSpacing() * kWordListLines + margins);
 }

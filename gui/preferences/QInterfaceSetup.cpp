@@ -77,6 +77,7 @@ void QInterfaceSetup::layOut() {
     layout->addLayout(sound);
     layout->addStretch(1);
     useProgramFonts();
+    fitPath(*m_soundFile);
 }
 
 void QInterfaceSetup::OnBrowse() {
