@@ -192,6 +192,14 @@ bool AddressBookDialog::isShown(const QString& group) const {
     return AddressBookStore::IsRootLevel(wanted) ? isRootLevel() : sameIgnoringAsciiCase(wanted, toBytes(m_level));
 }
 
+int AddressBookDialog::comboIndexOf(const QString& group) const {
+    const std::string wanted = toBytes(group);
+    for (int i = 1; i < m_groupCombo->count(); ++i)
+        if (sameIgnoringAsciiCase(toBytes(m_groupCombo->itemText(i)), wanted))
+            return i;
+    return -1;
+}
+
 QStringList AddressBookDialog::levelNames() const {
     QStringList names;
     for (int i = 0; i < m_groupCombo->count(); ++i)
@@ -229,7 +237,7 @@ void AddressBookDialog::showRootLevel() {
 
 void AddressBookDialog::enterGroup(const QString& group) {
     m_level = group;
-    const int index = m_groupCombo->findText(group, Qt::MatchFixedString);
+    const int index = comboIndexOf(group);
     if (index > 0)
         m_groupCombo->setCurrentIndex(index);
     listLevel(m_book.ListUsers(toBytes(group)), {});

@@ -62,6 +62,8 @@ private:
     void updateCaption();
     void updateButtons();
     bool isShown(const QString& group) const;
+    // The combo entry of a group, named as the store compares names; -1 if none.
+    int comboIndexOf(const QString& group) const;
     void finishRename(QTreeWidgetItem* item, const QString& text);
     void reopenEditor(QTreeWidgetItem* item, const QString& text);
     bool stillStored(QTreeWidgetItem* item) const;

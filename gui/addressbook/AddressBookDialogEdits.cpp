@@ -4,6 +4,7 @@
 #include "gui/addressbook/AddressBookDialog.h"
 
 #include "core/addressbook/BookDialogRules.h"
+#include "core/platform/AsciiCase.h"
 #include "gui/addressbook/AddressBookList.h"
 #include "gui/addressbook/UserEditDialog.h"
 #include "gui/desktop/AppMessageBox.h"
@@ -115,7 +116,7 @@ void AddressBookDialog::finishRename(QTreeWidgetItem* item, const QString& text)
     }
     item->setText(0, text);
     if (kind == ItemKind::Group) {
-        const int index = m_groupCombo->findText(old, Qt::MatchFixedString);
+        const int index = comboIndexOf(old);
         if (index > 0)
             m_groupCombo->setItemText(index, text);
     }
@@ -126,7 +127,7 @@ bool AddressBookDialog::stillStored(QTreeWidgetItem* item) const {
     if (AddressBookList::kindOf(item) == ItemKind::User)
         return m_book.FindUser(toBytes(m_level), name).has_value();
     for (const GroupEntry& group : m_book.ListGroups())
-        if (toText(group.name).compare(AddressBookList::nameOf(item), Qt::CaseInsensitive) == 0)
+        if (sameIgnoringAsciiCase(group.name, name))
             return true;
     return false;
 }
@@ -176,7 +177,7 @@ void AddressBookDialog::removeSelected() {
             --m_userCount;
         } else {
             --m_groupCount;
-            const int index = m_groupCombo->findText(name, Qt::MatchFixedString);
+            const int index = comboIndexOf(name);
             if (index > 0)
                 m_groupCombo->removeItem(index);
         }

@@ -1,6 +1,7 @@
 #include "gui/addressbook/AddressBookList.h"
 
 #include "core/addressbook/AddressBookSort.h"
+#include "core/platform/AsciiCase.h"
 #include "gui/addressbook/AddressBookItemDelegate.h"
 #include "gui/desktop/TextConversion.h"
 
@@ -79,7 +80,7 @@ QList<QTreeWidgetItem*> AddressBookList::selectedRows() const {
 
 QTreeWidgetItem* AddressBookList::findRow(ItemKind kind, const QString& name, const QTreeWidgetItem* except) const {
     for (QTreeWidgetItem* item : rows())
-        if (item != except && kindOf(item) == kind && nameOf(item).compare(name, Qt::CaseInsensitive) == 0)
+        if (item != except && kindOf(item) == kind && sameIgnoringAsciiCase(toBytes(nameOf(item)), toBytes(name)))
             return item;
     return nullptr;
 }

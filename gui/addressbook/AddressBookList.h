@@ -44,7 +44,8 @@ public:
     // The rows in list order.
     QList<QTreeWidgetItem*> rows() const;
     QList<QTreeWidgetItem*> selectedRows() const;
-    // The row of that kind and name (in any letter case) other than `except`; null if none.
+    // The row of that kind and name (ASCII letters in any case, as the store compares names)
+    // other than `except`; null if none.
     QTreeWidgetItem* findRow(ItemKind kind, const QString& name, const QTreeWidgetItem* except = nullptr) const;
     // Makes the row the only selected one and the current one; null clears the selection.
     void selectOnly(QTreeWidgetItem* item);

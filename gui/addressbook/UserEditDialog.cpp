@@ -1,6 +1,7 @@
 #include "gui/addressbook/UserEditDialog.h"
 
 #include "core/addressbook/BookDialogRules.h"
+#include "core/platform/AsciiCase.h"
 #include "gui/desktop/AppMessageBox.h"
 #include "gui/desktop/FontScale.h"
 #include "gui/desktop/Sound.h"
@@ -46,7 +47,9 @@ UserEditDialog::UserEditDialog(const QStringList& levels, const QString& level, 
 
     m_group->setObjectName(QStringLiteral("groupCombo"));
     m_group->addItems(levels);
-    m_group->setCurrentIndex(std::max(0, m_group->findText(level, Qt::MatchFixedString)));
+    for (int i = 0; i < m_group->count(); ++i)
+        if (sameIgnoringAsciiCase(toBytes(m_group->itemText(i)), toBytes(level)))
+            m_group->setCurrentIndex(i);
     m_addButton->setObjectName(QStringLiteral("addButton"));
     m_addButton->setDefault(true);
     m_modifyButton->setObjectName(QStringLiteral("modifyButton"));

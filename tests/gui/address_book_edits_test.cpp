@@ -57,6 +57,7 @@ private slots:
     void removingOneItemSelectsTheRowThatTookItsPlace();
     void addingToAnotherGroupLeavesTheListAndAnExistingNameIsReplaced();
     void modifyingMovesAUserBetweenGroupsKeepingItsMark();
+    void namesDifferingBeyondAsciiLettersAreTwoUsers();
     void aWriteTheStoreRefusesIsToldAndTheInputKept();
 };
 
@@ -328,6 +329,18 @@ void AddressBookEditsTest::modifyingMovesAUserBetweenGroupsKeepingItsMark() {
     QCOMPARE(f.storedUsers("Friends"), QStringList{u"anne/pc9"_s});
     QCOMPARE(f.rows(), QStringList{u"anne/pc9"_s});
     QCOMPARE(dialog.windowTitle(), u"Address Book [1 Users]"_s);
+}
+
+void AddressBookEditsTest::namesDifferingBeyondAsciiLettersAreTwoUsers() {
+    // The store tells only ASCII letters apart without regard to case; the list does the same.
+    AddressBookFixture f;
+    QVERIFY(f.book->WriteUser("", "\xc3\x89mile", "pc1", true));
+    f.open();
+    AppMessageBox::setDialogInspector(
+        [&](QDialog& edit) { fillAndPress(edit, u"\u00e9MILE"_s, u"pc2"_s, u"Outside Any Group"_s, "addButton"); });
+    f.press(Qt::Key_Insert);
+    QCOMPARE(f.rows(), (QStringList{u"\u00c9mile/pc1"_s, u"\u00e9MILE/pc2"_s}));
+    QCOMPARE(f.storedUsers(""), f.rows());
 }
 
 void AddressBookEditsTest::aWriteTheStoreRefusesIsToldAndTheInputKept() {
