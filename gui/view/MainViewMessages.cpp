@@ -5,6 +5,8 @@
 #include <QPlainTextEdit>
 
 #include "core/addressbook/AddressBookStore.h"
+#include "core/addressbook/BookDialogRules.h"
+#include "core/addressbook/ItemNames.h"
 #include "core/messages/LongLines.h"
 #include "core/messages/QuoteMessage.h"
 #include "core/messages/StoreFiles.h"
@@ -213,15 +215,19 @@ void CZx20View::AddSenderToGroup(const std::string& group) {
     case quorvel::AddSenderResult::Kept:
         break;
     case quorvel::AddSenderResult::InvalidName:
-        AppMessageBox::show(this,
-                            QStringLiteral("Item cannot contain any of the following characters\r\n\t\t\"%1\"")
-                                .arg(QString::fromLatin1(quorvel::AddressBookStore::kForbiddenCharacters)),
-                            QStringLiteral("Error Renaming Item"), AppMessageBox::Icon::Critical);
+    case quorvel::AddSenderResult::InvalidHost: {
+        // Told as the Address Book dialog tells a refused name or host.
+        const std::string nameRefusal = quorvel::bookdialog::refusalText(
+            quorvel::ItemKind::User, quorvel::checkName(quorvel::ItemKind::User, parts.user));
+        std::string why =
+            nameRefusal.empty() ? quorvel::bookdialog::refusalText(quorvel::checkHost(parts.host)) : nameRefusal;
+        if (why.empty()) {
+            why = "This group cannot hold users; the sender has not been added.";
+        }
+        AppMessageBox::show(this, quorvel::toText(why), QString::fromLatin1(quorvel::bookdialog::kErrorRenamingItem),
+                            AppMessageBox::Icon::Critical);
         break;
-    case quorvel::AddSenderResult::InvalidHost:
-        AppMessageBox::show(this, QString::fromLatin1(quorvel::AddressBookStore::kInvalidHostText),
-                            QStringLiteral("Error Renaming Item"), AppMessageBox::Icon::Critical);
-        break;
+    }
     case quorvel::AddSenderResult::EmptyName:
         AppMessageBox::show(this,
                             QStringLiteral("The sender of this message gave no name, so it cannot be added to the "
