@@ -6,6 +6,8 @@
 #include "core/messages/IncomingPipeline.h"
 #include "core/messages/WordFilter.h"
 
+#include "support/FixedTime.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -20,17 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class FixedClock final : public Clock {
-public:
-    std::int64_t tickMs() const override { return 0; }
-    std::time_t now() const override { return 1700000000; }
-};
-
-class FixedFormatter final : public DateTimeFormatter {
-public:
-    std::string longDate(std::time_t) const override { return "Tuesday, 14 November 2023"; }
-    std::string timeWithSeconds(std::time_t) const override { return "22:13:20"; }
-};
+using test::FixedClock;
+using test::FixedFormatter;
 
 IncomingMessage record(const std::string& body, const std::string& senderName, const std::string& peer = "10.0.0.2") {
     return {"Alice/$0" + body + "/$1" + senderName + "/$2Test QuorvelMessenger now!/$30/$4mail/$7", peer, {}};

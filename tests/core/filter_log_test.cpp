@@ -3,6 +3,8 @@
 #include "core/messages/FilterLog.h"
 #include "core/messages/IncomingPipeline.h"
 
+#include "support/FixedTime.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,17 +23,8 @@ namespace fs = std::filesystem;
 
 const std::string kRule(43, '*');
 
-class FixedClock final : public Clock {
-public:
-    std::int64_t tickMs() const override { return 0; }
-    std::time_t now() const override { return 1700000000; }
-};
-
-class FixedFormatter final : public DateTimeFormatter {
-public:
-    std::string longDate(std::time_t) const override { return "Tuesday, 14 November 2023"; }
-    std::string timeWithSeconds(std::time_t) const override { return "22:13:20"; }
-};
+using test::FixedClock;
+using test::FixedFormatter;
 
 class FilterLogTest : public ::testing::Test {
 protected:
