@@ -28,15 +28,16 @@ inline int freePort() {
     return probe.localPort();
 }
 
-// A port that was free a moment ago on every address and that an address may name: other
-// copies take a port above 32768 in an address for their own "TCP Port". Ports handed out
-// for port 0 lie above that range, so the free one is looked for below it.
+// A port that was free a moment ago and that an address may name: other copies take a port
+// above 32768 in an address for their own "TCP Port". Ports handed out for port 0 lie above
+// that range, so the free one is looked for below it (on loopback; a listener on every
+// address holds the port there too).
 inline int freeAddressablePort() {
     static unsigned next = 20000 + unsigned(QCoreApplication::applicationPid()) % 12000;
     for (int attempt = 0; attempt < 200; ++attempt) {
         const int port = int(next++ % 12000 + 20000);
         int error = 0;
-        if (Socket::listen(port, 1, &error, "0.0.0.0").valid())
+        if (Socket::listen(port, 1, &error, "127.0.0.1").valid())
             return port;
     }
     return 0;
