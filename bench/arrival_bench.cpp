@@ -11,8 +11,8 @@
 //  - stored: "StoreAndLoad" 1, filters off, against a reference that only writes, fsyncs and
 //    renames a file of the same bytes in the same folder; goal: at most 1.2x the reference.
 //
-// The address book is there for all three. The word list file is the one thing switched
-// between the filter cases. The cases compared take turns (batches of 100 for the filters,
+// The address book is there for all three; each view has a data folder, and so a word list,
+// of its own. The cases compared take turns (batches of 100 for the filters,
 // 10 stored arrivals and 10 reference writes for the disk), each going first in every other
 // pair, so that both see the same load from the rest of the machine; the median of the
 // pairs' ratios decides, since a burst of foreign load spoils single pairs, not the median.
@@ -220,11 +220,9 @@ int main(int argc, char** argv) {
     if (!home.isValid())
         fail("cannot make a folder in the current folder");
     qputenv("XDG_CONFIG_HOME", QDir(home.path()).filePath(QStringLiteral("config")).toLocal8Bit());
-    qputenv("XDG_DATA_HOME", QDir(home.path()).filePath(QStringLiteral("data")).toLocal8Bit());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    createFolders(messagesFolderPath());
     auto store = ProfileStore::open(ProfileStore::defaultPath());
     if (!store)
         fail("no settings store");
@@ -241,23 +239,28 @@ int main(int argc, char** argv) {
     if (!filled)
         fail("cannot fill the address book");
 
-    const auto viewUnder = [&profile](int onlyKnown, int dontDuplicate, int storeAndLoad) {
+    // Each view has a data folder of its own, so each keeps its word list: the list stays as
+    // it is between arrivals, as it does while the program runs. A view takes the word list's
+    // path when it is made; the store files go to the data folder current at the arrival,
+    // which is the stored view's from then on.
+    const auto viewUnder = [&profile, &home](const char* data, const std::string& words, int onlyKnown,
+                                             int dontDuplicate, int storeAndLoad) {
+        qputenv("XDG_DATA_HOME", QDir(home.path()).filePath(QString::fromLatin1(data)).toLocal8Bit());
+        createFolders(messagesFolderPath());
+        writeWordList(words);
         settings::OnlyKnowUsers.write(profile, onlyKnown);
         settings::DontDuplicate.write(profile, dontDuplicate);
         settings::StoreAndLoad.write(profile, storeAndLoad);
         return std::make_unique<TimedView>(profile);
     };
-    const auto filtersOff = viewUnder(0, 0, 0);
-    const auto filtersOn = viewUnder(1, 1, 0);
-    const auto stored = viewUnder(0, 0, 1);
-    const std::string words = wordList();
+    const auto filtersOff = viewUnder("data-off", {}, 0, 0, 0);
+    const auto filtersOn = viewUnder("data-on", wordList(), 1, 1, 0);
+    const auto stored = viewUnder("data", {}, 0, 0, 1);
     Records records;
     ReferenceWriter reference;
 
     // Warm-up: fonts, caches, the first presentations.
-    writeWordList(words);
     filtersOn->take(records.next(kFilterBatch));
-    writeWordList({});
     filtersOff->take(records.next(kFilterBatch));
     stored->take(records.next(kStoreBatch));
     reference.write(records.next(kStoreBatch));
@@ -265,13 +268,7 @@ int main(int argc, char** argv) {
     Comparison filters, storing;
     for (int i = 0; i < pairs; ++i) {
         filters.pair(
-            i,
-            [&] {
-                writeWordList(words);
-                const double seconds = filtersOn->take(records.next(kFilterBatch));
-                writeWordList({});
-                return seconds;
-            },
+            i, [&] { return filtersOn->take(records.next(kFilterBatch)); },
             [&] { return filtersOff->take(records.next(kFilterBatch)); });
         storing.pair(
             i, [&] { return stored->take(records.next(kStoreBatch)); },

@@ -6,12 +6,14 @@
 // passes.
 #include "core/addressbook/DestinationSnapshot.h"
 #include "core/messages/MessageList.h"
+#include "core/messages/WordFilter.h"
 #include "core/net/WireFormat.h"
 #include "core/platform/UiPort.h"
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorvel {
 
@@ -30,21 +32,54 @@ struct Arrival {
     bool remote;                  // it came from another machine
 };
 
-// Whether some destination entry names the sender: a user entry's "name/host" or a group's
-// member list holds the sender name followed by "/", compared without regard to ASCII
-// case. These are substring tests, so BOB is found in JIMBOB's entry too. An empty name is
-// never known.
-bool isKnownSender(std::string_view senderName, const DestinationSnapshot& book);
-// Whether the disabled senders (inactive users, members of inactive groups such as
-// "Junk Senders") hold the sender name followed by "/", by the same substring test.
-bool isInactiveSender(std::string_view senderName, const DestinationSnapshot& book);
+// The address book as the sender tests search it, upper-cased once per reading of the book
+// rather than for every arrival.
+class SenderIndex {
+public:
+    SenderIndex() = default;  // an empty address book
+    explicit SenderIndex(const DestinationSnapshot& book);
+
+    // Whether some destination entry names the sender: a user entry's "name/host" or a
+    // group's member list holds the sender name followed by "/", compared without regard
+    // to ASCII case. These are substring tests, so BOB is found in JIMBOB's entry too. An
+    // empty name is never known.
+    bool isKnown(std::string_view senderName) const;
+    // Whether the disabled senders (inactive users, members of inactive groups such as
+    // "Junk Senders") hold the sender name followed by "/", by the same substring test.
+    bool isInactive(std::string_view senderName) const;
+
+    // A text searched for "NAME/" at every arrival. The runs of bytes that end at a "/"
+    // (back to the last ";", "/" or NUL) are kept reversed and sorted, so a search is a
+    // binary search for the reversed name as the start of one of them; a name holding ";",
+    // "/" or NUL (never one of a stored user) is searched in the text.
+    class SlashIndex {
+    public:
+        void build(std::string text);
+        bool holds(std::string_view upperName) const;
+
+    private:
+        std::string m_text;
+        std::vector<std::string> m_reversedRuns;
+    };
+
+private:
+    SlashIndex m_known;     // the user entries and active groups' member lists, NUL between
+    SlashIndex m_inactive;  // the disabled senders
+};
+
+inline bool isKnownSender(std::string_view senderName, const DestinationSnapshot& book) {
+    return SenderIndex(book).isKnown(senderName);
+}
+inline bool isInactiveSender(std::string_view senderName, const DestinationSnapshot& book) {
+    return SenderIndex(book).isInactive(senderName);
+}
 
 std::optional<std::string> standardRecordFilter(const Arrival& arrival);
-std::optional<std::string> knownSenderFilter(const Arrival& arrival, const DestinationSnapshot& book);
+std::optional<std::string> knownSenderFilter(const Arrival& arrival, const SenderIndex& senders);
 // Passes a message without a sender name.
-std::optional<std::string> inactiveSenderFilter(const Arrival& arrival, const DestinationSnapshot& book);
-// Reads the word list at wordListPath afresh; a list that cannot be read rejects nothing.
-std::optional<std::string> unwantedWordFilter(const Arrival& arrival, const std::string& wordListPath);
+std::optional<std::string> inactiveSenderFilter(const Arrival& arrival, const SenderIndex& senders);
+// A word list that cannot be read rejects nothing.
+std::optional<std::string> unwantedWordFilter(const Arrival& arrival, WordListFile& wordList);
 // A repeat: the message in the highest filled slot has the same sender key, byte for byte,
 // and the same text after its date line. Whatever is on display plays no part.
 std::optional<std::string> duplicateFilter(const Arrival& arrival, const MessageList& list);

@@ -16,18 +16,21 @@ std::time_t IncomingPipeline::lastArrival() const {
 }
 
 // The tests in their order; the first that rejects ends the handling.
-std::optional<std::string> IncomingPipeline::firstRejection(const Arrival& arrival) const {
-    static const DestinationSnapshot kEmptyBook;
-    const DestinationSnapshot& book = m_book ? *m_book : kEmptyBook;
+void IncomingPipeline::setRules(ArrivalRules rules) {
+    m_rules = std::move(rules);
+    m_wordList = WordListFile(m_rules.wordListPath);
+}
+
+std::optional<std::string> IncomingPipeline::firstRejection(const Arrival& arrival) {
     if (auto reason = standardRecordFilter(arrival))
         return reason;
     if (m_rules.onlyKnownUsers) {
-        if (auto reason = knownSenderFilter(arrival, book))
+        if (auto reason = knownSenderFilter(arrival, m_senders))
             return reason;
     }
-    if (auto reason = inactiveSenderFilter(arrival, book))
+    if (auto reason = inactiveSenderFilter(arrival, m_senders))
         return reason;
-    if (auto reason = unwantedWordFilter(arrival, m_rules.wordListPath))
+    if (auto reason = unwantedWordFilter(arrival, m_wordList))
         return reason;
     if (m_rules.dontDuplicate)
         return duplicateFilter(arrival, m_list);

@@ -50,10 +50,11 @@ public:
     // its date line.
     IncomingPipeline(MessageList& list, const Clock& clock, const DateTimeFormatter& formatter);
 
-    void setRules(ArrivalRules rules) { m_rules = std::move(rules); }
-    // The destinations the sender tests search; it must outlive the pipeline or be replaced.
-    // Without one the address book counts as empty.
-    void setAddressBook(const DestinationSnapshot* book) { m_book = book; }
+    // Also reads the word list afresh at the next arrival.
+    void setRules(ArrivalRules rules);
+    // The destinations the sender tests search, as they are now: call it again after every
+    // reading of the address book. Without one the address book counts as empty.
+    void setAddressBook(const DestinationSnapshot& book) { m_senders = SenderIndex(book); }
     // With "DontAutoLast" a new message is shown only when the list was empty.
     void setDontAutoLast(bool dontAutoLast) { m_bDontAutoLast = dontAutoLast; }
 
@@ -65,13 +66,14 @@ public:
     std::int64_t lastArrivalMs() const { return m_stArrivalMs; }
 
 private:
-    std::optional<std::string> firstRejection(const Arrival& arrival) const;
+    std::optional<std::string> firstRejection(const Arrival& arrival);
 
     MessageList& m_list;
     const Clock& m_clock;
     const DateTimeFormatter& m_formatter;
     ArrivalRules m_rules;
-    const DestinationSnapshot* m_book = nullptr;
+    SenderIndex m_senders;
+    WordListFile m_wordList;
     bool m_bDontAutoLast = false;
     std::int64_t m_stArrivalMs;
     ReplyLimit m_fullListReplies;

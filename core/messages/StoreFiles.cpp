@@ -138,15 +138,6 @@ Placing placeWithoutReplacing(const std::string& temp, const std::string& target
     return Placing::Failed;
 }
 
-// Makes a new name in the folder last across a power loss.
-void syncFolder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 }  // namespace
 
 TimeOfDay localTimeOfDay(std::int64_t wallMs) {
@@ -211,10 +202,12 @@ std::string MessageStore::write(const TimeOfDay& arrival, std::string_view sende
                 path.append("-").append(std::to_string(variant));
             path.append(kExtension);
             const Placing placing = placeWithoutReplacing(temp, path);
-            if (placing == Placing::Placed) {
-                syncFolder(m_folder);
+            // The content is on disk before the name is: a power loss may cost the newest
+            // name (the file system commits it within seconds), never leave half a message.
+            // The folder is not synced for every message, which would double the disk
+            // flushes of an arrival.
+            if (placing == Placing::Placed)
                 return path;
-            }
             if (placing == Placing::Failed)
                 break;
         }

@@ -2,21 +2,65 @@
 // The word list: unwanted words and phrases, separated by commas and line ends, kept in
 // "KillFile.qrk" in the data folder as the user typed them. A message holding one of them
 // as a whole word is rejected.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
+#include <vector>
 
 namespace quorvel {
 
 inline constexpr const char* kWordListFileName = "KillFile.qrk";
 
-// The first word of listText found in messageText as a whole word, upper-cased and trimmed;
-// nothing when there is none. Letters compare without regard to ASCII case. Only the first
-// occurrence of each word is looked at: it counts when the bytes on both sides of it are
-// separators (blank, tab, CR, LF and . , ; ! ? ( ) " ') or the ends of the text.
+// The words of a list text, upper-cased and trimmed, in list order.
+class WordList {
+public:
+    WordList() = default;
+    explicit WordList(std::string_view listText);
+
+    // The first word found in messageText as a whole word; nothing when there is none.
+    // Letters compare without regard to ASCII case. Only the first occurrence of each word
+    // is looked at: it counts when the bytes on both sides of it are separators (blank, tab,
+    // CR, LF and . , ; ! ? ( ) " ') or the ends of the text.
+    std::optional<std::string> findIn(std::string_view messageText) const;
+
+private:
+    std::vector<std::string> m_words;
+    // Words of three bytes and more by their first three bytes (folded into buckets), so a
+    // message looks only at the words that can begin somewhere in it: bucket b holds the
+    // indices m_bucketWords[m_bucketStart[b] .. m_bucketStart[b + 1]). Shorter words are
+    // always looked at.
+    std::vector<std::uint32_t> m_bucketStart;
+    std::vector<std::uint32_t> m_bucketWords;
+    std::vector<std::uint32_t> m_shortWords;
+};
+
+// WordList(listText).findIn(messageText).
 std::optional<std::string> findUnwantedWord(std::string_view listText, std::string_view messageText);
 
-// The same for the word list file at path, read afresh; nothing when it cannot be read.
-std::optional<std::string> findUnwantedWordInFile(const std::string& path, std::string_view messageText);
+// The word list file. It is looked at for every message, but read and parsed again only
+// when it has changed on disk (another file, size or modification time), so a change
+// applies to the next message without a thousand-word list costing every arrival its
+// parsing. A file that cannot be read rejects nothing.
+class WordListFile {
+public:
+    explicit WordListFile(std::string path = {}) : m_path(std::move(path)) {}
+
+    std::optional<std::string> findIn(std::string_view messageText);
+
+private:
+    struct Stamp {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = -1;
+        std::int64_t modifiedNs = -1;
+        bool operator==(const Stamp&) const = default;
+    };
+
+    std::string m_path;
+    std::optional<Stamp> m_stamp;  // of the file m_words was read from; nothing: none read
+    WordList m_words;
+};
 
 }  // namespace quorvel

@@ -51,7 +51,6 @@ CZx20View::CZx20View(quorvel::Profile& profile, quorvel::UiPort& ui, QWidget* pa
     m_bPopup = quorvel::initialization::Popup.read(m_profile) != 0;
     m_nSplitPos = quorvel::initialization::BottomRecText.read(m_profile);
     quorvel::AddressBookStore(m_profile).CreateBook();
-    m_incoming.setAddressBook(&m_destinations);
     ReloadSettings();
 
     setFont(QFont(QStringLiteral("Verdana"), 8));

@@ -25,6 +25,7 @@ using quorvel::QtUiPort;
 
 void CZx20View::ReloadDestinations() {
     m_destinations = quorvel::AddressBookStore(m_profile).ReadDestinations();
+    m_incoming.setAddressBook(m_destinations);
     m_destinationCombo->setDestinations(m_destinations);
     emit addSenderGroupsChanged();
 }

@@ -41,7 +41,6 @@ public:
         fs::remove_all(m_folder);
         m_store = ProfileStore::open((m_folder / "registry.db").string());
         m_profile = std::make_unique<Profile>(*m_store);
-        pipeline.setAddressBook(&m_book);
     }
     ~Arrivals() {
         m_store.reset();
@@ -69,6 +68,7 @@ public:
             ASSERT_TRUE(book.WriteUser(group, user.substr(0, eq), user.substr(eq + 1), active)) << line;
         }
         m_book = book.ReadDestinations();
+        pipeline.setAddressBook(m_book);
     }
     void writeWordList(const std::string& text) { ASSERT_TRUE(writeCopyFile(wordListPath(), text)); }
     std::string wordListPath() const { return (m_folder / kWordListFileName).string(); }
@@ -125,6 +125,21 @@ INSTANTIATE_TEST_SUITE_P(
         SenderCase{"UnknownWelcomeWithoutOnlyKnown", {"Bob=10.0.0.5"}, false, "Ann", "10.0.0.5", "accepted"},
         SenderCase{"KnownInsideALongerName", {"JimBob=pc7"}, true, "bob", "10.0.0.7", "accepted"},
         SenderCase{"KnownAsActiveGroupMember", {"Friends|Ann=pc1"}, true, "ann", "10.0.0.1", "accepted"},
+        SenderCase{"KnownAsAnyMemberOfAGroup",
+                   {"Friends|Ann=pc1", "Friends|Bob=pc2", "Friends|Carl=pc3"},
+                   true,
+                   "Bob",
+                   "10.0.0.2",
+                   "accepted"},
+        SenderCase{"NotKnownThroughAHost", {"Bob=pc12"}, true, "pc1", "10.0.0.5", kNotInBook},
+        // A name reaching across the "/" or ";" of the entries is searched as the text it is.
+        SenderCase{"NameReachingIntoTheHost", {"Bob=pc12"}, true, "b/pc12;x", "10.0.0.5", kNotInBook},
+        SenderCase{"NameReachingAcrossMembers",
+                   {"Friends|Ann=pc1", "Friends|Bob=pc2"},
+                   true,
+                   "pc1;Bob",
+                   "10.0.0.5",
+                   "accepted"},
         SenderCase{"InactiveWithoutOnlyKnown", {"-Bob=10.0.0.5"}, false, "Bob", "10.0.0.5", kNotActive},
         SenderCase{"InactiveInOtherCase", {"-bob=10.0.0.5"}, false, "BOB", "10.0.0.5", kNotActive},
         SenderCase{"InactiveFailsOnlyKnownFirst", {"-Bob=10.0.0.5"}, true, "Bob", "10.0.0.5", kNotInBook},

@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
         WordCase{"NonAsciiBytesAsTheyAre", "gr\xc3\xbc\xc3\x9f", "GR\xc3\xbc\xc3\x9f Gott", "GR\xc3\xbc\xc3\x9f"}),
     [](const auto& info) { return std::string(info.param.label); });
 
-class WordListFile : public ::testing::Test {
+class WordListFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_folder = fs::temp_directory_path() / ("word-filter-" + std::to_string(::getpid()));
@@ -67,18 +67,41 @@ protected:
     fs::path m_folder;
 };
 
-TEST_F(WordListFile, IsReadAgainForEveryMessage) {
-    EXPECT_EQ(findUnwantedWordInFile(path(), "spam"), std::nullopt) << "a missing list rejects nothing";
+// A change of the file applies to the next message, whether it is rewritten in place or
+// replaced by another file of the same size.
+TEST_F(WordListFileTest, ChangeAppliesToTheNextMessage) {
+    quorvel::WordListFile list(path());
+    EXPECT_EQ(list.findIn("spam"), std::nullopt) << "a missing list rejects nothing";
 
     ASSERT_TRUE(writeCopyFile(path(), "spam"));
-    EXPECT_EQ(findUnwantedWordInFile(path(), "spam"), "SPAM");
+    EXPECT_EQ(list.findIn("spam"), "SPAM");
     ASSERT_TRUE(writeCopyFile(path(), "ham\r\neggs"));
-    EXPECT_EQ(findUnwantedWordInFile(path(), "spam"), std::nullopt);
-    EXPECT_EQ(findUnwantedWordInFile(path(), "eggs"), "EGGS");
+    EXPECT_EQ(list.findIn("spam"), std::nullopt);
+    EXPECT_EQ(list.findIn("eggs"), "EGGS");
+
+    const std::string other = (m_folder / "other").string();
+    ASSERT_TRUE(writeCopyFile(other, "ham\r\nbeer"));
+    fs::rename(other, path());
+    EXPECT_EQ(list.findIn("eggs"), std::nullopt);
+    EXPECT_EQ(list.findIn("beer"), "BEER");
 
     fs::remove(path());
+    EXPECT_EQ(list.findIn("beer"), std::nullopt) << "a removed list rejects nothing";
     fs::create_directory(path());
-    EXPECT_EQ(findUnwantedWordInFile(path(), "eggs"), std::nullopt) << "an unreadable list rejects nothing";
+    EXPECT_EQ(list.findIn("beer"), std::nullopt) << "an unreadable list rejects nothing";
+}
+
+// Words ruled out by their letter pairs and words that are searched give the same first match.
+TEST(WordList, LongListFindsTheFirstWholeWordInListOrder) {
+    std::string listText;
+    for (int i = 0; i < 1000; ++i)
+        listText += "word" + std::to_string(i) + ",";
+    listText += "x,free money,spam";
+    const quorvel::WordList list(listText);
+    EXPECT_EQ(list.findIn("Get FREE MONEY now, spam"), "FREE MONEY");
+    EXPECT_EQ(list.findIn("just x"), "X");
+    EXPECT_EQ(list.findIn("word999 and word1000"), "WORD999");
+    EXPECT_EQ(list.findIn("word10000 is no word"), std::nullopt);
 }
 
 }  // namespace
