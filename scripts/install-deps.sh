@@ -8,15 +8,18 @@ set -euo pipefail
 # test; xvfb and xauth give run.sh a display when there is none; desktop-file-utils,
 # appstream, man-db and groff-base validate the installed desktop entries, AppStream
 # description and manual page in the install test; clang-format and clang-tidy check the
-# code's layout and the core in CI.
+# code's layout and the core in CI; libssl-dev gives POP3 over TLS; dovecot-pop3d is the
+# real POP3 server the mail tests start (never as a system service), openssl makes their
+# certificates.
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev libqt6svg6 fonts-dejavu-core
-  libsqlite3-dev libcanberra-dev sound-theme-freedesktop
+  libsqlite3-dev libcanberra-dev sound-theme-freedesktop libssl-dev
   libgtest-dev
   xvfb xauth dbus
   clang-format clang-tidy
   desktop-file-utils appstream man-db groff-base
+  dovecot-pop3d openssl
 )
 
 missing=()
@@ -29,4 +32,37 @@ sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 echo "Installing: ${missing[*]}"
 $sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+# Debian starts a newly installed dovecot as a system service on the POP3 and IMAP ports.
+# The tests start a throw-away server of their own, so a dovecot that this script brings
+# in is installed on its own with service starts denied, and then disabled.
+server=()
+if [[ " ${missing[*]} " == *" dovecot-pop3d "* ]]; then
+  server=(dovecot-pop3d)
+  missing=("${missing[@]/dovecot-pop3d/}")
+fi
+rest=()
+for p in "${missing[@]}"; do [ -n "$p" ] && rest+=("$p"); done
+if [ ${#rest[@]} -gt 0 ]; then
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${rest[@]}"
+fi
+if [ ${#server[@]} -gt 0 ]; then
+  new_service=false
+  dpkg-query -W -f='${Status}' dovecot-core 2>/dev/null | grep -q "ok installed" || new_service=true
+  policy=/usr/sbin/policy-rc.d
+  made_policy=false
+  if $new_service && [ ! -e "$policy" ]; then
+    printf '#!/bin/sh\nexit 101\n' | $sudo tee "$policy" >/dev/null
+    $sudo chmod 0755 "$policy"
+    made_policy=true
+    trap '$sudo rm -f "$policy"' EXIT
+  fi
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${server[@]}"
+  if $made_policy; then
+    $sudo rm -f "$policy"
+    trap - EXIT
+  fi
+  if $new_service && command -v systemctl >/dev/null; then
+    $sudo systemctl disable --now dovecot.service dovecot.socket >/dev/null 2>&1 || true
+  fi
+fi

@@ -2,6 +2,7 @@
 // How workers reach the user interface. The GUI implements it by queueing a copy of the
 // data to its main thread; a worker never touches a widget. Every call copies what it is
 // given, so the caller may drop its data as soon as the call returns.
+#include "core/platform/MailReport.h"
 #include "core/platform/SendReport.h"
 
 #include <string>
@@ -37,6 +38,14 @@ public:
     virtual void statusText(const std::string& text) = 0;
     // An application message box with an OK button; returns once the user closed it.
     virtual void messageBox(const std::string& text) = 0;
+
+    // Mail checks; a port that shows no mail ignores them. Every check reports that it
+    // started (an error told by an earlier check is then taken back), its results, and
+    // that it ended; a check started from the progress window reports its steps as well.
+    virtual void mailCheckStarted(MailCheckId /*checkId*/) {}
+    virtual void mailProgress(const MailProgress& /*progress*/) {}
+    virtual void mailResult(const MailResult& /*result*/) {}
+    virtual void mailCheckEnded(MailCheckId /*checkId*/) {}
 };
 
 }  // namespace quorvel

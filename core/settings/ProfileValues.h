@@ -22,6 +22,13 @@ inline constexpr IntSetting CloseAsk{"Settings", "CloseAsk", 0, 0, 2};
 inline constexpr IntSetting DisplaySendOK{"Settings", "DisplaySendOK", kOff, kOff, kOn};
 inline constexpr IntSetting EnableMailChecking{"Settings", "EnableMailCheking", kOff, kOff, kOn};
 inline constexpr IntSetting MailCheckingTime{"Settings", "MailChekingTime", 1, 1, 120};  // minutes
+inline constexpr IntSetting PlayMailSound{"Settings", "PlayMailSound", kOff, kOff, kOn};
+inline constexpr StringSetting EMailProgram{"Settings", "EMailProgram", ""};
+inline constexpr IntSetting Use2Pop3Servers{"Settings", "Use2POP3Servers", kOff, kOff, kOn};
+inline constexpr StringSetting Pop3Server2{"Settings", "POP3Server2", ""};
+// The mailbox passwords, scrambled (mail/MailProfile.h reads and writes them in the clear).
+inline constexpr StringSetting Password1{"Settings", "P31", ""};
+inline constexpr StringSetting Password2{"Settings", "P32", ""};
 inline constexpr IntSetting StoreAndLoad{"Settings", "StoreAndLoad", kOff, kOff, kOn};
 inline constexpr IntSetting MinOnDelLast{"Settings", "MinOnDelLast", kOff, kOff, kOn};
 inline constexpr IntSetting OnlyKnowUsers{"Settings", "OnlyKnowUsers", kOff, kOff, kOn};

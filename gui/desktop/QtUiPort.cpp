@@ -50,6 +50,26 @@ void QtUiPort::statusText(const std::string& text) {
         this, [this, copy = toText(text)] { emit statusTextChanged(copy); }, Qt::QueuedConnection);
 }
 
+void QtUiPort::mailCheckStarted(MailCheckId checkId) {
+    QMetaObject::invokeMethod(
+        this, [this, checkId] { emit mailCheckStartedArrived(checkId); }, Qt::QueuedConnection);
+}
+
+void QtUiPort::mailProgress(const MailProgress& progress) {
+    QMetaObject::invokeMethod(
+        this, [this, progress] { emit mailProgressArrived(progress); }, Qt::QueuedConnection);
+}
+
+void QtUiPort::mailResult(const MailResult& result) {
+    QMetaObject::invokeMethod(
+        this, [this, copy = result] { emit mailResultArrived(copy); }, Qt::QueuedConnection);
+}
+
+void QtUiPort::mailCheckEnded(MailCheckId checkId) {
+    QMetaObject::invokeMethod(
+        this, [this, checkId] { emit mailCheckEndedArrived(checkId); }, Qt::QueuedConnection);
+}
+
 void QtUiPort::messageBox(const std::string& text) {
     const QString copy = toText(text);
     if (QThread::currentThread() == thread()) {

@@ -18,6 +18,8 @@
 
 Q_DECLARE_METATYPE(quorvel::IncomingMessage)
 Q_DECLARE_METATYPE(quorvel::SendReport)
+Q_DECLARE_METATYPE(quorvel::MailProgress)
+Q_DECLARE_METATYPE(quorvel::MailResult)
 
 namespace quorvel {
 
@@ -33,6 +35,10 @@ public:
     void sendReport(const SendReport& report) override;
     void statusText(const std::string& text) override;
     void messageBox(const std::string& text) override;
+    void mailCheckStarted(MailCheckId checkId) override;
+    void mailProgress(const MailProgress& progress) override;
+    void mailResult(const MailResult& result) override;
+    void mailCheckEnded(MailCheckId checkId) override;
 
     // The window that owns the boxes shown for workers.
     void setBoxParent(QWidget* parent) { m_boxParent = parent; }
@@ -52,6 +58,10 @@ signals:
     void netReportArrived(int code, const QString& text);
     void sendReportArrived(const quorvel::SendReport& report);
     void statusTextChanged(const QString& text);
+    void mailCheckStartedArrived(quorvel::MailCheckId checkId);
+    void mailProgressArrived(const quorvel::MailProgress& progress);
+    void mailResultArrived(const quorvel::MailResult& result);
+    void mailCheckEndedArrived(quorvel::MailCheckId checkId);
 
 private:
     struct PendingBox {

@@ -14,6 +14,15 @@ void PrintTo(const SendReport& report, std::ostream* out) {
     *out << " ]" << (report.incompatible ? ", incompatible" : "") << "}";
 }
 
+void PrintTo(const MailProgress& progress, std::ostream* out) {
+    *out << "{check " << progress.checkId << ", mailbox " << progress.mailbox << ", stage " << progress.stage << "}";
+}
+
+void PrintTo(const MailResult& result, std::ostream* out) {
+    *out << "{code " << result.code << ", \"" << result.address << "\", count \"" << result.countText << "\""
+         << (result.playSound ? ", sound" : "") << "}";
+}
+
 namespace test {
 
 bool RecordingUiPort::incomingMessage(const IncomingMessage& message, bool remote) {
@@ -49,6 +58,30 @@ void RecordingUiPort::messageBox(const std::string& text) {
     const int running = WorkerThread::running();
     std::lock_guard lock(m_mutex);
     m_boxes.push_back({text, running});
+    m_changed.notify_all();
+}
+
+void RecordingUiPort::mailCheckStarted(MailCheckId checkId) {
+    std::lock_guard lock(m_mutex);
+    m_startedMailChecks.push_back(checkId);
+    m_changed.notify_all();
+}
+
+void RecordingUiPort::mailProgress(const MailProgress& progress) {
+    std::lock_guard lock(m_mutex);
+    m_mailProgress.push_back(progress);
+    m_changed.notify_all();
+}
+
+void RecordingUiPort::mailResult(const MailResult& result) {
+    std::lock_guard lock(m_mutex);
+    m_mailResults.push_back(result);
+    m_changed.notify_all();
+}
+
+void RecordingUiPort::mailCheckEnded(MailCheckId checkId) {
+    std::lock_guard lock(m_mutex);
+    m_endedMailChecks.push_back(checkId);
     m_changed.notify_all();
 }
 
@@ -89,6 +122,12 @@ std::vector<SendReport> RecordingUiPort::waitForSendReports(std::size_t count, s
     return sendReports();
 }
 
+bool RecordingUiPort::waitForMailCheckEnded(MailCheckId checkId, std::chrono::milliseconds limit) {
+    return waitUntil(limit, [&] {
+        return std::find(m_endedMailChecks.begin(), m_endedMailChecks.end(), checkId) != m_endedMailChecks.end();
+    });
+}
+
 std::vector<RecordingUiPort::Arrival> RecordingUiPort::arrivals() const {
     std::lock_guard lock(m_mutex);
     return m_arrivals;
@@ -124,6 +163,26 @@ bool RecordingUiPort::sawStatusText(const std::string& text) const {
 std::vector<RecordingUiPort::Box> RecordingUiPort::boxes() const {
     std::lock_guard lock(m_mutex);
     return m_boxes;
+}
+
+std::vector<MailCheckId> RecordingUiPort::startedMailChecks() const {
+    std::lock_guard lock(m_mutex);
+    return m_startedMailChecks;
+}
+
+std::vector<MailProgress> RecordingUiPort::mailProgressReports() const {
+    std::lock_guard lock(m_mutex);
+    return m_mailProgress;
+}
+
+std::vector<MailResult> RecordingUiPort::mailResults() const {
+    std::lock_guard lock(m_mutex);
+    return m_mailResults;
+}
+
+std::vector<MailCheckId> RecordingUiPort::endedMailChecks() const {
+    std::lock_guard lock(m_mutex);
+    return m_endedMailChecks;
 }
 
 }  // namespace test

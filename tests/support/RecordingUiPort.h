@@ -14,8 +14,10 @@
 
 namespace quorvel {
 
-// How a failed expectation prints a send report.
+// How a failed expectation prints a send report and the mail reports.
 void PrintTo(const SendReport& report, std::ostream* out);
+void PrintTo(const MailProgress& progress, std::ostream* out);
+void PrintTo(const MailResult& result, std::ostream* out);
 
 namespace test {
 
@@ -43,6 +45,10 @@ public:
     void statusText(const std::string& text) override;
     // Returns at once, as if the user had closed the box.
     void messageBox(const std::string& text) override;
+    void mailCheckStarted(MailCheckId checkId) override;
+    void mailProgress(const MailProgress& progress) override;
+    void mailResult(const MailResult& result) override;
+    void mailCheckEnded(MailCheckId checkId) override;
 
     // From now on messages are not taken, as when the program is ending.
     void refuseMessages();
@@ -55,6 +61,8 @@ public:
     std::optional<SendReport> waitForSendReport(std::chrono::milliseconds limit = kWaitLimit);
     // Every send report once count of them have come, or when the time is up.
     std::vector<SendReport> waitForSendReports(std::size_t count, std::chrono::milliseconds limit = kWaitLimit);
+    // Whether the mail check has ended within the time.
+    bool waitForMailCheckEnded(MailCheckId checkId, std::chrono::milliseconds limit = kWaitLimit);
 
     std::vector<Arrival> arrivals() const;
     std::vector<ListenerReport> listenerReports() const;
@@ -64,6 +72,10 @@ public:
     std::vector<std::string> statusTextsAfterSendReport() const;
     bool sawStatusText(const std::string& text) const;
     std::vector<Box> boxes() const;
+    std::vector<MailCheckId> startedMailChecks() const;
+    std::vector<MailProgress> mailProgressReports() const;
+    std::vector<MailResult> mailResults() const;
+    std::vector<MailCheckId> endedMailChecks() const;
 
 private:
     template <typename Done>
@@ -81,6 +93,10 @@ private:
     std::vector<std::string> m_statusTexts;
     std::size_t m_statusTextsBeforeSendReport = 0;  // how many came before the first send report
     std::vector<Box> m_boxes;
+    std::vector<MailCheckId> m_startedMailChecks;
+    std::vector<MailProgress> m_mailProgress;
+    std::vector<MailResult> m_mailResults;
+    std::vector<MailCheckId> m_endedMailChecks;
 };
 
 }  // namespace test

@@ -1,0 +1,39 @@
+#include "core/mail/CheckMailThread.h"
+
+namespace quorvel {
+namespace {
+
+MailCheckId nextCheckId() {
+    static std::atomic<MailCheckId> last{0};
+    return ++last;
+}
+
+}  // namespace
+
+CCheckMailThread::CCheckMailThread(UiPort& ui, LastMailCounts& counts, MailCheckRequest request,
+                                   std::shared_ptr<MailProgressWindow> progressWindow, Pop3Options options)
+    : m_context{ui, nextCheckId(), progressWindow != nullptr, request.playSound, std::move(options)},
+      m_counts(counts),
+      m_request(std::move(request)),
+      m_progressWindow(std::move(progressWindow)) {}
+
+void CCheckMailThread::run() {
+    UiPort& ui = m_context.ui;
+    ui.mailCheckStarted(m_context.checkId);
+    m_counts.first = CheckMailbox(m_context, m_request.first.address, m_request.first.password, mailbox::First,
+                                  m_counts.first.load());
+    if (m_request.second.address.empty())
+        m_counts.second = 0;
+    else if (!m_progressWindow || m_progressWindow->isOpen())
+        m_counts.second = CheckMailbox(m_context, m_request.second.address, m_request.second.password, mailbox::Second,
+                                       m_counts.second.load());
+    ui.mailCheckEnded(m_context.checkId);
+}
+
+void CCheckMailThread::notStarted() {
+    UiPort& ui = m_context.ui;
+    ui.mailResult({mailresult::InternalError, m_request.first.address, {}, m_request.playSound});
+    ui.mailCheckEnded(m_context.checkId);
+}
+
+}  // namespace quorvel

@@ -1,0 +1,166 @@
+#include "core/mail/CheckMailbox.h"
+
+#include <algorithm>
+
+namespace quorvel {
+namespace {
+
+constexpr long long kMaxCount = 1000000000;  // keeps 100 + n within an int
+
+bool isPositive(std::string_view reply) { return reply.substr(0, 3) == "+OK"; }
+
+// A user name or password holding a line break would end the command early and slip
+// the rest to the server as a command of its own; it is never sent.
+bool fitsOnOneLine(std::string_view text) { return text.find_first_of("\r\n") == std::string_view::npos; }
+
+// One mailbox's exchange with the server.
+class Pop3Exchange {
+public:
+    Pop3Exchange(const MailCheckContext& check, const std::string& address, int mailboxId)
+        : m_check(check), m_address(address), m_nMailbox(mailboxId) {}
+
+    int run(const std::string& password, int lastCount);
+
+private:
+    void progress(int stage) const {
+        if (m_check.reportProgress)
+            m_check.ui.mailProgress({m_check.checkId, m_nMailbox, stage});
+    }
+    void result(int code, std::string countText = {}) const {
+        m_check.ui.mailResult({code, m_address, std::move(countText), m_check.playSound});
+    }
+    // The next reply, or nothing when the connection ended or fell silent first. A line
+    // cut short by the connection's end counts as the reply it is.
+    std::optional<std::string> reply() {
+        ReplyLine line = m_connection->ReadReplyLine(m_check.options.timeout);
+        if (line.status == ReplyLine::Status::TimedOut ||
+            (line.status == ReplyLine::Status::Closed && line.text.empty()))
+            return std::nullopt;
+        // A line too long for a POP3 reply is no positive one; what follows it is read as
+        // the next reply, and the exchange then ends anyway.
+        if (line.status == ReplyLine::Status::TooLong)
+            return std::string();
+        return std::move(line.text);
+    }
+    // Sends a command and reads its reply; nothing when the connection failed.
+    std::optional<std::string> command(const std::string& text) {
+        if (!m_connection->send(text, m_check.options.timeout))
+            return std::nullopt;
+        return reply();
+    }
+    // The server stopped answering or the connection broke: nothing more can be said.
+    int connectionLost() const {
+        progress(mailstage::ConnectFailed);
+        result(mailresult::ConnectFailed);
+        return 0;
+    }
+    void logOut() {
+        if (m_connection->send("QUIT\r\n", m_check.options.timeout))
+            m_connection->ReadReplyLine(m_check.options.timeout);
+    }
+
+    const MailCheckContext& m_check;
+    const std::string& m_address;
+    const int m_nMailbox;
+    std::unique_ptr<MailConnection> m_connection;
+};
+
+int Pop3Exchange::run(const std::string& password, int lastCount) {
+    progress(mailstage::Connecting);
+    const MailboxAddress split = splitMailboxAddress(m_address);
+    int failure = mailresult::ConnectFailed;
+    m_connection = connectMailServer(split, m_check.options, &failure);
+    if (!m_connection) {
+        if (failure == mailresult::InternalError) {
+            result(mailresult::InternalError);
+            return 0;
+        }
+        return connectionLost();
+    }
+
+    const std::optional<std::string> greeting = reply();
+    if (!greeting)
+        return connectionLost();
+    progress(mailstage::Greeted);
+    if (!isPositive(*greeting)) {
+        result(mailresult::BadGreeting);
+        logOut();
+        return 0;
+    }
+
+    progress(mailstage::UserSent);
+    std::optional<std::string> answer;
+    if (fitsOnOneLine(split.user)) {
+        answer = command("USER " + split.user + "\r\n");
+        if (!answer)
+            return connectionLost();
+    }
+    progress(mailstage::UserAnswered);
+    if (!answer || !isPositive(*answer)) {
+        progress(mailstage::LoginRefused);
+        result(mailresult::UserRejected);
+        logOut();
+        return 0;
+    }
+
+    progress(mailstage::PasswordSending);
+    answer.reset();
+    if (fitsOnOneLine(password)) {
+        answer = command("PASS " + password + "\r\n");
+        if (!answer)
+            return connectionLost();
+    }
+    progress(mailstage::PasswordAnswered);
+    if (!answer || !isPositive(*answer)) {
+        progress(mailstage::LoginRefused);
+        result(mailresult::PasswordRejected);
+        logOut();
+        return 0;
+    }
+
+    progress(mailstage::StatisticsAsked);
+    answer = command("STAT\r\n");
+    if (!answer)
+        return connectionLost();
+    const std::optional<int> count = statMessageCount(*answer);
+    if (!count) {
+        progress(mailstage::StatisticsUnreadable);
+        logOut();
+        return 0;
+    }
+    progress(mailstage::CountBase + *count);
+    if (*count > lastCount)
+        result(m_nMailbox, std::to_string(*count));
+    else if (*count <= 0)
+        result(m_nMailbox == mailbox::Second ? mailresult::SecondEmpty : mailresult::FirstEmpty);
+    logOut();
+    return *count;
+}
+
+}  // namespace
+
+int CheckMailbox(const MailCheckContext& check, const std::string& address, const std::string& password, int mailboxId,
+                 int lastCount) {
+    return Pop3Exchange(check, address, mailboxId).run(password, lastCount);
+}
+
+std::optional<int> statMessageCount(std::string_view reply) {
+    // A refusal ("-ERR ...") is no statistics, whatever its words.
+    if (!isPositive(reply))
+        return std::nullopt;
+    const auto lastBlank = reply.rfind(' ');
+    if (lastBlank == std::string_view::npos)
+        return std::nullopt;
+    std::string_view text = lastBlank > 4 ? reply.substr(4, lastBlank - 4) : std::string_view();
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    long long count = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            break;
+        count = std::min<long long>(kMaxCount, count * 10 + (c - '0'));
+    }
+    return static_cast<int>(count);
+}
+
+}  // namespace quorvel

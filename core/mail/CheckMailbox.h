@@ -1,0 +1,39 @@
+#pragma once
+// The check of one mailbox: one POP3 exchange that logs in, asks for the mailbox's
+// statistics and logs out, telling the user interface its progress and its result. Mail
+// is never downloaded.
+#include "core/mail/MailConnection.h"
+#include "core/platform/MailReport.h"
+#include "core/platform/UiPort.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quorvel {
+
+// What every mailbox check of one mail check shares.
+struct MailCheckContext {
+    UiPort& ui;
+    MailCheckId checkId = 0;
+    bool reportProgress = false;  // the check has a progress window
+    bool playSound = false;       // results ask for their sounds
+    Pop3Options options;
+};
+
+// Checks the mailbox at address (user@server[:port]) with password; mailboxId is
+// mailbox::First or mailbox::Second. Reports new mail when the mailbox holds more than
+// lastCount messages and an empty mailbox when it holds none; an unchanged or smaller
+// count is not reported. A refused log-in, a greeting that is not positive and a
+// connection that fails or falls silent are reported as errors. Returns the number of
+// messages, or 0 when the statistics were not read.
+int CheckMailbox(const MailCheckContext& check, const std::string& address, const std::string& password, int mailboxId,
+                 int lastCount);
+
+// The message count in a reply to STAT ("+OK 3 4521"), or nothing when the reply is not
+// positive or has no blank. The count is the number that the
+// text after "+OK " starts with, up to the reply's last blank; text that is no number
+// counts 0.
+std::optional<int> statMessageCount(std::string_view reply);
+
+}  // namespace quorvel

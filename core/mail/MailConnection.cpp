@@ -1,0 +1,88 @@
+#include "core/mail/MailConnection.h"
+
+#include "core/mail/TlsConnection.h"
+#include "core/platform/MailReport.h"
+#include "core/platform/Socket.h"
+
+#include <algorithm>
+#include <cerrno>
+
+namespace quorvel {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+long long msUntil(SteadyClock::time_point deadline) {
+    return std::max<long long>(
+        0, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count());
+}
+
+class PlainConnection final : public MailConnection {
+public:
+    explicit PlainConnection(Socket socket) : m_socket(std::move(socket)) {}
+
+    bool send(std::string_view text, std::chrono::milliseconds limit) override {
+        return m_socket.sendAll(text.data(), text.size(), limit.count()) == text.size();
+    }
+
+protected:
+    long long receiveSome(char* buffer, std::size_t size, long long timeoutMs, bool* timedOut) override {
+        return m_socket.receive(buffer, size, timeoutMs, timedOut);
+    }
+
+private:
+    Socket m_socket;
+};
+
+// Errors of the system running out of sockets or memory, not of the server.
+bool isInternalError(int error) { return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM; }
+
+}  // namespace
+
+ReplyLine MailConnection::ReadReplyLine(std::chrono::milliseconds limit) {
+    const auto deadline = SteadyClock::now() + limit;
+    ReplyLine reply;
+    for (;;) {
+        const auto lineFeed = m_strPending.find('\n');
+        if (lineFeed != std::string::npos && lineFeed < kMaxReplyLine) {
+            reply.status = ReplyLine::Status::Line;
+            reply.text = m_strPending.substr(0, lineFeed + 1);
+            m_strPending.erase(0, lineFeed + 1);
+            return reply;
+        }
+        if (m_strPending.size() >= kMaxReplyLine) {
+            reply.status = ReplyLine::Status::TooLong;
+            reply.text = m_strPending.substr(0, kMaxReplyLine);
+            m_strPending.erase(0, kMaxReplyLine);
+            return reply;
+        }
+        char buffer[512];
+        bool timedOut = false;
+        const long long got = receiveSome(buffer, std::min(sizeof buffer, kMaxReplyLine - m_strPending.size()),
+                                          msUntil(deadline), &timedOut);
+        if (got <= 0) {
+            reply.status = timedOut ? ReplyLine::Status::TimedOut : ReplyLine::Status::Closed;
+            reply.text = std::move(m_strPending);
+            m_strPending.clear();
+            return reply;
+        }
+        m_strPending.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+std::unique_ptr<MailConnection> connectMailServer(const MailboxAddress& address, const Pop3Options& options,
+                                                  int* failureCode) {
+    *failureCode = mailresult::ConnectFailed;
+    int error = 0;
+    Socket socket = Socket::connect(address.server, address.port, options.timeout.count(), &error);
+    if (!socket.valid()) {
+        if (isInternalError(error))
+            *failureCode = mailresult::InternalError;
+        return nullptr;
+    }
+    if (address.port == options.tlsPort)
+        return startTls(std::move(socket), address.server, options, failureCode);
+    return std::make_unique<PlainConnection>(std::move(socket));
+}
+
+}  // namespace quorvel

@@ -1,0 +1,20 @@
+#pragma once
+// POP3 over TLS with OpenSSL: the server's certificate is verified against the trusted
+// authorities and the server's name, and a connection that fails the check is dropped.
+#include "core/mail/MailConnection.h"
+#include "core/platform/Socket.h"
+
+#include <memory>
+#include <string>
+
+namespace quorvel {
+
+// Runs the TLS handshake over a connected socket within options.timeout and verifies that
+// the certificate names host (a host name, or a dotted address named in the certificate
+// as such). On failure nothing is returned and *failureCode holds
+// mailresult::ConnectFailed (handshake failed, timed out or certificate not trusted) or
+// mailresult::InternalError (no TLS session could be made).
+std::unique_ptr<MailConnection> startTls(Socket socket, const std::string& host, const Pop3Options& options,
+                                         int* failureCode);
+
+}  // namespace quorvel

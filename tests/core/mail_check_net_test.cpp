@@ -1,0 +1,466 @@
+// The mail check against a scripted POP3 server on loopback: what it sends, what it
+// reports at each reply, and how it copes with what a real server would not do (a refusing
+// greeting, a bare "+OK" to STAT, replies one byte at a time, silence, endless lines).
+#include "core/mail/CheckMailThread.h"
+#include "core/mail/CheckMailbox.h"
+#include "core/platform/Socket.h"
+#include "core/platform/WorkerThread.h"
+#include "support/MailboxPort.h"
+#include "support/RecordingUiPort.h"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace quorvel {
+namespace {
+
+using test::RecordingUiPort;
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr long long kServerWaitMs = 10000;  // the fake server never waits longer for anything
+
+// A POP3 server on 127.0.0.1 that follows a script. It serves one connection: sends its
+// greeting, answers each command by the command's word, and records every command line.
+// Its port is one that a mailbox address can name.
+class FakePop3Server {
+public:
+    struct Script {
+        std::string greeting = "+OK fake server ready\r\n";
+        std::map<std::string, std::string> replies = {
+            {"USER", "+OK\r\n"}, {"PASS", "+OK logged in\r\n"}, {"STAT", "+OK 3 4521\r\n"}, {"QUIT", "+OK bye\r\n"}};
+        bool oneByteAtATime = false;
+        // From this point on the server answers nothing: "greeting" (at once) or a command word.
+        std::string silentFrom;
+        // Called with each command word before it is answered.
+        std::function<void(const std::string&)> onCommand;
+    };
+
+    explicit FakePop3Server(Script script) : m_script(std::move(script)), m_listener(test::listenOnMailboxPort()) {
+        EXPECT_TRUE(m_listener.valid()) << "no free port for the server";
+        if (m_listener.valid())
+            m_thread = std::thread([this] { serve(); });
+    }
+    ~FakePop3Server() { stop(); }
+
+    int port() const { return m_listener.localPort(); }
+    std::string address(const std::string& user = "alice") const {
+        return user + "@127.0.0.1:" + std::to_string(port());
+    }
+    // Every command line received, without its line end, once the connection is over.
+    std::vector<std::string> commands() {
+        stop();
+        return m_commands;
+    }
+
+private:
+    void stop() {
+        m_listener.shutdownBoth();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    void send(const Socket& peer, const std::string& text) const {
+        if (!m_script.oneByteAtATime) {
+            peer.sendAll(text.data(), text.size(), kServerWaitMs);
+            return;
+        }
+        for (const char c : text) {
+            peer.sendAll(&c, 1, kServerWaitMs);
+            std::this_thread::sleep_for(1ms);  // lets every byte travel in a segment of its own
+        }
+    }
+
+    // Waits until the client hangs up, reading and dropping whatever it still sends.
+    static void waitForHangUp(const Socket& peer) {
+        char buffer[256];
+        const auto end = SteadyClock::now() + std::chrono::milliseconds(kServerWaitMs);
+        while (SteadyClock::now() < end && peer.receive(buffer, sizeof buffer, kServerWaitMs) > 0) {
+        }
+    }
+
+    void serve() {
+        const Socket peer = m_listener.accept(kServerWaitMs);
+        if (!peer.valid())
+            return;
+        const int on = 1;
+        ::setsockopt(peer.fd(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        if (m_script.silentFrom == "greeting")
+            return waitForHangUp(peer);
+        send(peer, m_script.greeting);
+        std::string pending;
+        for (int lines = 0; lines < 20; ++lines) {
+            std::size_t lineFeed;
+            char buffer[256];
+            while ((lineFeed = pending.find('\n')) == std::string::npos) {
+                const long long got = peer.receive(buffer, sizeof buffer, kServerWaitMs);
+                if (got <= 0)
+                    return;
+                pending.append(buffer, static_cast<std::size_t>(got));
+            }
+            std::string line = pending.substr(0, lineFeed);
+            pending.erase(0, lineFeed + 1);
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            m_commands.push_back(line);
+            const std::string word = line.substr(0, line.find(' '));
+            if (m_script.onCommand)
+                m_script.onCommand(word);
+            if (word == m_script.silentFrom)
+                return waitForHangUp(peer);
+            const auto reply = m_script.replies.find(word);
+            send(peer, reply == m_script.replies.end() ? "-ERR unknown command\r\n" : reply->second);
+            if (word == "QUIT")
+                return;
+        }
+    }
+
+    const Script m_script;
+    Socket m_listener;
+    std::vector<std::string> m_commands;  // written by the server thread only until it is joined
+    std::thread m_thread;
+};
+
+// What one mailbox check told the user interface.
+struct Outcome {
+    int count = -1;
+    std::vector<int> stages;
+    std::vector<MailResult> results;
+};
+
+Pop3Options quickOptions() {
+    Pop3Options options;
+    options.timeout = 500ms;  // short, so that silence is found out quickly
+    return options;
+}
+
+Outcome checkMailbox(const std::string& address, const std::string& password = "pw", int lastCount = 0,
+                     int mailboxId = mailbox::First, const Pop3Options& options = quickOptions()) {
+    RecordingUiPort ui;
+    const MailCheckContext check{ui, 7, true, true, options};
+    Outcome outcome;
+    outcome.count = CheckMailbox(check, address, password, mailboxId, lastCount);
+    for (const MailProgress& progress : ui.mailProgressReports()) {
+        EXPECT_EQ(progress.checkId, 7u);
+        EXPECT_EQ(progress.mailbox, mailboxId);
+        outcome.stages.push_back(progress.stage);
+    }
+    outcome.results = ui.mailResults();
+    return outcome;
+}
+
+MailResult result(int code, const std::string& address, const std::string& countText = {}) {
+    return {code, address, countText, true};
+}
+
+const std::vector<int> kLoggedIn = {0, 1, 2, 3, 4, 5, 6};
+std::vector<int> loggedInThen(int stage) {
+    std::vector<int> stages = kLoggedIn;
+    stages.push_back(stage);
+    return stages;
+}
+const std::vector<std::string> kFullExchange = {"USER alice", "PASS pw", "STAT", "QUIT"};
+
+struct StatCase {
+    const char* name;
+    const char* reply;
+    int count;
+    int lastStage;
+    std::vector<MailResult> results;  // address and count text filled in by the test
+};
+std::ostream& operator<<(std::ostream& out, const StatCase& c) { return out << c.name; }
+
+class StatisticsFromServer : public testing::TestWithParam<StatCase> {};
+
+TEST_P(StatisticsFromServer, AreCountedReportedAndFollowedByQuit) {
+    FakePop3Server::Script script;
+    script.replies["STAT"] = GetParam().reply;
+    FakePop3Server server(script);
+    const Outcome outcome = checkMailbox(server.address());
+    EXPECT_EQ(outcome.count, GetParam().count);
+    EXPECT_EQ(outcome.stages, loggedInThen(GetParam().lastStage));
+    std::vector<MailResult> expected = GetParam().results;
+    for (MailResult& r : expected)
+        r.address = server.address();
+    EXPECT_EQ(outcome.results, expected);
+    EXPECT_EQ(server.commands(), kFullExchange);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, StatisticsFromServer,
+                         testing::Values(StatCase{"CountAndSize", "+OK 3 4521\r\n", 3, 103, {{111, "", "3", true}}},
+                                         StatCase{"EmptySize", "+OK 12 0\r\n", 12, 112, {{111, "", "12", true}}},
+                                         StatCase{"EmptyMailbox", "+OK 0 0\r\n", 0, 100, {{6, "", "", true}}},
+                                         // Neither says how many messages wait, so nothing is reported.
+                                         StatCase{"BarePositive", "+OK\r\n", 0, 8, {}},
+                                         StatCase{"Refused", "-ERR mailbox in use by another session\r\n", 0, 8, {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MailCheck, NegativeGreetingIsReportedAndStillSendsQuit) {
+    FakePop3Server::Script script;
+    script.greeting = "-ERR too many connections\r\n";
+    FakePop3Server server(script);
+    const Outcome outcome = checkMailbox(server.address());
+    EXPECT_EQ(outcome.count, 0);
+    EXPECT_EQ(outcome.stages, (std::vector<int>{0, 1}));
+    EXPECT_EQ(outcome.results, (std::vector<MailResult>{result(2, server.address())}));
+    EXPECT_EQ(server.commands(), (std::vector<std::string>{"QUIT"}));
+}
+
+TEST(MailCheck, RefusedUserOrPasswordIsReportedAndLogsOut) {
+    {
+        FakePop3Server::Script script;
+        script.replies["USER"] = "-ERR no such user\r\n";
+        FakePop3Server server(script);
+        const Outcome outcome = checkMailbox(server.address());
+        EXPECT_EQ(outcome.stages, (std::vector<int>{0, 1, 2, 3, 9}));
+        EXPECT_EQ(outcome.results, (std::vector<MailResult>{result(1, server.address())}));
+        EXPECT_EQ(server.commands(), (std::vector<std::string>{"USER alice", "QUIT"}));
+    }
+    {
+        FakePop3Server::Script script;
+        script.replies["PASS"] = "-ERR [AUTH] Authentication failed.\r\n";
+        FakePop3Server server(script);
+        const Outcome outcome = checkMailbox(server.address(), "wrong");
+        EXPECT_EQ(outcome.count, 0);
+        EXPECT_EQ(outcome.stages, (std::vector<int>{0, 1, 2, 3, 4, 5, 9}));
+        EXPECT_EQ(outcome.results, (std::vector<MailResult>{result(0, server.address())}));
+        EXPECT_EQ(server.commands(), (std::vector<std::string>{"USER alice", "PASS wrong", "QUIT"}));
+    }
+}
+
+TEST(MailCheck, RepliesArrivingOneByteAtATimeAreReadWhole) {
+    FakePop3Server::Script script;
+    script.oneByteAtATime = true;
+    FakePop3Server server(script);
+    const Outcome outcome = checkMailbox(server.address());
+    EXPECT_EQ(outcome.count, 3);
+    EXPECT_EQ(outcome.stages, loggedInThen(103));
+    EXPECT_EQ(outcome.results, (std::vector<MailResult>{result(111, server.address(), "3")}));
+    EXPECT_EQ(server.commands(), kFullExchange);
+}
+
+TEST(MailCheck, SilentServerCountsAsFailedConnection) {
+    const std::pair<const char*, std::vector<int>> cases[] = {
+        {"greeting", {0, 10}},
+        {"USER", {0, 1, 2, 10}},
+        {"PASS", {0, 1, 2, 3, 4, 10}},
+        {"STAT", {0, 1, 2, 3, 4, 5, 6, 10}},
+    };
+    for (const auto& [silentFrom, stages] : cases) {
+        SCOPED_TRACE(silentFrom);
+        FakePop3Server::Script script;
+        script.silentFrom = silentFrom;
+        FakePop3Server server(script);
+        const auto start = SteadyClock::now();
+        const Outcome outcome = checkMailbox(server.address());
+        EXPECT_LT(SteadyClock::now() - start, 5s);
+        EXPECT_EQ(outcome.count, 0);
+        EXPECT_EQ(outcome.stages, stages);
+        EXPECT_EQ(outcome.results, (std::vector<MailResult>{result(3, server.address())}));
+        // Nobody is left to log out from.
+        for (const std::string& command : server.commands())
+            EXPECT_NE(command, "QUIT");
+    }
+}
+
+TEST(MailCheck, CountNotAboveTheLastIsNotReportedAndNoneEmptiesTheMailbox) {
+    const struct {
+        const char* name;
+        const char* stat;
+        int lastCount;
+        int mailboxId;
+        std::vector<MailResult> results;
+    } cases[] = {
+        {"unchanged", "+OK 3 4521\r\n", 3, mailbox::First, {}},
+        {"fewer", "+OK 3 4521\r\n", 5, mailbox::First, {}},
+        {"more", "+OK 3 4521\r\n", 2, mailbox::First, {{111, "", "3", true}}},
+        {"more in the second", "+OK 4 4521\r\n", 2, mailbox::Second, {{112, "", "4", true}}},
+        {"none in the first", "+OK 0 0\r\n", 3, mailbox::First, {{6, "", "", true}}},
+        {"none in the second", "+OK 0 0\r\n", 3, mailbox::Second, {{7, "", "", true}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePop3Server::Script script;
+        script.replies["STAT"] = c.stat;
+        FakePop3Server server(script);
+        const Outcome outcome = checkMailbox(server.address(), "pw", c.lastCount, c.mailboxId);
+        std::vector<MailResult> expected = c.results;
+        for (MailResult& r : expected)
+            r.address = server.address();
+        EXPECT_EQ(outcome.results, expected);
+    }
+}
+
+TEST(MailCheck, NoServerListeningIsFailedConnection) {
+    int port = 0;
+    {
+        const Socket probe = test::listenOnMailboxPort();
+        port = probe.localPort();
+    }
+    const std::string address = "alice@127.0.0.1:" + std::to_string(port);
+    const Outcome outcome = checkMailbox(address);
+    EXPECT_EQ(outcome.count, 0);
+    EXPECT_EQ(outcome.stages, (std::vector<int>{0, 10}));
+    EXPECT_EQ(outcome.results, (std::vector<MailResult>{result(3, address)}));
+}
+
+TEST(MailCheck, EndlessReplyLineIsCutAndTakenAsNotPositive) {
+    FakePop3Server::Script script;
+    script.greeting = "+OK " + std::string(3 * 4096, 'x') + "\r\n";
+    FakePop3Server server(script);
+    const Outcome outcome = checkMailbox(server.address());
+    // The first 4 KiB start with "+OK" yet are no whole reply.
+    EXPECT_EQ(outcome.results, (std::vector<MailResult>{result(2, server.address())}));
+    EXPECT_EQ(server.commands(), (std::vector<std::string>{"QUIT"}));
+}
+
+TEST(MailCheck, LoginHoldingALineBreakIsNeverSent) {
+    {
+        FakePop3Server server({});
+        const Outcome outcome = checkMailbox(server.address(), "pw\r\nDELE 1");
+        EXPECT_EQ(outcome.results, (std::vector<MailResult>{result(0, server.address())}));
+        EXPECT_EQ(server.commands(), (std::vector<std::string>{"USER alice", "QUIT"}));
+    }
+    {
+        FakePop3Server server({});
+        const std::string address = "alice\nDELE 1@127.0.0.1:" + std::to_string(server.port());
+        const Outcome outcome = checkMailbox(address);
+        EXPECT_EQ(outcome.results, (std::vector<MailResult>{result(1, address)}));
+        EXPECT_EQ(server.commands(), (std::vector<std::string>{"QUIT"}));
+    }
+}
+
+TEST(MailCheck, TlsPortWithoutTlsServerIsFailedConnection) {
+    // One server never speaks, the other speaks POP3 in the clear where TLS is due.
+    for (const char* silentFrom : {"greeting", ""}) {
+        SCOPED_TRACE(silentFrom);
+        FakePop3Server::Script script;
+        script.silentFrom = silentFrom;
+        FakePop3Server server(script);
+        Pop3Options options = quickOptions();
+        options.tlsPort = server.port();
+        const auto start = SteadyClock::now();
+        const Outcome outcome = checkMailbox(server.address(), "pw", 0, mailbox::First, options);
+        EXPECT_LT(SteadyClock::now() - start, 5s);
+        EXPECT_EQ(outcome.stages, (std::vector<int>{0, 10}));
+        EXPECT_EQ(outcome.results, (std::vector<MailResult>{result(3, server.address())}));
+        for (const std::string& command : server.commands())
+            EXPECT_EQ(command.find("USER"), std::string::npos);
+    }
+}
+
+TEST(MailCheck, NoSocketLeftIsAnInternalError) {
+    FakePop3Server server({});
+    rlimit previous{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &previous), 0);
+    rlimit none = previous;
+    none.rlim_cur = 0;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+    const Outcome outcome = checkMailbox(server.address());
+    ::setrlimit(RLIMIT_NOFILE, &previous);
+    EXPECT_EQ(outcome.stages, (std::vector<int>{0}));
+    EXPECT_EQ(outcome.results, (std::vector<MailResult>{result(4, server.address())}));
+}
+
+class MailCheckThread : public testing::Test {
+protected:
+    void TearDown() override { EXPECT_TRUE(WorkerThread::waitForAll(20000)) << "a mail check did not end"; }
+
+    // Starts a check and waits for its end; its id.
+    MailCheckId runCheck(MailCheckRequest request, std::shared_ptr<MailProgressWindow> window) {
+        auto* check = new CCheckMailThread(m_ui, m_counts, std::move(request), std::move(window), quickOptions());
+        const MailCheckId id = check->checkId();
+        EXPECT_TRUE(check->start());
+        EXPECT_TRUE(m_ui.waitForMailCheckEnded(id, 20s));
+        return id;
+    }
+
+    RecordingUiPort m_ui;
+    LastMailCounts m_counts;
+};
+
+TEST_F(MailCheckThread, ChecksBothMailboxesInTurnAndKeepsTheirCounts) {
+    FakePop3Server first({});
+    FakePop3Server::Script script;
+    script.replies["STAT"] = "+OK 12 0\r\n";
+    FakePop3Server second(script);
+    const MailCheckId id = runCheck({{first.address(), "pw"}, {second.address("bob"), "pw2"}, true},
+                                    std::make_shared<MailProgressWindow>());
+
+    EXPECT_EQ(m_counts.first, 3);
+    EXPECT_EQ(m_counts.second, 12);
+    EXPECT_EQ(m_ui.startedMailChecks(), std::vector<MailCheckId>{id});
+    EXPECT_EQ(m_ui.endedMailChecks(), std::vector<MailCheckId>{id});
+    EXPECT_EQ(m_ui.mailResults(),
+              (std::vector<MailResult>{result(111, first.address(), "3"), result(112, second.address("bob"), "12")}));
+    std::vector<MailProgress> expected;
+    for (const int stage : loggedInThen(103))
+        expected.push_back({id, mailbox::First, stage});
+    for (const int stage : loggedInThen(112))
+        expected.push_back({id, mailbox::Second, stage});
+    EXPECT_EQ(m_ui.mailProgressReports(), expected);
+    EXPECT_EQ(second.commands(), (std::vector<std::string>{"USER bob", "PASS pw2", "STAT", "QUIT"}));
+
+    // The same counts again are no news.
+    FakePop3Server firstAgain({});
+    FakePop3Server secondAgain(script);
+    runCheck({{firstAgain.address(), "pw"}, {secondAgain.address("bob"), "pw2"}, true}, nullptr);
+    EXPECT_EQ(m_ui.mailResults().size(), 2u);
+}
+
+TEST_F(MailCheckThread, TimerCheckReportsNoProgressAndForgetsAnAbsentSecondMailbox) {
+    m_counts.second = 5;
+    FakePop3Server server({});
+    runCheck({{server.address(), "pw"}, {}, false}, nullptr);
+    EXPECT_TRUE(m_ui.mailProgressReports().empty());
+    EXPECT_EQ(m_ui.mailResults(), (std::vector<MailResult>{{111, server.address(), "3", false}}));
+    EXPECT_EQ(m_counts.first, 3);
+    EXPECT_EQ(m_counts.second, 0);
+}
+
+TEST_F(MailCheckThread, WindowClosedDuringTheFirstMailboxSkipsTheSecond) {
+    m_counts.second = 5;
+    auto window = std::make_shared<MailProgressWindow>();
+    FakePop3Server::Script script;
+    script.onCommand = [window](const std::string& word) {
+        if (word == "STAT")
+            window->close();
+    };
+    FakePop3Server first(script);
+    FakePop3Server second({});
+    runCheck({{first.address(), "pw"}, {second.address(), "pw"}, false}, window);
+
+    EXPECT_EQ(m_counts.first, 3);
+    EXPECT_EQ(m_counts.second, 5);
+    EXPECT_EQ(m_ui.mailResults(), (std::vector<MailResult>{{111, first.address(), "3", false}}));
+    EXPECT_TRUE(second.commands().empty());
+}
+
+TEST_F(MailCheckThread, FailedCheckLeavesCountZeroSoTheNextReportsAllAgain) {
+    m_counts.first = 3;
+    FakePop3Server::Script script;
+    script.replies["PASS"] = "-ERR [AUTH] Authentication failed.\r\n";
+    FakePop3Server refusing(script);
+    runCheck({{refusing.address(), "pw"}, {}, false}, nullptr);
+    EXPECT_EQ(m_counts.first, 0);
+
+    FakePop3Server server({});
+    runCheck({{server.address(), "pw"}, {}, false}, nullptr);
+    EXPECT_EQ(m_ui.mailResults(),
+              (std::vector<MailResult>{{0, refusing.address(), "", false}, {111, server.address(), "3", false}}));
+}
+
+}  // namespace
+}  // namespace quorvel
