@@ -65,6 +65,14 @@ constexpr TrayItem kTray[] = {
     {Exit, "E&xit", nullptr},
 };
 
+// The mail icons' menu.
+constexpr TrayItem kMail[] = {
+    {MailRead, "&Read Mail", "mailReadMail"},
+    {MailDontCheck, "&Don't check anymore", "mailDontCheck"},
+    {MailSettings, "&Settings", "mailSettings"},
+    {MailHideIcons, "&Hide mail icon(s)", "mailHideIcons"},
+};
+
 }  // namespace
 
 std::span<const CommandRow> all() { return kCommands; }
@@ -79,6 +87,7 @@ const MenuLayout& addSenderMenu() { return kAddSender; }
 std::span<const int> toolBar() { return kToolBar; }
 std::span<const int> windowOnly() { return kWindowOnly; }
 std::span<const TrayItem> trayMenu() { return kTray; }
+std::span<const TrayItem> mailMenu() { return kMail; }
 
 QString toolTip(const char* text) {
     QString tip = QString::fromUtf8(text).section(QLatin1Char('\t'), 0, 0);

@@ -61,6 +61,8 @@ std::span<const int> toolBar();
 std::span<const int> windowOnly();
 // The tray menu; its first item is the default (a double click).
 std::span<const TrayItem> trayMenu();
+// The menu of the mail icons, in its order.
+std::span<const TrayItem> mailMenu();
 
 // The tool tip of a command: its menu text without the shortcut, "&" and trailing "...".
 QString toolTip(const char* text);

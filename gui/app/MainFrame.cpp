@@ -7,6 +7,7 @@
 #include "gui/app/CommandTable.h"
 #include "gui/app/EditStateWatcher.h"
 #include "gui/app/FrameCommands.h"
+#include "gui/app/FrameMail.h"
 #include "gui/app/FrameTray.h"
 #include "gui/app/FrameView.h"
 #include "gui/app/InvalidAddressesDialog.h"
@@ -49,6 +50,8 @@ CMainFrame::CMainFrame(Profile& profile, QtUiPort& ui, QWidget* parent)
     connect(m_commands, &FrameCommands::triggered, this, &CMainFrame::runCommand);
     createStatusBar();
     createTray();
+    m_mail = new FrameMail(m_profile, m_ui, this);
+    connect(m_mail, &FrameMail::preferencesWanted, this, &CMainFrame::OnPreferences);
     m_placement.restoreBars(*this);
     toolBar()->show();
     updateMinimumSize();
@@ -257,6 +260,7 @@ void CMainFrame::StartBackgroundWork() {
         return;
     m_listener.start();
     startTimers();
+    m_mail->start();
 }
 
 void CMainFrame::StopListener() { m_listener.stopListener(); }
@@ -335,6 +339,7 @@ void CMainFrame::endProgram() {
     m_ended = true;
     tray().hide();
     m_tray->stopRefresh();
+    m_mail->end();
     m_listener.end();
     hide();
     emit closedForGood();
@@ -359,6 +364,7 @@ void CMainFrame::OnPreferences() {
     m_bInPreferences = false;
     if (m_bExiting)
         return;
+    m_mail->afterPreferences();
     if (m_view)
         m_view->reloadSettings();
     updateCommandStates();
@@ -392,6 +398,7 @@ void CMainFrame::showNotice(const QString& text) { quorvel::showNotice(*this, te
 void CMainFrame::OnSuspend() {
     m_listener.suspend();
     m_tray->stopRefresh();
+    m_mail->suspend();
     showNotice(QStringLiteral("QuorvelMessenger is preparing to go suspend.\r\nStopping active processes..."));
 }
 
@@ -399,6 +406,7 @@ void CMainFrame::OnResume() {
     if (m_view && !m_ended) {
         m_listener.resume();
         startTimers();
+        m_mail->resume();
     }
     showNotice(QStringLiteral("QuorvelMessenger is resume after suspend.\n\rStarting background processes..."));
 }

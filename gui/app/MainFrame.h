@@ -4,7 +4,8 @@
 // tray, listening), starts and stops the listener and the timers, handles suspend and
 // resume, and turns the network workers' reports into texts, boxes and sounds.
 // Its parts: the commands (FrameCommands, built from the command table), the tray icon
-// (FrameTray), the window placement (WindowPlacement) and the listener's lifetime.
+// (FrameTray), the mail checks and icons (FrameMail), the window placement
+// (WindowPlacement) and the listener's lifetime.
 #include "gui/app/FrameTray.h"
 #include "gui/app/WindowPlacement.h"
 #include "core/net/ListenerLifetime.h"
@@ -22,6 +23,7 @@ namespace quorvel {
 
 class EditStateWatcher;
 class FrameCommands;
+class FrameMail;
 class FrameView;
 class Profile;
 class QtUiPort;
@@ -45,8 +47,8 @@ public:
     void setView(FrameView* view);
     FrameView* view() const { return m_view; }
 
-    // Starts the listener, and the timer that re-adds the tray icon. The view calls it
-    // once it is ready.
+    // Starts the listener, the timer that re-adds the tray icon and, while it is on, mail
+    // checking. The view calls it once it is ready.
     void StartBackgroundWork();
     // Ends the current listener, if any; does not wait for it.
     void StopListener();
@@ -88,6 +90,7 @@ public:
     QMenu* trayMenu() const;
     QToolBar* toolBar() const;
     TrayController& tray() { return m_tray->controller(); }
+    FrameMail& mail() const { return *m_mail; }
 
     // Status bar: pane 0 is the message pane, pane 1 the elapsed-time pane.
     void setMessageText(const QString& text);
@@ -138,6 +141,7 @@ private:
     ElidingLabel* m_messagePane = nullptr;
     ElidingLabel* m_timePane = nullptr;
     FrameTray* m_tray = nullptr;
+    FrameMail* m_mail = nullptr;
 
     ListenerLifetime m_listener;
     ModalCommand m_preferencesSheet;

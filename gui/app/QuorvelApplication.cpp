@@ -3,6 +3,7 @@
 
 #include "core/platform/UserIdentity.h"
 #include "gui/addressbook/AddressBookDialog.h"
+#include "gui/app/FrameMail.h"
 #include "gui/app/MainFrame.h"
 #include "gui/app/MainViewAdapter.h"
 #include "gui/app/RemoteControl.h"
@@ -66,6 +67,7 @@ void followSystemSleep(const SleepWatcher& watcher, CMainFrame& frame) {
 void offerPreferences(CMainFrame& frame, Profile& profile) {
     frame.setPreferencesSheet([&profile](CMainFrame& owner) {
         CMyPropertySheet sheet(profile, &owner);
+        owner.mail().addPage(sheet);
         AppMessageBox::execDialog(sheet);
     });
 }

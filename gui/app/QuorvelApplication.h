@@ -20,7 +20,7 @@ class SleepWatcher;
 
 // A system suspend stops the frame's listener and timers; resume starts them again.
 void followSystemSleep(const SleepWatcher& watcher, CMainFrame& frame);
-// "&Preferences..." opens the Preferences sheet on the profile.
+// "&Preferences..." opens the Preferences sheet on the profile, with the frame's E-mail page.
 void offerPreferences(CMainFrame& frame, Profile& profile);
 // "Address &Book..." opens the Address Book on the profile's address book.
 void offerAddressBook(CMainFrame& frame, Profile& profile);

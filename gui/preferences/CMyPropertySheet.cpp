@@ -95,4 +95,10 @@ void CMyPropertySheet::accept() {
     QDialog::accept();
 }
 
+void CMyPropertySheet::reject() {
+    for (int i = 0; i < pageCount(); ++i)
+        page(i)->cancel();
+    QDialog::reject();
+}
+
 }  // namespace quorvel

@@ -57,6 +57,8 @@ public:
     virtual void confirm() {}
     // Stores the page's values. False when one was not taken; error then says what failed.
     virtual bool write(Profile& profile, QString* error) = 0;
+    // The sheet was closed without OK: undoes what the page stored while it was open.
+    virtual void cancel() {}
 
 signals:
     // The page has something to show the user (a refused field): it wants to be in front.

@@ -89,7 +89,7 @@ private slots:
               ":/toolbar/group.svg",       ":/buttons/send.svg",        ":/buttons/ok.svg",
               ":/destinations/user.svg",   ":/destinations/group.svg",  ":/destinations/allusers.svg",
               ":/addressbook/up.svg",      ":/addressbook/adduser.svg", ":/addressbook/addgroup.svg",
-              ":/addressbook/remove.svg"})
+              ":/addressbook/remove.svg",  ":/icons/mail-second.svg"})
             QTest::newRow(path) << QString::fromLatin1(path);
     }
 

@@ -218,11 +218,12 @@ void PreferencesTest::texts() {
     SheetFixture env;
     QVERIFY(env.openPreferences([](const OpenSheet& open) {
         QCOMPARE(open.sheet.windowTitle(), QStringLiteral("Preferences"));
-        QCOMPARE(open.sheet.pageCount(), 3);
+        QCOMPARE(open.sheet.pageCount(), 4);
         const auto* tabs = open.control<QTabWidget>("preferencesTabs");
         QCOMPARE(tabs->tabText(0), QStringLiteral("General"));
         QCOMPARE(tabs->tabText(1), QStringLiteral("Interface"));
         QCOMPARE(tabs->tabText(2), QStringLiteral("Filtering"));
+        QCOMPARE(tabs->tabText(3), QStringLiteral("E-mail"));
         QCOMPARE(open.sheet.activePage(), 0);
         QCOMPARE(open.button("okButton")->text(), QStringLiteral("OK"));
         QVERIFY(open.button("okButton")->isDefault());

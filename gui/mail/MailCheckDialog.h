@@ -1,0 +1,61 @@
+#pragma once
+// "Cheking for new mail": the progress window of a check the user started from the E-mail
+// page. Two status lines (the first mailbox's outcome moves up while the second one is
+// checked), a progress bar and one button, "Cancel" while a mailbox is being checked and
+// "OK" once its outcome is told. The check starts when the window first shows; closing
+// the window lets the check finish the mailbox it is at and skip the second.
+#include "core/mail/CheckMailThread.h"
+
+#include <QDialog>
+
+#include <memory>
+
+class CQCoolButton;
+class QLabel;
+class QProgressBar;
+class QTimer;
+
+namespace quorvel {
+
+class MailChecker;
+
+class MailCheckDialog : public QDialog {
+    Q_OBJECT
+public:
+    MailCheckDialog(MailChecker& checker, MailCheckRequest request, QWidget* parent = nullptr);
+    ~MailCheckDialog() override;
+
+    // The check this window shows; 0 until it has started.
+    MailCheckId checkId() const { return m_checkId; }
+    // Whether the check is still running.
+    bool isChecking() const { return m_bChecking; }
+
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void OnMailProgress(const MailProgress& progress);
+    void OnMailResult(const MailResult& result);
+    void OnCheckEnded(MailCheckId checkId);
+    void finishMailbox();
+    void setButtonRunning(bool running);
+    const std::string& addressOf(int mailboxId) const;
+
+    MailChecker& m_checker;
+    const MailCheckRequest m_request;
+    const std::shared_ptr<MailProgressWindow> m_window = std::make_shared<MailProgressWindow>();
+    MailCheckId m_checkId = 0;
+    bool m_bChecking = false;
+    int m_nMailbox = 0;           // the mailbox being checked; 0 before the first stage
+    bool m_bOutcomeTold = false;  // the status line tells that mailbox's outcome
+
+    QLabel* m_earlierLine = nullptr;
+    QLabel* m_statusLine = nullptr;
+    QProgressBar* m_bar = nullptr;
+    CQCoolButton* m_button = nullptr;
+    QTimer* m_step = nullptr;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,40 @@
+#pragma once
+// Starts the window's mail checks, each on a worker of its own that reports through the
+// UI port, and keeps the message counts of the last checks that they all share: the timer
+// checks and the checks the user starts from the E-mail page alike.
+#include "core/mail/CheckMailThread.h"
+#include "core/mail/LastMailCounts.h"
+
+#include <memory>
+
+namespace quorvel {
+
+class QtUiPort;
+
+class MailChecker {
+public:
+    explicit MailChecker(QtUiPort& ui);
+    // A check may still be running when the window goes (the program waits for its
+    // workers only so long): its counts then stay until the process ends.
+    ~MailChecker();
+    MailChecker(const MailChecker&) = delete;
+    MailChecker& operator=(const MailChecker&) = delete;
+
+    QtUiPort& ui() const { return m_ui; }
+    LastMailCounts& counts() const { return *m_counts; }
+
+    // Starts a check of the request's mailboxes; with a progress window it reports its
+    // stages as well. Returns the check's id; every check reports its end under it, also
+    // one that got no worker (it reports an internal error).
+    MailCheckId start(const MailCheckRequest& request, std::shared_ptr<MailProgressWindow> progressWindow = nullptr);
+
+    // How checks reach their servers (tests set time-outs and the trusted authorities).
+    void setOptions(Pop3Options options) { m_options = std::move(options); }
+
+private:
+    QtUiPort& m_ui;
+    std::unique_ptr<LastMailCounts> m_counts = std::make_unique<LastMailCounts>();
+    Pop3Options m_options;
+};
+
+}  // namespace quorvel

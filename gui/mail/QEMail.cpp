@@ -1,0 +1,232 @@
+#include "gui/mail/QEMail.h"
+
+#include "core/mail/MailPageRules.h"
+#include "core/mail/MailProfile.h"
+#include "core/mail/PasswordScramble.h"
+#include "core/settings/ProfileValues.h"
+#include "gui/desktop/AppMessageBox.h"
+#include "gui/desktop/TextConversion.h"
+#include "gui/mail/MailCheckDialog.h"
+#include "gui/mail/MailChecker.h"
+#include "gui/preferences/FileChoice.h"
+#include "gui/widgets/CQCoolButton.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+
+namespace quorvel {
+namespace {
+
+using namespace mailpage;
+
+const char* const kFirstAddressLabel = "&First E-mail Address:";
+const char* const kSecondAddressLabel = "&Secondary E-mail Address:";
+const char* const kMinutesLabel = "&Check for new mail every";
+// The folder the program chooser opens in while no program is named.
+const char* const kProgramsFolder = "/usr/bin/";
+
+QLineEdit* lineField(QWidget* parent, const char* name) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    return edit;
+}
+
+QLineEdit* passwordField(QWidget* parent, const char* name) {
+    QLineEdit* edit = lineField(parent, name);
+    edit->setEchoMode(QLineEdit::Password);
+    return edit;
+}
+
+QLabel* fieldLabel(QWidget* parent, const char* text, QWidget* buddy) {
+    auto* label = new QLabel(QLatin1String(text), parent);
+    label->setBuddy(buddy);
+    return label;
+}
+
+CQCoolButton* pageButton(QWidget* parent, const char* name, const char* text) {
+    auto* button = new CQCoolButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setText(QLatin1String(text));
+    button->setAutoDefault(false);
+    return button;
+}
+
+}  // namespace
+
+QEMail::QEMail(Profile& profile, MailChecker& checker, QWidget* parent)
+    : PreferencesPage(QStringLiteral("E-mail"), parent),
+      m_profile(profile),
+      m_checker(checker),
+      m_nCheckingToRestore(settings::EnableMailChecking.read(profile)) {
+    setObjectName(QStringLiteral("emailPage"));
+    createControls();
+    m_address1->setText(toText(settings::Pop3Server1.read(profile)));
+    m_password1->setText(toText(readMailPassword(profile, settings::Password1)));
+    m_secondMailbox->setChecked(settings::Use2Pop3Servers.read(profile) == settings::kOn);
+    m_address2->setText(toText(settings::Pop3Server2.read(profile)));
+    m_password2->setText(toText(readMailPassword(profile, settings::Password2)));
+    m_checking->setChecked(m_nCheckingToRestore == settings::kOn);
+    m_minutes->setValue(settings::MailCheckingTime.read(profile));
+    m_sound->setChecked(settings::PlayMailSound.read(profile) == settings::kOn);
+    m_program->setText(toText(settings::EMailProgram.read(profile)));
+    for (QLineEdit* field : {m_address1, m_address2, m_program})
+        field->setCursorPosition(0);
+    updateControls();
+    layOut();
+}
+
+void QEMail::createControls() {
+    m_address1 = lineField(this, "address1Edit");
+    m_password1 = passwordField(this, "password1Edit");
+    m_secondMailbox = checkBox("secondMailboxCheck", kSecondAddressLabel);
+    m_address2 = lineField(this, "address2Edit");
+    m_password2 = passwordField(this, "password2Edit");
+    m_checking = checkBox("mailCheckingCheck", kMinutesLabel);
+    m_minutes = new QSpinBox(this);
+    m_minutes->setObjectName(QStringLiteral("mailMinutesSpin"));
+    m_minutes->setRange(kLowestMinutes, kHighestMinutes);
+    m_sound = checkBox("mailSoundCheck", "&Play sound when new messages arrives");
+    m_program = lineField(this, "mailProgramEdit");
+    m_browseButton = pageButton(this, "mailProgramBrowseButton", "&Browse...");
+    m_browseButton->setPicture(QIcon(QStringLiteral(":/buttons/browse.svg")));
+    m_checkNowButton = pageButton(this, "checkNowButton", "C&heck Now!");
+
+    connect(m_address1, &QLineEdit::textChanged, this, &QEMail::updateControls);
+    connect(m_address2, &QLineEdit::textChanged, this, &QEMail::updateControls);
+    connect(m_checking, &QCheckBox::clicked, this, &QEMail::OnCheckingClicked);
+    connect(m_browseButton, &QPushButton::clicked, this, &QEMail::OnBrowse);
+    connect(m_checkNowButton, &QPushButton::clicked, this, &QEMail::OnCheckNow);
+}
+
+void QEMail::layOut() {
+    auto* grid = new QGridLayout(this);
+    int row = 0;
+    grid->addWidget(fieldLabel(this, kFirstAddressLabel, m_address1), row, 0);
+    grid->addWidget(m_address1, row++, 1, 1, 3);
+    grid->addWidget(fieldLabel(this, "Password:", m_password1), row, 0);
+    grid->addWidget(m_password1, row++, 1, 1, 2);
+    grid->addItem(new QSpacerItem(0, fontMetrics().height() / 2, QSizePolicy::Minimum, QSizePolicy::Fixed), row++, 0);
+    grid->addWidget(m_secondMailbox, row, 0);
+    grid->addWidget(m_address2, row++, 1, 1, 3);
+    grid->addWidget(fieldLabel(this, "Password:", m_password2), row, 0);
+    grid->addWidget(m_password2, row++, 1, 1, 2);
+    grid->addItem(new QSpacerItem(0, fontMetrics().height() / 2, QSizePolicy::Minimum, QSizePolicy::Fixed), row++, 0);
+    auto* period = new QHBoxLayout;
+    period->addWidget(m_checking);
+    period->addWidget(m_minutes);
+    period->addWidget(new QLabel(QStringLiteral("minute(s)"), this));
+    period->addStretch(1);
+    grid->addLayout(period, row++, 0, 1, 4);
+    grid->addWidget(m_sound, row++, 0, 1, 4);
+    grid->addWidget(fieldLabel(this, "E-mail p&rogram:", m_program), row, 0);
+    grid->addWidget(m_program, row, 1, 1, 2);
+    grid->addWidget(m_browseButton, row++, 3);
+    grid->setRowStretch(row++, 1);
+    auto* checkNow = new QHBoxLayout;
+    checkNow->addStretch(1);
+    checkNow->addWidget(m_checkNowButton);
+    grid->addLayout(checkNow, row, 0, 1, 4);
+    grid->setColumnStretch(2, 1);
+    useProgramFonts();
+    fitPath(*m_program);
+}
+
+void QEMail::updateControls() {
+    const std::string address1 = toBytes(m_address1->text());
+    const std::string address2 = toBytes(m_address2->text());
+    const MailPageControls controls =
+        mailPageControls({address1, address2, m_checking->isChecked(), m_secondMailbox->isChecked()});
+    m_password1->setEnabled(controls.password1);
+    m_checking->setEnabled(controls.checkingBox);
+    m_checking->setChecked(controls.checking);
+    m_address2->setEnabled(controls.address2);
+    m_password2->setEnabled(controls.password2);
+    m_checkNowButton->setEnabled(controls.checkNow);
+    m_minutes->setEnabled(controls.minutes);
+    m_sound->setEnabled(controls.sound);
+    m_secondMailbox->setEnabled(controls.secondMailboxBox);
+    m_secondMailbox->setChecked(controls.secondMailbox);
+}
+
+void QEMail::OnCheckingClicked() {
+    // The next check reports every waiting message as new again.
+    m_checker.counts().reset();
+    settings::EnableMailChecking.write(m_profile, m_checking->isChecked() ? settings::kOn : settings::kOff);
+    updateControls();
+}
+
+bool QEMail::toggleCheckingFromMenu() {
+    if (!m_checking->isEnabled())
+        return false;
+    m_checking->click();
+    m_nCheckingToRestore = m_checking->isChecked() ? settings::kOn : settings::kOff;
+    return true;
+}
+
+void QEMail::OnBrowse() {
+    const QString current = m_program->text().trimmed();
+    const QString proposed = QFileInfo(current).isFile() ? current : QLatin1String(kProgramsFolder);
+    const std::optional<QString> chosen =
+        chooseFile(this, {"mailProgramDialog", FileChoice::Mode::Open, QStringLiteral("All Files (*)"), {}, proposed});
+    if (chosen)
+        m_program->setText(*chosen);
+}
+
+void QEMail::OnCheckNow() {
+    MailCheckRequest request;
+    request.first = {toBytes(m_address1->text()), toBytes(m_password1->text())};
+    if (m_secondMailbox->isChecked())
+        request.second = {toBytes(m_address2->text()), toBytes(m_password2->text())};
+    request.playSound = m_sound->isChecked();
+    MailCheckDialog dialog(m_checker, std::move(request), this);
+    AppMessageBox::execDialog(dialog);
+}
+
+bool QEMail::validate() {
+    const preferences::NumberField minutes = checkMinutes(toBytes(m_minutes->cleanText()));
+    if (minutes.check != preferences::NumberCheck::Valid) {
+        refuse(m_minutes,
+               toText(preferences::numberRefusal(kMinutesLabel, minutes.check, kLowestMinutes, kHighestMinutes)));
+        return false;
+    }
+    const struct {
+        QLineEdit* field;
+        const char* label;
+    } passwords[] = {{m_password1, kFirstAddressLabel}, {m_password2, kSecondAddressLabel}};
+    for (const auto& password : passwords) {
+        if (!passwordFits(toBytes(password.field->text()))) {
+            refuse(password.field, toText(passwordRefusal(password.label)));
+            return false;
+        }
+    }
+    m_nMinutes = minutes.value;
+    return true;
+}
+
+bool QEMail::write(Profile& profile, QString* error) {
+    const std::string address2 = toBytes(m_address2->text());
+    return SettingsWriter(profile, error)
+        .put(settings::Password1, PasswordScramble(toBytes(m_password1->text())))
+        .put(settings::Password2, PasswordScramble(toBytes(m_password2->text())))
+        .put(settings::Pop3Server1, toBytes(m_address1->text()))
+        .put(settings::Pop3Server2, address2)
+        .put(settings::EnableMailChecking, m_checking->isChecked() ? settings::kOn : settings::kOff)
+        .put(settings::MailCheckingTime, m_nMinutes)
+        .put(settings::Use2Pop3Servers,
+             storedSecondMailbox(m_secondMailbox->isChecked(), address2) ? settings::kOn : settings::kOff)
+        .put(settings::PlayMailSound, m_sound->isChecked() ? settings::kOn : settings::kOff)
+        .put(settings::EMailProgram, storedMailProgram(toBytes(m_program->text())))
+        .ok();
+}
+
+void QEMail::cancel() {
+    if (settings::EnableMailChecking.read(m_profile) != m_nCheckingToRestore)
+        settings::EnableMailChecking.write(m_profile, m_nCheckingToRestore);
+}
+
+}  // namespace quorvel

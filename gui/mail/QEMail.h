@@ -1,0 +1,65 @@
+#pragma once
+// "E-mail": the mailboxes to watch (one or two, user@server[:port] with a password), how
+// often the timer checks them, the sound for new mail, the e-mail program that "Read Mail"
+// starts, and "C&heck Now!" to check at once with what the fields hold.
+//
+// Controls follow the addresses: without a valid first address nothing else can be set
+// and checking is off; the second mailbox can be ticked only with a valid second address.
+// The checking box takes effect at once (its setting is written when clicked, and the
+// counts of the last checks start again); Cancel puts back the value it had before.
+#include "gui/preferences/PreferencesPage.h"
+
+#include <string>
+
+class CQCoolButton;
+class QCheckBox;
+class QLineEdit;
+class QSpinBox;
+
+namespace quorvel {
+
+class MailChecker;
+
+class QEMail : public PreferencesPage {
+    Q_OBJECT
+public:
+    QEMail(Profile& profile, MailChecker& checker, QWidget* parent = nullptr);
+
+    bool validate() override;
+    bool write(Profile& profile, QString* error) override;
+    void cancel() override;
+
+    // The checking box as the user clicks it: flips, counts start again, written at once.
+    void OnCheckingClicked();
+    // The mail icons' checking command while the page is open: the box flips as if clicked,
+    // and Cancel keeps what the command chose. False when the box cannot be used.
+    bool toggleCheckingFromMenu();
+    void OnBrowse();
+    // Checks the mailboxes the fields name, in the progress window.
+    void OnCheckNow();
+
+private:
+    void createControls();
+    void layOut();
+    // Brings every control in line with the addresses and the check boxes.
+    void updateControls();
+
+    Profile& m_profile;
+    MailChecker& m_checker;
+    int m_nCheckingToRestore;  // what Cancel writes back
+    int m_nMinutes = 0;        // settled by validate()
+
+    QLineEdit* m_address1 = nullptr;
+    QLineEdit* m_password1 = nullptr;
+    QCheckBox* m_secondMailbox = nullptr;
+    QLineEdit* m_address2 = nullptr;
+    QLineEdit* m_password2 = nullptr;
+    QCheckBox* m_checking = nullptr;
+    QSpinBox* m_minutes = nullptr;
+    QCheckBox* m_sound = nullptr;
+    QLineEdit* m_program = nullptr;
+    CQCoolButton* m_browseButton = nullptr;
+    CQCoolButton* m_checkNowButton = nullptr;
+};
+
+}  // namespace quorvel
