@@ -8,11 +8,12 @@
 // mail icons: new mail in a mailbox, or the error of a failed check, which the next check
 // takes back. The icons' menu starts the e-mail program, stops or starts checking, opens
 // the E-mail page or hides the icons.
-#include "core/mail/CheckMailThread.h"
 #include "core/platform/MailReport.h"
 
 #include <QObject>
 #include <QPointer>
+
+#include <memory>
 
 class QMenu;
 class QTimer;
