@@ -1,5 +1,7 @@
 #include "core/addressbook/AddressBookStore.h"
 
+#include "support/TemporaryProfile.h"
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -41,31 +43,12 @@ std::vector<std::string> userLines(const std::vector<UserEntry>& users) {
 class AddressBookStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        // A parameterised test's names hold "/": one folder per test, not one inside another
-        // that removing the test's folder would leave behind.
-        std::string name =
-            "address-book-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name();
-        std::replace(name.begin(), name.end(), '/', '_');
-        m_folder = fs::temp_directory_path() / name;
-        fs::remove_all(m_folder);
-        std::string error;
-        m_store = ProfileStore::open((m_folder / "registry.db").string(), &error);
-        ASSERT_TRUE(m_store) << error;
-        m_profile = std::make_unique<Profile>(*m_store);
-        fs::create_directories(m_folder / "data");
-        m_book = std::make_unique<AddressBookStore>(*m_profile, (m_folder / "data").string());
+        fs::create_directories(m_temp.folder / "data");
+        m_book = std::make_unique<AddressBookStore>(*m_temp.profile, (m_temp.folder / "data").string());
     }
-    void TearDown() override {
-        m_book.reset();
-        m_profile.reset();
-        m_store.reset();
-        fs::remove_all(m_folder);
-    }
+    void TearDown() override { m_book.reset(); }
 
-    fs::path m_folder;
-    std::unique_ptr<ProfileStore> m_store;
-    std::unique_ptr<Profile> m_profile;
+    test::TemporaryProfile m_temp{"address-book"};
     std::unique_ptr<AddressBookStore> m_book;
 };
 
@@ -76,11 +59,11 @@ TEST_F(AddressBookStoreTest, GroupKeyPath) {
 }
 
 TEST_F(AddressBookStoreTest, ListsUsersWithTheirFlagsInStoredOrder) {
-    ASSERT_TRUE(m_store->writeString(kBook + "\\Friends", "1Ann", "pc1"));
-    ASSERT_TRUE(m_store->writeString(kBook + "\\Friends", "0Bob", "pc2"));
-    ASSERT_TRUE(m_store->writeString(kBook + "\\Friends", "xCid", "pc3"));  // any flag but '1' is inactive
-    ASSERT_TRUE(m_store->writeDword(kBook + "\\Friends", "1Dword", 5));     // not a user value
-    ASSERT_TRUE(m_store->writeString(kBook, "1Root", "10.0.0.1"));
+    ASSERT_TRUE(m_temp.store->writeString(kBook + "\\Friends", "1Ann", "pc1"));
+    ASSERT_TRUE(m_temp.store->writeString(kBook + "\\Friends", "0Bob", "pc2"));
+    ASSERT_TRUE(m_temp.store->writeString(kBook + "\\Friends", "xCid", "pc3"));  // any flag but '1' is inactive
+    ASSERT_TRUE(m_temp.store->writeDword(kBook + "\\Friends", "1Dword", 5));     // not a user value
+    ASSERT_TRUE(m_temp.store->writeString(kBook, "1Root", "10.0.0.1"));
 
     EXPECT_EQ(userLines(m_book->ListUsers("Friends")),
               (std::vector<std::string>{"Ann/pc1 active", "Bob/pc2 inactive", "Cid/pc3 inactive"}));
@@ -103,39 +86,39 @@ TEST_F(AddressBookStoreTest, EmptyGroupIsListedCountedAndSurvivesRename) {
     EXPECT_EQ(groupLines(m_book->ListGroups()), (std::vector<std::string>{"Empty active", "Friends active"}));
     EXPECT_EQ(m_book->GroupCount(), 2u);
     EXPECT_TRUE(m_book->ListUsers("Empty").empty());
-    EXPECT_TRUE(stored(*m_store, kBook + "\\Empty").empty()) << "no placeholder value is stored";
+    EXPECT_TRUE(stored(*m_temp.store, kBook + "\\Empty").empty()) << "no placeholder value is stored";
 
     ASSERT_TRUE(m_book->RenameGroup("Empty", "Still Empty"));
     EXPECT_EQ(groupLines(m_book->ListGroups()), (std::vector<std::string>{"Still Empty active", "Friends active"}));
     EXPECT_EQ(m_book->GroupCount(), 2u);
     EXPECT_TRUE(m_book->ListUsers("Still Empty").empty());
-    EXPECT_FALSE(m_store->keyExists(kBook + "\\Empty"));
+    EXPECT_FALSE(m_temp.store->keyExists(kBook + "\\Empty"));
     EXPECT_TRUE(m_book->CreateGroup("Still Empty")) << "creating an existing group is harmless";
     EXPECT_EQ(m_book->GroupCount(), 2u);
 }
 
 TEST_F(AddressBookStoreTest, ActivatingAnInactiveUserLeavesOneActiveValue) {
-    ASSERT_TRUE(m_store->writeString(kBook + "\\Friends", "0Bob", "pc2"));
+    ASSERT_TRUE(m_temp.store->writeString(kBook + "\\Friends", "0Bob", "pc2"));
     EXPECT_EQ(userLines(m_book->ListUsers("Friends")), std::vector<std::string>{"Bob/pc2 inactive"});
 
     ASSERT_TRUE(m_book->SetUserActive("Friends", "Bob", "pc2", true));
-    EXPECT_EQ(stored(*m_store, kBook + "\\Friends"), std::vector<std::string>{"1Bob=pc2"});
+    EXPECT_EQ(stored(*m_temp.store, kBook + "\\Friends"), std::vector<std::string>{"1Bob=pc2"});
     ASSERT_TRUE(m_book->SetUserActive("Friends", "Bob", "pc2", false));
-    EXPECT_EQ(stored(*m_store, kBook + "\\Friends"), std::vector<std::string>{"0Bob=pc2"});
+    EXPECT_EQ(stored(*m_temp.store, kBook + "\\Friends"), std::vector<std::string>{"0Bob=pc2"});
 }
 
 TEST_F(AddressBookStoreTest, WritingAUserReplacesBothFlagVariants) {
-    ASSERT_TRUE(m_store->writeString(kBook + "\\Friends", "1Ann", "pc1"));
-    ASSERT_TRUE(m_store->writeString(kBook + "\\Friends", "0Bob", "old"));
+    ASSERT_TRUE(m_temp.store->writeString(kBook + "\\Friends", "1Ann", "pc1"));
+    ASSERT_TRUE(m_temp.store->writeString(kBook + "\\Friends", "0Bob", "old"));
     ASSERT_TRUE(m_book->WriteUser("Friends", "Bob", "new", true));
-    EXPECT_EQ(stored(*m_store, kBook + "\\Friends"), (std::vector<std::string>{"1Ann=pc1", "1Bob=new"}));
+    EXPECT_EQ(stored(*m_temp.store, kBook + "\\Friends"), (std::vector<std::string>{"1Ann=pc1", "1Bob=new"}));
 
     // Another spelling of the same name replaces the user and takes the new spelling.
     ASSERT_TRUE(m_book->WriteUser("Friends", "BOB", "newer", true));
-    EXPECT_EQ(stored(*m_store, kBook + "\\Friends"), (std::vector<std::string>{"1Ann=pc1", "1BOB=newer"}));
+    EXPECT_EQ(stored(*m_temp.store, kBook + "\\Friends"), (std::vector<std::string>{"1Ann=pc1", "1BOB=newer"}));
     // Rewriting the same spelling keeps the user's place.
     ASSERT_TRUE(m_book->WriteUser("Friends", "Ann", "pc9", true));
-    EXPECT_EQ(stored(*m_store, kBook + "\\Friends"), (std::vector<std::string>{"1Ann=pc9", "1BOB=newer"}));
+    EXPECT_EQ(stored(*m_temp.store, kBook + "\\Friends"), (std::vector<std::string>{"1Ann=pc9", "1BOB=newer"}));
 
     // Writing into a group that does not exist yet creates it.
     ASSERT_TRUE(m_book->WriteUser("New Group", "Cid", "pc3", true));
@@ -150,11 +133,11 @@ TEST_F(AddressBookStoreTest, GroupStateMatchesWholeNamesOnly) {
     EXPECT_TRUE(m_book->IsGroupActive("ab"));
     EXPECT_FALSE(m_book->IsGroupActive("cab"));
     EXPECT_FALSE(m_book->IsGroupActive("CAB"));
-    EXPECT_EQ(stored(*m_store, kDisable), std::vector<std::string>{"cab=0"});
+    EXPECT_EQ(stored(*m_temp.store, kDisable), std::vector<std::string>{"cab=0"});
 
     ASSERT_TRUE(m_book->SetGroupActive("cab", true));
     EXPECT_TRUE(m_book->IsGroupActive("cab"));
-    EXPECT_TRUE(stored(*m_store, kDisable).empty());
+    EXPECT_TRUE(stored(*m_temp.store, kDisable).empty());
     EXPECT_TRUE(m_book->SetGroupActive("cab", true)) << "activating an active group is no failure";
 }
 
@@ -163,14 +146,14 @@ TEST_F(AddressBookStoreTest, DeletingAGroupRemovesUsersMarkAndCopyFile) {
     ASSERT_TRUE(m_book->WriteUser("Friends2", "Bob", "pc2", true));
     ASSERT_TRUE(m_book->WriteUser("", "Root", "pc0", true));
     ASSERT_TRUE(m_book->SetGroupActive("Friends", false));
-    const fs::path copy = m_folder / "data" / "Friends.qrk";
+    const fs::path copy = m_temp.folder / "data" / "Friends.qrk";
     std::ofstream(copy) << "last text";
-    const fs::path otherCopy = m_folder / "data" / "Friends2.qrk";
+    const fs::path otherCopy = m_temp.folder / "data" / "Friends2.qrk";
     std::ofstream(otherCopy) << "other text";
 
     ASSERT_TRUE(m_book->DeleteGroup("friends"));
     EXPECT_EQ(groupLines(m_book->ListGroups()), std::vector<std::string>{"Friends2 active"});
-    EXPECT_TRUE(stored(*m_store, kDisable).empty());
+    EXPECT_TRUE(stored(*m_temp.store, kDisable).empty());
     EXPECT_FALSE(fs::exists(copy));
     EXPECT_TRUE(fs::exists(otherCopy));
     EXPECT_EQ(userLines(m_book->ListUsers("Friends2")), std::vector<std::string>{"Bob/pc2 active"});
@@ -184,7 +167,7 @@ TEST_F(AddressBookStoreTest, DeletingAGroupRemovesUsersMarkAndCopyFile) {
     // No copy file is no obstacle, and the mark of a group without key goes too.
     ASSERT_TRUE(m_book->SetGroupActive("Friends", false));
     EXPECT_TRUE(m_book->DeleteGroup("Friends"));
-    EXPECT_TRUE(stored(*m_store, kDisable).empty());
+    EXPECT_TRUE(stored(*m_temp.store, kDisable).empty());
 }
 
 TEST_F(AddressBookStoreTest, TheRootLevelIsNeverDeletedOrStoredAsAGroup) {
@@ -198,10 +181,10 @@ TEST_F(AddressBookStoreTest, TheRootLevelIsNeverDeletedOrStoredAsAGroup) {
     EXPECT_FALSE(m_book->DeleteGroup(""));
     EXPECT_EQ(m_book->AddSenderToGroup("Outside Any Group", "Cid", "pc3", [] { return true; }), AddSenderResult::Added);
 
-    EXPECT_EQ(stored(*m_store, kBook), (std::vector<std::string>{"1Ann=pc1", "1Cid=pc3"}));
-    EXPECT_EQ(m_store->subkeys(kBook), std::vector<std::string>{"Friends"});
-    EXPECT_TRUE(stored(*m_store, kDisable).empty());
-    EXPECT_FALSE(m_store->keyExists(kBook + "\\Outside Any Group"));
+    EXPECT_EQ(stored(*m_temp.store, kBook), (std::vector<std::string>{"1Ann=pc1", "1Cid=pc3"}));
+    EXPECT_EQ(m_temp.store->subkeys(kBook), std::vector<std::string>{"Friends"});
+    EXPECT_TRUE(stored(*m_temp.store, kDisable).empty());
+    EXPECT_FALSE(m_temp.store->keyExists(kBook + "\\Outside Any Group"));
     EXPECT_TRUE(m_book->IsGroupActive("Outside Any Group"));
 }
 
@@ -222,8 +205,8 @@ TEST_F(AddressBookStoreTest, RenamingAGroupKeepsUsersStatePlaceAndRefusesATakenN
     ASSERT_TRUE(m_book->RenameGroup("Friends", "Pals"));
     EXPECT_EQ(groupLines(m_book->ListGroups()),
               (std::vector<std::string>{"First active", "Pals inactive", "Last active"}));
-    EXPECT_EQ(stored(*m_store, kDisable), std::vector<std::string>{"Pals=0"});
-    EXPECT_EQ(stored(*m_store, kBook + "\\Pals"), (std::vector<std::string>{"0Bob=pc2", "1Cid=pc3"}));
+    EXPECT_EQ(stored(*m_temp.store, kDisable), std::vector<std::string>{"Pals=0"});
+    EXPECT_EQ(stored(*m_temp.store, kBook + "\\Pals"), (std::vector<std::string>{"0Bob=pc2", "1Cid=pc3"}));
 
     // Onto another group's name: refused, both groups as they were.
     EXPECT_FALSE(m_book->RenameGroup("Pals", "first"));
@@ -256,12 +239,12 @@ TEST_P(RenameFailureTest, LeavesTheGroupAsItWas) {
     ASSERT_TRUE(m_book->WriteUser("Friends", "Ann", "pc1", true));
     ASSERT_TRUE(m_book->SetGroupActive("Friends", !c.inactive));
     if (c.staleMark) {
-        ASSERT_TRUE(m_store->writeDword(kDisable, "Pals", 0));
+        ASSERT_TRUE(m_temp.store->writeDword(kDisable, "Pals", 0));
     }
-    std::ofstream(m_folder / "data" / "Friends.qrk") << "last text";
-    const std::vector<std::string> marks = stored(*m_store, kDisable);
+    std::ofstream(m_temp.folder / "data" / "Friends.qrk") << "last text";
+    const std::vector<std::string> marks = stored(*m_temp.store, kDisable);
     sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((m_folder / "registry.db").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open((m_temp.folder / "registry.db").c_str(), &db), SQLITE_OK);
     const std::string trigger =
         std::string("CREATE TRIGGER refuse ") + c.refusedChange + " BEGIN SELECT RAISE(ABORT, 'refused'); END;";
     const int created = sqlite3_exec(db, trigger.c_str(), nullptr, nullptr, nullptr);
@@ -273,9 +256,9 @@ TEST_P(RenameFailureTest, LeavesTheGroupAsItWas) {
     EXPECT_EQ(groupLines(m_book->ListGroups()),
               std::vector<std::string>{std::string("Friends ") + (c.inactive ? "inactive" : "active")});
     EXPECT_EQ(userLines(m_book->ListUsers("Friends")), std::vector<std::string>{"Ann/pc1 active"});
-    EXPECT_EQ(stored(*m_store, kDisable), marks);
-    EXPECT_TRUE(fs::exists(m_folder / "data" / "Friends.qrk"));
-    EXPECT_FALSE(fs::exists(m_folder / "data" / "Pals.qrk"));
+    EXPECT_EQ(stored(*m_temp.store, kDisable), marks);
+    EXPECT_TRUE(fs::exists(m_temp.folder / "data" / "Friends.qrk"));
+    EXPECT_FALSE(fs::exists(m_temp.folder / "data" / "Pals.qrk"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RenameFailureTest,
@@ -292,18 +275,18 @@ TEST_F(AddressBookStoreTest, RenamingAUserKeepsItsFlagAndRefusesATakenName) {
     ASSERT_TRUE(m_book->WriteUser("Friends", "Bob", "pc2", true));
 
     ASSERT_TRUE(m_book->RenameUser("Friends", "Ann", "Anne", "pc1", false));
-    EXPECT_EQ(stored(*m_store, kBook + "\\Friends"), (std::vector<std::string>{"1Bob=pc2", "0Anne=pc1"}));
+    EXPECT_EQ(stored(*m_temp.store, kBook + "\\Friends"), (std::vector<std::string>{"1Bob=pc2", "0Anne=pc1"}));
     ASSERT_TRUE(m_book->RenameUser("Friends", "Anne", "ANNE", "pc1", false));
-    EXPECT_EQ(stored(*m_store, kBook + "\\Friends"), (std::vector<std::string>{"1Bob=pc2", "0ANNE=pc1"}));
+    EXPECT_EQ(stored(*m_temp.store, kBook + "\\Friends"), (std::vector<std::string>{"1Bob=pc2", "0ANNE=pc1"}));
 
     EXPECT_FALSE(m_book->RenameUser("Friends", "ANNE", "bob", "pc1", false));
     EXPECT_FALSE(m_book->RenameUser("Friends", "ANNE", "A;B", "pc1", false));
     EXPECT_FALSE(m_book->RenameUser("Friends", "ANNE", "", "pc1", false));
-    EXPECT_EQ(stored(*m_store, kBook + "\\Friends"), (std::vector<std::string>{"1Bob=pc2", "0ANNE=pc1"}));
+    EXPECT_EQ(stored(*m_temp.store, kBook + "\\Friends"), (std::vector<std::string>{"1Bob=pc2", "0ANNE=pc1"}));
 
     EXPECT_TRUE(m_book->DeleteUser("Friends", "anne", false));
     EXPECT_FALSE(m_book->DeleteUser("Friends", "Bob", false)) << "the flag names the value";
-    EXPECT_EQ(stored(*m_store, kBook + "\\Friends"), std::vector<std::string>{"1Bob=pc2"});
+    EXPECT_EQ(stored(*m_temp.store, kBook + "\\Friends"), std::vector<std::string>{"1Bob=pc2"});
 }
 
 TEST_F(AddressBookStoreTest, MovingAUserKeepsItsFlagReplacesTheTargetsUserAndLosesNothingOnFailure) {
@@ -313,16 +296,16 @@ TEST_F(AddressBookStoreTest, MovingAUserKeepsItsFlagReplacesTheTargetsUserAndLos
 
     // Within its level: a new spelling of the same name is the same value.
     ASSERT_TRUE(m_book->MoveUser("Friends", "Bob", true, "friends", "BOB", "pc3"));
-    EXPECT_EQ(stored(*m_store, kBook + "\\Friends"), (std::vector<std::string>{"1ann=old", "1BOB=pc3"}));
+    EXPECT_EQ(stored(*m_temp.store, kBook + "\\Friends"), (std::vector<std::string>{"1ann=old", "1BOB=pc3"}));
 
     // To another level: the inactive Ann replaces the active ann there and stays inactive.
     ASSERT_TRUE(m_book->MoveUser("Outside Any Group", "Ann", false, "Friends", "Ann", "pc9"));
     EXPECT_EQ(userLines(m_book->ListUsers("")), std::vector<std::string>{});
-    EXPECT_EQ(stored(*m_store, kBook + "\\Friends"), (std::vector<std::string>{"1BOB=pc3", "0Ann=pc9"}));
+    EXPECT_EQ(stored(*m_temp.store, kBook + "\\Friends"), (std::vector<std::string>{"1BOB=pc3", "0Ann=pc9"}));
 
     // The old value cannot go: the user is not written to its new place either.
     sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((m_folder / "registry.db").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open((m_temp.folder / "registry.db").c_str(), &db), SQLITE_OK);
     const int created = sqlite3_exec(
         db,
         "CREATE TRIGGER refuse BEFORE DELETE ON key_values WHEN OLD.name = '1BOB' BEGIN SELECT RAISE(ABORT, 'x'); END;",
@@ -330,8 +313,8 @@ TEST_F(AddressBookStoreTest, MovingAUserKeepsItsFlagReplacesTheTargetsUserAndLos
     sqlite3_close(db);
     ASSERT_EQ(created, SQLITE_OK);
     EXPECT_FALSE(m_book->MoveUser("Friends", "BOB", true, "", "Robert", "pc3"));
-    EXPECT_EQ(stored(*m_store, kBook), std::vector<std::string>{});
-    EXPECT_EQ(stored(*m_store, kBook + "\\Friends"), (std::vector<std::string>{"1BOB=pc3", "0Ann=pc9"}));
+    EXPECT_EQ(stored(*m_temp.store, kBook), std::vector<std::string>{});
+    EXPECT_EQ(stored(*m_temp.store, kBook + "\\Friends"), (std::vector<std::string>{"1BOB=pc3", "0Ann=pc9"}));
 }
 
 TEST_F(AddressBookStoreTest, NamesWithForbiddenCharactersAreNeverWritten) {
@@ -346,8 +329,8 @@ TEST_F(AddressBookStoreTest, NamesWithForbiddenCharactersAreNeverWritten) {
     }
     EXPECT_EQ(std::string(AddressBookStore::kForbiddenCharacters).size(), 10u);
     EXPECT_TRUE(AddressBookStore::IsValidItemName("Bob Smith (2nd floor) 10.0.0.1"));
-    EXPECT_FALSE(m_store->keyExists(kBook));
-    EXPECT_FALSE(m_store->keyExists(kDisable));
+    EXPECT_FALSE(m_temp.store->keyExists(kBook));
+    EXPECT_FALSE(m_temp.store->keyExists(kDisable));
 }
 
 TEST_F(AddressBookStoreTest, NamesAndHostsKeepWithinTheLengthLimit) {
@@ -366,17 +349,17 @@ TEST_F(AddressBookStoreTest, NamesAndHostsKeepWithinTheLengthLimit) {
     EXPECT_FALSE(m_book->RenameUser(longest, userLongest, userLongest + "u", host, true));
     EXPECT_EQ(m_book->AddSenderToGroup("", userLongest + "u", "pc1", [] { return true; }),
               AddSenderResult::InvalidName);
-    EXPECT_TRUE(stored(*m_store, kBook).empty());
+    EXPECT_TRUE(stored(*m_temp.store, kBook).empty());
     EXPECT_EQ(m_book->GroupCount(), 1u);
-    EXPECT_EQ(stored(*m_store, kBook + "\\" + longest), std::vector<std::string>{"1" + userLongest + "=" + host});
+    EXPECT_EQ(stored(*m_temp.store, kBook + "\\" + longest), std::vector<std::string>{"1" + userLongest + "=" + host});
 }
 
 // Such names cannot be typed into the book, yet a store written by other means may hold them.
 TEST_F(AddressBookStoreTest, GroupWithAForbiddenCharacterInItsStoredNameCanBeReadAndDeleted) {
-    ASSERT_TRUE(m_store->writeString(kBook + "\\a:b", "1Ann", "pc1"));
-    ASSERT_TRUE(m_store->writeString(kBook + "\\../outside", "1Bob", "pc2"));
-    ASSERT_TRUE(m_store->writeDword(kDisable, "../outside", 0));
-    const fs::path outside = m_folder / "outside.qrk";
+    ASSERT_TRUE(m_temp.store->writeString(kBook + "\\a:b", "1Ann", "pc1"));
+    ASSERT_TRUE(m_temp.store->writeString(kBook + "\\../outside", "1Bob", "pc2"));
+    ASSERT_TRUE(m_temp.store->writeDword(kDisable, "../outside", 0));
+    const fs::path outside = m_temp.folder / "outside.qrk";
     std::ofstream(outside) << "not the book's";
 
     EXPECT_EQ(groupLines(m_book->ListGroups()), (std::vector<std::string>{"a:b active", "../outside inactive"}));
@@ -388,7 +371,7 @@ TEST_F(AddressBookStoreTest, GroupWithAForbiddenCharacterInItsStoredNameCanBeRea
     EXPECT_TRUE(m_book->DeleteGroup("a:b"));
     EXPECT_TRUE(m_book->DeleteGroup("../outside"));
     EXPECT_TRUE(m_book->ListGroups().empty());
-    EXPECT_TRUE(stored(*m_store, kDisable).empty());
+    EXPECT_TRUE(stored(*m_temp.store, kDisable).empty());
     EXPECT_TRUE(fs::exists(outside)) << "a file outside the data folder is never touched";
     EXPECT_FALSE(m_book->DeleteGroup("Friends\\Sub"));
 }
@@ -411,8 +394,8 @@ TEST_F(AddressBookStoreTest, HostsThatWouldSplitOrRedirectAnAddressAreRefused) {
         EXPECT_EQ(m_book->AddSenderToGroup("Friends", "Ann", host, [] { return true; }), AddSenderResult::InvalidHost)
             << host;
     }
-    EXPECT_EQ(stored(*m_store, kBook + "\\Friends"), std::vector<std::string>{"1Ann=pc1"});
-    EXPECT_TRUE(stored(*m_store, kBook).empty());
+    EXPECT_EQ(stored(*m_temp.store, kBook + "\\Friends"), std::vector<std::string>{"1Ann=pc1"});
+    EXPECT_TRUE(stored(*m_temp.store, kBook).empty());
 
     // Ports, dotted addresses, blanks and letters beyond ASCII are fine.
     for (const std::string host : {"pc1:7778", "10.0.0.1", "", "host name", "h\xc3\xa9te"}) {
@@ -422,7 +405,7 @@ TEST_F(AddressBookStoreTest, HostsThatWouldSplitOrRedirectAnAddressAreRefused) {
 }
 
 TEST_F(AddressBookStoreTest, RenamingAGroupTakesItsCopyFileAlong) {
-    const fs::path data = m_folder / "data";
+    const fs::path data = m_temp.folder / "data";
     ASSERT_TRUE(m_book->WriteUser("Friends", "Ann", "pc1", true));
     std::ofstream(data / "Friends.qrk") << "last text";
     std::ofstream(data / "Pals.qrk") << "stale text of a group long gone";
@@ -443,7 +426,7 @@ TEST_F(AddressBookStoreTest, RenamingAGroupTakesItsCopyFileAlong) {
 // deleting or renaming it leaves those files alone, and a group renamed to such a name
 // drops its copy rather than writing over them.
 TEST_F(AddressBookStoreTest, GroupsNamedLikeTheProgramsOwnFilesNeverTouchThem) {
-    const fs::path data = m_folder / "data";
+    const fs::path data = m_temp.folder / "data";
     const std::vector<std::string> ownFiles{"KillFile.qrk", "AutoFile.qrk", "All Users.qrk"};
     for (const std::string& file : ownFiles)
         std::ofstream(data / file) << "the program's own " << file;
@@ -495,7 +478,7 @@ TEST_P(AddSenderTest, FollowsTheReplaceRules) {
     const AddSenderCase& c = GetParam();
     for (const std::string& line : c.before) {
         const auto eq = line.find('=');
-        ASSERT_TRUE(m_store->writeString(kBook + "\\Friends", line.substr(0, eq), line.substr(eq + 1)));
+        ASSERT_TRUE(m_temp.store->writeString(kBook + "\\Friends", line.substr(0, eq), line.substr(eq + 1)));
     }
     int questions = 0;
     const auto result = m_book->AddSenderToGroup("Friends", c.sender, "pc7", [&] {
@@ -504,7 +487,7 @@ TEST_P(AddSenderTest, FollowsTheReplaceRules) {
     });
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(questions, c.asked ? 1 : 0);
-    EXPECT_EQ(stored(*m_store, kBook + "\\Friends"), c.after);
+    EXPECT_EQ(stored(*m_temp.store, kBook + "\\Friends"), c.after);
 }
 
 INSTANTIATE_TEST_SUITE_P(

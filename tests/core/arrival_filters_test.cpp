@@ -7,20 +7,16 @@
 #include "core/messages/WordFilter.h"
 
 #include "support/FixedTime.h"
+#include "support/TemporaryProfile.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace quorvel {
 namespace {
-
-namespace fs = std::filesystem;
 
 using test::FixedClock;
 using test::FixedFormatter;
@@ -32,27 +28,14 @@ IncomingMessage record(const std::string& body, const std::string& senderName, c
 // A pipeline with an address book in a throw-away profile and a word list file beside it.
 class Arrivals {
 public:
-    Arrivals() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name =
-            "arrival-filters-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name();
-        std::replace(name.begin(), name.end(), '/', '_');
-        m_folder = fs::temp_directory_path() / name;
-        fs::remove_all(m_folder);
-        m_store = ProfileStore::open((m_folder / "registry.db").string());
-        m_profile = std::make_unique<Profile>(*m_store);
-    }
-    ~Arrivals() {
-        m_store.reset();
-        fs::remove_all(m_folder);
-    }
+    Arrivals() = default;
     Arrivals(const Arrivals&) = delete;
     Arrivals& operator=(const Arrivals&) = delete;
 
     // "Bob=host" an active root-level user, "-Bob=host" an inactive one, "Group|Bob=host" a
     // group's user, "!Group" an inactive group; then the snapshot is read again.
     void writeBook(const std::vector<std::string>& lines) {
-        AddressBookStore book(*m_profile, m_folder.string());
+        AddressBookStore book(*m_temp.profile, m_temp.folder.string());
         for (const std::string& line : lines) {
             if (line.starts_with("!")) {
                 ASSERT_TRUE(book.SetGroupActive(line.substr(1), false));
@@ -71,7 +54,7 @@ public:
         pipeline.setAddressBook(m_book);
     }
     void writeWordList(const std::string& text) { ASSERT_TRUE(writeCopyFile(wordListPath(), text)); }
-    std::string wordListPath() const { return (m_folder / kWordListFileName).string(); }
+    std::string wordListPath() const { return (m_temp.folder / kWordListFileName).string(); }
     void setRules(bool onlyKnownUsers, bool dontDuplicate) {
         pipeline.setRules({onlyKnownUsers, dontDuplicate, wordListPath()});
     }
@@ -82,9 +65,7 @@ public:
     IncomingPipeline pipeline{list, clock, formatter};
 
 private:
-    fs::path m_folder;
-    std::unique_ptr<ProfileStore> m_store;
-    std::unique_ptr<Profile> m_profile;
+    test::TemporaryProfile m_temp{"arrival-filters"};
     DestinationSnapshot m_book;
 };
 

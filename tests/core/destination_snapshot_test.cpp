@@ -3,62 +3,43 @@
 // the groups of "Add sender to...", and what a destination text stands for.
 #include "core/addressbook/AddressBookStore.h"
 
-#include <gtest/gtest.h>
-#include <unistd.h>
+#include "support/TemporaryProfile.h"
 
-#include <algorithm>
-#include <filesystem>
+#include <gtest/gtest.h>
 
 namespace quorvel {
 namespace {
-
-namespace fs = std::filesystem;
 
 const std::string kBook = std::string(Profile::kRootKey) + "\\AddressBook";
 const std::string kDisable = std::string(Profile::kRootKey) + "\\DisableGroup";
 
 class SnapshotFixture {
 public:
-    SnapshotFixture() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name =
-            "destination-snapshot-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name();
-        std::replace(name.begin(), name.end(), '/', '_');
-        m_folder = fs::temp_directory_path() / name;
-        fs::remove_all(m_folder);
-        m_store = ProfileStore::open((m_folder / "registry.db").string());
-        m_profile = std::make_unique<Profile>(*m_store);
-    }
-    ~SnapshotFixture() {
-        m_store.reset();
-        fs::remove_all(m_folder);
-    }
-
     // "name=host" at the root level, "Group|name=host" in a group, "Group|" an empty group,
     // "!Group" an inactive mark; names carry their activity flag.
     void write(const std::vector<std::string>& lines) {
         for (const std::string& line : lines) {
             if (line.starts_with("!")) {
-                ASSERT_TRUE(m_store->writeDword(kDisable, line.substr(1), 0));
+                ASSERT_TRUE(m_temp.store->writeDword(kDisable, line.substr(1), 0));
                 continue;
             }
             const auto bar = line.find('|');
             const std::string key = bar == std::string::npos ? kBook : kBook + "\\" + line.substr(0, bar);
             const std::string value = bar == std::string::npos ? line : line.substr(bar + 1);
             if (value.empty()) {
-                ASSERT_TRUE(m_store->createKey(key));
+                ASSERT_TRUE(m_temp.store->createKey(key));
                 continue;
             }
             const auto eq = value.find('=');
-            ASSERT_TRUE(m_store->writeString(key, value.substr(0, eq), value.substr(eq + 1)));
+            ASSERT_TRUE(m_temp.store->writeString(key, value.substr(0, eq), value.substr(eq + 1)));
         }
     }
-    DestinationSnapshot read() const { return AddressBookStore(*m_profile, m_folder.string()).ReadDestinations(); }
+    DestinationSnapshot read() const {
+        return AddressBookStore(*m_temp.profile, m_temp.folder.string()).ReadDestinations();
+    }
 
 private:
-    fs::path m_folder;
-    std::unique_ptr<ProfileStore> m_store;
-    std::unique_ptr<Profile> m_profile;
+    test::TemporaryProfile m_temp{"destination-snapshot"};
 };
 
 std::vector<std::string> entryLines(const DestinationSnapshot& snapshot) {

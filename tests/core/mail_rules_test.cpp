@@ -9,10 +9,10 @@
 #include "core/mail/PasswordScramble.h"
 #include "core/platform/ProfileStore.h"
 
-#include <gtest/gtest.h>
-#include <unistd.h>
+#include "support/TemporaryProfile.h"
 
-#include <filesystem>
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <string>
 
@@ -30,8 +30,6 @@ void PrintTo(const MailIconChange& c, std::ostream* out) {
 }
 
 namespace {
-
-namespace fs = std::filesystem;
 
 struct SplitCase {
     const char* name;
@@ -190,24 +188,11 @@ TEST(MailProgressText, NamesEachStage) {
 
 class MailSettings : public testing::Test {
 protected:
-    void SetUp() override {
-        m_folder = fs::temp_directory_path() / ("mail-settings-" + std::to_string(::getpid()));
-        fs::remove_all(m_folder);
-        std::string error;
-        m_store = ProfileStore::open((m_folder / "registry.db").string(), &error);
-        ASSERT_TRUE(m_store) << error;
-    }
-    void TearDown() override {
-        m_store.reset();
-        fs::remove_all(m_folder);
-    }
-
-    fs::path m_folder;
-    std::unique_ptr<ProfileStore> m_store;
+    test::TemporaryProfile m_temp{"mail-settings"};
 };
 
 TEST_F(MailSettings, PasswordsAreStoredScrambledAndReadInTheClear) {
-    Profile profile(*m_store);
+    Profile profile(*m_temp.store);
     const std::string password = "Zapped [0] \x01 pass";
     ASSERT_TRUE(writeMailPassword(profile, settings::Password1, password));
     EXPECT_EQ(settings::Password1.read(profile), PasswordScramble(password));
@@ -216,7 +201,7 @@ TEST_F(MailSettings, PasswordsAreStoredScrambledAndReadInTheClear) {
 }
 
 TEST_F(MailSettings, TimerCheckTakesTheSecondMailboxOnlyWhileItIsOn) {
-    Profile profile(*m_store);
+    Profile profile(*m_temp.store);
     ASSERT_TRUE(settings::Pop3Server1.write(profile, "alice@pop.example.org"));
     ASSERT_TRUE(writeMailPassword(profile, settings::Password1, "one"));
     ASSERT_TRUE(settings::Pop3Server2.write(profile, "bob@pop.example.org:995"));

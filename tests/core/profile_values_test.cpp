@@ -3,17 +3,15 @@
 #include "core/platform/ProfileStore.h"
 #include "core/settings/ProfileValues.h"
 
-#include <gtest/gtest.h>
-#include <unistd.h>
+#include "support/TemporaryProfile.h"
 
-#include <filesystem>
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <string>
 
 namespace quorvel {
 namespace {
-
-namespace fs = std::filesystem;
 
 struct ValueCase {
     const char* name;
@@ -26,24 +24,11 @@ std::ostream& operator<<(std::ostream& out, const ValueCase& c) { return out << 
 
 class ProfileValueTest : public testing::TestWithParam<ValueCase> {
 protected:
-    void SetUp() override {
-        m_folder = fs::temp_directory_path() / ("profile-values-" + std::to_string(::getpid()));
-        fs::remove_all(m_folder);
-        std::string error;
-        m_store = ProfileStore::open((m_folder / "registry.db").string(), &error);
-        ASSERT_TRUE(m_store) << error;
-    }
-    void TearDown() override {
-        m_store.reset();
-        fs::remove_all(m_folder);
-    }
-
-    fs::path m_folder;
-    std::unique_ptr<ProfileStore> m_store;
+    test::TemporaryProfile m_temp{"profile-values"};
 };
 
 TEST_P(ProfileValueTest, ReadsTheStoredValueOnlyWithinItsRange) {
-    Profile profile(*m_store);
+    Profile profile(*m_temp.store);
     if (GetParam().stored) {
         ASSERT_TRUE(GetParam().setting.write(profile, *GetParam().stored));
     }
