@@ -54,6 +54,20 @@ SendReport notConfirmed(int count, bool incompatible = false, SendRequestId requ
     return {SendReport::Kind::NotConfirmed, requestId, hosts(count), incompatible};
 }
 
+// The one box with an OK button a report showed, or none when caption is empty.
+void verifyTheOneBox(const QString& caption, const QString& boxText, int icon) {
+    if (caption.isEmpty()) {
+        QVERIFY(AppMessageBox::shown().isEmpty());
+        return;
+    }
+    QCOMPARE(AppMessageBox::shown().size(), 1);
+    const auto& box = AppMessageBox::shown().first();
+    QCOMPARE(box.caption, caption);
+    QCOMPARE(box.text, boxText);
+    QCOMPARE(int(box.icon), icon);
+    QCOMPARE(box.buttons, AppMessageBox::Buttons::Ok);
+}
+
 }  // namespace
 
 class NetReportTest : public QObject {
@@ -135,16 +149,9 @@ void NetReportTest::listenerReport() {
 
     env.frame->OnNetReport(code, text);
 
-    if (caption.isEmpty()) {
-        QVERIFY(AppMessageBox::shown().isEmpty());
-    } else {
-        QCOMPARE(AppMessageBox::shown().size(), 1);
-        const auto& box = AppMessageBox::shown().first();
-        QCOMPARE(box.caption, caption);
-        QCOMPARE(box.text, boxText);
-        QCOMPARE(int(box.icon), icon);
-        QCOMPARE(box.buttons, AppMessageBox::Buttons::Ok);
-    }
+    verifyTheOneBox(caption, boxText, icon);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(env.frame->paneText(0), pane0);
     QCOMPARE(m_sounds, QStringList{});
     QCOMPARE(env.view->timerStops, QList<SendRequestId>{});
@@ -202,16 +209,9 @@ void NetReportTest::sendReport() {
     env.frame->OnNetReport(unconfirmed == 0 ? SendReport{SendReport::Kind::AllConfirmed, kRequest, {}, false}
                                             : notConfirmed(unconfirmed, false, kRequest));
 
-    if (caption.isEmpty()) {
-        QVERIFY(AppMessageBox::shown().isEmpty());
-    } else {
-        QCOMPARE(AppMessageBox::shown().size(), 1);
-        const auto& box = AppMessageBox::shown().first();
-        QCOMPARE(box.caption, caption);
-        QCOMPARE(box.text, boxText);
-        QCOMPARE(int(box.icon), icon);
-        QCOMPARE(box.buttons, AppMessageBox::Buttons::Ok);
-    }
+    verifyTheOneBox(caption, boxText, icon);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(env.frame->paneText(0), pane0);
     QCOMPARE(m_sounds, sounds);
     // The view hears which send ended, so only that send's time stops.
