@@ -1,0 +1,230 @@
+#pragma once
+// Inside the settings store, shared by its two source files (ProfileStoreOpening.cpp opens,
+// examines and migrates the file; ProfileStore.cpp reads and writes keys and values): the
+// SQLite statement wrapper, key paths and the connection. Nothing else includes it.
+#include "core/platform/ProfileStore.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorvel::profilestore {
+
+// Long enough for another copy of the program to finish a burst of writes; a writer that
+// still finds the file locked after this reports failure instead of hanging.
+inline constexpr int kBusyTimeoutMs = 10000;
+
+inline constexpr std::int64_t kRootKeyId = 1;
+
+inline std::string folded(const std::string& name) {
+    std::string result = name;
+    for (char& c : result) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return result;
+}
+
+// Splits a backslash path into its key names; nullopt when a name is empty ("A\\B", "A\").
+inline std::optional<std::vector<std::string>> splitPath(const std::string& path) {
+    std::vector<std::string> parts;
+    if (path.empty())
+        return parts;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = path.find('\\', start);
+        std::string part = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (part.empty())
+            return std::nullopt;
+        parts.push_back(std::move(part));
+        if (end == std::string::npos)
+            return parts;
+        start = end + 1;
+    }
+}
+
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) { m_status = sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr); }
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool ok() const { return m_status == SQLITE_OK && m_stmt; }
+    Statement& bind(int index, std::int64_t number) {
+        sqlite3_bind_int64(m_stmt, index, number);
+        return *this;
+    }
+    Statement& bind(int index, const std::string& text) {
+        sqlite3_bind_text(m_stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Statement& bindBlob(int index, const std::string& bytes) {
+        sqlite3_bind_blob(m_stmt, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    // SQLITE_ROW, SQLITE_DONE or an error code.
+    int step() { return ok() ? sqlite3_step(m_stmt) : SQLITE_ERROR; }
+    bool run() { return step() == SQLITE_DONE; }
+
+    std::int64_t integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
+    std::string text(int column) const {
+        const void* bytes = sqlite3_column_blob(m_stmt, column);
+        const int size = sqlite3_column_bytes(m_stmt, column);
+        return bytes ? std::string(static_cast<const char*>(bytes), static_cast<std::size_t>(size)) : std::string();
+    }
+
+private:
+    sqlite3_stmt* m_stmt = nullptr;
+    int m_status = SQLITE_ERROR;
+};
+
+inline bool exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+}  // namespace quorvel::profilestore
+
+namespace quorvel {
+
+using namespace profilestore;
+
+struct ProfileStore::Impl {
+    std::string path;
+    sqlite3* db = nullptr;
+    // One connection serves every thread; the mutex also keeps a transaction's statements
+    // together. It is taken again by the store's own calls inside transaction().
+    mutable std::recursive_mutex mutex;
+    int depth = 0;  // transactions open on the connection, under the mutex
+
+    ~Impl() { sqlite3_close_v2(db); }
+
+    // Rows that countSql (with ?1 = the key's id) counts for key; 0 for a missing key.
+    std::size_t countBelow(const std::string& key, const char* countSql) const {
+        std::lock_guard lock(mutex);
+        const auto id = findKey(key);
+        if (!id)
+            return 0;
+        Statement count(db, countSql);
+        count.bind(1, *id);
+        return count.step() == SQLITE_ROW ? static_cast<std::size_t>(count.integer(0)) : 0;
+    }
+
+    std::optional<std::int64_t> findKey(const std::string& key) const {
+        const auto parts = splitPath(key);
+        if (!parts)
+            return std::nullopt;
+        std::int64_t id = kRootKeyId;
+        for (const std::string& part : *parts) {
+            const auto child = childId(id, part);
+            if (!child)
+                return std::nullopt;
+            id = *child;
+        }
+        return id;
+    }
+
+    // The subkey name of parent, whatever its letter case.
+    std::optional<std::int64_t> childId(std::int64_t parent, const std::string& name) const {
+        Statement find(db, "SELECT id FROM keys WHERE parent = ?1 AND folded = ?2");
+        find.bind(1, parent).bind(2, folded(name));
+        if (find.step() != SQLITE_ROW)
+            return std::nullopt;
+        return find.integer(0);
+    }
+
+    // Inside a write transaction: finds or creates the key and its missing parents.
+    std::optional<std::int64_t> ensureKey(const std::string& key) {
+        const auto parts = splitPath(key);
+        if (!parts)
+            return std::nullopt;
+        std::int64_t id = kRootKeyId;
+        for (const std::string& part : *parts) {
+            Statement insert(db, "INSERT INTO keys (parent, name, folded) VALUES (?1, ?2, ?3) "
+                                 "ON CONFLICT (parent, folded) DO NOTHING");
+            if (!insert.bind(1, id).bind(2, part).bind(3, folded(part)).run())
+                return std::nullopt;
+            const auto child = childId(id, part);
+            if (!child)
+                return std::nullopt;
+            id = *child;
+        }
+        return id;
+    }
+
+    // Runs body inside BEGIN IMMEDIATE ... COMMIT, so the busy time-out covers the whole
+    // write and another process never sees half of it. Inside a transaction already open
+    // it is a savepoint: its failure undoes its own writes only.
+    template <typename Body>
+    bool writeTransaction(Body body) {
+        std::lock_guard lock(mutex);
+        const bool outermost = depth == 0;
+        if (!exec(db, outermost ? "BEGIN IMMEDIATE" : "SAVEPOINT inner"))
+            return false;
+        // Whatever way body leaves, a transaction it did not finish is undone.
+        struct Open {
+            Impl& impl;
+            bool outermost;
+            bool finished = false;
+            ~Open() {
+                --impl.depth;
+                if (!finished)
+                    impl.undo(outermost);
+            }
+        } open{*this, outermost};
+        ++depth;
+        if (!body())
+            return false;
+        open.finished = exec(db, outermost ? "COMMIT" : "RELEASE inner");
+        return open.finished;
+    }
+
+    void undo(bool outermost) {
+        if (outermost) {
+            exec(db, "ROLLBACK");
+        } else {
+            exec(db, "ROLLBACK TO inner");
+            exec(db, "RELEASE inner");
+        }
+    }
+
+    bool writeValue(const std::string& key, const std::string& name, ValueType type, const std::string& data) {
+        return writeTransaction([&] {
+            const auto id = ensureKey(key);
+            if (!id)
+                return false;
+            Statement upsert(db, "INSERT INTO key_values (key, name, folded, type, data) VALUES (?1, ?2, ?3, ?4, ?5) "
+                                 "ON CONFLICT (key, folded) DO UPDATE SET type = excluded.type, data = excluded.data");
+            return upsert.bind(1, *id)
+                .bind(2, name)
+                .bind(3, folded(name))
+                .bind(4, static_cast<std::int64_t>(type))
+                .bindBlob(5, data)
+                .run();
+        });
+    }
+
+    static ProfileValue toValue(const Statement& row) {
+        ProfileValue value;
+        value.name = row.text(0);
+        const auto type = row.integer(1);
+        std::string data = row.text(2);
+        if (type == static_cast<std::int64_t>(ValueType::Dword)) {
+            value.type = ValueType::Dword;
+            std::uint32_t number = 0;
+            std::memcpy(&number, data.data(), std::min(data.size(), sizeof number));
+            value.dword = number;
+        } else {
+            value.type = type == static_cast<std::int64_t>(ValueType::Binary) ? ValueType::Binary : ValueType::String;
+            value.data = std::move(data);
+        }
+        return value;
+    }
+};
+
+}  // namespace quorvel

@@ -1,0 +1,250 @@
+// Opening the settings store: the file made private before SQLite sees it, examined
+// before anything is written, switched to WAL and migrated to the current schema; or opened
+// only for reading.
+#include "core/platform/Paths.h"
+#include "core/platform/ProfileStoreImpl.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <iterator>
+#include <thread>
+
+namespace quorvel {
+namespace {
+
+// Schema changes are new steps appended here, never edits of old ones. The file's
+// user_version is the number of steps applied.
+constexpr const char* kMigrations[] = {
+    // 1: keys form a tree below the root row 1; rowids give creation order, the folded
+    // name makes look-ups case-insensitive while `name` keeps the spelling.
+    "CREATE TABLE keys ("
+    "  id INTEGER PRIMARY KEY,"
+    "  parent INTEGER NOT NULL,"
+    "  name TEXT NOT NULL,"
+    "  folded TEXT NOT NULL,"
+    "  UNIQUE (parent, folded));"
+    "INSERT INTO keys (id, parent, name, folded) VALUES (1, 0, '', '');"
+    "CREATE TABLE key_values ("
+    "  id INTEGER PRIMARY KEY,"
+    "  key INTEGER NOT NULL,"
+    "  name TEXT NOT NULL,"
+    "  folded TEXT NOT NULL,"
+    "  type INTEGER NOT NULL,"
+    "  data BLOB NOT NULL,"
+    "  UNIQUE (key, folded));",
+};
+constexpr int kSchemaVersion = static_cast<int>(std::size(kMigrations));
+// Switching a new file to WAL needs it to itself and does not wait for it: while other
+// processes open the same new file at the same moment, try again until the busy time-out.
+bool enableWal(sqlite3* db) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+    for (;;) {
+        {
+            Statement mode(db, "PRAGMA journal_mode = WAL");
+            if (mode.step() == SQLITE_ROW && mode.text(0) == "wal")
+                return true;
+        }
+        const int code = sqlite3_errcode(db) & 0xff;
+        const bool busy = code == SQLITE_BUSY || code == SQLITE_LOCKED || code == SQLITE_OK || code == SQLITE_ROW;
+        if (!busy || std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+std::string sqliteError(sqlite3* db) { return db ? sqlite3_errmsg(db) : "out of memory"; }
+
+// Creates the file with mode 0600 before SQLite sees it (SQLite would create it 0644);
+// the journal files SQLite creates beside it take the same mode. An existing file is not
+// opened here: closing a descriptor of it would drop the locks that another connection of
+// this process holds on it, and other processes would take that connection for gone.
+bool createPrivateFile(const std::string& path, std::string* error) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EEXIST)
+        return true;
+    if (fd < 0) {
+        *error = "Cannot create the settings file " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
+// Why the file at path cannot be used as this program's store, or empty when it can.
+std::string refusalOf(sqlite3* db, const std::string& path, std::int64_t version) {
+    if (version == 0) {
+        Statement tables(db, "SELECT count(*) FROM sqlite_master");
+        if (tables.step() != SQLITE_ROW || tables.integer(0) != 0)
+            return "The file " + path +
+                   " is a database of another program, not a settings store; it was left unchanged.";
+    }
+    if (version > kSchemaVersion)
+        return "The settings file " + path + " was written by a newer version of the program (schema " +
+               std::to_string(version) + "); it was left unchanged.";
+    return {};
+}
+
+// Why the open file cannot be used as the store (damaged, foreign or newer), found by
+// reading only; empty when it can.
+std::string examine(sqlite3* db, const std::string& path) {
+    {
+        Statement check(db, "PRAGMA quick_check");
+        const int status = check.step();
+        if (status != SQLITE_ROW || check.text(0) != "ok")
+            return "The settings file " + path + " is damaged or is not a settings store (" +
+                   (status == SQLITE_ROW ? check.text(0) : sqliteError(db)) + "); it was left unchanged.";
+    }
+    Statement versionQuery(db, "PRAGMA user_version");
+    if (versionQuery.step() != SQLITE_ROW)
+        return "Cannot read the settings file " + path + ": " + sqliteError(db);
+    return refusalOf(db, path, versionQuery.integer(0));
+}
+
+// The path as an SQLite file URI: every byte but the unreserved ones and "/" escaped.
+std::string fileUri(const std::string& path) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            uri.push_back(c);
+        } else {
+            uri.push_back('%');
+            uri.push_back(hex[byte >> 4]);
+            uri.push_back(hex[byte & 0xf]);
+        }
+    }
+    return uri;
+}
+
+// A connection that only reads: it never merges a pending journal into the file, never
+// removes one and takes no write lock. Where the store's folder is read-only too and no
+// journal files exist, SQLite cannot set up its shared index; the file is then read as
+// it lies, which is exact, since no writer can be at work there.
+sqlite3* openForReading(const std::string& path, std::string* error) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, kBusyTimeoutMs);
+        sqlite3_extended_result_codes(db, 1);
+        Statement probe(db, "SELECT count(*) FROM sqlite_master");
+        const int status = probe.step();
+        const int code = sqlite3_extended_errcode(db);
+        const bool noIndex =
+            code == SQLITE_READONLY_CANTINIT || code == SQLITE_READONLY_DIRECTORY || (code & 0xff) == SQLITE_CANTOPEN;
+        if (status == SQLITE_ROW || !noIndex)
+            return db;
+    }
+    sqlite3_close_v2(db);
+    db = nullptr;
+    const std::string uri = fileUri(path) + "?immutable=1";
+    if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, nullptr) !=
+        SQLITE_OK) {
+        *error = "Cannot open the settings file " + path + ": " + sqliteError(db);
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    sqlite3_extended_result_codes(db, 1);
+    return db;
+}
+
+bool migrate(sqlite3* db, const std::string& path, std::string* error) {
+    if (!exec(db, "BEGIN IMMEDIATE")) {
+        *error = "Cannot lock the settings file " + path + ": " + sqliteError(db);
+        return false;
+    }
+    auto fail = [&](const std::string& what) {
+        *error = what;
+        exec(db, "ROLLBACK");
+        return false;
+    };
+    // Read again inside the lock: another process may have migrated in the meantime.
+    Statement versionQuery(db, "PRAGMA user_version");
+    if (versionQuery.step() != SQLITE_ROW)
+        return fail("Cannot read the settings file " + path + ": " + sqliteError(db));
+    const auto version = versionQuery.integer(0);
+    if (const std::string refusal = refusalOf(db, path, version); !refusal.empty())
+        return fail(refusal);
+    for (auto step = version; step < kSchemaVersion; ++step) {
+        if (!exec(db, kMigrations[step]))
+            return fail("Cannot update the settings file " + path + ": " + sqliteError(db));
+    }
+    if (version < kSchemaVersion && !exec(db, ("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str()))
+        return fail("Cannot update the settings file " + path + ": " + sqliteError(db));
+    if (!exec(db, "COMMIT"))
+        return fail("Cannot update the settings file " + path + ": " + sqliteError(db));
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<ProfileStore> ProfileStore::open(const std::string& path, std::string* error) {
+    std::string ignored;
+    if (!error)
+        error = &ignored;
+    const std::size_t slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0 && !createFolders(path.substr(0, slash))) {
+        *error = "Cannot create the folder of the settings file " + path + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    // A damaged, foreign or newer file is reported and kept as it is: the user may want to
+    // recover it. It is examined by reading only, before anything opens it for writing,
+    // since even opening a file for writing may merge its pending journal into it.
+    struct stat existing {};
+    if (::stat(path.c_str(), &existing) == 0 && existing.st_size > 0) {
+        std::unique_ptr<sqlite3, decltype(&sqlite3_close_v2)> reader(openForReading(path, error), &sqlite3_close_v2);
+        if (!reader)
+            return nullptr;
+        if (std::string refusal = examine(reader.get(), path); !refusal.empty()) {
+            *error = std::move(refusal);
+            return nullptr;
+        }
+    }
+    if (!createPrivateFile(path, error))
+        return nullptr;
+
+    auto impl = std::make_unique<Impl>();
+    impl->path = path;
+    if (sqlite3_open_v2(path.c_str(), &impl->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        *error = "Cannot open the settings file " + path + ": " + sqliteError(impl->db);
+        return nullptr;
+    }
+    sqlite3* db = impl->db;
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_extended_result_codes(db, 1);
+
+    // WAL lets readers go on while another process writes; FULL makes every commit reach
+    // the disk before the write call returns.
+    if (!enableWal(db) || !exec(db, "PRAGMA synchronous = FULL")) {
+        *error = "Cannot set up the settings file " + path + ": " + sqliteError(db);
+        return nullptr;
+    }
+    // Refuses, inside the write lock, a file that another process filled in the meantime.
+    if (!migrate(db, path, error))
+        return nullptr;
+    return std::unique_ptr<ProfileStore>(new ProfileStore(std::move(impl)));
+}
+
+std::unique_ptr<ProfileStore> ProfileStore::openReadOnly(const std::string& path, std::string* error) {
+    std::string ignored;
+    if (!error)
+        error = &ignored;
+    auto impl = std::make_unique<Impl>();
+    impl->path = path;
+    impl->db = openForReading(path, error);
+    if (!impl->db)
+        return nullptr;
+    if (std::string refusal = examine(impl->db, path); !refusal.empty()) {
+        *error = std::move(refusal);
+        return nullptr;
+    }
+    return std::unique_ptr<ProfileStore>(new ProfileStore(std::move(impl)));
+}
+
+std::string ProfileStore::defaultPath() { return configFolderPath() + "/registry.db"; }
+
+}  // namespace quorvel
