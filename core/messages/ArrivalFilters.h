@@ -67,13 +67,6 @@ private:
     SlashIndex m_inactive;  // the disabled senders
 };
 
-inline bool isKnownSender(std::string_view senderName, const DestinationSnapshot& book) {
-    return SenderIndex(book).isKnown(senderName);
-}
-inline bool isInactiveSender(std::string_view senderName, const DestinationSnapshot& book) {
-    return SenderIndex(book).isInactive(senderName);
-}
-
 std::optional<std::string> standardRecordFilter(const Arrival& arrival);
 std::optional<std::string> knownSenderFilter(const Arrival& arrival, const SenderIndex& senders);
 // Passes a message without a sender name.
