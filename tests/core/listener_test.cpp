@@ -4,6 +4,7 @@
 #include "core/net/WireFormat.h"
 #include "core/platform/ProfileStore.h"
 #include "core/platform/Socket.h"
+#include "support/FreePort.h"
 #include "support/RecordSender.h"
 #include "support/RecordingUiPort.h"
 #include "core/settings/ProfileValues.h"
@@ -213,13 +214,8 @@ TEST_F(Listener, TakesItsPortFromTheProfile) {
     auto store = quorvel::ProfileStore::open(std::string(folder) + "/registry.db");
     ASSERT_TRUE(store);
     quorvel::Profile profile(*store);
-    int port = 0;
-    {
-        // A port that is free right now: let the system pick one, then give it back.
-        Socket probe = Socket::listen(0, 1, nullptr, "127.0.0.1");
-        ASSERT_TRUE(probe.valid());
-        port = probe.localPort();
-    }
+    const int port = testsupport::freeListeningPort();
+    ASSERT_NE(port, 0);
     ASSERT_TRUE(quorvel::settings::TcpPort.write(profile, port));
 
     auto control = CReceiveThread::start(m_ui, profile);

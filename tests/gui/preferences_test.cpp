@@ -2,6 +2,7 @@
 // typed, presets pressed, OK and Cancel, and what the settings store, the word list file,
 // the view and the listener make of it afterwards.
 #include "support/FrameFixture.h"
+#include "support/FreePort.h"
 
 #include "core/messages/WordFilter.h"
 #include "core/net/ReceiveThread.h"
@@ -28,7 +29,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 #include <QToolBar>
@@ -59,13 +59,6 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 }
 
 // A port no one listens on now (the system's pick for a listener on port 0, closed again).
-int freePort() {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return probe.serverPort();
-}
-
 bool answers(int port) {
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
@@ -266,7 +259,7 @@ void PreferencesTest::texts() {
 
 void PreferencesTest::onlyTheSignatureChangedKeepsTheListener() {
     SheetFixture env;
-    settings::TcpPort.write(env.profile, freePort());
+    settings::TcpPort.write(env.profile, testsupport::freeListeningPort());
     env.listenOnProfilePort();
     const auto listener = env.frame->listener();
     QVERIFY(listener);
@@ -297,10 +290,10 @@ void PreferencesTest::portChange() {
     QFETCH(int, answer);
     const bool yes = Answer(answer) == Answer::Yes;
     SheetFixture env;
-    const int oldPort = freePort();
-    int newPort = freePort();
+    const int oldPort = testsupport::freeListeningPort();
+    int newPort = testsupport::freeListeningPort();
     while (newPort == oldPort)
-        newPort = freePort();
+        newPort = testsupport::freeListeningPort();
     QVERIFY(oldPort >= 1025 && newPort >= 1025);
     settings::TcpPort.write(env.profile, oldPort);
     env.listenOnProfilePort();

@@ -4,8 +4,8 @@
 #include "core/platform/ProfileStore.h"
 #include "core/platform/Socket.h"
 #include "core/settings/ProfileValues.h"
+#include "support/FreePort.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -20,28 +20,6 @@
 namespace messengerprocess {
 
 using namespace quorvel;
-
-// A port that was free a moment ago, so the program's listener needs no fixed port.
-inline int freePort() {
-    int error = 0;
-    Socket probe = Socket::listen(0, 1, &error, "127.0.0.1");
-    return probe.localPort();
-}
-
-// A port that was free a moment ago and that an address may name: other copies take a port
-// above 32768 in an address for their own "TCP Port". Ports handed out for port 0 lie above
-// that range, so the free one is looked for below it (on loopback; a listener on every
-// address holds the port there too).
-inline int freeAddressablePort() {
-    static unsigned next = 20000 + unsigned(QCoreApplication::applicationPid()) % 12000;
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        const int port = int(next++ % 12000 + 20000);
-        int error = 0;
-        if (Socket::listen(port, 1, &error, "127.0.0.1").valid())
-            return port;
-    }
-    return 0;
-}
 
 struct Home {
     QTemporaryDir dir;
@@ -128,7 +106,7 @@ inline int preparePort(const Home& home) {
     if (!store)
         return 0;
     Profile profile(*store);
-    const int port = freePort();
+    const int port = testsupport::freeListeningPort();
     settings::TcpPort.write(profile, port);
     return port;
 }

@@ -51,7 +51,7 @@ void TwoCopiesTest::messageTravelsBetweenWindowsAndSurvivesARestart() {
     Home ann, bob;
     QVERIFY(ann.dir.isValid() && bob.dir.isValid());
     QVERIFY(preparePort(ann) > 0);
-    const int bobPort = freeAddressablePort();
+    const int bobPort = testsupport::freeListeningPort();
     QVERIFY(bobPort > 0);
     {
         auto store = ann.openStore();
