@@ -1,6 +1,7 @@
 #include "support/LoopbackReceiver.h"
 
 #include "core/net/WireFormat.h"
+#include "support/FreePort.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -115,9 +116,6 @@ void LoopbackReceiver::answerDue(std::vector<Connection>& connections) {
     });
 }
 
-int closedPort() {
-    int error = 0;
-    return Socket::listen(0, 1, &error, "127.0.0.1").localPort();
-}
+int closedPort() { return testsupport::freeListeningPort(); }
 
 }  // namespace quorvel::test
