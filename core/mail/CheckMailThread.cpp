@@ -32,7 +32,7 @@ void CCheckMailThread::run() {
 
 void CCheckMailThread::notStarted() {
     UiPort& ui = m_context.ui;
-    ui.mailResult({mailresult::InternalError, m_request.first.address, {}, m_request.playSound});
+    ui.mailResult({mailresult::InternalError, m_request.first.address, {}, m_request.playSound, m_context.checkId});
     ui.mailCheckEnded(m_context.checkId);
 }
 

@@ -27,7 +27,7 @@ private:
             m_check.ui.mailProgress({m_check.checkId, m_nMailbox, stage});
     }
     void result(int code, std::string countText = {}) const {
-        m_check.ui.mailResult({code, m_address, std::move(countText), m_check.playSound});
+        m_check.ui.mailResult({code, m_address, std::move(countText), m_check.playSound, m_check.checkId});
     }
     // The next reply, or nothing when the connection ended or fell silent first. A line
     // cut short by the connection's end counts as the reply it is.

@@ -61,6 +61,7 @@ struct MailResult {
     std::string address;    // the mailbox address as the user gave it
     std::string countText;  // the number of messages in decimal, for new mail; empty otherwise
     bool playSound = false;
+    MailCheckId checkId = 0;  // the check that found it
 
     bool operator==(const MailResult&) const = default;
 };

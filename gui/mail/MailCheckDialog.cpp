@@ -134,10 +134,12 @@ void MailCheckDialog::OnMailProgress(const MailProgress& progress) {
         finishMailbox();
 }
 
-// A result arrives for every check of the process; one for the mailbox this window
-// checks that no stage tells (a refusing greeting, an internal error) ends its check.
+// A result arrives for every check of the process, the timer's too; one of this window's
+// check for the mailbox in progress that no stage tells (a refusing greeting, an internal
+// error) ends that mailbox.
 void MailCheckDialog::OnMailResult(const MailResult& result) {
-    if (!m_bChecking || m_bOutcomeTold || result.address != addressOf(m_nMailbox ? m_nMailbox : mailbox::First))
+    if (!m_bChecking || m_bOutcomeTold || result.checkId != m_checkId ||
+        result.address != addressOf(m_nMailbox ? m_nMailbox : mailbox::First))
         return;
     const std::string text = unstagedResultText(result);
     if (text.empty())

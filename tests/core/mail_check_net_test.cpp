@@ -146,14 +146,16 @@ Pop3Options quickOptions() {
     return options;
 }
 
+constexpr MailCheckId kCheckId = 7;
+
 Outcome checkMailbox(const std::string& address, const std::string& password = "pw", int lastCount = 0,
                      int mailboxId = mailbox::First, const Pop3Options& options = quickOptions()) {
     RecordingUiPort ui;
-    const MailCheckContext check{ui, 7, true, true, options};
+    const MailCheckContext check{ui, kCheckId, true, true, options};
     Outcome outcome;
     outcome.count = CheckMailbox(check, address, password, mailboxId, lastCount);
     for (const MailProgress& progress : ui.mailProgressReports()) {
-        EXPECT_EQ(progress.checkId, 7u);
+        EXPECT_EQ(progress.checkId, kCheckId);
         EXPECT_EQ(progress.mailbox, mailboxId);
         outcome.stages.push_back(progress.stage);
     }
@@ -162,7 +164,7 @@ Outcome checkMailbox(const std::string& address, const std::string& password = "
 }
 
 MailResult result(int code, const std::string& address, const std::string& countText = {}) {
-    return {code, address, countText, true};
+    return {code, address, countText, true, kCheckId};
 }
 
 const std::vector<int> kLoggedIn = {0, 1, 2, 3, 4, 5, 6};
@@ -192,8 +194,10 @@ TEST_P(StatisticsFromServer, AreCountedReportedAndFollowedByQuit) {
     EXPECT_EQ(outcome.count, GetParam().count);
     EXPECT_EQ(outcome.stages, loggedInThen(GetParam().lastStage));
     std::vector<MailResult> expected = GetParam().results;
-    for (MailResult& r : expected)
+    for (MailResult& r : expected) {
         r.address = server.address();
+        r.checkId = kCheckId;
+    }
     EXPECT_EQ(outcome.results, expected);
     EXPECT_EQ(server.commands(), kFullExchange);
 }
@@ -297,8 +301,10 @@ TEST(MailCheck, CountNotAboveTheLastIsNotReportedAndNoneEmptiesTheMailbox) {
         FakePop3Server server(script);
         const Outcome outcome = checkMailbox(server.address(), "pw", c.lastCount, c.mailboxId);
         std::vector<MailResult> expected = c.results;
-        for (MailResult& r : expected)
+        for (MailResult& r : expected) {
             r.address = server.address();
+            r.checkId = kCheckId;
+        }
         EXPECT_EQ(outcome.results, expected);
     }
 }
@@ -403,8 +409,8 @@ TEST_F(MailCheckThread, ChecksBothMailboxesInTurnAndKeepsTheirCounts) {
     EXPECT_EQ(m_counts.second, 12);
     EXPECT_EQ(m_ui.startedMailChecks(), std::vector<MailCheckId>{id});
     EXPECT_EQ(m_ui.endedMailChecks(), std::vector<MailCheckId>{id});
-    EXPECT_EQ(m_ui.mailResults(),
-              (std::vector<MailResult>{result(111, first.address(), "3"), result(112, second.address("bob"), "12")}));
+    EXPECT_EQ(m_ui.mailResults(), (std::vector<MailResult>{{111, first.address(), "3", true, id},
+                                                           {112, second.address("bob"), "12", true, id}}));
     std::vector<MailProgress> expected;
     for (const int stage : loggedInThen(103))
         expected.push_back({id, mailbox::First, stage});
@@ -423,9 +429,9 @@ TEST_F(MailCheckThread, ChecksBothMailboxesInTurnAndKeepsTheirCounts) {
 TEST_F(MailCheckThread, TimerCheckReportsNoProgressAndForgetsAnAbsentSecondMailbox) {
     m_counts.second = 5;
     FakePop3Server server({});
-    runCheck({{server.address(), "pw"}, {}, false}, nullptr);
+    const MailCheckId id = runCheck({{server.address(), "pw"}, {}, false}, nullptr);
     EXPECT_TRUE(m_ui.mailProgressReports().empty());
-    EXPECT_EQ(m_ui.mailResults(), (std::vector<MailResult>{{111, server.address(), "3", false}}));
+    EXPECT_EQ(m_ui.mailResults(), (std::vector<MailResult>{{111, server.address(), "3", false, id}}));
     EXPECT_EQ(m_counts.first, 3);
     EXPECT_EQ(m_counts.second, 0);
 }
@@ -440,11 +446,11 @@ TEST_F(MailCheckThread, WindowClosedDuringTheFirstMailboxSkipsTheSecond) {
     };
     FakePop3Server first(script);
     FakePop3Server second({});
-    runCheck({{first.address(), "pw"}, {second.address(), "pw"}, false}, window);
+    const MailCheckId id = runCheck({{first.address(), "pw"}, {second.address(), "pw"}, false}, window);
 
     EXPECT_EQ(m_counts.first, 3);
     EXPECT_EQ(m_counts.second, 5);
-    EXPECT_EQ(m_ui.mailResults(), (std::vector<MailResult>{{111, first.address(), "3", false}}));
+    EXPECT_EQ(m_ui.mailResults(), (std::vector<MailResult>{{111, first.address(), "3", false, id}}));
     EXPECT_TRUE(second.commands().empty());
 }
 
@@ -453,13 +459,13 @@ TEST_F(MailCheckThread, FailedCheckLeavesCountZeroSoTheNextReportsAllAgain) {
     FakePop3Server::Script script;
     script.replies["PASS"] = "-ERR [AUTH] Authentication failed.\r\n";
     FakePop3Server refusing(script);
-    runCheck({{refusing.address(), "pw"}, {}, false}, nullptr);
+    const MailCheckId refused = runCheck({{refusing.address(), "pw"}, {}, false}, nullptr);
     EXPECT_EQ(m_counts.first, 0);
 
     FakePop3Server server({});
-    runCheck({{server.address(), "pw"}, {}, false}, nullptr);
-    EXPECT_EQ(m_ui.mailResults(),
-              (std::vector<MailResult>{{0, refusing.address(), "", false}, {111, server.address(), "3", false}}));
+    const MailCheckId counted = runCheck({{server.address(), "pw"}, {}, false}, nullptr);
+    EXPECT_EQ(m_ui.mailResults(), (std::vector<MailResult>{{0, refusing.address(), "", false, refused},
+                                                           {111, server.address(), "3", false, counted}}));
 }
 
 }  // namespace

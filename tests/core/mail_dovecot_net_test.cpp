@@ -150,7 +150,7 @@ TEST_F(Dovecot, NewMailShowsItsIconOnceAndAnEmptyMailboxRemovesIt) {
     const std::string carol = plainAddress("carol");
     const MailCheckId first = runCheck({{carol, "carol pw"}, {}, true}, options());
     EXPECT_EQ(stagesOf(first, mailbox::First), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 101}));
-    ASSERT_EQ(m_ui.mailResults(), (std::vector<MailResult>{{111, carol, "1", true}}));
+    ASSERT_EQ(m_ui.mailResults(), (std::vector<MailResult>{{111, carol, "1", true, first}}));
     EXPECT_EQ(mailIconChange(m_ui.mailResults().back()),
               (MailIconChange{111, true, "You have 1 new messages in mailbox " + carol}));
     EXPECT_EQ(m_counts.first, 1);
@@ -160,16 +160,16 @@ TEST_F(Dovecot, NewMailShowsItsIconOnceAndAnEmptyMailboxRemovesIt) {
     EXPECT_EQ(m_ui.mailResults().size(), 1u);
 
     deliverToCarol(2);
-    runCheck({{carol, "carol pw"}, {}, true}, options());
+    const MailCheckId third = runCheck({{carol, "carol pw"}, {}, true}, options());
     ASSERT_EQ(m_ui.mailResults().size(), 2u);
-    EXPECT_EQ(m_ui.mailResults().back(), (MailResult{111, carol, "2", true}));
+    EXPECT_EQ(m_ui.mailResults().back(), (MailResult{111, carol, "2", true, third}));
     EXPECT_EQ(m_counts.first, 2);
 
     // The first mailbox, now one without messages, takes its icon away.
     const std::string empty = plainAddress("empty");
-    runCheck({{empty, "empty pw"}, {}, true}, options());
+    const MailCheckId fourth = runCheck({{empty, "empty pw"}, {}, true}, options());
     ASSERT_EQ(m_ui.mailResults().size(), 3u);
-    EXPECT_EQ(m_ui.mailResults().back(), (MailResult{6, empty, "", true}));
+    EXPECT_EQ(m_ui.mailResults().back(), (MailResult{6, empty, "", true, fourth}));
     EXPECT_EQ(mailIconChange(m_ui.mailResults().back()), (MailIconChange{111, false, ""}));
     EXPECT_EQ(m_counts.first, 0);
 }
@@ -178,7 +178,7 @@ TEST_F(Dovecot, CountsTheMessagesWaiting) {
     const std::string alice = plainAddress("alice");
     const MailCheckId id = runCheck({{alice, "alice pw"}, {}, false}, options());
     EXPECT_EQ(stagesOf(id, mailbox::First), kCounted3);
-    EXPECT_EQ(m_ui.mailResults(), (std::vector<MailResult>{{111, alice, "3", false}}));
+    EXPECT_EQ(m_ui.mailResults(), (std::vector<MailResult>{{111, alice, "3", false, id}}));
     EXPECT_EQ(m_counts.first, 3);
 }
 
@@ -186,7 +186,7 @@ TEST_F(Dovecot, TlsWithTheServersAuthorityTrusted) {
     const std::string alice = tlsAddress("alice");
     const MailCheckId id = runCheck({{alice, "alice pw"}, {}, false}, options(testAuthority()));
     EXPECT_EQ(stagesOf(id, mailbox::First), kCounted3);
-    EXPECT_EQ(m_ui.mailResults(), (std::vector<MailResult>{{111, alice, "3", false}}));
+    EXPECT_EQ(m_ui.mailResults(), (std::vector<MailResult>{{111, alice, "3", false, id}}));
 }
 
 TEST_F(Dovecot, TlsTrustsTheAuthoritiesThatSslCertFileNames) {
@@ -194,9 +194,9 @@ TEST_F(Dovecot, TlsTrustsTheAuthoritiesThatSslCertFileNames) {
     // own, and no check runs yet while the environment changes.
     ASSERT_EQ(::setenv("SSL_CERT_FILE", testAuthority().c_str(), 1), 0);
     const std::string alice = tlsAddress("alice");
-    runCheck({{alice, "alice pw"}, {}, false}, options());
+    const MailCheckId id = runCheck({{alice, "alice pw"}, {}, false}, options());
     ::unsetenv("SSL_CERT_FILE");
-    EXPECT_EQ(m_ui.mailResults(), (std::vector<MailResult>{{111, alice, "3", false}}));
+    EXPECT_EQ(m_ui.mailResults(), (std::vector<MailResult>{{111, alice, "3", false, id}}));
 }
 
 TEST_F(Dovecot, TlsWithUntrustedCertificateIsRefused) {
@@ -206,7 +206,7 @@ TEST_F(Dovecot, TlsWithUntrustedCertificateIsRefused) {
         SCOPED_TRACE(trustFile.empty() ? "the system's authorities" : trustFile);
         const MailCheckId id = runCheck({{alice, "alice pw"}, {}, false}, options(trustFile));
         EXPECT_EQ(stagesOf(id, mailbox::First), (std::vector<int>{0, 10}));
-        EXPECT_EQ(m_ui.mailResults().back(), (MailResult{3, alice, "", false}));
+        EXPECT_EQ(m_ui.mailResults().back(), (MailResult{3, alice, "", false, id}));
     }
     EXPECT_EQ(m_ui.mailResults().size(), 2u);
 }
@@ -216,14 +216,14 @@ TEST_F(Dovecot, TlsWithCertificateForAnotherNameIsRefused) {
     const std::string alice = tlsAddress("alice", "127.0.0.1");
     const MailCheckId id = runCheck({{alice, "alice pw"}, {}, false}, options(testAuthority()));
     EXPECT_EQ(stagesOf(id, mailbox::First), (std::vector<int>{0, 10}));
-    EXPECT_EQ(m_ui.mailResults(), (std::vector<MailResult>{{3, alice, "", false}}));
+    EXPECT_EQ(m_ui.mailResults(), (std::vector<MailResult>{{3, alice, "", false, id}}));
 }
 
 TEST_F(Dovecot, TwoMailboxesPlainAndOverTls) {
     const std::string alice = plainAddress("alice");
     const std::string empty = tlsAddress("empty");
-    runCheck({{alice, "alice pw"}, {empty, "empty pw"}, false}, options(testAuthority()));
-    EXPECT_EQ(m_ui.mailResults(), (std::vector<MailResult>{{111, alice, "3", false}, {7, empty, "", false}}));
+    const MailCheckId id = runCheck({{alice, "alice pw"}, {empty, "empty pw"}, false}, options(testAuthority()));
+    EXPECT_EQ(m_ui.mailResults(), (std::vector<MailResult>{{111, alice, "3", false, id}, {7, empty, "", false, id}}));
     EXPECT_EQ(m_counts.first, 3);
     EXPECT_EQ(m_counts.second, 0);
 }
@@ -234,7 +234,7 @@ TEST_F(Dovecot, WrongPasswordShowsTheErrorIcon) {
     const std::string alice = plainAddress("alice");
     const MailCheckId id = runCheck({{alice, "not alice pw"}, {}, true}, options());
     EXPECT_EQ(stagesOf(id, mailbox::First), (std::vector<int>{0, 1, 2, 3, 4, 5, 9}));
-    ASSERT_EQ(m_ui.mailResults(), (std::vector<MailResult>{{0, alice, "", true}}));
+    ASSERT_EQ(m_ui.mailResults(), (std::vector<MailResult>{{0, alice, "", true, id}}));
     EXPECT_EQ(mailIconChange(m_ui.mailResults().back()),
               (MailIconChange{113, true, "Authentification error for user " + alice + "!"}));
     EXPECT_EQ(mailSound(m_ui.mailResults().back()), MailSound::Error);

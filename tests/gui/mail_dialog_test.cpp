@@ -1,6 +1,7 @@
 // The progress window of a check the user started, against a scripted POP3 server on
 // loopback: the status lines, the bar and the button at each stage and outcome, and a
 // window closed during the first mailbox that keeps the second from being checked.
+#include "support/FreePort.h"
 #include "support/ScriptedPop3Server.h"
 
 #include "core/platform/WorkerThread.h"
@@ -76,6 +77,7 @@ private slots:
     void outcomes_data();
     void outcomes();
     void closedDuringTheFirstMailboxSkipsTheSecond();
+    void resultOfAnotherCheckOfTheSameMailboxIsNotTaken();
 };
 
 void MailDialogTest::twoMailboxesKeepTheFirstOutcomeInView() {
@@ -141,13 +143,8 @@ void MailDialogTest::outcomes() {
     env.server.setGreeting(greeting);
     MailCheckRequest request = env.request(false, password.constData());
     if (!serverThere) {
-        // A port on which nothing listens any more.
-        int port = 0;
-        {
-            const ScriptedPop3Server gone;
-            port = gone.port();
-        }
-        request.first.address = "alice@127.0.0.1:" + std::to_string(port);
+        // A port on which nothing listens.
+        request.first.address = "alice@127.0.0.1:" + std::to_string(testsupport::freeListeningPort());
     }
     const QString address = toText(request.first.address);
     env.open(request);
@@ -173,6 +170,27 @@ void MailDialogTest::closedDuringTheFirstMailboxSkipsTheSecond() {
     // The first mailbox was finished and logged out of; the second never asked.
     QCOMPARE(env.server.users(), QList<QByteArray>{"alice"});
     QTRY_COMPARE(env.server.loggedOut(), 1);
+}
+
+void MailDialogTest::resultOfAnotherCheckOfTheSameMailboxIsNotTaken() {
+    DialogEnv env;
+    env.server.holdAt("PASS");
+    const MailCheckRequest request = env.request(false);
+    env.open(request);
+    QTRY_VERIFY(env.server.isHolding());
+    const QString authenticating = QStringLiteral("Authentification for user alice");
+    QTRY_COMPARE(env.status(), authenticating);
+
+    // The timer's check of the same mailbox meets a refusing greeting meanwhile.
+    env.ui.mailResult({mailresult::BadGreeting, request.first.address, {}, false, env.dialog->checkId() + 1});
+    QTest::qWait(50);
+    QCOMPARE(env.status(), authenticating);
+    QCOMPARE(env.button()->text(), QStringLiteral("Cancel"));
+
+    env.server.release();
+    QVERIFY(env.waitForEnd());
+    QTRY_COMPARE(env.status(),
+                 QStringLiteral("Mail server has 3 new message(s) for ") + env.server.address(QStringLiteral("alice")));
 }
 
 QTEST_MAIN(MailDialogTest)

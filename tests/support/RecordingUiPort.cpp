@@ -20,7 +20,7 @@ void PrintTo(const MailProgress& progress, std::ostream* out) {
 
 void PrintTo(const MailResult& result, std::ostream* out) {
     *out << "{code " << result.code << ", \"" << result.address << "\", count \"" << result.countText << "\""
-         << (result.playSound ? ", sound" : "") << "}";
+         << (result.playSound ? ", sound" : "") << ", check " << result.checkId << "}";
 }
 
 namespace test {
