@@ -1,11 +1,11 @@
 #include "core/messages/CopyFiles.h"
 #include "core/platform/AsciiCase.h"
+#include "core/platform/ReplacementFile.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 namespace quorvel {
 namespace {
@@ -62,30 +62,7 @@ std::optional<std::string> readCopyFile(const std::string& path) {
 }
 
 bool writeCopyFile(const std::string& path, const std::string& text, std::string* error) {
-    const auto fail = [error] {
-        if (error)
-            *error = std::strerror(errno);
-        return false;
-    };
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return fail();
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const int saved = errno;
-            ::close(fd);
-            errno = saved;
-            return fail();
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0)
-        return fail();
-    return true;
+    return replaceFile(path, text, error);
 }
 
 }  // namespace quorvel

@@ -19,8 +19,9 @@ std::optional<std::string> groupCopyFileName(const std::string& group);
 // The copy's lines, each followed by CR LF; nothing when the file cannot be read.
 std::optional<std::string> readCopyFile(const std::string& path);
 
-// Writes text as it is (no line end added), replacing what the file held. On failure
-// returns false and, when error is given, says why.
+// Writes text as it is (no line end added), replacing what the file held in one step: a
+// write that fails leaves the file as it was. On failure returns false and, when error is
+// given, says why.
 bool writeCopyFile(const std::string& path, const std::string& text, std::string* error = nullptr);
 
 }  // namespace quorvel

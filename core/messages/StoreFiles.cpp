@@ -1,5 +1,6 @@
 #include "core/messages/StoreFiles.h"
 #include "core/net/WireFormat.h"
+#include "core/platform/FileAccess.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -41,18 +42,6 @@ bool endsWith(std::string_view text, std::string_view end) {
 
 bool isRegularFile(int dirFd, const char* name, struct stat* st) {
     return ::fstatat(dirFd, name, st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st->st_mode);
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
 }
 
 // The file's bytes; nothing when it cannot be opened or read, or is too large for a store file.

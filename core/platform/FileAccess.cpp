@@ -31,6 +31,22 @@ bool openAndClose(const std::string& path, int flags, std::string* error) {
 
 bool canReadFile(const std::string& path, std::string* error) { return openAndClose(path, O_RDONLY, error); }
 
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
 bool createWithoutTruncating(const std::string& path, std::string* error) {
     return openAndClose(path, O_WRONLY | O_APPEND | O_CREAT, error);
 }

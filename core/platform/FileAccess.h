@@ -1,6 +1,7 @@
 #pragma once
 // Checks on a file the user picked, made before the program takes its path.
 #include <string>
+#include <string_view>
 
 namespace quorvel {
 
@@ -11,5 +12,9 @@ bool canReadFile(const std::string& path, std::string* error = nullptr);
 // it (readable only by the user) when it is missing, and closes it again. What it held
 // stays. On failure error, when given, says why.
 bool createWithoutTruncating(const std::string& path, std::string* error = nullptr);
+
+// Writes every byte to the open descriptor, going on after interruptions. False on an error
+// (errno says which) or when the file takes no more.
+bool writeAll(int fd, std::string_view bytes);
 
 }  // namespace quorvel

@@ -92,6 +92,11 @@ void CMyPropertySheet::accept() {
                             {}, AppMessageBox::Icon::Critical);
         return;
     }
+    for (PreferencesPage* shown : seen) {
+        QString fileError;
+        if (!shown->placeFiles(&fileError))
+            AppMessageBox::show(this, fileError, {}, AppMessageBox::Icon::Critical);
+    }
     QDialog::accept();
 }
 

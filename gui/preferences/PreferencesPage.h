@@ -5,7 +5,8 @@
 //
 // OK runs in three rounds over the pages that were shown: validate() every page (a refusal
 // keeps the sheet open on that page), then confirm() (questions such as a port change),
-// then write() all of them as one transaction of the settings store.
+// then write() all of them as one transaction of the settings store, and once the store
+// has taken them, placeFiles() on each.
 #include "core/settings/Setting.h"
 
 #include <QString>
@@ -57,6 +58,10 @@ public:
     virtual void confirm() {}
     // Stores the page's values. False when one was not taken; error then says what failed.
     virtual bool write(Profile& profile, QString* error) = 0;
+    // The settings are stored: files that write() prepared beside the ones they replace take
+    // their place now, so that settings undone never leave a file changed. False when one
+    // could not; error then says which.
+    virtual bool placeFiles(QString* /*error*/) { return true; }
     // The sheet was closed without OK: undoes what the page stored while it was open.
     virtual void cancel() {}
 

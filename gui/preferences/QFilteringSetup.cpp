@@ -25,6 +25,11 @@ constexpr int kWordListLines = 4;
 
 std::string wordListPath() { return dataFolderPath() + kWordListFileName; }
 
+QString wordListError(const std::string& why) {
+    return QStringLiteral("Unable to write the word list to file: ") + toText(wordListPath()) + QStringLiteral("\r\n") +
+           toText(why);
+}
+
 }  // namespace
 
 QFilteringSetup::QFilteringSetup(Profile& profile, QWidget* parent)
@@ -111,14 +116,25 @@ bool QFilteringSetup::write(Profile& profile, QString* error) {
         return false;
     // Written last: the settings above are undone when the list cannot be written.
     std::string why;
-    const std::string path = wordListPath();
-    if (!writeCopyFile(path, preferences::withCrLf(toBytes(typedText(*m_wordList))), &why)) {
+    m_newWordList =
+        ReplacementFile::prepare(wordListPath(), preferences::withCrLf(toBytes(typedText(*m_wordList))), &why);
+    if (!m_newWordList) {
         if (error)
-            *error = QStringLiteral("Unable to write the word list to file: ") + toText(path) + QStringLiteral("\r\n") +
-                     toText(why);
+            *error = wordListError(why);
         return false;
     }
     return true;
+}
+
+bool QFilteringSetup::placeFiles(QString* error) {
+    if (!m_newWordList)
+        return true;
+    std::string why;
+    const bool placed = m_newWordList->commit(&why);
+    m_newWordList.reset();
+    if (!placed && error)
+        *error = wordListError(why);
+    return placed;
 }
 
 }  // namespace quorvel

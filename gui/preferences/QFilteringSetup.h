@@ -2,7 +2,10 @@
 // "Filtering": which arrivals are turned away (repeats, senders missing from the address
 // book, messages with words from the word list) and whether they are logged, and where.
 // The word list is edited here as it stands in its file, "KillFile.qrk" in the data folder.
+#include "core/platform/ReplacementFile.h"
 #include "gui/preferences/PreferencesPage.h"
+
+#include <optional>
 
 class CQCoolButton;
 class QCheckBox;
@@ -17,8 +20,10 @@ public:
     explicit QFilteringSetup(Profile& profile, QWidget* parent = nullptr);
 
     // The settings, then the word list file, exactly as the list field holds it with its
-    // lines ended by CR LF and nothing added at its end.
+    // lines ended by CR LF and nothing added at its end: written beside the old list, which
+    // it replaces in placeFiles().
     bool write(Profile& profile, QString* error) override;
+    bool placeFiles(QString* error) override;
 
     // Picks the log file; it exists afterwards with what it held, or is not taken.
     void OnBrowse();
@@ -33,6 +38,7 @@ private:
     QCheckBox* m_saveDead = nullptr;
     QLineEdit* m_deadFileName = nullptr;
     CQCoolButton* m_browseButton = nullptr;
+    std::optional<ReplacementFile> m_newWordList;  // written, not yet in place
 };
 
 }  // namespace quorvel

@@ -163,6 +163,7 @@ private slots:
     void wordListWrittenExactlyAsTyped();
     void storeThatTakesNothingKeepsTheSheetOpen();
     void wordListThatCannotBeWrittenUndoesTheSettings();
+    void wordListTakesItsPlaceOnlyWithTheSettings();
     void logFileBrowse();
     void soundFileBrowse();
 };
@@ -595,6 +596,44 @@ void PreferencesTest::wordListThatCannotBeWrittenUndoesTheSettings() {
              qPrintable(box.text));
     QVERIFY(!stored(env.profile, "OnlyKnowUsers"));
     QVERIFY(!stored(env.profile, "Full Name"));
+}
+
+// A page that the settings store does not take, as long as refuses is set.
+struct RefusingPage : PreferencesPage {
+    RefusingPage() : PreferencesPage(QStringLiteral("Refusing")) {}
+    bool write(Profile&, QString* error) override {
+        if (refuses)
+            *error = QStringLiteral("refused");
+        return !refuses;
+    }
+    bool refuses = true;
+};
+
+// The new word list replaces the old one only once every page's settings are stored: a
+// page after it that is refused leaves the old list whole and nothing of the new one.
+void PreferencesTest::wordListTakesItsPlaceOnlyWithTheSettings() {
+    SheetFixture env;
+    writeFile(dataFile(kWordListFileName), "spam");
+    const auto leftovers = [] {
+        return QDir(QString::fromStdString(dataFolderPath()))
+            .entryList({QStringLiteral(".replacing-*")}, QDir::Files | QDir::Hidden);
+    };
+    QVERIFY(env.openPreferences([&](const OpenSheet& open) {
+        auto* refusing = new RefusingPage;
+        open.sheet.addPage(refusing);
+        open.show(CMyPropertySheet::Filtering);
+        open.control<QPlainTextEdit>("wordListEdit")->setPlainText(QStringLiteral("eggs"));
+        open.show(open.sheet.pageCount() - 1);
+        open.ok();
+        QVERIFY(open.sheet.isVisible());
+        QCOMPARE(fileBytes(dataFile(kWordListFileName)), QByteArray("spam"));
+
+        refusing->refuses = false;
+        open.ok();
+        QVERIFY(!open.sheet.isVisible());
+    }));
+    QCOMPARE(fileBytes(dataFile(kWordListFileName)), QByteArray("eggs"));
+    QVERIFY2(leftovers().isEmpty(), qPrintable(leftovers().join(QLatin1Char(' '))));
 }
 
 void PreferencesTest::logFileBrowse() {
