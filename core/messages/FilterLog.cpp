@@ -22,7 +22,8 @@ bool appendFilterLog(const std::string& path, std::string_view entry) {
 
     int fd = -1;
     do {
-        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        // Without waiting: a pipe named as the log must not stop the arrivals.
+        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return false;

@@ -96,6 +96,7 @@ TEST_P(FilterLogResultTest, WritesWhenOnAndTellsAFailureOnce) {
     const LogCase& c = GetParam();
     std::ofstream(path("file")) << "not a folder";
     fs::create_directory(path("folder"));
+    ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
     const std::string log = path(c.name);
     FilterLog filterLog;
     filterLog.configure(c.saveDead, log);
@@ -120,6 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LogCase{"BelowAPlainFile", true, "file/log.txt", {R::Failed, R::FailedAgain, R::FailedAgain}},
                       LogCase{"MissingFolder", true, "none/log.txt", {R::Failed, R::FailedAgain, R::FailedAgain}},
                       LogCase{"AFolder", true, "folder", {R::Failed, R::FailedAgain, R::FailedAgain}},
+                      // Opening it would wait for a reader for ever: the arrivals would stop.
+                      LogCase{"APipeNobodyReads", true, "pipe", {R::Failed, R::FailedAgain, R::FailedAgain}},
                       LogCase{"EmptyPath", true, "", {R::Failed, R::FailedAgain, R::FailedAgain}}),
     [](const auto& info) { return std::string(info.param.label); });
 
