@@ -238,14 +238,14 @@ MessageStore::Loaded MessageStore::load(std::size_t capacity) const {
         const std::string& name = entries[next].name;
         const std::optional<std::string> bytes = readFile(dirFd, name);
         if (!bytes) {
-            ++loaded.leftOnDisk;  // kept: what cannot be read now may be readable later
+            ++loaded.unreadable;  // kept: what cannot be read now may be readable later
         } else if (bytes->empty()) {
             ::unlinkat(dirFd, name.c_str(), 0);
         } else {
             loaded.messages.push_back(parseStoreFile(*bytes, m_folder + name));
         }
     }
-    loaded.leftOnDisk += entries.size() - next;
+    loaded.beyondCapacity = entries.size() - next;
     return loaded;
 }
 

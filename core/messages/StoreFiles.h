@@ -46,7 +46,8 @@ public:
         std::vector<StoredMessage> messages;  // oldest first, filePath set
         // Store files still on disk whose messages are not in `messages`: those beyond the
         // capacity, and those that could not be read.
-        std::size_t leftOnDisk = 0;
+        std::size_t beyondCapacity = 0;
+        std::size_t unreadable = 0;
     };
     // Reads store files back, oldest first (by modification time, then by name), until
     // `capacity` messages are loaded. An empty store file is deleted; one that cannot be

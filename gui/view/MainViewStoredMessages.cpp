@@ -1,6 +1,7 @@
 // The main view's store files: with "StoreAndLoad" on, every accepted message is also
 // written to a file of its own, and the files are read back into the list at start-up.
 #include <QPlainTextEdit>
+#include <QStringList>
 
 #include "core/messages/LongLines.h"
 #include "core/messages/QuoteMessage.h"
@@ -32,11 +33,18 @@ void CZx20View::LoadStoredMessages() {
     for (quorvel::StoredMessage& message : loaded.messages) {
         m_messages.take(std::move(message));
     }
-    if (loaded.leftOnDisk > 0) {
-        emit statusMessage(
-            QStringLiteral("%1 more stored messages were left in the messages folder: the list holds %2.")
-                .arg(loaded.leftOnDisk)
-                .arg(quorvel::MessageList::kSlots));
+    QStringList left;
+    if (loaded.beyondCapacity > 0) {
+        left << QStringLiteral("%1 more stored messages were left in the messages folder: the list holds %2.")
+                    .arg(loaded.beyondCapacity)
+                    .arg(quorvel::MessageList::kSlots);
+    }
+    if (loaded.unreadable > 0) {
+        left << QStringLiteral("%1 stored messages could not be read and were left in the messages folder.")
+                    .arg(loaded.unreadable);
+    }
+    if (!left.isEmpty()) {
+        emit statusMessage(left.join(QLatin1Char(' ')));
     }
     const int count = m_messages.count();
     if (count == 0) {

@@ -205,7 +205,7 @@ TEST_F(MessageStoreTest, WriteAndLoadGiveBackTheSameMessages) {
     EXPECT_TRUE(fs::exists(pathOf(" 9 0 0  150%s%n.qrk")));
 
     const MessageStore::Loaded loaded = MessageStore(folder()).load(105);
-    EXPECT_EQ(loaded.leftOnDisk, 0u);
+    EXPECT_EQ(loaded.beyondCapacity + loaded.unreadable, 0u);
     ASSERT_EQ(loaded.messages.size(), written.size());
     for (std::size_t i = 0; i < written.size(); ++i) {
         EXPECT_EQ(loaded.messages[i].sender, written[i].sender);
@@ -305,7 +305,7 @@ TEST_F(MessageStoreTest, LoadsOldestFirstThenByNameAndListsStoreFilesOnly) {
 
     const MessageStore::Loaded loaded = MessageStore(folder()).load(105);
     EXPECT_EQ(sendersOf(loaded), (std::vector<std::string>{"A/1", "B/1", "C/1", "E0/1", "D/1", "D2/1", "E/1"}));
-    EXPECT_EQ(loaded.leftOnDisk, 0u);
+    EXPECT_EQ(loaded.beyondCapacity + loaded.unreadable, 0u);
     EXPECT_EQ(namesIn(m_folder).size(), 11u) << "loading removes nothing here";
 }
 
@@ -317,7 +317,7 @@ TEST_F(MessageStoreTest, EmptyFilesAreDeletedAndTakeNoPlace) {
 
     const MessageStore::Loaded loaded = MessageStore(folder()).load(2);
     EXPECT_EQ(sendersOf(loaded), (std::vector<std::string>{"two/1", "four/1"}));
-    EXPECT_EQ(loaded.leftOnDisk, 0u);
+    EXPECT_EQ(loaded.beyondCapacity + loaded.unreadable, 0u);
     EXPECT_EQ(namesIn(m_folder), (std::set<std::string>{"2.qrk", "4.qrk"}));
 }
 
@@ -327,7 +327,8 @@ TEST_F(MessageStoreTest, FilesBeyondTheCapacityStayUntouchedAndAreCounted) {
 
     const MessageStore::Loaded loaded = MessageStore(folder()).load(3);
     EXPECT_EQ(sendersOf(loaded), (std::vector<std::string>{"s1/1", "s2/1", "s3/1"}));
-    EXPECT_EQ(loaded.leftOnDisk, 2u);
+    EXPECT_EQ(loaded.beyondCapacity, 2u);
+    EXPECT_EQ(loaded.unreadable, 0u);
     for (int i = 4; i <= 5; ++i) {
         const std::string name = std::to_string(i) + ".qrk";
         EXPECT_EQ(bytesOf(name), "s" + std::to_string(i) + "/1\r\ntext");
@@ -335,7 +336,7 @@ TEST_F(MessageStoreTest, FilesBeyondTheCapacityStayUntouchedAndAreCounted) {
         ASSERT_EQ(::stat(pathOf(name).c_str(), &st), 0);
         EXPECT_EQ(st.st_mtim.tv_sec, 100 * i);
     }
-    EXPECT_EQ(MessageStore(folder()).load(0).leftOnDisk, 5u);
+    EXPECT_EQ(MessageStore(folder()).load(0).beyondCapacity, 5u);
 }
 
 TEST_F(MessageStoreTest, AMissingFolderLoadsNothingAndWritesNothing) {
@@ -381,7 +382,7 @@ TEST_F(MessageStoreTest, AWriteKilledPartWayLeavesNoStoreFile) {
 
     const MessageStore::Loaded loaded = store.load(105);
     EXPECT_EQ(sendersOf(loaded), std::vector<std::string>{"ANN/1"});
-    EXPECT_EQ(loaded.leftOnDisk, 0u);
+    EXPECT_EQ(loaded.beyondCapacity + loaded.unreadable, 0u);
     store.removeLeftovers();
     EXPECT_EQ(namesIn(m_folder), std::set<std::string>{" 9 5 7 12ANN.qrk"});
 }
@@ -431,7 +432,7 @@ TEST_F(MessageStoreTest, AFileThatCannotBeReadIsSkippedAndKept) {
         const MessageStore::Loaded loaded = MessageStore(folder()).load(105);
         if (sendersOf(loaded) != std::vector<std::string>{"open/1"})
             return 1;
-        return loaded.leftOnDisk == 1 ? 0 : 2;
+        return loaded.unreadable == 1 && loaded.beyondCapacity == 0 ? 0 : 2;
     });
     EXPECT_EQ(result, 0) << "1: wrong messages loaded, 2: the unread file was not counted, 3: no capability drop";
     fs::permissions(m_folder / "1.qrk", fs::perms::owner_read);
