@@ -1,5 +1,5 @@
 #include "core/messages/ArrivalFilters.h"
-#include "core/platform/AsciiCase.h"
+#include "core/platform/TextCase.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,22 +16,22 @@ SenderIndex::SenderIndex(const DestinationSnapshot& book) {
         if (entry.value >= DestinationEntry::kFirstGroupValue) {
             const auto index = static_cast<std::size_t>(entry.value - DestinationEntry::kFirstGroupValue);
             if (index < book.groupMembers().size())
-                known.append(toUpperAscii(book.groupMembers()[index])).push_back('\0');
+                known.append(toUpperText(book.groupMembers()[index])).push_back('\0');
         } else if (entry.value != DestinationEntry::kAllUsersValue) {
             // "< All users >" names no one the user entries do not.
-            known.append(toUpperAscii(entry.text)).push_back('\0');
+            known.append(toUpperText(entry.text)).push_back('\0');
         }
     }
     m_known.build(std::move(known));
-    m_inactive.build(toUpperAscii(book.disabledSenders()));
+    m_inactive.build(toUpperText(book.disabledSenders()));
 }
 
 bool SenderIndex::isKnown(std::string_view senderName) const {
-    return !senderName.empty() && m_known.holds(toUpperAscii(senderName));
+    return !senderName.empty() && m_known.holds(toUpperText(senderName));
 }
 
 bool SenderIndex::isInactive(std::string_view senderName) const {
-    return !senderName.empty() && m_inactive.holds(toUpperAscii(senderName));
+    return !senderName.empty() && m_inactive.holds(toUpperText(senderName));
 }
 
 // A name without delimiters occurs followed by "/" exactly when it is a tail of one of the

@@ -1,7 +1,7 @@
 #include "core/messages/WordFilter.h"
 
 #include "core/messages/CopyFiles.h"
-#include "core/platform/AsciiCase.h"
+#include "core/platform/TextCase.h"
 
 #include <sys/stat.h>
 
@@ -47,7 +47,7 @@ std::uint32_t bucketAt(std::string_view text, std::size_t i) {
 }  // namespace
 
 WordList::WordList(std::string_view listText) {
-    const std::string list = toUpperAscii(listText);
+    const std::string list = toUpperText(listText);
     std::size_t start = 0;
     while (start <= list.size()) {
         std::size_t end = start;
@@ -81,7 +81,7 @@ WordList::WordList(std::string_view listText) {
 std::optional<std::string> WordList::findIn(std::string_view messageText) const {
     if (m_words.empty())
         return std::nullopt;
-    const std::string text = toUpperAscii(messageText);
+    const std::string text = toUpperText(messageText);
     std::vector<std::uint32_t> candidates = m_shortWords;
     if (m_bucketWords.size() > 0 && text.size() >= 3) {
         std::bitset<kBuckets> gathered;

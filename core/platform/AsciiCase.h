@@ -17,13 +17,4 @@ inline bool sameIgnoringAsciiCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-// The text with its ASCII letters upper-cased and every other byte as it is.
-inline std::string toUpperAscii(std::string_view text) {
-    std::string upper(text);
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return upper;
-}
-
 }  // namespace quorvel

@@ -103,6 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SenderCase{"KnownByNameWhateverThePeer", {"Bob=10.0.0.5"}, true, "BOB", "10.9.9.9", "accepted"},
         SenderCase{"UnknownName", {"Bob=10.0.0.5"}, true, "Ann", "10.0.0.5", kNotInBook},
+        SenderCase{
+            "KnownWithNonAsciiLettersInOtherCase", {"J\xc3\xb6rg=pc3"}, true, "J\xc3\x96RG", "10.0.0.3", "accepted"},
         SenderCase{"UnknownWelcomeWithoutOnlyKnown", {"Bob=10.0.0.5"}, false, "Ann", "10.0.0.5", "accepted"},
         SenderCase{"KnownInsideALongerName", {"JimBob=pc7"}, true, "bob", "10.0.0.7", "accepted"},
         SenderCase{"KnownAsActiveGroupMember", {"Friends|Ann=pc1"}, true, "ann", "10.0.0.1", "accepted"},

@@ -51,7 +51,10 @@ INSTANTIATE_TEST_SUITE_P(
         WordCase{"FirstListedWordWins", "eggs,ham", "ham and eggs", "EGGS"},
         WordCase{"LoneLineFeedAndNulSeparateWords", std::string("ham\neggs\0bacon", 14), "bacon!", "BACON"},
         WordCase{"TrimmedTabs", "\tham\t", "ham", "HAM"},
-        WordCase{"NonAsciiBytesAsTheyAre", "gr\xc3\xbc\xc3\x9f", "GR\xc3\xbc\xc3\x9f Gott", "GR\xc3\xbc\xc3\x9f"}),
+        WordCase{"NonAsciiLettersInOtherCase", "gr\xc3\xbc\xc3\x9f", "GR\xc3\x9c\xc3\x9f Gott", "GR\xc3\x9c\xc3\x9f"},
+        WordCase{"CyrillicInOtherCase", "\xd1\x81\xd0\xbf\xd0\xb0\xd0\xbc", "\xd0\xa1\xd0\x9f\xd0\x90\xd0\x9c!",
+                 "\xd0\xa1\xd0\x9f\xd0\x90\xd0\x9c"},
+        WordCase{"NonAsciiLetterIsNoSeparator", "spam", "spam\xc3\xa4", std::nullopt}),
     [](const auto& info) { return std::string(info.param.label); });
 
 class WordListFileTest : public ::testing::Test {

@@ -1,0 +1,13 @@
+#pragma once
+// Upper-casing of the user's text (message texts, names, the word list) by the rules of the
+// user's locale, so that filters ignore case in every language: "späm" finds "SPÄM". The
+// text is UTF-8, as the window hands it over; a byte that starts no valid character stays
+// as it is.
+#include <string>
+#include <string_view>
+
+namespace quorvel {
+
+std::string toUpperText(std::string_view text);
+
+}  // namespace quorvel
