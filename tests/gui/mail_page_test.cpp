@@ -3,6 +3,7 @@
 // that takes effect at once and Cancel undoing it, "C&heck Now!" with what the fields hold,
 // and choosing the e-mail program.
 #include "support/FrameFixture.h"
+#include "support/PreferencesSheet.h"
 #include "support/ScriptedPop3Server.h"
 
 #include "core/mail/MailProfile.h"
@@ -34,39 +35,13 @@
 #include <functional>
 
 using namespace quorvel;
+using quorvel::test::openPreferencesSheet;
+using quorvel::test::OpenSheet;
 using quorvel::test::ScriptedPop3Server;
 
 namespace {
 
 constexpr int kWaitMs = 10000;
-
-// The page as the user sees it: the sheet shown with the E-mail page in front.
-struct OpenPage {
-    CMyPropertySheet& sheet;
-
-    template <typename T>
-    T* control(const char* name) const {
-        T* found = sheet.findChild<T*>(QLatin1String(name));
-        if (!found)
-            qWarning("no control %s", name);
-        return found;
-    }
-    QLineEdit* edit(const char* name) const { return control<QLineEdit>(name); }
-    QCheckBox* box(const char* name) const { return control<QCheckBox>(name); }
-    QAbstractButton* button(const char* name) const { return control<QAbstractButton>(name); }
-    bool enabled(const char* name) const { return control<QWidget>(name)->isEnabled(); }
-
-    // Types text over what the field holds.
-    void type(const char* field, const QString& text) const {
-        QLineEdit* line = edit(field);
-        line->setFocus();
-        line->selectAll();
-        QTest::keyClick(line, Qt::Key_Delete);
-        QTest::keyClicks(line, text);
-    }
-    void ok() const { button("okButton")->click(); }
-    void cancel() const { button("cancelButton")->click(); }
-};
 
 // A settings store and a frame of their own, with the real sheet behind "&Preferences...".
 struct PageFixture : quorvel::test::FrameFixture {
@@ -81,22 +56,8 @@ struct PageFixture : quorvel::test::FrameFixture {
 
     // Opens the sheet through the command and runs steps on the E-mail page. False when no
     // sheet was opened.
-    bool openPage(const std::function<void(const OpenPage&)>& steps) {
-        bool opened = false;
-        AppMessageBox::setDialogInspector([&](QDialog& dialog) {
-            auto* sheet = qobject_cast<CMyPropertySheet*>(&dialog);
-            if (!sheet)
-                return;
-            opened = true;
-            sheet->show();
-            sheet->setActivePage(CMyPropertySheet::EMail);
-            if (!QTest::qWaitForWindowExposed(sheet))
-                qWarning("sheet not exposed");
-            steps(OpenPage{*sheet});
-        });
-        frame->commandAction(command::Preferences)->trigger();
-        AppMessageBox::setDialogInspector({});
-        return opened;
+    bool openPage(const std::function<void(const OpenSheet&)>& steps) {
+        return openPreferencesSheet(*frame, steps, CMyPropertySheet::EMail);
     }
 
     bool stored(const char* name) const { return profile.store().value(Profile::keyOf("Settings"), name).has_value(); }
@@ -142,7 +103,7 @@ void MailPageTest::showsTheStoredValues() {
     settings::MailCheckingTime.write(env.profile, 15);
     settings::PlayMailSound.write(env.profile, settings::kOn);
     settings::EMailProgram.write(env.profile, "/usr/bin/mail-reader");
-    QVERIFY(env.openPage([](const OpenPage& page) {
+    QVERIFY(env.openPage([](const OpenSheet& page) {
         QCOMPARE(page.control<QTabWidget>("preferencesTabs")->tabText(CMyPropertySheet::EMail),
                  QStringLiteral("E-mail"));
         QCOMPARE(page.edit("address1Edit")->text(), QStringLiteral("alice@pop.example.org"));
@@ -193,7 +154,7 @@ void MailPageTest::invalidFirstAddressDisablesAndClears() {
     settings::Use2Pop3Servers.write(env.profile, settings::kOn);
     settings::Pop3Server2.write(env.profile, "bob@pop.example.org");
     settings::EnableMailChecking.write(env.profile, settings::kOn);
-    QVERIFY(env.openPage([&](const OpenPage& page) {
+    QVERIFY(env.openPage([&](const OpenSheet& page) {
         page.type("address1Edit", address);
         for (const char* name : kFollowers)
             QVERIFY2(!page.enabled(name), name);
@@ -217,7 +178,7 @@ void MailPageTest::invalidFirstAddressDisablesAndClears() {
 void MailPageTest::secondAddressDecidesTheSecondMailbox() {
     PageFixture env;
     settings::Pop3Server1.write(env.profile, "alice@pop.example.org");
-    QVERIFY(env.openPage([](const OpenPage& page) {
+    QVERIFY(env.openPage([](const OpenSheet& page) {
         QVERIFY(!page.enabled("secondMailboxCheck"));
         page.type("address2Edit", QStringLiteral("bob@pop.example.org"));
         QVERIFY(page.enabled("secondMailboxCheck"));
@@ -236,7 +197,7 @@ void MailPageTest::okStoresThePage() {
     settings::Pop3Server1.write(env.profile, "alice@pop.example.org");
     settings::Use2Pop3Servers.write(env.profile, settings::kOn);
     settings::Pop3Server2.write(env.profile, "bob@pop.example.org");
-    QVERIFY(env.openPage([](const OpenPage& page) {
+    QVERIFY(env.openPage([](const OpenSheet& page) {
         page.type("password1Edit", QStringLiteral("Zebra-12"));
         // The second address emptied takes the second mailbox off.
         page.type("address2Edit", QString());
@@ -286,7 +247,7 @@ void MailPageTest::refusedValues() {
     settings::Pop3Server1.write(env.profile, "alice@pop.example.org");
     settings::EnableMailChecking.write(env.profile, settings::kOn);
     const QByteArray name = field.toLatin1();
-    QVERIFY(env.openPage([&](const OpenPage& page) {
+    QVERIFY(env.openPage([&](const OpenSheet& page) {
         page.type("address2Edit", QStringLiteral("bob@pop.example.org"));
         page.type(name.constData(), text);
         page.sheet.setActivePage(CMyPropertySheet::General);
@@ -309,7 +270,7 @@ void MailPageTest::minutesStayWithinRange() {
     settings::Pop3Server1.write(env.profile, "alice@pop.example.org");
     settings::EnableMailChecking.write(env.profile, settings::kOn);
     settings::MailCheckingTime.write(env.profile, 15);
-    QVERIFY(env.openPage([&](const OpenPage& page) {
+    QVERIFY(env.openPage([&](const OpenSheet& page) {
         auto* spin = page.control<QSpinBox>("mailMinutesSpin");
         const auto typeOver = [spin](const QString& text) {
             spin->setFocus();
@@ -348,7 +309,7 @@ void MailPageTest::checkingBoxTakesEffectAtOnceAndCancelUndoesIt() {
     settings::Pop3Server1.write(env.profile, "alice@pop.example.org");
     settings::EnableMailChecking.write(env.profile, stored);
     LastMailCounts& counts = env.frame->mail().checker().counts();
-    QVERIFY(env.openPage([&](const OpenPage& page) {
+    QVERIFY(env.openPage([&](const OpenSheet& page) {
         counts.first = 5;
         counts.second = 2;
         page.box("mailCheckingCheck")->click();
@@ -369,7 +330,7 @@ void MailPageTest::checkNowChecksWhatTheFieldsHold() {
     ScriptedPop3Server server;
     server.setMailbox("alice", "secret", 3);
     QString finalStatus;
-    QVERIFY(env.openPage([&](const OpenPage& page) {
+    QVERIFY(env.openPage([&](const OpenSheet& page) {
         QVERIFY(!page.enabled("checkNowButton"));
         page.type("address1Edit", server.address(QStringLiteral("alice")));
         page.type("password1Edit", QStringLiteral("secret"));
@@ -400,7 +361,7 @@ void MailPageTest::browseChoosesTheProgram() {
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
     QString proposed;
-    QVERIFY(env.openPage([&](const OpenPage& page) {
+    QVERIFY(env.openPage([&](const OpenSheet& page) {
         AppMessageBox::setDialogInspector([&](QDialog& dialog) {
             auto* files = qobject_cast<QFileDialog*>(&dialog);
             QVERIFY(files);

@@ -3,6 +3,7 @@
 // the view and the listener make of it afterwards.
 #include "support/FrameFixture.h"
 #include "support/FreePort.h"
+#include "support/PreferencesSheet.h"
 
 #include "core/messages/WordFilter.h"
 #include "core/net/ReceiveThread.h"
@@ -37,6 +38,8 @@
 
 using namespace quorvel;
 using quorvel::test::FrameFixture;
+using quorvel::test::openPreferencesSheet;
+using quorvel::test::OpenSheet;
 using Answer = AppMessageBox::Answer;
 
 namespace {
@@ -58,7 +61,7 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     file.write(bytes);
 }
 
-// A port no one listens on now (the system's pick for a listener on port 0, closed again).
+// Whether something on this machine takes connections on port.
 bool answers(int port) {
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
@@ -68,36 +71,6 @@ bool answers(int port) {
 bool stored(const Profile& profile, const char* name) {
     return profile.store().value(Profile::keyOf("Settings"), name).has_value();
 }
-
-// The sheet as the user sees it: shown, with a page in front.
-struct OpenSheet {
-    CMyPropertySheet& sheet;
-
-    template <typename T>
-    T* control(const char* name) const {
-        T* found = sheet.findChild<T*>(QLatin1String(name));
-        if (!found)
-            qWarning("no control %s", name);
-        return found;
-    }
-    QLineEdit* edit(const char* name) const { return control<QLineEdit>(name); }
-    QPushButton* button(const char* name) const { return control<QPushButton>(name); }
-
-    void show(int page) const {
-        sheet.setActivePage(page);
-        QApplication::processEvents();
-    }
-    // Types text over what the field holds.
-    void type(const char* field, const QString& text) const {
-        QLineEdit* line = edit(field);
-        line->setFocus();
-        line->selectAll();
-        QTest::keyClick(line, Qt::Key_Delete);
-        QTest::keyClicks(line, text);
-    }
-    void ok() const { button("okButton")->click(); }
-    void cancel() const { button("cancelButton")->click(); }
-};
 
 // A settings store, a data folder and a frame of their own; the real sheet behind the
 // frame's "&Preferences..." command. The test's steps run while the sheet is open.
@@ -112,20 +85,7 @@ struct SheetFixture : FrameFixture {
     // Opens the sheet through the command and runs steps on it, shown. False when no sheet
     // was opened.
     bool openPreferences(const std::function<void(const OpenSheet&)>& steps) {
-        bool opened = false;
-        AppMessageBox::setDialogInspector([&](QDialog& dialog) {
-            auto* sheet = qobject_cast<CMyPropertySheet*>(&dialog);
-            if (!sheet)
-                return;
-            opened = true;
-            sheet->show();
-            if (!QTest::qWaitForWindowExposed(sheet))
-                qWarning("sheet not exposed");
-            steps(OpenSheet{*sheet});
-        });
-        frame->commandAction(command::Preferences)->trigger();
-        AppMessageBox::setDialogInspector({});
-        return opened;
+        return openPreferencesSheet(*frame, steps);
     }
 
     // The listener the frame starts listens on the profile's port.
@@ -220,7 +180,7 @@ void PreferencesTest::texts() {
         QCOMPARE(tabs->tabText(3), QStringLiteral("E-mail"));
         QCOMPARE(open.sheet.activePage(), 0);
         QCOMPARE(open.button("okButton")->text(), QStringLiteral("OK"));
-        QVERIFY(open.button("okButton")->isDefault());
+        QVERIFY(open.control<QPushButton>("okButton")->isDefault());
         QCOMPARE(open.button("cancelButton")->text(), QStringLiteral("Cancel"));
 
         QStringList labels;
@@ -406,7 +366,7 @@ void PreferencesTest::presetButtonsFillTheirField() {
             QCOMPARE(field->selectedText(), QLatin1String(press.text));
             QTRY_VERIFY(field->hasFocus());
             QVERIFY(!open.button(press.button)->isEnabled());
-            QVERIFY(open.button("okButton")->isDefault());
+            QVERIFY(open.control<QPushButton>("okButton")->isDefault());
         }
         open.ok();
     }));
