@@ -1,5 +1,6 @@
 // The cost of one arrival in the main view: records are handed to real views (offscreen) as
-// the listener hands them, a batch at a time through receiveMessages, and each list is
+// the listener hands them, each decided by the view's arrival desk, a batch at a time
+// before the window presents them, and each list is
 // emptied with ClearMessageList whenever it holds 100 (the emptying is not timed). Sound is
 // off; everything else runs as in the program, the presentation (at most ten times a
 // second) included. Three views, each set up under its own settings:
@@ -77,18 +78,17 @@ std::string userName(int i) {
 // record repeats the one before it, none holds a word of the list.
 class Records {
 public:
-    std::vector<MessageHandOver::Item> next(int count) {
-        std::vector<MessageHandOver::Item> batch;
+    std::vector<IncomingMessage> next(int count) {
+        std::vector<IncomingMessage> batch;
         batch.reserve(std::size_t(count));
         for (int i = 0; i < count; ++i, ++m_next) {
             const int user = int((m_next * 7919L) % kUsers);
             const std::string body = "Message from Alice Smith to Bob/pc12.\r\n\r\nThe build is green again; number " +
                                      std::to_string(m_next) +
                                      " of the arrival benchmark.\r\nSee you at the meeting at three.\r\n-- \r\nAlice";
-            batch.push_back({IncomingMessage{wire::encode("Alice Smith", body, userName(user), "alice@example.org"),
-                                             "127.0.1." + std::to_string(1 + user % 250),
-                                             {}},
-                             true});
+            batch.push_back(IncomingMessage{wire::encode("Alice Smith", body, userName(user), "alice@example.org"),
+                                            "127.0.1." + std::to_string(1 + user % 250),
+                                            {}});
         }
         return batch;
     }
@@ -129,10 +129,14 @@ public:
     }
 
     // Seconds the view spends on the batch, with the events it posts meanwhile.
-    double take(const std::vector<MessageHandOver::Item>& batch) {
+    double take(const std::vector<IncomingMessage>& batch) {
         const int before = m_view->messageCount();
+        ArrivalDesk& desk = *m_view->arrivalDesk();
         const auto start = SteadyClock::now();
-        m_view->receiveMessages(batch);
+        for (const IncomingMessage& message : batch) {
+            if (!desk.receive(message, true))
+                fail("a record was not acknowledged");
+        }
         QCoreApplication::processEvents();
         const double seconds = secondsSince(start);
         if (m_view->messageCount() != before + int(batch.size()))
@@ -151,14 +155,13 @@ private:
 // store file would hold; the files are removed after every 100.
 class ReferenceWriter {
 public:
-    double write(const std::vector<MessageHandOver::Item>& batch) {
+    double write(const std::vector<IncomingMessage>& batch) {
         std::vector<std::string> contents;
-        for (const MessageHandOver::Item& item : batch) {
-            const wire::Decoded decoded = wire::decode(item.message.text);
+        for (const IncomingMessage& message : batch) {
+            const wire::Decoded decoded = wire::decode(message.text);
             const std::time_t now = std::time(nullptr);
-            contents.push_back(decoded.senderName + "/" + item.message.peerAddress + "\r\n" +
-                               m_formatter.longDate(now) + ", " + m_formatter.timeWithSeconds(now) + "\r\n" +
-                               decoded.body);
+            contents.push_back(decoded.senderName + "/" + message.peerAddress + "\r\n" + m_formatter.longDate(now) +
+                               ", " + m_formatter.timeWithSeconds(now) + "\r\n" + decoded.body);
         }
         const std::string temp = m_folder + ".reference.tmp";
         const auto start = SteadyClock::now();

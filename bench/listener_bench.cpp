@@ -145,15 +145,16 @@ Result measure(int port, int senders, const std::string& record, long long durat
     return {confirmed.load(), failed.load(), std::chrono::duration<double>(SteadyClock::now() - start).count()};
 }
 
-// The program's path: the UI port hands every record to a main view on this thread, which
-// runs the event loop while the senders work. The view holds at most 100 messages; the list
-// is emptied as the user's Discard all does whenever it is full, and that cost is part of
-// the figure.
+// The program's path: the UI port hands every record to the main view's arrival desk on the
+// listener's thread, which decides it before the acknowledgement; the view on this thread
+// presents the arrivals while it runs the event loop beside the senders. The view holds at
+// most 100 messages and refuses more: the list is emptied as the user's Discard all does
+// whenever it is full, on the listener's thread so that no record finds it full, and that
+// cost is part of the figure.
 class ProgramPath {
 public:
     explicit ProgramPath(Profile& profile) : m_view(std::make_unique<CZx20View>(profile, m_port)) {
-        QObject::connect(&m_port, &QtUiPort::messagesArrived,
-                         [this](const std::vector<MessageHandOver::Item>& batch) { take(batch); });
+        m_port.setArrivalSink(std::make_shared<EmptyingSink>(m_view->arrivalDesk()));
         m_view->resize(305, 400);
         m_view->show();
         m_listener = CReceiveThread::start(m_port, 0);
@@ -164,9 +165,8 @@ public:
     }
     const std::shared_ptr<ReceiveThreadControl>& listener() const { return m_listener; }
 
-    // measure() on another thread; the slice ends when the view has every record confirmed in it.
+    // measure() on another thread, while this thread runs the window's event loop.
     Result measure(int senders, const std::string& record, long long durationMs) {
-        const long takenBefore = m_taken;
         const auto start = SteadyClock::now();
         Result result;
         std::atomic<bool> done{false};
@@ -178,31 +178,31 @@ public:
         });
         // Waits for events like the program's own event loop, so the user-interface thread
         // takes no more of the processor than the program would.
-        while (!done || m_taken - takenBefore < result.confirmed)
+        while (!done)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         load.join();
+        QCoreApplication::processEvents();
         result.seconds = std::chrono::duration<double>(SteadyClock::now() - start).count();
         return result;
     }
 
 private:
-    void take(const std::vector<MessageHandOver::Item>& batch) {
-        for (std::size_t at = 0; at < batch.size();) {
-            if (m_view->messageCount() >= CZx20View::kArrivalLimit)
-                m_view->ClearMessageList();
-            const std::size_t room = std::size_t(CZx20View::kArrivalLimit - m_view->messageCount());
-            const std::size_t count = std::min(room, batch.size() - at);
-            m_view->receiveMessages(
-                std::vector<MessageHandOver::Item>(batch.begin() + long(at), batch.begin() + long(at + count)));
-            at += count;
-            m_taken += long(count);
+    class EmptyingSink final : public ArrivalSink {
+    public:
+        explicit EmptyingSink(std::shared_ptr<ArrivalDesk> desk) : m_desk(std::move(desk)) {}
+        bool receive(const IncomingMessage& message, bool remote) override {
+            if (m_desk->count() >= CZx20View::kArrivalLimit)
+                m_desk->clear();
+            return m_desk->receive(message, remote);
         }
-    }
+
+    private:
+        std::shared_ptr<ArrivalDesk> m_desk;
+    };
 
     QtUiPort m_port;
     std::unique_ptr<CZx20View> m_view;
     std::shared_ptr<ReceiveThreadControl> m_listener;
-    long m_taken = 0;
 };
 
 // Alternating slices against the reference; prints the figures and returns whether the

@@ -37,17 +37,21 @@ std::optional<std::string> IncomingPipeline::firstRejection(const Arrival& arriv
     return std::nullopt;
 }
 
-ArrivalOutcome IncomingPipeline::take(const IncomingMessage& message, bool remote) {
+ArrivalOutcome IncomingPipeline::judge(const IncomingMessage& message, bool remote) {
     ArrivalOutcome outcome;
+    const wire::Decoded decoded = wire::decode(message.text);
     if (!m_list.takesArrivals()) {
         outcome.kind = ArrivalOutcome::Kind::ListFull;
-        if (remote) {
+        if (remote)
             outcome.replyTo = message.peerAddress;
-            outcome.sendReply = m_fullListReplies.allow(message.peerAddress, m_clock.tickMs());
-        }
+        // Logged with the time of the refusal; the last arrival stays the last message taken.
+        const std::time_t now = m_clock.now();
+        outcome.reason = kListFullReason;
+        outcome.logEntry =
+            filterLogEntry(outcome.reason, m_formatter.longDate(now) + ", " + m_formatter.timeWithSeconds(now),
+                           decoded.standard ? decoded.body : message.text);
         return outcome;
     }
-    const wire::Decoded decoded = wire::decode(message.text);
     m_stArrivalMs = m_clock.wallMs();
     const std::time_t arrivalTime = lastArrival();
     const std::string dateText = m_formatter.longDate(arrivalTime) + ", " + m_formatter.timeWithSeconds(arrivalTime);
@@ -59,12 +63,28 @@ ArrivalOutcome IncomingPipeline::take(const IncomingMessage& message, bool remot
         outcome.reason = std::move(*reason);
         return outcome;
     }
-    // With "DontAutoLast" the display stays on what the user is reading, unless there was nothing.
-    outcome.show = !m_bDontAutoLast || m_list.count() == 0;
-    outcome.senderName = decoded.senderName;
-    outcome.slot =
-        m_list.take({dateText + "\r\n" + decoded.body, senderKey(decoded.senderName, message.peerAddress), {}});
     outcome.kind = ArrivalOutcome::Kind::Accepted;
+    outcome.senderName = decoded.senderName;
+    outcome.body = decoded.body;
+    outcome.arrivalMs = m_stArrivalMs;
+    outcome.held = {dateText + "\r\n" + decoded.body, senderKey(decoded.senderName, message.peerAddress), {}};
+    return outcome;
+}
+
+IncomingPipeline::Taken IncomingPipeline::take(StoredMessage held) {
+    // With "DontAutoLast" the display stays on what the user is reading, unless there was nothing.
+    const bool show = !m_bDontAutoLast || m_list.count() == 0;
+    const int slot = m_list.take(std::move(held));
+    return {slot, show && slot > 0};
+}
+
+ArrivalOutcome IncomingPipeline::take(const IncomingMessage& message, bool remote) {
+    ArrivalOutcome outcome = judge(message, remote);
+    if (outcome.kind == ArrivalOutcome::Kind::Accepted) {
+        const Taken taken = take(std::move(outcome.held));
+        outcome.slot = taken.slot;
+        outcome.show = taken.show;
+    }
     return outcome;
 }
 

@@ -1,11 +1,12 @@
 #pragma once
-// What happens to a received record before the window shows it: the full-list check, the
-// decoding, the arrival tests in their order and the acceptance into the message list. The
-// window presents the outcome; this decides it.
+// What happens to a received record before it is acknowledged: the full-list check, the
+// decoding and the arrival tests in their order decide its fate (judge); a message judged
+// acceptable goes into the message list once it is kept (take). Between the two the caller
+// may write its store file, so a message that cannot be kept is never taken. Used from one
+// thread at a time.
 #include "core/addressbook/DestinationSnapshot.h"
 #include "core/messages/ArrivalFilters.h"
 #include "core/messages/MessageList.h"
-#include "core/messages/ReplyLimit.h"
 #include "core/platform/Clock.h"
 #include "core/platform/UiPort.h"
 
@@ -20,6 +21,8 @@ namespace quorvel {
 // What the compose box says when a message arrives at a full list.
 inline constexpr const char* kListFullText =
     "Sorry, can't accept more than 100 messages.\r\n Try send your message later.";
+// The outfiltered log's reason for a message refused because the list is full.
+inline constexpr const char* kListFullReason = "Message List Full.\r\n";
 
 // Which of the optional tests run, and where the word list lies.
 struct ArrivalRules {
@@ -30,18 +33,20 @@ struct ArrivalRules {
 
 struct ArrivalOutcome {
     enum class Kind {
-        ListFull,  // nothing taken: the list holds the arrival limit
-        Rejected,  // a test rejected it
-        Accepted,  // taken into the list
+        ListFull,  // refused: the list holds the arrival limit; not to be acknowledged
+        Rejected,  // a test rejected it; acknowledged all the same
+        Accepted,  // to be taken into the list once it is kept
     };
     Kind kind = Kind::Rejected;
-    int slot = 0;            // Accepted: where it went
-    bool show = false;       // Accepted: the display moves on to it
-    std::string senderName;  // Accepted: the sender name as received, which names its store file
-    std::string reason;      // Rejected: the rejecting test's reason
-    std::string logEntry;    // Rejected: the whole entry for the outfiltered log
-    std::string replyTo;     // ListFull: the peer to address, empty for a message from this machine
-    bool sendReply = false;  // ListFull: answer replyTo now (at most once a minute per peer)
+    StoredMessage held;          // Accepted: the message as the list holds it (no file yet)
+    std::string senderName;      // Accepted: the sender name as received, which names its store file
+    std::string body;            // Accepted: the text as sent, without the date line
+    std::int64_t arrivalMs = 0;  // Accepted: the arrival time, wall-clock milliseconds
+    std::string reason;          // Rejected, ListFull: the reason told in the outfiltered log
+    std::string logEntry;        // Rejected, ListFull: the whole entry for the outfiltered log
+    std::string replyTo;         // ListFull: the peer to tell, empty for a message from this machine
+    int slot = 0;                // Accepted and taken: where it went
+    bool show = false;           // Accepted and taken: the display moves on to it
 };
 
 class IncomingPipeline {
@@ -55,9 +60,20 @@ public:
     // The destinations the sender tests search, as they are now: call it again after every
     // reading of the address book. Without one the address book counts as empty.
     void setAddressBook(const DestinationSnapshot& book) { m_senders = SenderIndex(book); }
+    // The same, with the index already built from the book.
+    void setSenderIndex(SenderIndex senders) { m_senders = std::move(senders); }
     // With "DontAutoLast" a new message is shown only when the list was empty.
     void setDontAutoLast(bool dontAutoLast) { m_bDontAutoLast = dontAutoLast; }
 
+    // Decides a record's fate; takes nothing into the list.
+    ArrivalOutcome judge(const IncomingMessage& message, bool remote);
+    // Takes an accepted message into the list: its slot, and whether the display moves on to it.
+    struct Taken {
+        int slot = 0;
+        bool show = false;
+    };
+    Taken take(StoredMessage held);
+    // Judges and, when accepted, takes at once: for a caller that keeps nothing in between.
     ArrivalOutcome take(const IncomingMessage& message, bool remote);
 
     // The time of the latest arrival that found room in the list (at first: construction),
@@ -76,7 +92,6 @@ private:
     WordListFile m_wordList;
     bool m_bDontAutoLast = false;
     std::int64_t m_stArrivalMs;
-    ReplyLimit m_fullListReplies;
 };
 
 }  // namespace quorvel

@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <tuple>
@@ -23,10 +24,20 @@ constexpr std::string_view kExtension = ".qrk";
 // Temporary files are hidden and do not end in ".qrk", so no listing of store files sees them.
 constexpr std::string_view kTempPrefix = ".quorvel-";
 constexpr std::string_view kTempSuffix = ".tmp";
-// Variants of a taken name: "-2" up to "-9", one digit so that, by name, each sorts after
-// the one before it.
-constexpr int kLastVariant = 9;
-constexpr std::size_t kLongestVariantSuffix = 2;
+// Variants of a taken name: "-2" up to "-9", then "-92" up to "-99", "-992" and so on, so
+// that by name each sorts after the one before it. Far more than one sender's messages in
+// one millisecond can need.
+constexpr int kVariantDepth = 30;
+constexpr std::size_t kLongestVariantSuffix = 2 + kVariantDepth;
+
+// The suffix of variant n (n >= 2): one "9" for every round of eight, then a digit 2 to 9.
+std::string variantSuffix(int n) {
+    const int round = (n - 2) / 8;
+    std::string suffix = "-";
+    suffix.append(static_cast<std::size_t>(round), '9');
+    suffix += static_cast<char>('2' + (n - 2) % 8);
+    return suffix;
+}
 // A store file holds one received record's text with the sender key and the arrival time
 // before it; a larger file is none of ours and is not read into memory.
 constexpr std::size_t kMaxStoreFileBytes = wire::kMaxRecordBytes + std::size_t{64} * 1024;
@@ -147,18 +158,23 @@ std::optional<std::string> storeFileName(const TimeOfDay& arrival, std::string_v
     if (arrival.hour < 0 || arrival.hour > 23 || arrival.minute < 0 || arrival.minute > 59 || arrival.second < 0 ||
         arrival.second > 60 || arrival.millisecond < 0 || arrival.millisecond > 999)
         return std::nullopt;
-    for (const char c : senderName) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '/' || byte < 0x20 || byte == 0x7f)
-            return std::nullopt;
-    }
     char time[16];
     std::snprintf(time, sizeof time, "%2d%2d%2d%3d", arrival.hour, arrival.minute, arrival.second, arrival.millisecond);
     std::string name = time;
-    name.append(senderName);
+    // The name keeps its bytes where a file name can hold them; a sender name holding "/" or
+    // a control character gets "_" in their place, and a long one is cut at a character's start.
+    for (const char c : senderName) {
+        const auto byte = static_cast<unsigned char>(c);
+        name += c == '/' || byte < 0x20 || byte == 0x7f ? '_' : c;
+    }
+    const std::size_t room = NAME_MAX - kExtension.size() - kLongestVariantSuffix;
+    if (name.size() > room) {
+        std::size_t cut = room;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+            --cut;
+        name.resize(cut);
+    }
     name.append(kExtension);
-    if (name.size() + kLongestVariantSuffix > NAME_MAX)
-        return std::nullopt;
     return name;
 }
 
@@ -167,28 +183,39 @@ MessageStore::MessageStore(std::string folder) : m_folder(std::move(folder)) {
         m_folder += '/';
 }
 
-std::string MessageStore::write(const TimeOfDay& arrival, std::string_view senderName, const StoredMessage& message) {
+std::string MessageStore::write(const TimeOfDay& arrival, std::string_view senderName, const StoredMessage& message,
+                                std::string* error) {
+    const auto fail = [error](int code) {
+        if (error)
+            *error = std::strerror(code);
+        return std::string();
+    };
     const std::optional<std::string> name = storeFileName(arrival, senderName);
     if (!name)
-        return {};
+        return fail(EINVAL);
 
     std::string temp = m_folder;
     temp.append(kTempPrefix).append("XXXXXX").append(kTempSuffix);
     const int fd = ::mkostemps(temp.data(), static_cast<int>(kTempSuffix.size()), O_CLOEXEC);
     if (fd < 0)
-        return {};
+        return fail(errno);
     std::string content;
     content.reserve(message.sender.size() + 2 + message.text.size());
     content.append(message.sender).append("\r\n").append(message.text);
     bool written = writeAll(fd, content) && ::fsync(fd) == 0;
-    written = ::close(fd) == 0 && written;
+    int failure = written ? 0 : (errno != 0 ? errno : EIO);
+    if (::close(fd) != 0 && written) {
+        written = false;
+        failure = errno;
+    }
 
     if (written) {
         const std::string stem = m_folder + name->substr(0, name->size() - kExtension.size());
-        for (int variant = 1; variant <= kLastVariant; ++variant) {
+        const int lastVariant = 1 + 8 * (kVariantDepth + 1);
+        for (int variant = 1; variant <= lastVariant; ++variant) {
             std::string path = stem;
             if (variant > 1)
-                path.append("-").append(std::to_string(variant));
+                path.append(variantSuffix(variant));
             path.append(kExtension);
             const Placing placing = placeWithoutReplacing(temp, path);
             // The content is on disk before the name is: a power loss may cost the newest
@@ -197,12 +224,15 @@ std::string MessageStore::write(const TimeOfDay& arrival, std::string_view sende
             // flushes of an arrival.
             if (placing == Placing::Placed)
                 return path;
-            if (placing == Placing::Failed)
+            if (placing == Placing::Failed) {
+                failure = errno;
                 break;
+            }
+            failure = EEXIST;
         }
     }
     ::unlink(temp.c_str());
-    return {};
+    return fail(failure);
 }
 
 MessageStore::Loaded MessageStore::load(std::size_t capacity) const {

@@ -24,9 +24,10 @@ struct TimeOfDay {
 TimeOfDay localTimeOfDay(std::int64_t wallMs);
 
 // The store file name: the time as "%2d%2d%2d%3d" (the blanks are part of the name), the
-// sender name byte for byte, ".qrk". Nothing when the time is no time of day, or the sender
-// name cannot be part of a file name in the messages folder: it holds "/", NUL or another
-// control character, or it would make the name (with a clash counter) too long.
+// sender name, ".qrk". A sender name that a file name cannot hold as it is gets "_" for
+// each "/", NUL or other control character, and is cut (at the start of a character) where
+// it would make the name, with a clash suffix, too long; other names are kept byte for byte.
+// Nothing when the time is no time of day.
 std::optional<std::string> storeFileName(const TimeOfDay& arrival, std::string_view senderName);
 
 // The messages folder and the store files in it. Used from one thread.
@@ -36,11 +37,13 @@ public:
 
     const std::string& folder() const { return m_folder; }
 
-    // Writes message.sender, CR LF and message.text as one block into a new store file and
-    // returns its full path; empty when no file could be written (the message then has
-    // none). An existing store file is never replaced: when two messages of one sender
-    // share a name, the later one is stored as " 9 5 7 12BOB-2.qrk", "-3" and so on.
-    std::string write(const TimeOfDay& arrival, std::string_view senderName, const StoredMessage& message);
+    // Writes message.sender, CR LF and message.text as one block into a new store file,
+    // flushed to disk, and returns its full path; empty when no file could be written, with
+    // the system's reason in error when given. An existing store file is never replaced:
+    // when two messages of one sender share a name, the later one is stored as
+    // " 9 5 7 12BOB-2.qrk", "-3" up to "-9", then "-92" and so on.
+    std::string write(const TimeOfDay& arrival, std::string_view senderName, const StoredMessage& message,
+                      std::string* error = nullptr);
 
     struct Loaded {
         std::vector<StoredMessage> messages;  // oldest first, filePath set

@@ -1,7 +1,7 @@
 #pragma once
 // The listener: one worker thread that makes this copy reachable. It listens on all local
-// addresses and serves many connections at once: each reads one record, hands it to the
-// user interface, writes the acknowledgement and closes. No peer can block the others:
+// addresses and serves many connections at once: each reads one record, has it decided
+// (UiPort::incomingMessage), writes the acknowledgement when the record was taken, and closes. No peer can block the others:
 // see ServedConnections for the limits. It reports through the UI port whether listening
 // started.
 //
@@ -21,8 +21,8 @@
 //   statusText(text)                         the thread could not be started at all
 //   incomingMessage(message, remote)         a record arrived; remote is true when the
 //                                            connection's local and peer addresses differ.
-//                                            Records go over in the order they end; one
-//                                            not taken is not acknowledged.
+//                                            Records go over in the order they end, one at
+//                                            a time; one not taken is not acknowledged.
 // The UiPort must outlive the listener (wait with waitForEnd or WorkerThread::waitForAll).
 #include "core/net/ServedConnections.h"
 #include "core/platform/UiPort.h"

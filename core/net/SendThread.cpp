@@ -120,6 +120,14 @@ CSendThread::CSendThread(UiPort& ui, Mode mode, std::string addressList, std::st
                                                  defaultPort, delayMs, clock)) {}
 
 void CSendThread::run() {
+    // Whichever way the request ends, the one who asked to hear of it does.
+    struct EndNotice {
+        const std::function<void()>& callback;
+        ~EndNotice() {
+            if (callback)
+                callback();
+        }
+    } endNotice{m_onEnd};
     SendRequestState& state = *m_state;
     const Clock& clock = state.clock;
     const std::int64_t t0 = clock.tickMs();
@@ -181,6 +189,8 @@ void CSendThread::notStarted() {
     // Nothing was tried: every address counts as unconfirmed.
     if (!m_state->silent)
         reportOutcome(*m_state, splitAddressList(m_strAddressList), false);
+    if (m_onEnd)
+        m_onEnd();
 }
 
 int CSendThread::startWorker(std::string_view address) {

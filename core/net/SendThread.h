@@ -8,6 +8,7 @@
 // the part after the last "/" is connected to, and a port outside 1..32768 (or none)
 // means the sender's own "TCP Port" setting.
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -137,6 +138,10 @@ public:
 
     // Tells this request's report from those of other sends; unique in the process.
     SendRequestId requestId() const { return m_state->requestId; }
+    // Runs callback on the coordinator's thread once the request has ended (in a silent
+    // request: once its worker has ended or the budget has), or on the starting thread when
+    // the coordinator's thread could not be created. Set it before start().
+    void whenEnded(std::function<void()> callback) { m_onEnd = std::move(callback); }
 
 protected:
     void run() override;
@@ -149,6 +154,7 @@ private:
 
     std::string m_strAddressList;
     std::shared_ptr<SendRequestState> m_state;
+    std::function<void()> m_onEnd;
 };
 
 // Delivers the record to one address. Created and started by the coordinator only.

@@ -22,13 +22,21 @@ inline constexpr int Listening = 2;  // text: the port in decimal
 inline constexpr int PortBusy = 3;   // text: the port in decimal
 }  // namespace report
 
+// Where the program decides a received record: the listener's thread calls it, and it
+// returns once the record's fate is settled (and, when messages are kept, its store file
+// written): true when the record is to be acknowledged.
+class ArrivalSink {
+public:
+    virtual ~ArrivalSink() = default;
+    virtual bool receive(const IncomingMessage& message, bool remote) = 0;
+};
+
 class UiPort {
 public:
     virtual ~UiPort() = default;
-    // A record arrived; remote is true when it came from another machine. May wait while
-    // earlier records are still waiting for the user interface. Returns whether the record
-    // was taken: false once the program is ending, and the record must then not be
-    // acknowledged to its sender.
+    // A record arrived; remote is true when it came from another machine. Returns once its
+    // fate is decided: true when it is to be acknowledged, false when it must not be (it
+    // could not be kept, or the program is ending).
     virtual bool incomingMessage(const IncomingMessage& message, bool remote) = 0;
     // A listener's report (codes above) with its text.
     virtual void netReport(int code, const std::string& text) = 0;

@@ -2,14 +2,13 @@
 // What the main frame needs of the view in its middle: the commands the view handles,
 // the reports it must hear of, and the signals through which it drives the status bar,
 // the tray icon and the start of background work.
-#include "core/platform/MessageHandOver.h"
 #include "core/platform/UiPort.h"
 
 #include <QIcon>
 #include <QObject>
 #include <QString>
 
-#include <vector>
+#include <memory>
 
 class QWidget;
 
@@ -38,8 +37,8 @@ public:
     virtual void reloadSettings() = 0;
     virtual void reloadDestinations() = 0;
 
-    // Records that arrived together, in order.
-    virtual void receiveMessages(const std::vector<quorvel::MessageHandOver::Item>& batch) = 0;
+    // Where the listener's records are decided; the view presents the outcome itself.
+    virtual std::shared_ptr<quorvel::ArrivalSink> arrivalSink() = 0;
 
 signals:
     void statusMessage(const QString& text);

@@ -64,10 +64,6 @@ CMainFrame::CMainFrame(Profile& profile, QtUiPort& ui, QWidget* parent)
     connect(&m_ui, &QtUiPort::netReportArrived, m_tray, &FrameTray::followListener);
     connect(&m_ui, &QtUiPort::sendReportArrived, this, [this](const SendReport& report) { OnNetReport(report); });
     connect(&m_ui, &QtUiPort::statusTextChanged, this, &CMainFrame::setMessageText);
-    connect(&m_ui, &QtUiPort::messagesArrived, this, [this](const std::vector<MessageHandOver::Item>& batch) {
-        if (m_view)
-            m_view->receiveMessages(batch);
-    });
 
     // The commands follow what they depend on as it changes: the focus and the focused
     // text field, the clipboard (here), the view's state (connectView), the dialogs given.
@@ -136,6 +132,7 @@ void CMainFrame::setView(FrameView* view) {
     m_view = view;
     view->setParent(this);
     setCentralWidget(view->widget());
+    m_ui.setArrivalSink(view->arrivalSink());
     connectView();
     updateMinimumSize();
     updateCommandStates();

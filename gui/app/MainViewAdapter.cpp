@@ -64,8 +64,6 @@ void MainViewAdapter::stopElapsedTimer(SendRequestId requestId) { m_view->stopEl
 void MainViewAdapter::endSplitDrag() { m_view->endSplitDrag(); }
 void MainViewAdapter::reloadSettings() { m_view->reloadSettings(); }
 void MainViewAdapter::reloadDestinations() { m_view->reloadDestinations(); }
-void MainViewAdapter::receiveMessages(const std::vector<MessageHandOver::Item>& batch) {
-    m_view->receiveMessages(batch);
-}
+std::shared_ptr<ArrivalSink> MainViewAdapter::arrivalSink() { return m_view->arrivalDesk(); }
 
 }  // namespace quorvel

@@ -24,7 +24,7 @@ public:
     void endSplitDrag() override;
     void reloadSettings() override;
     void reloadDestinations() override;
-    void receiveMessages(const std::vector<quorvel::MessageHandOver::Item>& batch) override;
+    std::shared_ptr<quorvel::ArrivalSink> arrivalSink() override;
 
 private:
     bool isGroupCommand(int commandId) const;

@@ -92,14 +92,12 @@ QuorvelApplication::~QuorvelApplication() {
     std::shared_ptr<ReceiveThreadControl> listener = m_frame ? m_frame->listener() : nullptr;
     if (m_frame)
         m_frame->StopListener();
+    // The closed port takes no more records. Every record acknowledged so far was decided
+    // (and, when messages are kept, stored) before its acknowledgement went out.
     if (m_ui)
         m_ui->close();
-    // Every record the listener acknowledged reaches the view before the program ends; the
-    // closed port takes no more, so the listener cannot be waiting for room any longer.
     if (listener)
         listener->waitForEnd(2000);
-    if (m_ui && m_frame)
-        m_ui->deliverPendingMessages();
     // Delivery workers may stay in the network until their send's budget ends, which the
     // user may have set long; the program waits 5 s at most. A port they may still report to is kept (closed,
     // so nothing reaches a window) until the process ends.

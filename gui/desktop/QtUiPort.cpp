@@ -10,29 +10,24 @@
 
 namespace quorvel {
 
-QtUiPort::QtUiPort(QObject* parent, MessageHandOver::Limits limits) : QObject(parent), m_handOver(limits) {}
+QtUiPort::QtUiPort(QObject* parent) : QObject(parent) {}
 
 QtUiPort::~QtUiPort() { close(); }
 
-bool QtUiPort::incomingMessage(const IncomingMessage& message, bool remote) {
-    bool wasEmpty = false;
-    if (!m_handOver.put(message, remote, &wasEmpty))
-        return false;
-    // One wake-up per batch: the GUI thread takes everything queued until then.
-    if (wasEmpty)
-        QMetaObject::invokeMethod(this, &QtUiPort::deliverPendingMessages, Qt::QueuedConnection);
-    return true;
+void QtUiPort::setArrivalSink(std::shared_ptr<ArrivalSink> sink) {
+    std::lock_guard lock(m_mutex);
+    m_sink = std::move(sink);
 }
 
-void QtUiPort::deliverPendingMessages() {
-    // A box opened while a message is handled runs a nested event loop that may call this
-    // again; the outer call goes on taking until nothing is left, so the order holds.
-    if (m_delivering)
-        return;
-    m_delivering = true;
-    for (auto items = m_handOver.takeAll(); !items.empty(); items = m_handOver.takeAll())
-        emit messagesArrived(items);
-    m_delivering = false;
+bool QtUiPort::incomingMessage(const IncomingMessage& message, bool remote) {
+    std::shared_ptr<ArrivalSink> sink;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_closed)
+            return false;
+        sink = m_sink;
+    }
+    return sink && sink->receive(message, remote);
 }
 
 void QtUiPort::netReport(int code, const std::string& text) {
@@ -118,7 +113,7 @@ void QtUiPort::close() {
     {
         std::lock_guard lock(m_mutex);
         m_closed = true;
-        m_handOver.close();
+        m_sink.reset();
         for (const auto& box : m_pending)
             box->done = true;
         m_pending.clear();

@@ -2,8 +2,8 @@
 // The Qt side of the UI port: workers call it from any thread; every call is queued as a
 // copy to the GUI thread and comes out there as a signal. A message box call blocks the
 // worker until the user closed the box; called on the GUI thread it simply shows the box.
-// Received messages travel through a bounded hand-over: the listener waits while it is full.
-#include "core/platform/MessageHandOver.h"
+// Received records go to the arrival sink on the listener's own thread, which decides them
+// before they are acknowledged; the window hears of the outcome from the sink.
 #include "core/platform/UiPort.h"
 
 #include <QObject>
@@ -26,7 +26,7 @@ namespace quorvel {
 class QtUiPort final : public QObject, public UiPort {
     Q_OBJECT
 public:
-    explicit QtUiPort(QObject* parent = nullptr, MessageHandOver::Limits limits = {});
+    explicit QtUiPort(QObject* parent = nullptr);
     // Releases every worker still waiting for a box.
     ~QtUiPort() override;
 
@@ -40,6 +40,8 @@ public:
     void mailResult(const MailResult& result) override;
     void mailCheckEnded(MailCheckId checkId) override;
 
+    // Where received records are decided from now on; until then none is taken.
+    void setArrivalSink(std::shared_ptr<ArrivalSink> sink);
     // The window that owns the boxes shown for workers.
     void setBoxParent(QWidget* parent) { m_boxParent = parent; }
     // The program is ending: waiting workers are released, later boxes are not shown and
@@ -47,14 +49,8 @@ public:
     void close();
     // Workers waiting for the user to close a box they asked for.
     int waitingWorkers() const;
-    // Emits messagesArrived with every message taken and not yet delivered, in arrival order.
-    // Runs by itself on the GUI thread; call it once more after close() and the listener's
-    // end, so that no acknowledged message is lost.
-    void deliverPendingMessages();
 
 signals:
-    // Records taken from the listener, in the order they arrived.
-    void messagesArrived(const std::vector<quorvel::MessageHandOver::Item>& batch);
     void netReportArrived(int code, const QString& text);
     void sendReportArrived(const quorvel::SendReport& report);
     void statusTextChanged(const QString& text);
@@ -69,13 +65,12 @@ private:
     };
     void finish(const std::shared_ptr<PendingBox>& box);
 
-    MessageHandOver m_handOver;
-    bool m_delivering = false;
     QPointer<QWidget> m_boxParent;
     mutable std::mutex m_mutex;
     std::condition_variable m_released;
     std::vector<std::shared_ptr<PendingBox>> m_pending;
     bool m_closed = false;
+    std::shared_ptr<ArrivalSink> m_sink;  // under m_mutex
 };
 
 }  // namespace quorvel

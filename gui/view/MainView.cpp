@@ -46,7 +46,11 @@ QFont& sharedBold() {
 
 CZx20View::CZx20View(quorvel::Profile& profile, quorvel::UiPort& ui, QWidget* parent, const quorvel::Clock& clock,
                      const quorvel::DateTimeFormatter& formatter)
-    : QWidget(parent), m_profile(profile), m_ui(ui), m_clock(clock), m_incoming(m_messages, clock, formatter) {
+    : QWidget(parent),
+      m_profile(profile),
+      m_ui(ui),
+      m_clock(clock),
+      m_desk(std::make_shared<quorvel::ArrivalDesk>(ui, clock, formatter)) {
     setObjectName(QStringLiteral("mainView"));
     m_bPopup = quorvel::initialization::Popup.read(m_profile) != 0;
     m_nSplitPos = quorvel::initialization::BottomRecText.read(m_profile);
@@ -59,6 +63,8 @@ CZx20View::CZx20View(quorvel::Profile& profile, quorvel::UiPort& ui, QWidget* pa
 }
 
 CZx20View::~CZx20View() {
+    // The listener may still hold the desk for a moment: it wakes nobody from now on.
+    m_desk->setWake({});
     quorvel::initialization::Popup.write(m_profile, m_bPopup ? 1 : 0);
     quorvel::initialization::BottomRecText.write(m_profile, m_nSplitPos);
 }
@@ -123,6 +129,8 @@ void CZx20View::createControls() {
     m_presentTimer = new QTimer(this);
     m_presentTimer->setSingleShot(true);
     connect(m_presentTimer, &QTimer::timeout, this, &CZx20View::presentArrivals);
+    // Posted from the listener's thread; an event for a view that is gone is dropped with it.
+    m_desk->setWake([this] { QMetaObject::invokeMethod(this, &CZx20View::onArrivalsDecided, Qt::QueuedConnection); });
 }
 
 void CZx20View::ReloadSettings() {
@@ -133,15 +141,21 @@ void CZx20View::ReloadSettings() {
     m_sender.mail = Pop3Server1.read(m_profile);
     m_bStoreAndLoad = StoreAndLoad.read(m_profile) != 0;
     m_bMinOnDelLast = MinOnDelLast.read(m_profile) != 0;
-    quorvel::ArrivalRules rules;
-    rules.onlyKnownUsers = OnlyKnowUsers.read(m_profile) != 0;
-    rules.dontDuplicate = DontDuplicate.read(m_profile) != 0;
-    rules.wordListPath = quorvel::dataFolderPath() + quorvel::kWordListFileName;
-    m_incoming.setRules(std::move(rules));
-    m_incoming.setDontAutoLast(DontAutoLast.read(m_profile) != 0);
+    quorvel::ArrivalSettings arrivals;
+    arrivals.rules.onlyKnownUsers = OnlyKnowUsers.read(m_profile) != 0;
+    arrivals.rules.dontDuplicate = DontDuplicate.read(m_profile) != 0;
+    arrivals.rules.wordListPath = quorvel::dataFolderPath() + quorvel::kWordListFileName;
+    arrivals.dontAutoLast = DontAutoLast.read(m_profile) != 0;
+    arrivals.storeMessages = m_bStoreAndLoad;
+    arrivals.storeFolder = quorvel::messagesFolderPath();
+    arrivals.saveDead = SaveDead.read(m_profile) != 0;
+    arrivals.deadFileName = readDeadFileName(m_profile);
+    arrivals.sender = m_sender;
+    arrivals.replyPort = TcpPort.read(m_profile);
+    arrivals.replyDelayMs = Delay.read(m_profile);
+    m_desk->configure(std::move(arrivals));
     m_bEnableSound = EnableSound.read(m_profile) != 0;
     m_strSoundFile = SoundFile.read(m_profile);
-    m_filterLog.configure(SaveDead.read(m_profile) != 0, readDeadFileName(m_profile));
     m_strUrl = Url.read(m_profile);
 }
 
@@ -201,11 +215,13 @@ QIcon CZx20View::trayIconFor(int count) const {
     return loaded.isNull() ? quorvel::drawCountIcon(index) : loaded;
 }
 
+// While messages cannot be stored, the tray tip says so instead of the count.
 void CZx20View::UpdateCountDisplay() {
-    const QString caption = quorvel::toText(quorvel::countDisplayText(m_messages.count()));
-    const QString tip = caption.left(kTrayTipLength);
+    const int count = m_desk->count();
+    const QString caption = quorvel::toText(quorvel::countDisplayText(count));
+    const QString tip = (m_strStoreFailure.empty() ? caption : quorvel::toText(m_strStoreFailure)).left(kTrayTipLength);
     window()->setWindowTitle(caption);
-    emit countDisplayChanged(caption, tip, trayIconFor(m_messages.count()));
+    emit countDisplayChanged(caption, tip, trayIconFor(count));
 }
 
 void CZx20View::togglePopup() { m_bPopup = !m_bPopup; }

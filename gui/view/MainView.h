@@ -14,7 +14,8 @@
 //    addSenderGroupsChanged (rebuild "&Add sender to..." from the address book) and
 //    popUpRequested (a message arrived with pop-up on: restore, raise and flash the window)
 //    and minimizeRequested (the last message was deleted with "MinOnDelLast" on).
-//  - hand the received records to receiveMessages(), a batch at a time.
+//  - give arrivalDesk() to the UI port the listener reports through: the desk decides every
+//    record on the listener's thread, and the view presents what it decided.
 //  - call stopElapsedTimer() with a send's closing report, endSplitDrag() after the send-result
 //    box, reloadSettings() when Preferences closes, reloadDestinations() when the Address
 //    Book closes, onGroupCommand(id) for ids 20000 up to 20000 + groupIdCount().
@@ -32,18 +33,17 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/addressbook/DestinationSnapshot.h"
+#include "core/messages/ArrivalDesk.h"
 #include "core/messages/ComposeState.h"
 #include "core/messages/CountDisplay.h"
-#include "core/messages/FilterLog.h"
-#include "core/messages/IncomingPipeline.h"
 #include "core/messages/MessageList.h"
 #include "core/messages/OutgoingMessage.h"
 #include "core/platform/Clock.h"
-#include "core/platform/MessageHandOver.h"
 #include "core/platform/UiPort.h"
 #include "gui/view/FormLayout.h"
 
@@ -97,10 +97,12 @@ public:
     const quorvel::DestinationSnapshot& destinations() const { return m_destinations; }
     int groupIdCount() const { return m_destinations.groupIdCount(); }
 
-    int messageCount() const { return m_messages.count(); }
-    int currentMessage() const { return m_messages.current(); }
+    int messageCount() const { return m_desk->count(); }
+    int currentMessage() const { return m_desk->current(); }
     // Held message k, 1 <= k <= messageCount().
-    const quorvel::StoredMessage& storedMessage(int k) const { return m_messages.at(k); }
+    quorvel::StoredMessage storedMessage(int k) const { return m_desk->message(k); }
+    // Where received records are decided; shared with the UI port the listener calls.
+    const std::shared_ptr<quorvel::ArrivalDesk>& arrivalDesk() const { return m_desk; }
 
     // Caption, tray tip and tray icon for the current message count.
     void UpdateCountDisplay();
@@ -147,10 +149,9 @@ public slots:
     void reloadDestinations();
     void endSplitDrag();
     void onGroupCommand(int commandId);
-    // A record the listener received; remote when it came from another machine.
-    void receiveMessage(const quorvel::IncomingMessage& message, bool remote);
-    // Records that arrived together, in order.
-    void receiveMessages(const std::vector<quorvel::MessageHandOver::Item>& batch);
+    // Decides a record on this thread and presents the outcome at once, for callers on the
+    // window's thread (the tests); true when it would be acknowledged.
+    bool receiveMessage(const quorvel::IncomingMessage& message, bool remote);
     void togglePopup();
     void visitWebSite();
 
@@ -167,14 +168,12 @@ protected:
 private:
     static const quorvel::DateTimeFormatter& localeFormatter();
 
-    // The steps of an arrival: taking it into the list, then presenting what arrived.
-    void takeArrival(const quorvel::IncomingMessage& message, bool remote);
-    void refuseWhenFull(const quorvel::ArrivalOutcome& outcome);
-    void writeFilterLog(const std::string& entry);
-    void writeStoreFile(int slot, const std::string& senderName);
+    // Presenting what the desk decided: at most ten times a second.
+    void onArrivalsDecided();
+    void refuseWhenFull(const quorvel::ArrivalNews& news);
+    void tellFilterLogFailure(const std::string& path);
+    void tellStoreFailure(const std::string& text);
     void LoadStoredMessages();
-    // Answers destination with text, silently: nothing is reported of the send.
-    void SendAutoReply(const std::string& destination, const std::string& answerText);
     // Brings message k into the display and prepares the reply to it.
     void moveTo(int k);
     void prepareReply(int k);
@@ -212,8 +211,7 @@ private:
     QPlainTextEdit* m_displayEdit = nullptr;
     QTimer* m_elapsedTimer = nullptr;
 
-    quorvel::MessageList m_messages;
-    quorvel::IncomingPipeline m_incoming;
+    std::shared_ptr<quorvel::ArrivalDesk> m_desk;
 
     // Cached settings.
     quorvel::SenderDetails m_sender;
@@ -221,7 +219,7 @@ private:
     bool m_bMinOnDelLast = false;
     bool m_bEnableSound = true;
     std::string m_strSoundFile;
-    quorvel::FilterLog m_filterLog;  // "SaveDead" and "DeadFileName"
+    std::string m_strStoreFailure;  // why messages cannot be kept now; empty while they can
     std::string m_strUrl;
 
     bool m_bPopup = false;
@@ -236,15 +234,10 @@ private:
 
     std::array<QIcon, quorvel::kCountIconCount> m_hTrayIcons;
 
-    // What arrivals taken since the last presentation still have to show, and when the last
-    // presentation was.
+    // When the last presentation of arrivals was.
     static constexpr qint64 kPresentIntervalMs = 100;
     QTimer* m_presentTimer = nullptr;
     QElapsedTimer m_lastPresented;
-    int m_nShowPending = 0;
-    bool m_bArrivalPending = false;
-    bool m_bComposeRefreshPending = false;
-    bool m_bSoundPending = false;
 
     bool m_bDragging = false;
     bool m_bLayoutReady = false;

@@ -1,37 +1,29 @@
-// The main view's arrivals: received records are taken into the message list by the
-// incoming pipeline and presented (display, caption, tray, compose box, sound) at most ten
-// times a second.
+// The main view's arrivals: the arrival desk decides every received record on the
+// listener's thread; the view presents what it decided (display, caption, tray, compose box,
+// sound) at most ten times a second, so that a flood costs the window little and the user
+// sees the same as after each message.
 #include <QFile>
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QTimer>
 
-#include "core/messages/FilterLog.h"
 #include "core/messages/LongLines.h"
 #include "core/messages/QuoteMessage.h"
 #include "core/platform/Paths.h"
 #include "gui/desktop/AppMessageBox.h"
-#include "gui/desktop/TextConversion.h"
-#include "gui/desktop/QtUiPort.h"
 #include "gui/desktop/Sound.h"
+#include "gui/desktop/TextConversion.h"
 #include "gui/view/BoxText.h"
 #include "gui/view/DestinationCombo.h"
 #include "gui/view/MainView.h"
 
-using quorvel::QtUiPort;
-
-void CZx20View::receiveMessage(const quorvel::IncomingMessage& message, bool remote) {
-    takeArrival(message, remote);
+bool CZx20View::receiveMessage(const quorvel::IncomingMessage& message, bool remote) {
+    const bool acknowledged = m_desk->receive(message, remote);
     presentArrivals();
+    return acknowledged;
 }
 
-// Records from the listener are taken into the list at once, but shown, counted and sounded
-// at most ten times a second: the user sees the same as after each of them, and a flood
-// costs the window little.
-void CZx20View::receiveMessages(const std::vector<quorvel::MessageHandOver::Item>& batch) {
-    for (const quorvel::MessageHandOver::Item& item : batch) {
-        takeArrival(item.message, item.remote);
-    }
+void CZx20View::onArrivalsDecided() {
     if (m_presentTimer->isActive()) {
         return;
     }
@@ -43,85 +35,69 @@ void CZx20View::receiveMessages(const std::vector<quorvel::MessageHandOver::Item
     }
 }
 
-void CZx20View::takeArrival(const quorvel::IncomingMessage& message, bool remote) {
-    // Everything below works on a copy of its own, whoever owns the record handed in.
-    const quorvel::IncomingMessage arrival = message;
-    const quorvel::ArrivalOutcome outcome = m_incoming.take(arrival, remote);
-    switch (outcome.kind) {
-    case quorvel::ArrivalOutcome::Kind::ListFull:
-        refuseWhenFull(outcome);
-        m_bComposeRefreshPending = false;
-        m_bSoundPending = true;
-        break;
-    case quorvel::ArrivalOutcome::Kind::Rejected:
-        // A rejected message is neither stored, shown, answered nor sounded; only logged.
-        writeFilterLog(outcome.logEntry);
-        break;
-    case quorvel::ArrivalOutcome::Kind::Accepted:
-        if (m_bStoreAndLoad) {
-            writeStoreFile(outcome.slot, outcome.senderName);
-        }
-        if (outcome.show) {
-            m_nShowPending = outcome.slot;
-        }
-        m_bArrivalPending = m_bComposeRefreshPending = m_bSoundPending = true;
-        // A message from this machine is never answered.
-        if (m_bAutoAnswer && remote) {
-            m_destinationCombo->setEditText(quorvel::toText(m_messages.at(outcome.slot).sender));
-            SendAutoReply(m_messages.at(outcome.slot).sender, quorvel::toMessageText(m_composeEdit->toPlainText()));
-        }
-        break;
-    }
-}
-
-// The log is appended to and closed at once. A log that cannot be written is reported
-// once, not for every message the filters reject, until a write succeeds again.
-void CZx20View::writeFilterLog(const std::string& entry) {
-    if (m_filterLog.append(entry) != quorvel::FilterLog::Result::Failed) {
-        return;
-    }
-    const QString text = QStringLiteral("Unable writing outfiltered message to file: ") +
-                         QFile::decodeName(QByteArray::fromStdString(m_filterLog.path()));
-    // Shown once the arrivals at hand are handled, so that they do not wait for the box.
-    QTimer::singleShot(0, this, [this, text] { quorvel::AppMessageBox::show(this, text); });
-}
-
 void CZx20View::presentArrivals() {
     m_presentTimer->stop();
     m_lastPresented.start();
-    if (m_nShowPending > 0) {
-        showMessage(m_nShowPending);
-        m_nShowPending = 0;
+    const quorvel::ArrivalNews news = m_desk->takeNews();
+    if (news.storeFailure) {
+        tellStoreFailure(*news.storeFailure);
     }
-    if (m_bArrivalPending) {
+    if (news.autoAnswerEnded && m_bAutoAnswer) {
+        ToggleAutoAnswer();
+    }
+    if (!news.answeredSender.empty() && m_bAutoAnswer) {
+        m_destinationCombo->setEditText(quorvel::toText(news.answeredSender));
+    }
+    if (news.showSlot > 0 && news.showSlot <= m_desk->count()) {
+        showMessage(news.showSlot);
+    }
+    if (news.taken) {
         popUpOnArrival();
         UpdateCountDisplay();
     }
-    if (m_bComposeRefreshPending) {
+    // A full list after the last message taken: the compose box tells of it.
+    if (news.listFull) {
+        refuseWhenFull(news);
+    } else if (news.taken) {
         refreshComposeFromCurrent();
     }
-    if (m_bSoundPending) {
+    if (news.taken || news.listFull) {
         playArrivalSound();
     }
-    m_bArrivalPending = m_bComposeRefreshPending = m_bSoundPending = false;
+    if (!news.logFailure.empty()) {
+        tellFilterLogFailure(news.logFailure);
+    }
 }
 
-// The list is full: the message is dropped, auto-answer mode ends, and the compose box says
-// so, addressed to the sender when it came from another machine, who is told by a reply (at
-// most once a minute, so that two full lists do not answer each other for ever). A draft the
-// user is writing is kept, together with the destination it is meant for.
-void CZx20View::refuseWhenFull(const quorvel::ArrivalOutcome& outcome) {
-    if (m_bAutoAnswer) {
-        ToggleAutoAnswer();
+// A log that cannot be written is told once, not for every message the filters reject,
+// until a write succeeds again.
+void CZx20View::tellFilterLogFailure(const std::string& path) {
+    const QString text = QStringLiteral("Unable writing outfiltered message to file: ") +
+                         QFile::decodeName(QByteArray::fromStdString(path));
+    // Shown once the arrivals at hand are presented, so that they do not wait for the box.
+    QTimer::singleShot(0, this, [this, text] { quorvel::AppMessageBox::show(this, text); });
+}
+
+// Messages that cannot be stored are refused: the status bar and the tray tip say why,
+// once, and the tip goes back to the count once a message is stored again.
+void CZx20View::tellStoreFailure(const std::string& reason) {
+    m_strStoreFailure = reason.empty() ? std::string() : quorvel::storeFailureTip(reason);
+    if (!reason.empty()) {
+        emit statusMessage(quorvel::toText(quorvel::storeFailureText(reason)));
     }
+    UpdateCountDisplay();
+}
+
+// The list is full: the message was refused, auto-answer mode has ended, and the compose
+// box says so, addressed to the sender when it came from another machine (the desk has
+// answered it, at most once a minute). A draft the user is writing is kept, together with
+// the destination it is meant for.
+void CZx20View::refuseWhenFull(const quorvel::ArrivalNews& news) {
     if (m_compose.replaceable()) {
         setComposeText(quorvel::toBoxText(quorvel::kListFullText));
-        if (!outcome.replyTo.empty()) {
-            m_destinationCombo->setEditText(quorvel::toText(outcome.replyTo));
+        if (!news.listFullPeer.empty()) {
+            m_destinationCombo->setEditText(quorvel::toText(news.listFullPeer));
         }
-    }
-    if (outcome.sendReply) {
-        SendAutoReply(outcome.replyTo, quorvel::kListFullText);
     }
 }
 
@@ -133,10 +109,10 @@ void CZx20View::popUpOnArrival() {
 
 // An untouched compose box is prepared as the reply to the message on display.
 void CZx20View::refreshComposeFromCurrent() {
-    if (!m_compose.replaceable() || m_bAutoAnswer || m_messages.current() <= 0) {
+    if (!m_compose.replaceable() || m_bAutoAnswer || m_desk->current() <= 0) {
         return;
     }
-    const quorvel::StoredMessage& current = m_messages.at(m_messages.current());
+    const quorvel::StoredMessage current = m_desk->message(m_desk->current());
     m_destinationCombo->setEditText(quorvel::toText(current.sender));
     setComposeText(quorvel::toBoxText(quorvel::QuoteMessage(quorvel::breakLongLines(current.text))));
     focusComposeSelectAll();

@@ -1,6 +1,6 @@
 // The main view's auto-answer mode: while it is on, the compose box holds the answer text,
-// Send is off, and every message from another machine is answered with that text. The
-// text is kept in "AutoFile.qrk" between uses.
+// Send is off, and the arrival desk answers every message from another machine with that
+// text as it stands. The text is kept in "AutoFile.qrk" between uses.
 #include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QTextCursor>
@@ -9,8 +9,6 @@
 #include "core/messages/CopyFiles.h"
 #include "core/messages/LongLines.h"
 #include "core/messages/QuoteMessage.h"
-#include "core/net/SendThread.h"
-#include "core/net/WireFormat.h"
 #include "core/platform/Paths.h"
 #include "gui/view/BoxText.h"
 #include "gui/view/DestinationCombo.h"
@@ -46,13 +44,15 @@ void CZx20View::ToggleAutoAnswer() {
         emit statusMessage(QStringLiteral("AutoAnswer mode."));
         m_bAutoAnswer = true;
         m_compose.filled();
+        m_desk->setAutoAnswer(quorvel::toMessageText(m_composeEdit->toPlainText()));
     } else {
         m_sendButton->setEnabled(true);
+        m_desk->setAutoAnswer(std::nullopt);
         // A file that cannot be written loses the answer for the next use, nothing else.
         quorvel::writeCopyFile(autoAnswerFilePath(), quorvel::toMessageText(m_composeEdit->toPlainText()));
         m_composeEdit->setFocus();
-        if (m_messages.current() > 0) {
-            const quorvel::StoredMessage& current = m_messages.at(m_messages.current());
+        if (m_desk->current() > 0) {
+            const quorvel::StoredMessage& current = m_desk->message(m_desk->current());
             setComposeText(quorvel::toBoxText(quorvel::QuoteMessage(quorvel::breakLongLines(current.text))));
             m_destinationCombo->setEditText(quorvel::toText(current.sender));
         }
@@ -62,14 +62,4 @@ void CZx20View::ToggleAutoAnswer() {
         m_compose.filled();
     }
     m_autoAnswerCheck->setChecked(m_bAutoAnswer);
-}
-
-void CZx20View::SendAutoReply(const std::string& destination, const std::string& answerText) {
-    std::string record = quorvel::autoReplyRecord(m_sender, answerText);
-    if (record.size() > quorvel::wire::kMaxRecordBytes) {
-        return;  // no receiver would take it, and nobody waits for a report of it
-    }
-    auto* reply =
-        new quorvel::CSendThread(m_ui, quorvel::CSendThread::Mode::Silent, destination, std::move(record), m_profile);
-    reply->start();
 }

@@ -38,15 +38,15 @@ bool CZx20View::isMessageCommandEnabled(int commandId) const {
     using namespace quorvel::command;
     switch (commandId) {
     case Previous:
-        return m_messages.canGoPrevious();
+        return m_desk->canGoPrevious();
     case Next:
-        return m_messages.canGoNext();
+        return m_desk->canGoNext();
     case Delete:
     case DiscardAll:
-        return m_messages.count() > 0;
+        return m_desk->count() > 0;
     case AddToOutsideAnyGroup:
     case AddToJunkSenders:
-        return m_messages.current() > 0;
+        return m_desk->current() > 0;
     default:
         return false;
     }
@@ -81,14 +81,14 @@ void CZx20View::runMessageCommand(int commandId) {
 // ---- Moving.
 
 void CZx20View::showMessage(int k) {
-    m_displayEdit->setPlainText(quorvel::toBoxText(quorvel::breakLongLines(m_messages.at(k).text)));
-    m_messages.setCurrent(k);
+    m_displayEdit->setPlainText(quorvel::toBoxText(quorvel::breakLongLines(m_desk->message(k).text)));
+    m_desk->setCurrent(k);
     emit commandStatesChanged();
 }
 
 void CZx20View::moveTo(int k) {
     showMessage(k);
-    m_destinationCombo->setEditText(quorvel::toText(m_messages.at(k).sender));
+    m_destinationCombo->setEditText(quorvel::toText(m_desk->message(k).sender));
     prepareReply(k);
 }
 
@@ -106,25 +106,25 @@ void CZx20View::prepareReply(int k) {
             return;
         }
     }
-    setComposeText(quorvel::toBoxText(quorvel::QuoteMessage(quorvel::breakLongLines(m_messages.at(k).text))));
+    setComposeText(quorvel::toBoxText(quorvel::QuoteMessage(quorvel::breakLongLines(m_desk->message(k).text))));
     m_compose.filled();
     focusComposeSelectAll();
 }
 
 void CZx20View::OnPrevious() {
-    if (!m_messages.canGoPrevious()) {
+    if (!m_desk->canGoPrevious()) {
         return;
     }
-    moveTo(m_messages.current() - 1);
+    moveTo(m_desk->current() - 1);
     m_composeEdit->setFocus();
 }
 
 void CZx20View::OnNext() {
-    if (!m_messages.canGoNext()) {
+    if (!m_desk->canGoNext()) {
         return;
     }
-    moveTo(m_messages.current() + 1);
-    if (m_messages.current() == m_messages.count()) {
+    moveTo(m_desk->current() + 1);
+    if (m_desk->current() == m_desk->count()) {
         m_composeEdit->setFocus();
     }
 }
@@ -132,28 +132,28 @@ void CZx20View::OnNext() {
 // ---- Deleting.
 
 void CZx20View::OnDelete() {
-    if (m_messages.count() == 0 || quorvel::deleteIgnored(m_clock.now(), m_incoming.lastArrival())) {
+    if (m_desk->count() == 0 || quorvel::deleteIgnored(m_clock.now(), m_desk->lastArrival())) {
         return;
     }
-    if (m_messages.count() == 1) {
+    if (m_desk->count() == 1) {
         ClearMessageList();
         if (m_bMinOnDelLast) {
             emit minimizeRequested();
         }
         return;
     }
-    const quorvel::StoredMessage removed = m_messages.deleteCurrent();
+    const quorvel::StoredMessage removed = m_desk->deleteCurrent();
     if (m_bStoreAndLoad) {
         quorvel::MessageStore::remove(removed.filePath);
     }
     // The message before the deleted one is shown next, or the one after the first.
-    moveTo(m_messages.current());
+    moveTo(m_desk->current());
     UpdateCountDisplay();
     m_composeEdit->setFocus();
 }
 
 void CZx20View::OnDiscardAll() {
-    if (m_messages.count() == 0) {
+    if (m_desk->count() == 0) {
         return;
     }
     const AppMessageBox::Answer answer =
@@ -174,23 +174,21 @@ void CZx20View::ClearMessageList() {
     if (!m_bAutoAnswer && m_compose.replaceable()) {
         setComposeText(QString());
     }
-    for (const quorvel::StoredMessage& message : m_messages.clear()) {
+    for (const quorvel::StoredMessage& message : m_desk->clear()) {
         if (m_bStoreAndLoad) {
             quorvel::MessageStore::remove(message.filePath);
         }
     }
-    m_nShowPending = 0;
-    m_bArrivalPending = m_bComposeRefreshPending = false;
     UpdateCountDisplay();
 }
 
 // ---- Filing the sender.
 
 void CZx20View::AddSenderToGroup(const std::string& group) {
-    if (m_messages.current() <= 0) {
+    if (m_desk->current() <= 0) {
         return;
     }
-    const std::string sender = m_messages.at(m_messages.current()).sender;
+    const std::string sender = m_desk->message(m_desk->current()).sender;
     const quorvel::SenderParts parts = quorvel::splitSenderKey(sender);
     quorvel::AddressBookStore book(m_profile);
     const auto confirmReplace = [this, &parts] {
@@ -245,7 +243,7 @@ void CZx20View::AddSenderToGroup(const std::string& group) {
 // The junk senders are an ordinary group that is always inactive, so the inactive-sender
 // filter rejects its members.
 void CZx20View::OnJunkSenders() {
-    if (m_messages.current() <= 0) {
+    if (m_desk->current() <= 0) {
         return;
     }
     quorvel::AddressBookStore(m_profile).SetGroupActive(quorvel::AddressBookStore::kJunkSendersGroup, false);

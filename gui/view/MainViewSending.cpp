@@ -25,15 +25,15 @@ using quorvel::QtUiPort;
 
 void CZx20View::ReloadDestinations() {
     m_destinations = quorvel::AddressBookStore(m_profile).ReadDestinations();
-    m_incoming.setAddressBook(m_destinations);
+    m_desk->setAddressBook(m_destinations);
     m_destinationCombo->setDestinations(m_destinations);
     emit addSenderGroupsChanged();
 }
 
 void CZx20View::reloadDestinations() {
     ReloadDestinations();
-    if (m_messages.current() > 0) {
-        m_destinationCombo->setEditText(quorvel::toText(m_messages.at(m_messages.current()).sender));
+    if (m_desk->current() > 0) {
+        m_destinationCombo->setEditText(quorvel::toText(m_desk->message(m_desk->current()).sender));
     }
 }
 
@@ -65,6 +65,9 @@ void CZx20View::focusComposeSelectAll() {
 }
 
 void CZx20View::onComposeChanged() {
+    if (m_bAutoAnswer) {
+        m_desk->setAutoAnswer(quorvel::toMessageText(m_composeEdit->toPlainText()));
+    }
     if (m_bSettingComposeText) {
         return;
     }

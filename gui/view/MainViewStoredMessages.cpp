@@ -1,5 +1,6 @@
 // The main view's store files: with "StoreAndLoad" on, every accepted message is also
-// written to a file of its own, and the files are read back into the list at start-up.
+// written to a file of its own (by the arrival desk, before it is acknowledged), and the
+// files are read back into the list at start-up.
 #include <QPlainTextEdit>
 #include <QStringList>
 
@@ -12,15 +13,6 @@
 #include "gui/view/DestinationCombo.h"
 #include "gui/view/MainView.h"
 
-// The file is named by the arrival's time of day and the sender's name; a message whose
-// file cannot be written stays in the list without one.
-void CZx20View::writeStoreFile(int slot, const std::string& senderName) {
-    quorvel::MessageStore store(quorvel::messagesFolderPath());
-    const std::string path =
-        store.write(quorvel::localTimeOfDay(m_incoming.lastArrivalMs()), senderName, m_messages.at(slot));
-    m_messages.setFilePath(slot, path);
-}
-
 // Loaded oldest first; the newest is shown, or the oldest with "DontAutoLast". Files beyond
 // what the list holds stay on disk, unread, and the user is told.
 void CZx20View::LoadStoredMessages() {
@@ -29,10 +21,8 @@ void CZx20View::LoadStoredMessages() {
     if (!m_bStoreAndLoad) {
         return;
     }
-    quorvel::MessageStore::Loaded loaded = store.load(std::size_t(quorvel::MessageList::kSlots - m_messages.count()));
-    for (quorvel::StoredMessage& message : loaded.messages) {
-        m_messages.take(std::move(message));
-    }
+    quorvel::MessageStore::Loaded loaded = store.load(std::size_t(quorvel::MessageList::kSlots - m_desk->count()));
+    m_desk->restore(std::move(loaded.messages));
     QStringList left;
     if (loaded.beyondCapacity > 0) {
         left << QStringLiteral("%1 more stored messages were left in the messages folder: the list holds %2.")
@@ -46,12 +36,12 @@ void CZx20View::LoadStoredMessages() {
     if (!left.isEmpty()) {
         emit statusMessage(left.join(QLatin1Char(' ')));
     }
-    const int count = m_messages.count();
+    const int count = m_desk->count();
     if (count == 0) {
         return;
     }
     const int current = quorvel::settings::DontAutoLast.read(m_profile) != 0 ? 1 : count;
-    const quorvel::StoredMessage& shown = m_messages.at(current);
+    const quorvel::StoredMessage shown = m_desk->message(current);
     m_destinationCombo->setEditText(quorvel::toText(shown.sender));
     setComposeText(quorvel::toBoxText(quorvel::QuoteMessage(quorvel::breakLongLines(shown.text))));
     m_compose.filled();

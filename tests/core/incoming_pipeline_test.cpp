@@ -1,6 +1,8 @@
-// A received record on its way into the message list: the full list and its reply, the
-// decoding, the arrival time, what is taken and whether the display moves on to it.
+// A received record on its way into the message list: the full list, the decoding, the
+// arrival time, what is taken and whether the display moves on to it; how often a peer gets
+// an automatic reply.
 #include "core/messages/IncomingPipeline.h"
+#include "core/messages/FilterLog.h"
 #include "core/messages/ReplyLimit.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +100,9 @@ TEST(IncomingPipelineTest, FullListTakesNothingAndNamesThePeerToAnswer) {
     ArrivalOutcome outcome = p.pipeline.take(record("One too many", "pc9", "10.0.0.9"), true);
     EXPECT_EQ(outcome.kind, ArrivalOutcome::Kind::ListFull);
     EXPECT_EQ(outcome.replyTo, "10.0.0.9");
+    EXPECT_EQ(outcome.logEntry, "Message List Full.\r\n" + std::string(kFilterLogRule) +
+                                    "\r\nTuesday, 14 November 2023, at 1700000005\r\nOne too many")
+        << "the refusal is logged like a rejection, with its time";
     outcome = p.pipeline.take(record("From here", "pc9", "127.0.0.1"), false);
     EXPECT_EQ(outcome.kind, ArrivalOutcome::Kind::ListFull);
     EXPECT_EQ(outcome.replyTo, "") << "a message from this machine is never answered";
@@ -175,43 +180,36 @@ TEST(IncomingPipelineTest, ArrivalTimeIsOneReadingInMilliseconds) {
     EXPECT_EQ(list.at(1).text, "Tuesday, 14 November 2023, at 1700000042\r\nHi");
 }
 
-// Two copies whose lists are both full would answer each other's replies for ever: a peer
-// is answered at most once a minute, while the compose box still names it every time.
-TEST(IncomingPipelineTest, FullListAnswersAPeerAtMostOnceAMinute) {
-    Pipeline p;
-    for (int n = 1; n <= 100; ++n)
-        ASSERT_EQ(p.pipeline.take(record("Message " + std::to_string(n)), true).kind, ArrivalOutcome::Kind::Accepted);
+// Two copies that answer automatically would answer each other's replies for ever: a peer
+// is answered at most once a minute.
+TEST(ReplyLimitTest, AnswersAPeerAtMostOnceAMinute) {
+    ReplyLimit limit;
     struct Knock {
         std::int64_t tick;
         std::string peer;
-        bool remote;
-        bool sendReply;
+        bool allowed;
     };
     const std::vector<Knock> knocks = {
-        {1'000, "10.0.0.7", true, true},     {1'000, "10.0.0.8", true, true},   {2'000, "10.0.0.7", true, false},
-        {30'000, "10.0.0.8", true, false},   {60'999, "10.0.0.7", true, false}, {61'000, "10.0.0.7", true, true},
-        {61'000, "127.0.0.1", false, false}, {90'000, "10.0.0.8", true, true},  {100'000, "10.0.0.7", true, false},
-        {121'000, "10.0.0.7", true, true},
+        {1'000, "10.0.0.7", true},   {1'000, "10.0.0.8", true},    {2'000, "10.0.0.7", false},
+        {30'000, "10.0.0.8", false}, {60'999, "10.0.0.7", false},  {61'000, "10.0.0.7", true},
+        {90'000, "10.0.0.8", true},  {100'000, "10.0.0.7", false}, {121'000, "10.0.0.7", true},
     };
-    for (const Knock& a : knocks) {
-        p.clock.tick = a.tick;
-        const ArrivalOutcome outcome = p.pipeline.take(record("Sorry?", "pc7", a.peer), a.remote);
-        ASSERT_EQ(outcome.kind, ArrivalOutcome::Kind::ListFull);
-        EXPECT_EQ(outcome.replyTo, a.remote ? a.peer : "") << "at " << a.tick;
-        EXPECT_EQ(outcome.sendReply, a.sendReply) << a.peer << " at " << a.tick;
-    }
+    for (const Knock& k : knocks)
+        EXPECT_EQ(limit.allow(k.peer, k.tick), k.allowed) << k.peer << " at " << k.tick;
 }
 
-// The table of peers answered stays small under a flood of senders, and a peer answered
-// just now is never the one forgotten.
-TEST(IncomingPipelineTest, ReplyLimitForgetsTheLongestAnsweredFirst) {
+// However many peers knock within the minute, none is forgotten early and answered again;
+// the table shrinks again once their minute is over.
+TEST(ReplyLimitTest, RemembersEveryPeerOfTheLastMinute) {
     ReplyLimit limit;
-    for (std::size_t n = 0; n < ReplyLimit::kMaxPeers; ++n)
-        ASSERT_TRUE(limit.allow("peer" + std::to_string(n), std::int64_t(n)));
-    ASSERT_TRUE(limit.allow("newcomer", 1'000));
-    EXPECT_TRUE(limit.allow("peer0", 2'000)) << "the oldest made room for the newcomer";
-    EXPECT_FALSE(limit.allow("newcomer", 3'000));
-    EXPECT_FALSE(limit.allow("peer" + std::to_string(ReplyLimit::kMaxPeers - 1), 3'000));
+    constexpr int kPeers = 3000;
+    for (int n = 0; n < kPeers; ++n)
+        ASSERT_TRUE(limit.allow("10.0." + std::to_string(n / 250) + "." + std::to_string(n % 250), n));
+    for (int n = 0; n < kPeers; ++n)
+        EXPECT_FALSE(limit.allow("10.0." + std::to_string(n / 250) + "." + std::to_string(n % 250), 10'000 + n))
+            << "peer " << n << " answered twice within a minute";
+    EXPECT_TRUE(limit.allow("10.9.9.9", 70'000));
+    EXPECT_EQ(limit.remembered(), 1u) << "the others' minute is over";
 }
 
 }  // namespace

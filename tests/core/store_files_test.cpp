@@ -57,19 +57,33 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"DotsAreNoPathHere", kNineOFive, "..", " 9 5 7 12...qrk"},
                       NameCase{"BackslashAndBlanks", kNineOFive, "A\\B C", " 9 5 7 12A\\B C.qrk"},
                       NameCase{"Utf8", kNineOFive, "J\xc3\xb6rg", " 9 5 7 12J\xc3\xb6rg.qrk"},
-                      NameCase{"Slash", kNineOFive, "a/b", nullptr},
-                      NameCase{"ParentFolder", kNineOFive, "../x", nullptr},
-                      NameCase{"Nul", kNineOFive, std::string("a\0b", 3), nullptr},
-                      NameCase{"LineFeed", kNineOFive, "a\nb", nullptr}, NameCase{"Tab", kNineOFive, "a\tb", nullptr},
-                      NameCase{"Delete", kNineOFive, "a\x7f", nullptr},
+                      NameCase{"Slash", kNineOFive, "a/b", " 9 5 7 12a_b.qrk"},
+                      NameCase{"ParentFolder", kNineOFive, "../x", " 9 5 7 12.._x.qrk"},
+                      NameCase{"Nul", kNineOFive, std::string("a\0b", 3), " 9 5 7 12a_b.qrk"},
+                      NameCase{"LineFeed", kNineOFive, "a\nb", " 9 5 7 12a_b.qrk"},
+                      NameCase{"Tab", kNineOFive, "a\tb", " 9 5 7 12a_b.qrk"},
+                      NameCase{"Delete", kNineOFive, "a\x7f", " 9 5 7 12a_.qrk"},
                       NameCase{"HourOutOfRange", {24, 0, 0, 0}, "bob", nullptr},
                       NameCase{"NegativeMillisecond", {9, 5, 7, -1}, "bob", nullptr}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST(StoreFileName, LongestSenderNameLeavesRoomForAClashCounter) {
-    // 9 time characters + name + "-9" + ".qrk" fit into a 255-byte file name.
-    EXPECT_TRUE(storeFileName(kNineOFive, std::string(240, 'n')));
-    EXPECT_FALSE(storeFileName(kNineOFive, std::string(241, 'n')));
+// A long name is cut so that the clash suffix still fits a 255-byte file name, and never
+// inside a character.
+TEST(StoreFileName, LongSenderNameIsCutAtACharacter) {
+    const std::string shortEnough(200, 'n');
+    EXPECT_EQ(storeFileName(kNineOFive, shortEnough), " 9 5 7 12" + shortEnough + ".qrk");
+    for (const std::string& name : {std::string(300, 'n'), std::string(1, 'n') + [] {
+                                        std::string umlauts;
+                                        for (int i = 0; i < 150; ++i)
+                                            umlauts += "\xc3\xb6";
+                                        return umlauts;
+                                    }()}) {
+        const std::optional<std::string> fileName = storeFileName(kNineOFive, name);
+        ASSERT_TRUE(fileName);
+        EXPECT_LE(fileName->size() + 32, std::size_t{NAME_MAX});
+        EXPECT_EQ(fileName->substr(9, fileName->size() - 13), name.substr(0, fileName->size() - 13));
+        EXPECT_NE(static_cast<unsigned char>((*fileName)[fileName->size() - 5]), 0xc3) << "cut inside a character";
+    }
 }
 
 TEST(LocalTimeOfDay, TakesTheLocalZoneAndKeepsTheMilliseconds) {
@@ -216,43 +230,51 @@ TEST_F(MessageStoreTest, WriteAndLoadGiveBackTheSameMessages) {
 
 TEST_F(MessageStoreTest, AClashingNameNeverReplacesAStoredMessage) {
     MessageStore store(folder());
-    // The same sender at the same time of day, on ten different days.
+    // The same sender at the same time of day, on twenty different days.
     std::vector<std::string> paths;
-    for (int day = 1; day <= 10; ++day) {
+    for (int day = 1; day <= 20; ++day) {
         const StoredMessage message{"day " + std::to_string(day), "BOB/10.0.0.5", ""};
         paths.push_back(store.write(kNineOFive, "BOB", message));
     }
     EXPECT_EQ(paths[0], pathOf(" 9 5 7 12BOB.qrk"));
     EXPECT_EQ(paths[1], pathOf(" 9 5 7 12BOB-2.qrk"));
     EXPECT_EQ(paths[8], pathOf(" 9 5 7 12BOB-9.qrk"));
-    EXPECT_EQ(paths[9], "") << "the variants are bounded; the tenth message gets no file";
+    EXPECT_EQ(paths[9], pathOf(" 9 5 7 12BOB-92.qrk")) << "the tenth gets a name of its own";
+    EXPECT_EQ(paths[16], pathOf(" 9 5 7 12BOB-99.qrk"));
+    EXPECT_EQ(paths[17], pathOf(" 9 5 7 12BOB-992.qrk"));
     EXPECT_EQ(bytesOf(" 9 5 7 12BOB.qrk"), "BOB/10.0.0.5\r\nday 1");
-    EXPECT_EQ(namesIn(m_folder).size(), 9u) << "no temporary file is left";
+    EXPECT_EQ(namesIn(m_folder).size(), 20u) << "no temporary file is left";
 
     // Written within one file-system time tick or not, they load back in the order written.
-    for (int i = 0; i < 9; ++i)
+    for (int i = 0; i < 20; ++i)
         setModified(fs::path(paths[i]).filename().string(), 1000);
     const MessageStore::Loaded loaded = store.load(105);
-    ASSERT_EQ(loaded.messages.size(), 9u);
-    for (int i = 0; i < 9; ++i) {
+    ASSERT_EQ(loaded.messages.size(), 20u);
+    for (int i = 0; i < 20; ++i) {
         EXPECT_EQ(loaded.messages[i].text, "day " + std::to_string(i + 1));
         EXPECT_EQ(loaded.messages[i].filePath, paths[i]);
     }
 }
 
-TEST_F(MessageStoreTest, SenderNamesThatAreNoFileNamesGiveNoFileAndNothingOutsideTheFolder) {
+// Every sender name gets a file inside the folder; a name a file name cannot hold is made safe.
+TEST_F(MessageStoreTest, EverySenderNameGetsAFileInsideTheFolder) {
     MessageStore store(folder());
-    for (const std::string& name : {std::string("a/b"), std::string("../x"), std::string("/etc/x"),
-                                    std::string("a\0b", 3), std::string("a\nb"), std::string(241, 'n')}) {
-        EXPECT_EQ(store.write(kNineOFive, name, StoredMessage{"text", name + "/10.0.0.5", ""}), "") << name;
+    std::set<std::string> names;
+    for (const std::string& name :
+         {std::string("a/b"), std::string("../x"), std::string("/etc/x"), std::string("a\0b", 3), std::string("a\nb"),
+          std::string(300, 'n'), std::string("..")}) {
+        const std::string path = store.write(kNineOFive, name, StoredMessage{"text", name + "/10.0.0.5", ""});
+        ASSERT_FALSE(path.empty()) << name;
+        EXPECT_EQ(fs::path(path).parent_path(), fs::path(m_folder)) << name;
+        names.insert(fs::path(path).filename().string());
     }
-    EXPECT_TRUE(namesIn(m_folder).empty());
+    EXPECT_EQ(namesIn(m_folder), names);
+    EXPECT_EQ(names.count(" 9 5 7 12a_b.qrk") + names.count(" 9 5 7 12a_b-2.qrk") + names.count(" 9 5 7 12a_b-3.qrk"),
+              3u)
+        << "three names that read a_b once made safe";
+    EXPECT_EQ(names.count(" 9 5 7 12...qrk"), 1u) << "dots are no path inside a name that starts with the time";
     EXPECT_EQ(namesIn(m_root), std::set<std::string>{"messages"});
-
-    // Dots are no path inside a name that starts with the time.
-    const std::string dots = store.write(kNineOFive, "..", StoredMessage{"text", "../10.0.0.5", ""});
-    EXPECT_EQ(dots, pathOf(" 9 5 7 12...qrk"));
-    EXPECT_EQ(namesIn(m_root), std::set<std::string>{"messages"});
+    EXPECT_EQ(store.load(105).messages.size(), 7u);
 }
 
 struct ContentCase {
@@ -342,7 +364,9 @@ TEST_F(MessageStoreTest, FilesBeyondTheCapacityStayUntouchedAndAreCounted) {
 TEST_F(MessageStoreTest, AMissingFolderLoadsNothingAndWritesNothing) {
     MessageStore store(folder() + "missing/");
     EXPECT_TRUE(store.load(105).messages.empty());
-    EXPECT_EQ(store.write(kNineOFive, "BOB", StoredMessage{"text", "BOB/1", ""}), "");
+    std::string error;
+    EXPECT_EQ(store.write(kNineOFive, "BOB", StoredMessage{"text", "BOB/1", ""}, &error), "");
+    EXPECT_EQ(error, "No such file or directory") << "the system's reason";
     store.removeLeftovers();
     EXPECT_TRUE(namesIn(m_folder).empty());
 }

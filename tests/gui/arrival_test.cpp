@@ -10,6 +10,8 @@
 #include <QTextDocument>
 #include <QtTest>
 
+#include <thread>
+
 #include "gui/app/MainFrame.h"
 #include "gui/app/MainViewAdapter.h"
 #include "core/net/ReceiveThread.h"
@@ -55,7 +57,7 @@ private slots:
     void popUpBringsTheWindowForward_data();
     void popUpBringsTheWindowForward();
     void recordFromSocketReachesTheDisplay();
-    void messagesTakenBeforeTheEndAreDelivered();
+    void messagesAcknowledgedBeforeTheEndAreHeld();
     void megabyteLineIsShownAndTheWindowAnswers();
     void burstIsShownOnceAndSoonAfter();
 };
@@ -368,8 +370,10 @@ void ArrivalTest::popUpBringsTheWindowForward() {
         frame->hide();
     }
 
-    port.incomingMessage(record("Wake up"), true);
-    QTRY_COMPARE(view->messageCount(), 1);
+    QVERIFY(port.incomingMessage(record("Wake up"), true));
+    QCOMPARE(view->messageCount(), 1);
+    // The window presents the arrival once its event loop runs.
+    QTRY_COMPARE(frame->windowTitle(), QStringLiteral("QuorvelMessenger [ 1 message ]"));
 
     const bool visibleAndNormal = frame->isVisible() && !frame->isMinimized();
     QCOMPARE(visibleAndNormal, shown);
@@ -399,9 +403,9 @@ void ArrivalTest::recordFromSocketReachesTheDisplay() {
     QVERIFY(read > 0);
     QCOMPARE(std::string(ack, std::size_t(read)), std::to_string(raw.size()));
 
-    QTRY_COMPARE_WITH_TIMEOUT(view->messageCount(), 1, 5000);
-    QCOMPARE(view->findChild<QPlainTextEdit*>(QStringLiteral("displayEdit"))->toPlainText(),
-             shownText(QStringLiteral("Over the wire")));
+    QCOMPARE(view->messageCount(), 1);  // held before the acknowledgement
+    QTRY_COMPARE_WITH_TIMEOUT(view->findChild<QPlainTextEdit*>(QStringLiteral("displayEdit"))->toPlainText(),
+                              shownText(QStringLiteral("Over the wire")), 5000);
     QCOMPARE(view->storedMessage(1).sender, std::string("pc1/127.0.0.2"));
     QCOMPARE(frame->windowTitle(), QStringLiteral("QuorvelMessenger [ 1 message ]"));
 
@@ -410,20 +414,21 @@ void ArrivalTest::recordFromSocketReachesTheDisplay() {
     frame.reset();
 }
 
-// At exit the port is closed before the listener has ended: what it took (and so
-// acknowledged) still reaches the view, and nothing later is taken.
-void ArrivalTest::messagesTakenBeforeTheEndAreDelivered() {
+// At exit the port is closed before the listener has ended: what it acknowledged was
+// decided and held before the acknowledgement, and nothing later is taken.
+void ArrivalTest::messagesAcknowledgedBeforeTheEndAreHeld() {
     ArrivalFixture f;
     quorvel::QtUiPort port;
     auto* view = new CZx20View(*f.profile, port, nullptr, f.clock, f.formatter);
     std::unique_ptr<CZx20View> owner(view);
-    connect(&port, &quorvel::QtUiPort::messagesArrived, view, &CZx20View::receiveMessages);
+    QVERIFY2(!port.incomingMessage(record("Before"), true), "no record is taken before the view is there");
+    port.setArrivalSink(view->arrivalDesk());
 
     QVERIFY(port.incomingMessage(record("First"), true));
     QVERIFY(port.incomingMessage(record("Second"), true));
+    QCOMPARE(view->messageCount(), 2);
     port.close();
     QVERIFY(!port.incomingMessage(record("Too late"), true));
-    port.deliverPendingMessages();
 
     QCOMPARE(view->messageCount(), 2);
     QCOMPARE(view->storedMessage(1).text.substr(view->storedMessage(1).text.find("\r\n") + 2), std::string("First"));
@@ -455,24 +460,30 @@ void ArrivalTest::megabyteLineIsShownAndTheWindowAnswers() {
     QVERIFY(f.compose()->document()->blockCount() > 1000);
 }
 
-// Records from the listener come in batches: a batch is taken whole and presented once, and
-// a batch right after it is presented a moment later rather than not at all.
+// Records decided on the listener's thread wake the window once for all that arrive before
+// it presents them: they are presented once, and a record right after that a moment later
+// rather than not at all.
 void ArrivalTest::burstIsShownOnceAndSoonAfter() {
     ArrivalFixture f;
     CZx20View& view = f.makeArrivalView();
     QSignalSpy counts(&view, &CZx20View::countDisplayChanged);
-    auto item = [](const std::string& body) { return quorvel::MessageHandOver::Item{record(body), true}; };
+    quorvel::ArrivalDesk& desk = *view.arrivalDesk();
 
-    view.receiveMessages({item("One"), item("Two"), item("Three")});
+    std::thread listener([&desk] {
+        for (const char* body : {"One", "Two", "Three"})
+            desk.receive(record(body), true);
+    });
+    listener.join();
     QCOMPARE(view.messageCount(), 3);
+    QTRY_COMPARE(f.display()->toPlainText(), shownText(QStringLiteral("Three")));
     QCOMPARE(counts.count(), 1);
-    QCOMPARE(f.display()->toPlainText(), shownText(QStringLiteral("Three")));
     QCOMPARE(f.sounds.size(), 1);
 
-    view.receiveMessages({item("Four")});
+    std::thread(&quorvel::ArrivalDesk::receive, &desk, record("Four"), true).join();
     QCOMPARE(view.messageCount(), 4);
     QTRY_COMPARE_WITH_TIMEOUT(f.display()->toPlainText(), shownText(QStringLiteral("Four")), 5000);
     QCOMPARE(view.window()->windowTitle(), QStringLiteral("QuorvelMessenger [ 4 messages ]"));
+    QCOMPARE(counts.count(), 2);
     QCOMPARE(f.sounds.size(), 2);
 }
 

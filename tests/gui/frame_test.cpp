@@ -479,17 +479,15 @@ void FrameTest::commandStatesFollowChangesAtOnce() {
     QCOMPARE(friends->text(), QStringLiteral("Friends"));
     QVERIFY(!friends->isEnabled());
     QVERIFY(!env.frame->addSenderMenu()->menuAction()->isEnabled());
-    env.ui.incomingMessage({wire::encode("Alice", "Hello", "pc1", ""), "127.0.0.2", {}}, true);
-    env.ui.deliverPendingMessages();
-    QVERIFY(friends->isEnabled());
+    QVERIFY(env.ui.incomingMessage({wire::encode("Alice", "Hello", "pc1", ""), "127.0.0.2", {}}, true));
+    QTRY_VERIFY(friends->isEnabled());
     QVERIFY(env.frame->addSenderMenu()->menuAction()->isEnabled());
     QVERIFY(on(Delete) && on(DiscardAll) && on(AddToOutsideAnyGroup) && on(AddToJunkSenders));
     QVERIFY(!on(Previous) && !on(Next));
 
     // A second message (shown with the next presentation of arrivals): the shown one can go
     // back, and on again.
-    env.ui.incomingMessage({wire::encode("Alice", "Hello again", "pc1", ""), "127.0.0.2", {}}, true);
-    env.ui.deliverPendingMessages();
+    QVERIFY(env.ui.incomingMessage({wire::encode("Alice", "Hello again", "pc1", ""), "127.0.0.2", {}}, true));
     QTRY_VERIFY(on(Previous));
     env.frame->commandAction(Previous)->trigger();
     QVERIFY(!on(Previous) && on(Next));

@@ -350,19 +350,23 @@ void NetReportTest::lateReportOfAnEarlierSendLeavesTheLaterOneTimed() {
 void NetReportTest::reportsFromAWorkerArriveAsCopies() {
     FrameFixture env;
     env.create();
+    bool acknowledged = false;
     std::thread worker([&] {
         std::string text = "7777";
         env.ui.netReport(report::Listening, text);
         text = "garbage";  // the port took its copy
         env.ui.statusText("Sending...");
-        env.ui.incomingMessage({"record", "127.0.0.2", ""}, true);
+        acknowledged = env.ui.incomingMessage({"record", "127.0.0.2", ""}, true);
     });
     worker.join();
-    QTRY_COMPARE(env.view->received.size(), 1);
-    QCOMPARE(env.view->received.first().first.peerAddress, std::string("127.0.0.2"));
-    QVERIFY(env.view->received.first().second);
+    // The record is decided on the worker's own thread, before the call returns.
+    QVERIFY(acknowledged);
+    const auto taken = env.view->sink->taken();
+    QCOMPARE(taken.size(), 1);
+    QCOMPARE(taken.first().first.peerAddress, std::string("127.0.0.2"));
+    QVERIFY(taken.first().second);
     // Queued in order: the status text came after the report.
-    QCOMPARE(env.frame->paneText(0), QStringLiteral("Sending..."));
+    QTRY_COMPARE(env.frame->paneText(0), QStringLiteral("Sending..."));
 }
 
 void NetReportTest::workerBoxWaitsForTheUser() {

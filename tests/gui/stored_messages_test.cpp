@@ -53,7 +53,7 @@ private slots:
     void storingOffLeavesTheFilesAlone();
     void deletingAMessageDeletesItsFile();
     void moreFilesThanTheListHoldsStayOnDisk();
-    void unwritableFolderKeepsTheMessage();
+    void unwritableFolderRefusesTheMessage();
 };
 
 void StoredMessagesTest::messagesComeBackInTheirOrder() {
@@ -149,19 +149,37 @@ void StoredMessagesTest::moreFilesThanTheListHoldsStayOnDisk() {
 }
 
 // A messages folder that cannot be written to (here: a plain file stands in its place, which
-// stops the superuser too): the message is shown and held all the same.
-void StoredMessagesTest::unwritableFolderKeepsTheMessage() {
+// stops the superuser too): the message is refused, so its sender learns that it did not
+// arrive; the status bar and the tray tip say why, once, until a message is stored again.
+void StoredMessagesTest::unwritableFolderRefusesTheMessage() {
     StoringFixture f;
     QVERIFY(QDir(messagesFolder()).removeRecursively());
     QFile blocker(messagesFolder().chopped(1));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     f.makeArrivalView();
-    f.receiveSpaced({QStringLiteral("Hello")});
-    QCOMPARE(f.view->messageCount(), 1);
-    QVERIFY(f.view->storedMessage(1).filePath.empty());
-    QCOMPARE(f.display()->toPlainText(), shownText(QStringLiteral("Hello")));
+    QStringList statuses;
+    QObject::connect(f.view.get(), &CZx20View::statusMessage, [&](const QString& text) { statuses.append(text); });
+    QSignalSpy counts(f.view.get(), &CZx20View::countDisplayChanged);
+
+    QVERIFY(!f.view->receiveMessage(record("Hello", "BOB", "127.0.0.9"), true));
+    QVERIFY(!f.view->receiveMessage(record("Again", "BOB", "127.0.0.9"), true));
+    QCOMPARE(f.view->messageCount(), 0);
+    QCOMPARE(f.display()->toPlainText(), QString());
+    QCOMPARE(statuses, QStringList{QStringLiteral("A message could not be stored (Not a directory) and was refused: "
+                                                  "its sender is told it did not arrive.")});
+    QVERIFY(!counts.isEmpty());
+    QCOMPARE(counts.last().at(1).toString(), QStringLiteral("Messages cannot be stored: Not a directory"));
     QVERIFY(AppMessageBox::shown().isEmpty());
+
+    // Room again: the next message is stored, held and shown, and the tip counts again.
+    QVERIFY(QFile::remove(messagesFolder().chopped(1)));
+    QVERIFY(QDir().mkpath(messagesFolder()));
+    QVERIFY(f.view->receiveMessage(record("Hello", "BOB", "127.0.0.9"), true));
+    QCOMPARE(f.view->messageCount(), 1);
+    QCOMPARE(storeFiles().size(), 1);
+    QCOMPARE(f.display()->toPlainText(), shownText(QStringLiteral("Hello")));
+    QCOMPARE(counts.last().at(1).toString(), QStringLiteral("QuorvelMessenger [ 1 message ]"));
 }
 
 QTEST_MAIN(StoredMessagesTest)

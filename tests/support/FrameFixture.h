@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <mutex>
 
 namespace quorvel::test {
 
@@ -31,15 +32,27 @@ public:
     void endSplitDrag() override { ++dragEnds; }
     void reloadSettings() override { ++settingsReloads; }
     void reloadDestinations() override { ++destinationReloads; }
-    void receiveMessages(const std::vector<quorvel::MessageHandOver::Item>& batch) override {
-        for (const auto& item : batch)
-            received.append({item.message, item.remote});
-    }
+    std::shared_ptr<quorvel::ArrivalSink> arrivalSink() override { return sink; }
+
+    // Records every record handed to it, on whatever thread, and acknowledges it.
+    struct RecordingSink final : quorvel::ArrivalSink {
+        bool receive(const quorvel::IncomingMessage& message, bool remote) override {
+            std::lock_guard lock(mutex);
+            received.append({message, remote});
+            return true;
+        }
+        QList<QPair<quorvel::IncomingMessage, bool>> taken() const {
+            std::lock_guard lock(mutex);
+            return received;
+        }
+        mutable std::mutex mutex;
+        QList<QPair<quorvel::IncomingMessage, bool>> received;
+    };
 
     QList<int> commands;
     QList<quorvel::SendRequestId> timerStops;  // the request ids the view was told of
     int dragEnds = 0, settingsReloads = 0, destinationReloads = 0;
-    QList<QPair<quorvel::IncomingMessage, bool>> received;
+    std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>();
 
 private:
     QWidget m_widget;

@@ -1,0 +1,53 @@
+#pragma once
+// The one way out for automatic replies (the auto-answer text, the "list full" notice). A
+// flood of senders must not turn into a flood of threads: at most a few replies are in
+// flight, a bounded queue waits behind them and what overflows it is dropped and counted,
+// and no peer gets more than one automatic reply a minute (ReplyLimit).
+//
+// Thread-safe. Each reply is a silent send: nobody is told of its outcome. The UiPort (which
+// the workers set status texts through) must outlive every reply, as for every send.
+#include "core/messages/ReplyLimit.h"
+#include "core/platform/Clock.h"
+#include "core/platform/UiPort.h"
+
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace quorvel {
+
+// How many automatic replies are in flight at most, and how many wait behind them.
+struct AutomaticReplyLimits {
+    int inFlight = 4;
+    std::size_t queued = 64;
+};
+
+class AutomaticReplies {
+public:
+    using Limits = AutomaticReplyLimits;
+    enum class Result {
+        Started,  // on its way
+        Queued,   // waits for a reply in flight to end
+        Limited,  // the peer had an automatic reply within the last minute
+        Dropped,  // the queue was full
+    };
+
+    explicit AutomaticReplies(UiPort& ui, AutomaticReplyLimits limits = {},
+                              const Clock& clock = SystemClock::instance());
+
+    // The port for destinations without one, and each reply's budget.
+    void setDelivery(int defaultPort, int delayMs);
+    // Sends record to destination as the automatic reply to peer (the address the message came from).
+    Result submit(const std::string& peer, std::string destination, std::string record);
+
+    std::size_t dropped() const;
+    int inFlight() const;
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> m_shared;
+};
+
+}  // namespace quorvel
