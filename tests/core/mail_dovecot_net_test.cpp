@@ -3,6 +3,7 @@
 // TLS with a certificate from a test authority. Where dovecot is not installed or cannot
 // run, every test here is skipped and says why.
 #include "core/mail/CheckMailThread.h"
+#include "core/mail/MailProgressSteps.h"
 #include "core/mail/MailReportTexts.h"
 #include "core/platform/WorkerThread.h"
 #include "support/MailboxPort.h"
@@ -199,14 +200,21 @@ TEST_F(Dovecot, TlsTrustsTheAuthoritiesThatSslCertFileNames) {
     EXPECT_EQ(m_ui.mailResults(), (std::vector<MailResult>{{111, alice, "3", false, id}}));
 }
 
+// A refused certificate is told as such, with the reason, not as a server out of reach.
 TEST_F(Dovecot, TlsWithUntrustedCertificateIsRefused) {
     // Signed by an authority that is not trusted: neither the system's nor another one.
     const std::string alice = tlsAddress("alice");
     for (const std::string& trustFile : {std::string(), otherAuthority()}) {
         SCOPED_TRACE(trustFile.empty() ? "the system's authorities" : trustFile);
         const MailCheckId id = runCheck({{alice, "alice pw"}, {}, false}, options(trustFile));
-        EXPECT_EQ(stagesOf(id, mailbox::First), (std::vector<int>{0, 10}));
-        EXPECT_EQ(m_ui.mailResults().back(), (MailResult{3, alice, "", false, id}));
+        EXPECT_EQ(stagesOf(id, mailbox::First), (std::vector<int>{0}));
+        ASSERT_FALSE(m_ui.mailResults().empty());
+        const MailResult refused = m_ui.mailResults().back();
+        EXPECT_EQ(refused, (MailResult{5, alice, "", false, id, "unknown authority"}));
+        const std::string said =
+            "The certificate of localhost:" + std::to_string(s_tlsPort) + " is not trusted: unknown authority";
+        EXPECT_EQ(mailIconChange(refused), (MailIconChange{113, true, said}));
+        EXPECT_EQ(unstagedResultText(refused), said);
     }
     EXPECT_EQ(m_ui.mailResults().size(), 2u);
 }
@@ -215,8 +223,10 @@ TEST_F(Dovecot, TlsWithCertificateForAnotherNameIsRefused) {
     // The certificate names "localhost", not the address connected to.
     const std::string alice = tlsAddress("alice", "127.0.0.1");
     const MailCheckId id = runCheck({{alice, "alice pw"}, {}, false}, options(testAuthority()));
-    EXPECT_EQ(stagesOf(id, mailbox::First), (std::vector<int>{0, 10}));
-    EXPECT_EQ(m_ui.mailResults(), (std::vector<MailResult>{{3, alice, "", false, id}}));
+    EXPECT_EQ(stagesOf(id, mailbox::First), (std::vector<int>{0}));
+    EXPECT_EQ(m_ui.mailResults(), (std::vector<MailResult>{{5, alice, "", false, id, "issued for another name"}}));
+    EXPECT_EQ(unstagedResultText(m_ui.mailResults().back()),
+              "The certificate of 127.0.0.1:" + std::to_string(s_tlsPort) + " is not trusted: issued for another name");
 }
 
 TEST_F(Dovecot, TwoMailboxesPlainAndOverTls) {
