@@ -252,13 +252,26 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LastMailCounts, ResetClearsBothMailboxes) {
     LastMailCounts counts;
-    counts.of(mailbox::First) = 3;
-    counts.of(mailbox::Second) = 5;
-    EXPECT_EQ(counts.first, 3);
-    EXPECT_EQ(counts.second, 5);
+    counts.set(mailbox::First, "a@x", 3);
+    counts.set(mailbox::Second, "b@y", 5);
+    EXPECT_EQ(counts.of(mailbox::First, "a@x"), 3);
+    EXPECT_EQ(counts.of(mailbox::Second, "b@y"), 5);
     counts.reset();
-    EXPECT_EQ(counts.first, 0);
-    EXPECT_EQ(counts.second, 0);
+    EXPECT_EQ(counts.of(mailbox::First, "a@x"), 0);
+    EXPECT_EQ(counts.of(mailbox::Second, "b@y"), 0);
+}
+
+// A count belongs to the mailbox it was found in: another address in the slot, or the
+// same address in the other slot, has none.
+TEST(LastMailCounts, CountBelongsToTheAddress) {
+    LastMailCounts counts;
+    counts.set(mailbox::First, "a@x:11205", 12);
+    EXPECT_EQ(counts.of(mailbox::First, "a@x:11205"), 12);
+    EXPECT_EQ(counts.of(mailbox::First, "a@y"), 0);
+    EXPECT_EQ(counts.of(mailbox::Second, "a@x:11205"), 0);
+    counts.set(mailbox::First, "a@y", 2);
+    EXPECT_EQ(counts.of(mailbox::First, "a@x:11205"), 0);
+    EXPECT_EQ(counts.addressOf(mailbox::First), "a@y");
 }
 
 }  // namespace
