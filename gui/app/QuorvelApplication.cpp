@@ -10,6 +10,7 @@
 #include "gui/desktop/AppMessageBox.h"
 #include "core/platform/Paths.h"
 #include "core/platform/ProfileStore.h"
+#include "core/platform/ProgramStore.h"
 #include "core/settings/ProfileValues.h"
 #include "gui/desktop/QtUiPort.h"
 #include "gui/desktop/SingleCopyChannel.h"
@@ -124,11 +125,12 @@ bool QuorvelApplication::initInstance() {
 
     const std::string storePath = ProfileStore::defaultPath();
     std::string error;
-    m_store = ProfileStore::open(storePath, &error);
+    m_store = ProfileStore::open(storePath, &error, kStartupBusyTimeoutMs);
     if (!m_store)
-        return fail(QStringLiteral("QuorvelMessenger cannot open its settings store\r\n") +
-                    QString::fromStdString(storePath) + QStringLiteral("\r\n\r\n") + QString::fromStdString(error) +
-                    QStringLiteral("\r\n\r\nCheck that the file and its folder belong to you and are not damaged."));
+        return fail(toText(storeOpenFailureText(storePath, error, ProfileStore::lastFailure())));
+    // From here on the window's thread writes: a lock another program holds fails a write
+    // at once instead of freezing the window.
+    m_store->setBusyTimeout(kWindowBusyTimeoutMs);
     m_profile = std::make_unique<Profile>(*m_store);
 
     // Another copy on this store comes forward instead of this one. The store's lock decides
