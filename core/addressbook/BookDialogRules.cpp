@@ -1,6 +1,7 @@
 #include "core/addressbook/BookDialogRules.h"
 
 #include "core/addressbook/AddressBookStore.h"
+#include "core/platform/ProgramStore.h"
 
 namespace quorvel::bookdialog {
 
@@ -65,7 +66,10 @@ std::optional<std::size_t> selectionAfterRemoval(std::size_t removed, std::size_
     return kind == ItemKind::User ? rowsLeft - 1 : 0;
 }
 
-std::string storeFailedText(const std::string& storePath) {
+std::string storeFailedText(const std::string& storePath, StoreFailure failure) {
+    if (failure == StoreFailure::Locked)
+        return "The address book could not be changed. Nothing stored before was lost.\r\n\r\n" +
+               storeWriteFailureText(storePath, failure);
     return "The address book could not be changed: the settings store\r\n" + storePath +
            "\r\ndid not take the change. Nothing stored before was lost.\r\n\r\n"
            "Check that the file and its folder belong to you and that the disk is not full.";

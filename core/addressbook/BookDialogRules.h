@@ -2,6 +2,7 @@
 // What the Address Book dialogs decide and say, apart from their widgets: the caption,
 // the questions before a removal, the row selected after it, and the texts of refusals.
 #include "core/addressbook/ItemNames.h"
+#include "core/platform/ProfileStore.h"
 
 #include <cstddef>
 #include <optional>
@@ -39,8 +40,8 @@ std::string confirmGroupDeleteText(const std::string& name);
 // and the first row for a group; none in an empty list.
 std::optional<std::size_t> selectionAfterRemoval(std::size_t removed, std::size_t rowsLeft, ItemKind kind);
 
-// A write the settings store did not take: where the store is, and that nothing stored
-// was lost.
-std::string storeFailedText(const std::string& storePath);
+// A write the settings store did not take: where the store is, that nothing stored was
+// lost, and what to do about a failure of that kind.
+std::string storeFailedText(const std::string& storePath, StoreFailure failure = StoreFailure::Other);
 
 }  // namespace quorvel::bookdialog

@@ -20,13 +20,17 @@ CCheckMailThread::CCheckMailThread(UiPort& ui, LastMailCounts& counts, MailCheck
 void CCheckMailThread::run() {
     UiPort& ui = m_context.ui;
     ui.mailCheckStarted(m_context.checkId);
-    m_counts.first = CheckMailbox(m_context, m_request.first.address, m_request.first.password, mailbox::First,
-                                  m_counts.first.load());
-    if (m_request.second.address.empty())
-        m_counts.second = 0;
+    const std::string& first = m_request.first.address;
+    m_counts.set(
+        mailbox::First, first,
+        CheckMailbox(m_context, first, m_request.first.password, mailbox::First, m_counts.of(mailbox::First, first)));
+    const std::string& second = m_request.second.address;
+    if (second.empty())
+        m_counts.set(mailbox::Second, second, 0);
     else if (!m_progressWindow || m_progressWindow->isOpen())
-        m_counts.second = CheckMailbox(m_context, m_request.second.address, m_request.second.password, mailbox::Second,
-                                       m_counts.second.load());
+        m_counts.set(mailbox::Second, second,
+                     CheckMailbox(m_context, second, m_request.second.password, mailbox::Second,
+                                  m_counts.of(mailbox::Second, second)));
     ui.mailCheckEnded(m_context.checkId);
 }
 

@@ -26,8 +26,9 @@ private:
         if (m_check.reportProgress)
             m_check.ui.mailProgress({m_check.checkId, m_nMailbox, stage});
     }
-    void result(int code, std::string countText = {}) const {
-        m_check.ui.mailResult({code, m_address, std::move(countText), m_check.playSound, m_check.checkId});
+    void result(int code, std::string countText = {}, std::string detail = {}) const {
+        m_check.ui.mailResult(
+            {code, m_address, std::move(countText), m_check.playSound, m_check.checkId, std::move(detail)});
     }
     // The next reply, or nothing when the connection ended or fell silent first. A line
     // cut short by the connection's end counts as the reply it is.
@@ -69,10 +70,12 @@ int Pop3Exchange::run(const std::string& password, int lastCount) {
     progress(mailstage::Connecting);
     const MailboxAddress split = splitMailboxAddress(m_address);
     int failure = mailresult::ConnectFailed;
-    m_connection = connectMailServer(split, m_check.options, &failure);
+    std::string refusal;
+    m_connection = connectMailServer(split, m_check.options, &failure, &refusal);
     if (!m_connection) {
-        if (failure == mailresult::InternalError) {
-            result(mailresult::InternalError);
+        // Errors that no stage tells: the result alone says what happened.
+        if (failure == mailresult::InternalError || failure == mailresult::CertificateRefused) {
+            result(failure, {}, std::move(refusal));
             return 0;
         }
         return connectionLost();

@@ -71,7 +71,7 @@ ReplyLine MailConnection::ReadReplyLine(std::chrono::milliseconds limit) {
 }
 
 std::unique_ptr<MailConnection> connectMailServer(const MailboxAddress& address, const Pop3Options& options,
-                                                  int* failureCode) {
+                                                  int* failureCode, std::string* refusal) {
     *failureCode = mailresult::ConnectFailed;
     int error = 0;
     Socket socket = Socket::connect(address.server, address.port, options.timeout.count(), &error);
@@ -81,7 +81,7 @@ std::unique_ptr<MailConnection> connectMailServer(const MailboxAddress& address,
         return nullptr;
     }
     if (address.port == options.tlsPort)
-        return startTls(std::move(socket), address.server, options, failureCode);
+        return startTls(std::move(socket), address.server, options, failureCode, refusal);
     return std::make_unique<PlainConnection>(std::move(socket));
 }
 

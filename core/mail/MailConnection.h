@@ -63,9 +63,10 @@ private:
 // Connects to the server of address: over TLS on the TLS port (995), where the server's certificate
 // must be issued by a trusted authority for the server's name; plainly on any other port.
 // On failure nothing is returned and *failureCode holds the mail result code:
-// mailresult::ConnectFailed (no connection, no answer in time, or a certificate not
-// trusted) or mailresult::InternalError (no socket or TLS session could be made).
+// mailresult::ConnectFailed (no connection or no answer in time),
+// mailresult::CertificateRefused (the certificate was not trusted; *refusal says why) or
+// mailresult::InternalError (no socket or TLS session could be made).
 std::unique_ptr<MailConnection> connectMailServer(const MailboxAddress& address, const Pop3Options& options,
-                                                  int* failureCode);
+                                                  int* failureCode, std::string* refusal);
 
 }  // namespace quorvel

@@ -46,6 +46,8 @@ std::string unstagedResultText(const MailResult& result) {
         return std::string(mailtext::InvalidServer) + result.address + "!";
     case mailresult::InternalError:
         return std::string(mailtext::InternalError);
+    case mailresult::CertificateRefused:
+        return certificateRefusedText(result);
     default:
         return {};
     }

@@ -26,6 +26,10 @@ std::string cutToCharacters(std::string_view text, std::size_t maxCharacters) {
     return std::string(text);
 }
 
+std::string certificateRefusedText(const MailResult& result) {
+    return joined(mailtext::CertificateOf, serverTextOf(result.address), mailtext::NotTrusted, result.detail);
+}
+
 MailIconChange mailIconChange(const MailResult& result) {
     MailIconChange change;
     if (isEmptyMailbox(result.code)) {
@@ -50,6 +54,10 @@ MailIconChange mailIconChange(const MailResult& result) {
     case mailresult::ConnectFailed:
         tip = joined(mailtext::CannotConnect, result.address, "!");
         break;
+    case mailresult::CertificateRefused:
+        // Not cut: the reason comes last, and a tip that lost it would say nothing.
+        change.tip = certificateRefusedText(result);
+        return change;
     default:
         tip = std::string(mailtext::InternalError);
         break;

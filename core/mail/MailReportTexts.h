@@ -15,6 +15,8 @@ inline constexpr std::string_view AuthenticationError = "Authentification error 
 inline constexpr std::string_view InvalidServer = "Invalid mailserver for ";
 inline constexpr std::string_view CannotConnect = "Unable to connect with mailserver for user ";
 inline constexpr std::string_view InternalError = "Internal TCP/IP error";
+inline constexpr std::string_view CertificateOf = "The certificate of ";
+inline constexpr std::string_view NotTrusted = " is not trusted: ";
 
 inline constexpr std::string_view Connecting = "Connecting to server ";
 inline constexpr std::string_view Accepted = "Connection accepted...";
@@ -24,7 +26,8 @@ inline constexpr std::string_view NoStatistics = "Unable to retrive new mail sta
 inline constexpr std::string_view ServerUnreachable = "Unable to connect with mail server ";
 }  // namespace mailtext
 
-// A tray tip holds at most this many characters; longer tips are cut.
+// A tray tip holds at most this many characters; longer tips are cut, all but the one of
+// a refused certificate, whose reason comes last.
 inline constexpr std::size_t kMaxTrayTipCharacters = 63;
 
 // What a result does to the tray: the icon it concerns (mailbox::First, mailbox::Second or
@@ -41,6 +44,10 @@ MailIconChange mailIconChange(const MailResult& result);
 enum class MailSound { None, NewMail, Error };
 // The sound a result asks for: none unless the check plays sounds, and none for an empty mailbox.
 MailSound mailSound(const MailResult& result);
+
+// What a result whose server's certificate was refused says, in the tip and in the
+// progress window: "The certificate of localhost:995 is not trusted: unknown authority".
+std::string certificateRefusedText(const MailResult& result);
 
 // The progress window's status line at stage for the mailbox at address.
 std::string mailProgressText(int stage, std::string_view address);

@@ -150,8 +150,30 @@ bool isDottedAddress(const std::string& host) {
 
 }  // namespace
 
+std::string certificateRefusal(long verifyResult) {
+    switch (verifyResult) {
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+        return "unknown authority";
+    case X509_V_ERR_HOSTNAME_MISMATCH:
+    case X509_V_ERR_IP_ADDRESS_MISMATCH:
+        return "issued for another name";
+    case X509_V_ERR_CERT_HAS_EXPIRED:
+        return "expired";
+    case X509_V_ERR_CERT_NOT_YET_VALID:
+        return "not yet valid";
+    case X509_V_ERR_CERT_REVOKED:
+        return "revoked";
+    default:
+        return X509_verify_cert_error_string(verifyResult);
+    }
+}
+
 std::unique_ptr<MailConnection> startTls(Socket socket, const std::string& host, const Pop3Options& options,
-                                         int* failureCode) {
+                                         int* failureCode, std::string* refusal) {
     const auto deadline = SteadyClock::now() + options.timeout;
     *failureCode = mailresult::InternalError;
     ContextHandle context(SSL_CTX_new(TLS_client_method()), &SSL_CTX_free);
@@ -183,9 +205,16 @@ std::unique_ptr<MailConnection> startTls(Socket socket, const std::string& host,
     // through poll with what is left of the time.
     ::fcntl(socket.fd(), F_SETFL, ::fcntl(socket.fd(), F_GETFL) | O_NONBLOCK);
     bool timedOut = false;
-    if (drive(session.get(), socket.fd(), deadline, &timedOut, [&] { return SSL_connect(session.get()); }) <= 0)
+    const bool connected =
+        drive(session.get(), socket.fd(), deadline, &timedOut, [&] { return SSL_connect(session.get()); }) > 0;
+    // A handshake that the certificate check broke off leaves the check's reason behind.
+    const long verified = SSL_get_verify_result(session.get());
+    if (verified != X509_V_OK) {
+        *failureCode = mailresult::CertificateRefused;
+        *refusal = certificateRefusal(verified);
         return nullptr;
-    if (SSL_get_verify_result(session.get()) != X509_V_OK || SSL_get0_peer_certificate(session.get()) == nullptr)
+    }
+    if (!connected || SSL_get0_peer_certificate(session.get()) == nullptr)
         return nullptr;
     return std::make_unique<TlsConnection>(std::move(socket), std::move(context), std::move(session));
 }

@@ -23,8 +23,9 @@ namespace mailresult {
 inline constexpr int PasswordRejected = 0;
 inline constexpr int UserRejected = 1;
 inline constexpr int BadGreeting = 2;                  // the server's greeting was not positive
-inline constexpr int ConnectFailed = 3;                // also: no answer in time, or the TLS certificate not trusted
+inline constexpr int ConnectFailed = 3;                // also: no answer in time, or the TLS handshake failed
 inline constexpr int InternalError = 4;                // no socket or TLS session could be created
+inline constexpr int CertificateRefused = 5;           // the server's TLS certificate was not trusted (detail: why)
 inline constexpr int FirstEmpty = 6;                   // mailbox 1 holds no message
 inline constexpr int SecondEmpty = 7;                  // mailbox 2 holds no message
 inline constexpr int FirstNewMail = mailbox::First;    // mailbox 1 holds more than at its last check
@@ -62,6 +63,7 @@ struct MailResult {
     std::string countText;  // the number of messages in decimal, for new mail; empty otherwise
     bool playSound = false;
     MailCheckId checkId = 0;  // the check that found it
+    std::string detail{};     // for a refused certificate, why it was not trusted
 
     bool operator==(const MailResult&) const = default;
 };

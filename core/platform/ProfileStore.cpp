@@ -7,6 +7,13 @@ ProfileStore::~ProfileStore() = default;
 
 const std::string& ProfileStore::path() const { return m_impl->path; }
 
+void ProfileStore::setBusyTimeout(int ms) {
+    std::lock_guard lock(m_impl->mutex);
+    sqlite3_busy_timeout(m_impl->db, ms);
+}
+
+StoreFailure ProfileStore::lastFailure() { return t_lastFailure; }
+
 bool ProfileStore::keyExists(const std::string& key) const {
     std::lock_guard lock(m_impl->mutex);
     return m_impl->findKey(key).has_value();

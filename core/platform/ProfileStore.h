@@ -18,6 +18,14 @@ namespace quorvel {
 
 enum class ValueType : int { String = 1, Binary = 3, Dword = 4 };  // REG_SZ, REG_BINARY, REG_DWORD
 
+// Why the calling thread's last opening of a store, or its last write through one, failed.
+enum class StoreFailure {
+    None,
+    Locked,    // another connection (another program) held the file's write lock for the whole wait
+    ReadOnly,  // the file or its folder cannot be written, or the store was opened only to read
+    Other,
+};
+
 struct ProfileValue {
     std::string name;
     ValueType type = ValueType::String;
@@ -27,10 +35,16 @@ struct ProfileValue {
 
 class ProfileStore {
 public:
+    // How long an opening, and by default each write, waits for a lock another connection
+    // holds: long enough for another copy of the program to finish a burst of writes.
+    static constexpr int kDefaultBusyTimeoutMs = 10000;
+
     // Opens (creating with mode 0600, and its folder with 0700) the store file at path.
     // Returns null and sets *error when the file cannot be opened or is not a store; such a
     // file is left exactly as it was, pending journal included.
-    static std::unique_ptr<ProfileStore> open(const std::string& path, std::string* error = nullptr);
+    // busyTimeoutMs is how long the opening and then every write waits for a lock.
+    static std::unique_ptr<ProfileStore> open(const std::string& path, std::string* error = nullptr,
+                                              int busyTimeoutMs = kDefaultBusyTimeoutMs);
     // Opens an existing store only to read it: no file is created or changed, no write lock
     // is taken, and a store the user may only read opens all the same. Every write fails.
     static std::unique_ptr<ProfileStore> openReadOnly(const std::string& path, std::string* error = nullptr);
@@ -42,6 +56,12 @@ public:
     ProfileStore& operator=(const ProfileStore&) = delete;
 
     const std::string& path() const;
+
+    // How long a write waits for a lock that another connection holds before it fails.
+    void setBusyTimeout(int ms);
+    // Why this thread's last open() or openReadOnly(), or its last write through any store,
+    // failed; None after one that succeeded. Like errno: read it right after the failure.
+    static StoreFailure lastFailure();
 
     bool keyExists(const std::string& key) const;
     bool createKey(const std::string& key);  // with all missing parents; true if it exists after

@@ -17,9 +17,24 @@
 
 namespace quorvel::profilestore {
 
-// Long enough for another copy of the program to finish a burst of writes; a writer that
-// still finds the file locked after this reports failure instead of hanging.
-inline constexpr int kBusyTimeoutMs = 10000;
+// A writer that still finds the file locked after this reports failure instead of hanging.
+inline constexpr int kBusyTimeoutMs = ProfileStore::kDefaultBusyTimeoutMs;
+
+// What ProfileStore::lastFailure() tells the calling thread.
+inline thread_local StoreFailure t_lastFailure = StoreFailure::None;
+
+// The kind of the connection's last failure, from SQLite's result code.
+inline StoreFailure failureOf(sqlite3* db) {
+    switch (sqlite3_errcode(db) & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return StoreFailure::Locked;
+    case SQLITE_READONLY:
+        return StoreFailure::ReadOnly;
+    default:
+        return StoreFailure::Other;
+    }
+}
 
 inline constexpr std::int64_t kRootKeyId = 1;
 
@@ -100,7 +115,8 @@ struct ProfileStore::Impl {
     // One connection serves every thread; the mutex also keeps a transaction's statements
     // together. It is taken again by the store's own calls inside transaction().
     mutable std::recursive_mutex mutex;
-    int depth = 0;  // transactions open on the connection, under the mutex
+    int depth = 0;          // transactions open on the connection, under the mutex
+    bool readOnly = false;  // opened only to read: every write fails at once
 
     ~Impl() { sqlite3_close_v2(db); }
 
@@ -160,12 +176,19 @@ struct ProfileStore::Impl {
     // Runs body inside BEGIN IMMEDIATE ... COMMIT, so the busy time-out covers the whole
     // write and another process never sees half of it. Inside a transaction already open
     // it is a savepoint: its failure undoes its own writes only.
+    // Every write notes in t_lastFailure whether and why it failed.
     template <typename Body>
     bool writeTransaction(Body body) {
         std::lock_guard lock(mutex);
-        const bool outermost = depth == 0;
-        if (!exec(db, outermost ? "BEGIN IMMEDIATE" : "SAVEPOINT inner"))
+        if (readOnly) {
+            t_lastFailure = StoreFailure::ReadOnly;
             return false;
+        }
+        const bool outermost = depth == 0;
+        if (!exec(db, outermost ? "BEGIN IMMEDIATE" : "SAVEPOINT inner")) {
+            t_lastFailure = failureOf(db);
+            return false;
+        }
         // Whatever way body leaves, a transaction it did not finish is undone.
         struct Open {
             Impl& impl;
@@ -178,9 +201,15 @@ struct ProfileStore::Impl {
             }
         } open{*this, outermost};
         ++depth;
-        if (!body())
+        t_lastFailure = StoreFailure::None;
+        if (!body()) {
+            // A write of the body that failed has said why already.
+            if (t_lastFailure == StoreFailure::None)
+                t_lastFailure = failureOf(db);
             return false;
+        }
         open.finished = exec(db, outermost ? "COMMIT" : "RELEASE inner");
+        t_lastFailure = open.finished ? StoreFailure::None : failureOf(db);
         return open.finished;
     }
 

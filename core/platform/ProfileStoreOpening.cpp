@@ -41,8 +41,8 @@ constexpr const char* kMigrations[] = {
 constexpr int kSchemaVersion = static_cast<int>(std::size(kMigrations));
 // Switching a new file to WAL needs it to itself and does not wait for it: while other
 // processes open the same new file at the same moment, try again until the busy time-out.
-bool enableWal(sqlite3* db) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+bool enableWal(sqlite3* db, int busyTimeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(busyTimeoutMs);
     for (;;) {
         {
             Statement mode(db, "PRAGMA journal_mode = WAL");
@@ -51,13 +51,20 @@ bool enableWal(sqlite3* db) {
         }
         const int code = sqlite3_errcode(db) & 0xff;
         const bool busy = code == SQLITE_BUSY || code == SQLITE_LOCKED || code == SQLITE_OK || code == SQLITE_ROW;
-        if (!busy || std::chrono::steady_clock::now() >= deadline)
+        if (!busy || std::chrono::steady_clock::now() >= deadline) {
+            t_lastFailure = busy ? StoreFailure::Locked : failureOf(db);
             return false;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }
 
 std::string sqliteError(sqlite3* db) { return db ? sqlite3_errmsg(db) : "out of memory"; }
+
+// The kind of a failure that the system reported in errno.
+StoreFailure failureOfErrno(int error) {
+    return error == EROFS || error == EACCES || error == EPERM ? StoreFailure::ReadOnly : StoreFailure::Other;
+}
 
 // Creates the file with mode 0600 before SQLite sees it (SQLite would create it 0644);
 // the journal files SQLite creates beside it take the same mode. An existing file is not
@@ -68,6 +75,7 @@ bool createPrivateFile(const std::string& path, std::string* error) {
     if (fd < 0 && errno == EEXIST)
         return true;
     if (fd < 0) {
+        t_lastFailure = failureOfErrno(errno);
         *error = "Cannot create the settings file " + path + ": " + std::strerror(errno);
         return false;
     }
@@ -154,10 +162,12 @@ sqlite3* openForReading(const std::string& path, std::string* error) {
 
 bool migrate(sqlite3* db, const std::string& path, std::string* error) {
     if (!exec(db, "BEGIN IMMEDIATE")) {
+        t_lastFailure = failureOf(db);
         *error = "Cannot lock the settings file " + path + ": " + sqliteError(db);
         return false;
     }
     auto fail = [&](const std::string& what) {
+        t_lastFailure = failureOf(db);
         *error = what;
         exec(db, "ROLLBACK");
         return false;
@@ -182,12 +192,15 @@ bool migrate(sqlite3* db, const std::string& path, std::string* error) {
 
 }  // namespace
 
-std::unique_ptr<ProfileStore> ProfileStore::open(const std::string& path, std::string* error) {
+std::unique_ptr<ProfileStore> ProfileStore::open(const std::string& path, std::string* error, int busyTimeoutMs) {
     std::string ignored;
     if (!error)
         error = &ignored;
+    // Failures below that do not say otherwise are of no particular kind.
+    t_lastFailure = StoreFailure::Other;
     const std::size_t slash = path.rfind('/');
     if (slash != std::string::npos && slash > 0 && !createFolders(path.substr(0, slash))) {
+        t_lastFailure = failureOfErrno(errno);
         *error = "Cannot create the folder of the settings file " + path + ": " + std::strerror(errno);
         return nullptr;
     }
@@ -210,22 +223,26 @@ std::unique_ptr<ProfileStore> ProfileStore::open(const std::string& path, std::s
     auto impl = std::make_unique<Impl>();
     impl->path = path;
     if (sqlite3_open_v2(path.c_str(), &impl->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        t_lastFailure = failureOf(impl->db);
         *error = "Cannot open the settings file " + path + ": " + sqliteError(impl->db);
         return nullptr;
     }
     sqlite3* db = impl->db;
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_busy_timeout(db, busyTimeoutMs);
     sqlite3_extended_result_codes(db, 1);
 
     // WAL lets readers go on while another process writes; FULL makes every commit reach
     // the disk before the write call returns.
-    if (!enableWal(db) || !exec(db, "PRAGMA synchronous = FULL")) {
+    if (!enableWal(db, busyTimeoutMs) || !exec(db, "PRAGMA synchronous = FULL")) {
+        if (t_lastFailure == StoreFailure::Other)
+            t_lastFailure = failureOf(db);
         *error = "Cannot set up the settings file " + path + ": " + sqliteError(db);
         return nullptr;
     }
     // Refuses, inside the write lock, a file that another process filled in the meantime.
     if (!migrate(db, path, error))
         return nullptr;
+    t_lastFailure = StoreFailure::None;
     return std::unique_ptr<ProfileStore>(new ProfileStore(std::move(impl)));
 }
 
@@ -233,8 +250,10 @@ std::unique_ptr<ProfileStore> ProfileStore::openReadOnly(const std::string& path
     std::string ignored;
     if (!error)
         error = &ignored;
+    t_lastFailure = StoreFailure::Other;
     auto impl = std::make_unique<Impl>();
     impl->path = path;
+    impl->readOnly = true;
     impl->db = openForReading(path, error);
     if (!impl->db)
         return nullptr;
@@ -242,6 +261,7 @@ std::unique_ptr<ProfileStore> ProfileStore::openReadOnly(const std::string& path
         *error = std::move(refusal);
         return nullptr;
     }
+    t_lastFailure = StoreFailure::None;
     return std::unique_ptr<ProfileStore>(new ProfileStore(std::move(impl)));
 }
 

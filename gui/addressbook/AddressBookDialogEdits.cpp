@@ -25,7 +25,8 @@ AppMessageBox::Answer ask(QWidget* parent, const std::string& text, const char* 
 }  // namespace
 
 void AddressBookDialog::reportStoreFailure() {
-    AppMessageBox::show(this, toText(bookdialog::storeFailedText(m_profile.store().path())),
+    AppMessageBox::show(this,
+                        toText(bookdialog::storeFailedText(m_profile.store().path(), ProfileStore::lastFailure())),
                         QString::fromLatin1(bookdialog::kStoreFailedTitle), AppMessageBox::Icon::Critical);
 }
 

@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <utility>
+
 namespace quorvel {
 
 FrameMail::FrameMail(Profile& profile, QtUiPort& ui, QWidget* window)
@@ -64,7 +66,10 @@ int FrameMail::timerPeriodMs() const { return m_timer->interval(); }
 bool FrameMail::checkingEnabled() const { return settings::EnableMailChecking.read(m_profile) == settings::kOn; }
 
 void FrameMail::start() {
-    if (!m_bEnded && checkingEnabled())
+    if (m_bEnded)
+        return;
+    takeUpAddresses();
+    if (checkingEnabled())
         checkAndStartTimer();
 }
 
@@ -75,6 +80,7 @@ void FrameMail::resume() { start(); }
 void FrameMail::afterPreferences() {
     if (m_bEnded)
         return;
+    takeUpAddresses();
     if (checkingEnabled())
         checkAndStartTimer();
     else
@@ -86,6 +92,17 @@ void FrameMail::end() {
     m_bEnded = true;
     m_timer->stop();
     m_icons->removeAll();
+}
+
+void FrameMail::takeUpAddresses() {
+    const MailCheckRequest request = readMailCheckRequest(m_profile);
+    for (const auto& [id, address] :
+         {std::pair{mailbox::First, &request.first.address}, std::pair{mailbox::Second, &request.second.address}}) {
+        std::string& known = id == mailbox::First ? m_firstAddress : m_secondAddress;
+        if (known != *address)
+            m_icons->remove(id);
+        known = *address;
+    }
 }
 
 void FrameMail::checkAndStartTimer() {

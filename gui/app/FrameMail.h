@@ -14,6 +14,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <string>
 
 class QMenu;
 class QTimer;
@@ -72,6 +73,9 @@ signals:
 private:
     bool checkingEnabled() const;
     void setChecking(bool on);
+    // Notes the mailbox addresses of the settings; a slot whose address changed since holds
+    // another mailbox, and the old one's icon goes.
+    void takeUpAddresses();
     // One check at once, and the timer (re)started with the set period.
     void checkAndStartTimer();
     void readMail();
@@ -84,6 +88,8 @@ private:
     MailIcons* m_icons = nullptr;
     QTimer* m_timer = nullptr;
     MailCheckId m_timerCheck = 0;  // the timer's check while it runs
+    std::string m_firstAddress;    // the mailboxes the frame's checks are about
+    std::string m_secondAddress;
     bool m_bOpenMailPage = false;
     bool m_bEnded = false;
     QPointer<CMyPropertySheet> m_sheet;

@@ -10,6 +10,7 @@
 #include "gui/desktop/AppMessageBox.h"
 #include "core/platform/Paths.h"
 #include "core/platform/ProfileStore.h"
+#include "core/platform/ProgramStore.h"
 #include "core/settings/ProfileValues.h"
 #include "gui/desktop/QtUiPort.h"
 #include "gui/desktop/SingleCopyChannel.h"
@@ -26,6 +27,7 @@
 #include <QFile>
 #include <QLockFile>
 #include <QThread>
+#include <QTimer>
 #include <QFileInfo>
 
 #include <sys/socket.h>
@@ -121,12 +123,10 @@ bool QuorvelApplication::initInstance() {
         return fail(QStringLiteral("Windows sockets initialization failed."));
 
     const std::string storePath = ProfileStore::defaultPath();
-    std::string error;
-    m_store = ProfileStore::open(storePath, &error);
-    if (!m_store)
-        return fail(QStringLiteral("QuorvelMessenger cannot open its settings store\r\n") +
-                    QString::fromStdString(storePath) + QStringLiteral("\r\n\r\n") + QString::fromStdString(error) +
-                    QStringLiteral("\r\n\r\nCheck that the file and its folder belong to you and are not damaged."));
+    ProgramStoreOpening opening = openProgramStore(storePath);
+    if (!opening.store)
+        return fail(toText(storeOpenFailureText(storePath, opening.error, opening.failure)));
+    m_store = std::move(opening.store);
     m_profile = std::make_unique<Profile>(*m_store);
 
     // Another copy on this store comes forward instead of this one. The store's lock decides
@@ -136,10 +136,18 @@ bool QuorvelApplication::initInstance() {
     m_instanceLock = std::make_unique<QLockFile>(QString::fromStdString(storePath) + QStringLiteral(".lock"));
     m_instanceLock->setStaleLockTime(0);
     if (!m_instanceLock->tryLock(0)) {
-        for (int attempt = 0; attempt < 50 && !SingleCopyChannel::askToRestore(channelName, 100); ++attempt)
-            QThread::msleep(100);
-        m_exitCode = 0;
-        return false;
+        if (m_instanceLock->error() == QLockFile::LockFailedError) {
+            for (int attempt = 0; attempt < 50 && !SingleCopyChannel::askToRestore(channelName, 100); ++attempt)
+                QThread::msleep(100);
+            m_exitCode = 0;
+            return false;
+        }
+        // A folder that takes no lock file (read-only): a copy already running answers on
+        // its channel.
+        if (SingleCopyChannel::askToRestore(channelName, 500)) {
+            m_exitCode = 0;
+            return false;
+        }
     }
     // Holding the lock, no other copy serves this store: a channel socket left by a copy
     // that is gone is replaced, and "ClassName" names the channel of the copy now running.
@@ -171,6 +179,12 @@ bool QuorvelApplication::initInstance() {
     connect(this, &QGuiApplication::commitDataRequest, m_frame.get(), endOfSession);
     connect(new TerminationSignals(this), &TerminationSignals::received, m_frame.get(), endOfSession);
     followSystemSleep(*new SleepWatcher(this), *m_frame);
+
+    // Said once, in a box that waits for nobody: the program works on with what is stored.
+    if (!opening.readOnlyReason.empty()) {
+        const QString notice = toText(readOnlyStoreNotice(storePath, opening.readOnlyReason));
+        QTimer::singleShot(0, m_frame.get(), [this, notice] { AppMessageBox::inform(m_frame.get(), notice); });
+    }
 
     if (startedMinimised(arguments())) {
         // The view starts its work when first shown; a window that starts in the tray

@@ -50,11 +50,16 @@ void WindowPlacement::save(const QMainWindow& window) const {
     const QRect client = normal ? window.geometry() : window.normalGeometry();
     // Placement is kept as the frame's position and the client size, as it is read back.
     const QPoint decoration = window.geometry().topLeft() - window.pos();
-    initialization::HorizPos.write(m_profile, client.left() - decoration.x());
-    initialization::VertPos.write(m_profile, client.top() - decoration.y());
-    initialization::Width.write(m_profile, client.width());
-    initialization::Height.write(m_profile, client.height());
-    m_profile.store().writeBinary(Profile::keyOf(kBarStateKey), kBarStateValue, window.saveState().toStdString());
+    // One transaction: a store that another program keeps locked costs one short wait at
+    // the end of the session, not one per value. Each value is kept where it can be.
+    m_profile.store().transaction([&] {
+        initialization::HorizPos.write(m_profile, client.left() - decoration.x());
+        initialization::VertPos.write(m_profile, client.top() - decoration.y());
+        initialization::Width.write(m_profile, client.width());
+        initialization::Height.write(m_profile, client.height());
+        m_profile.store().writeBinary(Profile::keyOf(kBarStateKey), kBarStateValue, window.saveState().toStdString());
+        return true;
+    });
 }
 
 }  // namespace quorvel

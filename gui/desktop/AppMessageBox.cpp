@@ -85,6 +85,19 @@ AppMessageBox::Answer AppMessageBox::show(QWidget* parent, const QString& text, 
     }
 }
 
+void AppMessageBox::inform(QWidget* parent, const QString& text, Icon icon) {
+    TestState& state = testState();
+    if (state.on) {
+        state.shown.append({applicationTitle(), text, icon, Buttons::Ok, {}});
+        return;
+    }
+    auto* box = new QMessageBox(qtIcon(icon), applicationTitle(), displayText(text), QMessageBox::Ok, parent);
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+}
+
 int AppMessageBox::execDialog(QDialog& dialog, const QString& text, Icon icon) {
     TestState& state = testState();
     if (state.on) {

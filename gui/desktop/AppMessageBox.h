@@ -34,6 +34,10 @@ public:
     static Answer show(QWidget* parent, const QString& text, const QString& caption = {}, Icon icon = Icon::None,
                        Buttons buttons = Buttons::Ok, Answer defaultAnswer = Answer::Ok);
 
+    // Shows a box with an OK button that waits for nobody: the program goes on while it
+    // stands, and it goes when the user closes it. Recorded in test mode as show() is.
+    static void inform(QWidget* parent, const QString& text, Icon icon = Icon::Information);
+
     // Runs a modal dialog (QDialog::exec). In test mode the dialog is recorded with its
     // window title, the given text and icon, handed to the dialog inspector if one is
     // set, and the result is Accepted.

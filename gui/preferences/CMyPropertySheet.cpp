@@ -1,6 +1,7 @@
 #include "gui/preferences/CMyPropertySheet.h"
 
 #include "core/platform/ProfileStore.h"
+#include "core/platform/ProgramStore.h"
 #include "gui/desktop/AppMessageBox.h"
 #include "gui/desktop/TextConversion.h"
 #include "gui/preferences/PreferencesPage.h"
@@ -83,8 +84,10 @@ void CMyPropertySheet::accept() {
         return true;
     });
     if (!stored) {
-        if (error.isEmpty())
-            error = QStringLiteral("The settings store did not take them:\r\n") + toText(m_profile.store().path());
+        // A lock held by another program stops the transaction before any page writes.
+        const StoreFailure failure = ProfileStore::lastFailure();
+        if (error.isEmpty() || failure == StoreFailure::Locked)
+            error = toText(storeWriteFailureText(m_profile.store().path(), failure));
         AppMessageBox::show(this,
                             QStringLiteral("The preferences could not be saved.\r\n") + error +
                                 QStringLiteral("\r\n\r\nNothing has been changed. Press OK to try again, or Cancel to "

@@ -61,7 +61,7 @@ QGeneralSetup::QGeneralSetup(Profile& profile, QWidget* parent)
     m_signature->setPlainText(toText(withLf(settings::Signature.read(profile))));
     m_port->setText(QString::number(m_nStoredPort));
     m_delay->setText(QString::number(settings::Delay.read(profile)));
-    m_address->setText(toText(localAddress(kAddressLookupMs)));
+    m_address->setText(toText(localAddresses()));
     for (QLineEdit* field : {m_fullName, m_systemName, m_port, m_delay, m_address})
         field->setCursorPosition(0);
     layOut();

@@ -13,9 +13,6 @@ namespace quorvel {
 class QGeneralSetup : public PreferencesPage {
     Q_OBJECT
 public:
-    // How long opening the page waits for this machine's address at most.
-    static constexpr long long kAddressLookupMs = 1000;
-
     explicit QGeneralSetup(Profile& profile, QWidget* parent = nullptr);
 
     bool validate() override;

@@ -60,6 +60,11 @@ TEST(RefusalTextTest, SaysWhyForEachRefusal) {
     EXPECT_NE(refusalText(HostCheck::InvalidCharacter).find("semicolon"), std::string::npos);
     EXPECT_EQ(refusalText(HostCheck::Valid), "");
     EXPECT_NE(storeFailedText("/x/registry.db").find("\r\n/x/registry.db\r\n"), std::string::npos);
+    // A lock held by another program is named instead of ownership being blamed.
+    const std::string locked = storeFailedText("/x/registry.db", StoreFailure::Locked);
+    EXPECT_NE(locked.find("Another program holds the settings file open"), std::string::npos) << locked;
+    EXPECT_NE(locked.find("/x/registry.db"), std::string::npos) << locked;
+    EXPECT_EQ(locked.find("belong to you"), std::string::npos) << locked;
 }
 
 }  // namespace

@@ -405,8 +405,8 @@ TEST_F(MailCheckThread, ChecksBothMailboxesInTurnAndKeepsTheirCounts) {
     const MailCheckId id = runCheck({{first.address(), "pw"}, {second.address("bob"), "pw2"}, true},
                                     std::make_shared<MailProgressWindow>());
 
-    EXPECT_EQ(m_counts.first, 3);
-    EXPECT_EQ(m_counts.second, 12);
+    EXPECT_EQ(m_counts.of(mailbox::First, first.address()), 3);
+    EXPECT_EQ(m_counts.of(mailbox::Second, second.address("bob")), 12);
     EXPECT_EQ(m_ui.startedMailChecks(), std::vector<MailCheckId>{id});
     EXPECT_EQ(m_ui.endedMailChecks(), std::vector<MailCheckId>{id});
     EXPECT_EQ(m_ui.mailResults(), (std::vector<MailResult>{{111, first.address(), "3", true, id},
@@ -419,25 +419,28 @@ TEST_F(MailCheckThread, ChecksBothMailboxesInTurnAndKeepsTheirCounts) {
     EXPECT_EQ(m_ui.mailProgressReports(), expected);
     EXPECT_EQ(second.commands(), (std::vector<std::string>{"USER bob", "PASS pw2", "STAT", "QUIT"}));
 
-    // The same counts again are no news.
+    // The same counts again are no news. (Each server takes one connection: the same
+    // mailboxes again are the ones at the new servers' addresses, as counted before.)
     FakePop3Server firstAgain({});
     FakePop3Server secondAgain(script);
+    m_counts.set(mailbox::First, firstAgain.address(), 3);
+    m_counts.set(mailbox::Second, secondAgain.address("bob"), 12);
     runCheck({{firstAgain.address(), "pw"}, {secondAgain.address("bob"), "pw2"}, true}, nullptr);
     EXPECT_EQ(m_ui.mailResults().size(), 2u);
 }
 
 TEST_F(MailCheckThread, TimerCheckReportsNoProgressAndForgetsAnAbsentSecondMailbox) {
-    m_counts.second = 5;
+    m_counts.set(mailbox::Second, "bob@127.0.0.1:1", 5);
     FakePop3Server server({});
     const MailCheckId id = runCheck({{server.address(), "pw"}, {}, false}, nullptr);
     EXPECT_TRUE(m_ui.mailProgressReports().empty());
     EXPECT_EQ(m_ui.mailResults(), (std::vector<MailResult>{{111, server.address(), "3", false, id}}));
-    EXPECT_EQ(m_counts.first, 3);
-    EXPECT_EQ(m_counts.second, 0);
+    EXPECT_EQ(m_counts.of(mailbox::First, server.address()), 3);
+    EXPECT_EQ(m_counts.addressOf(mailbox::Second), "");
+    EXPECT_EQ(m_counts.of(mailbox::Second, "bob@127.0.0.1:1"), 0);
 }
 
 TEST_F(MailCheckThread, WindowClosedDuringTheFirstMailboxSkipsTheSecond) {
-    m_counts.second = 5;
     auto window = std::make_shared<MailProgressWindow>();
     FakePop3Server::Script script;
     script.onCommand = [window](const std::string& word) {
@@ -446,26 +449,38 @@ TEST_F(MailCheckThread, WindowClosedDuringTheFirstMailboxSkipsTheSecond) {
     };
     FakePop3Server first(script);
     FakePop3Server second({});
+    m_counts.set(mailbox::Second, second.address(), 5);
     const MailCheckId id = runCheck({{first.address(), "pw"}, {second.address(), "pw"}, false}, window);
 
-    EXPECT_EQ(m_counts.first, 3);
-    EXPECT_EQ(m_counts.second, 5);
+    EXPECT_EQ(m_counts.of(mailbox::First, first.address()), 3);
+    EXPECT_EQ(m_counts.of(mailbox::Second, second.address()), 5);
     EXPECT_EQ(m_ui.mailResults(), (std::vector<MailResult>{{111, first.address(), "3", false, id}}));
     EXPECT_TRUE(second.commands().empty());
 }
 
 TEST_F(MailCheckThread, FailedCheckLeavesCountZeroSoTheNextReportsAllAgain) {
-    m_counts.first = 3;
     FakePop3Server::Script script;
     script.replies["PASS"] = "-ERR [AUTH] Authentication failed.\r\n";
     FakePop3Server refusing(script);
+    m_counts.set(mailbox::First, refusing.address(), 3);
     const MailCheckId refused = runCheck({{refusing.address(), "pw"}, {}, false}, nullptr);
-    EXPECT_EQ(m_counts.first, 0);
+    EXPECT_EQ(m_counts.of(mailbox::First, refusing.address()), 0);
 
     FakePop3Server server({});
     const MailCheckId counted = runCheck({{server.address(), "pw"}, {}, false}, nullptr);
     EXPECT_EQ(m_ui.mailResults(), (std::vector<MailResult>{{0, refusing.address(), "", false, refused},
                                                            {111, server.address(), "3", false, counted}}));
+}
+
+// The user gave mailbox 1 another address: the new mailbox starts from no count, so its
+// mail is told even where the old one held more.
+TEST_F(MailCheckThread, ChangedAddressStartsFromNoCount) {
+    m_counts.set(mailbox::First, "alice@pop.example.org:11205", 12);
+    FakePop3Server server({});
+    const MailCheckId id = runCheck({{server.address(), "pw"}, {}, false}, nullptr);
+    EXPECT_EQ(m_ui.mailResults(), (std::vector<MailResult>{{111, server.address(), "3", false, id}}));
+    EXPECT_EQ(m_counts.of(mailbox::First, server.address()), 3);
+    EXPECT_EQ(m_counts.of(mailbox::First, "alice@pop.example.org:11205"), 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // TLS with a certificate from a test authority. Where dovecot is not installed or cannot
 // run, every test here is skipped and says why.
 #include "core/mail/CheckMailThread.h"
+#include "core/mail/MailProgressSteps.h"
 #include "core/mail/MailReportTexts.h"
 #include "core/platform/WorkerThread.h"
 #include "support/MailboxPort.h"
@@ -153,7 +154,7 @@ TEST_F(Dovecot, NewMailShowsItsIconOnceAndAnEmptyMailboxRemovesIt) {
     ASSERT_EQ(m_ui.mailResults(), (std::vector<MailResult>{{111, carol, "1", true, first}}));
     EXPECT_EQ(mailIconChange(m_ui.mailResults().back()),
               (MailIconChange{111, true, "You have 1 new messages in mailbox " + carol}));
-    EXPECT_EQ(m_counts.first, 1);
+    EXPECT_EQ(m_counts.of(mailbox::First, carol), 1);
 
     // The same count again leaves the icon as it is.
     runCheck({{carol, "carol pw"}, {}, true}, options());
@@ -163,7 +164,7 @@ TEST_F(Dovecot, NewMailShowsItsIconOnceAndAnEmptyMailboxRemovesIt) {
     const MailCheckId third = runCheck({{carol, "carol pw"}, {}, true}, options());
     ASSERT_EQ(m_ui.mailResults().size(), 2u);
     EXPECT_EQ(m_ui.mailResults().back(), (MailResult{111, carol, "2", true, third}));
-    EXPECT_EQ(m_counts.first, 2);
+    EXPECT_EQ(m_counts.of(mailbox::First, carol), 2);
 
     // The first mailbox, now one without messages, takes its icon away.
     const std::string empty = plainAddress("empty");
@@ -171,7 +172,8 @@ TEST_F(Dovecot, NewMailShowsItsIconOnceAndAnEmptyMailboxRemovesIt) {
     ASSERT_EQ(m_ui.mailResults().size(), 3u);
     EXPECT_EQ(m_ui.mailResults().back(), (MailResult{6, empty, "", true, fourth}));
     EXPECT_EQ(mailIconChange(m_ui.mailResults().back()), (MailIconChange{111, false, ""}));
-    EXPECT_EQ(m_counts.first, 0);
+    EXPECT_EQ(m_counts.addressOf(mailbox::First), empty);
+    EXPECT_EQ(m_counts.of(mailbox::First, empty), 0);
 }
 
 TEST_F(Dovecot, CountsTheMessagesWaiting) {
@@ -179,7 +181,7 @@ TEST_F(Dovecot, CountsTheMessagesWaiting) {
     const MailCheckId id = runCheck({{alice, "alice pw"}, {}, false}, options());
     EXPECT_EQ(stagesOf(id, mailbox::First), kCounted3);
     EXPECT_EQ(m_ui.mailResults(), (std::vector<MailResult>{{111, alice, "3", false, id}}));
-    EXPECT_EQ(m_counts.first, 3);
+    EXPECT_EQ(m_counts.of(mailbox::First, alice), 3);
 }
 
 TEST_F(Dovecot, TlsWithTheServersAuthorityTrusted) {
@@ -199,14 +201,21 @@ TEST_F(Dovecot, TlsTrustsTheAuthoritiesThatSslCertFileNames) {
     EXPECT_EQ(m_ui.mailResults(), (std::vector<MailResult>{{111, alice, "3", false, id}}));
 }
 
+// A refused certificate is told as such, with the reason, not as a server out of reach.
 TEST_F(Dovecot, TlsWithUntrustedCertificateIsRefused) {
     // Signed by an authority that is not trusted: neither the system's nor another one.
     const std::string alice = tlsAddress("alice");
     for (const std::string& trustFile : {std::string(), otherAuthority()}) {
         SCOPED_TRACE(trustFile.empty() ? "the system's authorities" : trustFile);
         const MailCheckId id = runCheck({{alice, "alice pw"}, {}, false}, options(trustFile));
-        EXPECT_EQ(stagesOf(id, mailbox::First), (std::vector<int>{0, 10}));
-        EXPECT_EQ(m_ui.mailResults().back(), (MailResult{3, alice, "", false, id}));
+        EXPECT_EQ(stagesOf(id, mailbox::First), (std::vector<int>{0}));
+        ASSERT_FALSE(m_ui.mailResults().empty());
+        const MailResult refused = m_ui.mailResults().back();
+        EXPECT_EQ(refused, (MailResult{5, alice, "", false, id, "unknown authority"}));
+        const std::string said =
+            "The certificate of localhost:" + std::to_string(s_tlsPort) + " is not trusted: unknown authority";
+        EXPECT_EQ(mailIconChange(refused), (MailIconChange{113, true, said}));
+        EXPECT_EQ(unstagedResultText(refused), said);
     }
     EXPECT_EQ(m_ui.mailResults().size(), 2u);
 }
@@ -215,8 +224,10 @@ TEST_F(Dovecot, TlsWithCertificateForAnotherNameIsRefused) {
     // The certificate names "localhost", not the address connected to.
     const std::string alice = tlsAddress("alice", "127.0.0.1");
     const MailCheckId id = runCheck({{alice, "alice pw"}, {}, false}, options(testAuthority()));
-    EXPECT_EQ(stagesOf(id, mailbox::First), (std::vector<int>{0, 10}));
-    EXPECT_EQ(m_ui.mailResults(), (std::vector<MailResult>{{3, alice, "", false, id}}));
+    EXPECT_EQ(stagesOf(id, mailbox::First), (std::vector<int>{0}));
+    EXPECT_EQ(m_ui.mailResults(), (std::vector<MailResult>{{5, alice, "", false, id, "issued for another name"}}));
+    EXPECT_EQ(unstagedResultText(m_ui.mailResults().back()),
+              "The certificate of 127.0.0.1:" + std::to_string(s_tlsPort) + " is not trusted: issued for another name");
 }
 
 TEST_F(Dovecot, TwoMailboxesPlainAndOverTls) {
@@ -224,8 +235,9 @@ TEST_F(Dovecot, TwoMailboxesPlainAndOverTls) {
     const std::string empty = tlsAddress("empty");
     const MailCheckId id = runCheck({{alice, "alice pw"}, {empty, "empty pw"}, false}, options(testAuthority()));
     EXPECT_EQ(m_ui.mailResults(), (std::vector<MailResult>{{111, alice, "3", false, id}, {7, empty, "", false, id}}));
-    EXPECT_EQ(m_counts.first, 3);
-    EXPECT_EQ(m_counts.second, 0);
+    EXPECT_EQ(m_counts.of(mailbox::First, alice), 3);
+    EXPECT_EQ(m_counts.addressOf(mailbox::Second), empty);
+    EXPECT_EQ(m_counts.of(mailbox::Second, empty), 0);
 }
 
 // Last in this file: after a failed log-in the server makes the next one from the same
@@ -238,7 +250,8 @@ TEST_F(Dovecot, WrongPasswordShowsTheErrorIcon) {
     EXPECT_EQ(mailIconChange(m_ui.mailResults().back()),
               (MailIconChange{113, true, "Authentification error for user " + alice + "!"}));
     EXPECT_EQ(mailSound(m_ui.mailResults().back()), MailSound::Error);
-    EXPECT_EQ(m_counts.first, 0);
+    EXPECT_EQ(m_counts.addressOf(mailbox::First), alice);
+    EXPECT_EQ(m_counts.of(mailbox::First, alice), 0);
 }
 
 }  // namespace

@@ -47,10 +47,12 @@ INSTANTIATE_TEST_SUITE_P(
                     StepCase{"UnknownStage", 111, 7, {Bar::Keep, 0, false, false, false}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(UnstagedResult, GreetingAndInternalErrorAreTold) {
+TEST(UnstagedResult, GreetingInternalErrorAndCertificateAreTold) {
     EXPECT_EQ(unstagedResultText({mailresult::BadGreeting, "alice@pop", "", false}),
               "Invalid mailserver for alice@pop!");
     EXPECT_EQ(unstagedResultText({mailresult::InternalError, "alice@pop", "", false}), "Internal TCP/IP error");
+    EXPECT_EQ(unstagedResultText({mailresult::CertificateRefused, "alice@pop:995", "", false, 0, "expired"}),
+              "The certificate of pop:995 is not trusted: expired");
     for (const int code : {mailresult::PasswordRejected, mailresult::UserRejected, mailresult::ConnectFailed,
                            mailresult::FirstEmpty, mailresult::FirstNewMail})
         EXPECT_EQ(unstagedResultText({code, "alice@pop", "3", false}), "") << code;

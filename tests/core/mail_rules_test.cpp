@@ -7,11 +7,13 @@
 #include "core/mail/MailReportTexts.h"
 #include "core/mail/MailboxAddress.h"
 #include "core/mail/PasswordScramble.h"
+#include "core/mail/TlsConnection.h"
 #include "core/platform/ProfileStore.h"
 
 #include "support/TemporaryProfile.h"
 
 #include <gtest/gtest.h>
+#include <openssl/x509_vfy.h>
 
 #include <optional>
 #include <string>
@@ -156,6 +158,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {1, "alice@pop.example.org", "", true},
                    {113, true, "Authentification error for user alice@pop.example.org!"},
                    MailSound::Error},
+        ResultCase{"CertificateRefused",
+                   {5, "alice@localhost:995", "", true, 0, "unknown authority"},
+                   {113, true, "The certificate of localhost:995 is not trusted: unknown authority"},
+                   MailSound::Error},
         ResultCase{"BadGreeting",
                    {2, "alice@pop.example.org", "", true},
                    {113, true, "Invalid mailserver for alice@pop.example.org!"},
@@ -223,15 +229,49 @@ TEST(MailCheckPeriod, IsTheMinutesInMilliseconds) {
     EXPECT_EQ(mailCheckPeriodMs(120), 7200000);
 }
 
+struct RefusalCase {
+    const char* name;
+    long verifyResult;
+    const char* said;
+};
+
+class CertificateRefusal : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(CertificateRefusal, NamesTheReason) { EXPECT_EQ(certificateRefusal(GetParam().verifyResult), GetParam().said); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, CertificateRefusal,
+    testing::Values(RefusalCase{"IssuerUnknown", X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY, "unknown authority"},
+                    RefusalCase{"SelfSigned", X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT, "unknown authority"},
+                    RefusalCase{"OtherHostName", X509_V_ERR_HOSTNAME_MISMATCH, "issued for another name"},
+                    RefusalCase{"OtherAddress", X509_V_ERR_IP_ADDRESS_MISMATCH, "issued for another name"},
+                    RefusalCase{"Expired", X509_V_ERR_CERT_HAS_EXPIRED, "expired"},
+                    RefusalCase{"InOpenSslsWords", X509_V_ERR_CERT_SIGNATURE_FAILURE,
+                                X509_verify_cert_error_string(X509_V_ERR_CERT_SIGNATURE_FAILURE)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(LastMailCounts, ResetClearsBothMailboxes) {
     LastMailCounts counts;
-    counts.of(mailbox::First) = 3;
-    counts.of(mailbox::Second) = 5;
-    EXPECT_EQ(counts.first, 3);
-    EXPECT_EQ(counts.second, 5);
+    counts.set(mailbox::First, "a@x", 3);
+    counts.set(mailbox::Second, "b@y", 5);
+    EXPECT_EQ(counts.of(mailbox::First, "a@x"), 3);
+    EXPECT_EQ(counts.of(mailbox::Second, "b@y"), 5);
     counts.reset();
-    EXPECT_EQ(counts.first, 0);
-    EXPECT_EQ(counts.second, 0);
+    EXPECT_EQ(counts.of(mailbox::First, "a@x"), 0);
+    EXPECT_EQ(counts.of(mailbox::Second, "b@y"), 0);
+}
+
+// A count belongs to the mailbox it was found in: another address in the slot, or the
+// same address in the other slot, has none.
+TEST(LastMailCounts, CountBelongsToTheAddress) {
+    LastMailCounts counts;
+    counts.set(mailbox::First, "a@x:11205", 12);
+    EXPECT_EQ(counts.of(mailbox::First, "a@x:11205"), 12);
+    EXPECT_EQ(counts.of(mailbox::First, "a@y"), 0);
+    EXPECT_EQ(counts.of(mailbox::Second, "a@x:11205"), 0);
+    counts.set(mailbox::First, "a@y", 2);
+    EXPECT_EQ(counts.of(mailbox::First, "a@x:11205"), 0);
+    EXPECT_EQ(counts.addressOf(mailbox::First), "a@y");
 }
 
 }  // namespace

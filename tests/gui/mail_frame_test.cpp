@@ -95,6 +95,7 @@ private slots:
     void secondMailboxOnlyWhileItIsOn();
     void tipIsCutAt63Characters();
     void wrongPasswordShowsTheErrorIconUntilTheNextCheck();
+    void anotherAddressIsAnotherMailbox();
     void silentWithoutTheSoundSetting();
     void checkingOffStartsNothing();
     void readMailAndDoubleClickStartTheProgram();
@@ -191,6 +192,31 @@ void MailFrameTest::wrongPasswordShowsTheErrorIconUntilTheNextCheck() {
     // The failed check found nothing, so all three waiting messages are new.
     QVERIFY(env.icon(mailbox::First).isShown());
     QCOMPARE(env.icon(mailbox::First).tip(), env.newMailTip(3, "alice"));
+}
+
+// The user gives mailbox 1 another address: the old mailbox's icon and count go with it,
+// and the new mailbox's mail is told even where it holds fewer messages.
+void MailFrameTest::anotherAddressIsAnotherMailbox() {
+    MailFrame env;
+    env.server.setCount("alice", 12);
+    env.frame->StartBackgroundWork();
+    QVERIFY(env.checksEnded(1));
+    QCOMPARE(env.icon(mailbox::First).tip(), env.newMailTip(12, "alice"));
+
+    settings::Pop3Server1.write(env.profile, env.address("bob"));
+    writeMailPassword(env.profile, settings::Password1, "hidden");
+    env.mail().afterPreferences();
+    QVERIFY(env.checksEnded(2));
+    QVERIFY(env.icon(mailbox::First).isShown());
+    QCOMPARE(env.icon(mailbox::First).tip(), env.newMailTip(2, "bob"));
+
+    // A new address whose check fails leaves no icon of the mailbox before it.
+    settings::Pop3Server1.write(env.profile, env.address("carol"));
+    env.mail().afterPreferences();
+    QVERIFY(!env.icon(mailbox::First).isShown());
+    QVERIFY(env.checksEnded(3));
+    QVERIFY(!env.icon(mailbox::First).isShown());
+    QVERIFY(env.icon(mailbox::ErrorIcon).isShown());
 }
 
 void MailFrameTest::silentWithoutTheSoundSetting() {

@@ -310,15 +310,15 @@ void MailPageTest::checkingBoxTakesEffectAtOnceAndCancelUndoesIt() {
     settings::EnableMailChecking.write(env.profile, stored);
     LastMailCounts& counts = env.frame->mail().checker().counts();
     QVERIFY(env.openPage([&](const OpenSheet& page) {
-        counts.first = 5;
-        counts.second = 2;
+        counts.set(mailbox::First, "alice@pop.example.org", 5);
+        counts.set(mailbox::Second, "bob@pop.example.org", 2);
         page.box("mailCheckingCheck")->click();
         QCOMPARE(settings::EnableMailChecking.read(env.profile), 1 - stored);
         QCOMPARE(page.enabled("mailMinutesSpin"), stored == settings::kOff);
         QCOMPARE(page.enabled("mailSoundCheck"), stored == settings::kOff);
         // The next check reports all waiting mail again.
-        QCOMPARE(counts.first.load(), 0);
-        QCOMPARE(counts.second.load(), 0);
+        QCOMPARE(counts.of(mailbox::First, "alice@pop.example.org"), 0);
+        QCOMPARE(counts.of(mailbox::Second, "bob@pop.example.org"), 0);
         page.cancel();
     }));
     QCOMPARE(settings::EnableMailChecking.read(env.profile), stored);

@@ -9,6 +9,7 @@
 #include "core/net/ReceiveThread.h"
 #include "core/platform/Paths.h"
 #include "core/platform/ProfileStore.h"
+#include "core/platform/ProgramStore.h"
 #include "core/settings/ProfileValues.h"
 #include "gui/app/QuorvelApplication.h"
 #include "gui/desktop/AppMessageBox.h"
@@ -35,6 +36,8 @@
 #include <QToolBar>
 
 #include <functional>
+
+#include <sqlite3.h>
 
 using namespace quorvel;
 using quorvel::test::FrameFixture;
@@ -122,6 +125,7 @@ private slots:
     void interfacePageWritesItsChoices();
     void wordListWrittenExactlyAsTyped();
     void storeThatTakesNothingKeepsTheSheetOpen();
+    void storeAnotherProgramLocksIsNamed();
     void wordListThatCannotBeWrittenUndoesTheSettings();
     void wordListTakesItsPlaceOnlyWithTheSettings();
     void logFileBrowse();
@@ -536,6 +540,41 @@ void PreferencesTest::storeThatTakesNothingKeepsTheSheetOpen() {
     QCOMPARE(open.edit("fullNameEdit")->text(), QStringLiteral("Bob"));
     QCOMPARE(settings::FullName.read(profile), std::string("Ann"));
     QVERIFY(!QFile::exists(dataFile(kWordListFileName)));
+}
+
+// Another program in the middle of a write on the settings file: OK fails after a short
+// wait with a box that names the lock, and the sheet stays open with what was typed.
+void PreferencesTest::storeAnotherProgramLocksIsNamed() {
+    QTemporaryDir dir;
+    const std::string path = (dir.path() + QStringLiteral("/registry.db")).toStdString();
+    auto store = ProfileStore::open(path);
+    QVERIFY(store);
+    store->setBusyTimeout(kWindowBusyTimeoutMs);
+    Profile profile(*store);
+    QVERIFY(settings::FullName.write(profile, "Ann"));
+    sqlite3* other = nullptr;
+    QCOMPARE(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    CMyPropertySheet sheet(profile);
+    sheet.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+    const OpenSheet open{sheet};
+    open.type("fullNameEdit", QStringLiteral("Bob"));
+    open.ok();
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+
+    QCOMPARE(AppMessageBox::shown().size(), 1);
+    const QString text = AppMessageBox::shown().first().text;
+    QVERIFY2(text.startsWith(QStringLiteral("The preferences could not be saved.\r\n")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Another program holds the settings file open")), qPrintable(text));
+    QVERIFY(text.contains(QString::fromStdString(path)));
+    QVERIFY(sheet.isVisible());
+    QCOMPARE(settings::FullName.read(profile), std::string("Ann"));
+    open.ok();
+    QVERIFY(!sheet.isVisible());
+    QCOMPARE(settings::FullName.read(profile), std::string("Bob"));
 }
 
 // The word list is written after the page's settings; when it cannot be, they are undone.
