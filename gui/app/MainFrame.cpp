@@ -21,6 +21,7 @@
 #include "core/settings/ProfileValues.h"
 #include "gui/ui/HelpLauncher.h"
 #include "gui/widgets/ElidingLabel.h"
+#include "gui/widgets/ShortenedName.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -235,8 +236,12 @@ void CMainFrame::RebuildAddSenderMenu() {
             m_addSenderMenu->addSeparator();
             separated = true;
         }
-        // A "&" in a group name is part of the name, not a mnemonic.
-        QAction* action = m_addSenderMenu->addAction(QString(name).replace(QLatin1Char('&'), QLatin1String("&&")));
+        // A "&" in a group name is part of the name, not a mnemonic. A long name is shown
+        // shortened, whole in the item's tip; the command files under the stored name.
+        const QString shown = widgets::shortenedName(name);
+        QAction* action = m_addSenderMenu->addAction(QString(shown).replace(QLatin1Char('&'), QLatin1String("&&")));
+        if (shown != name)
+            action->setToolTip(name);
         action->setData(id);
         connect(action, &QAction::triggered, this, [this, id] { runViewCommand(id); });
     }

@@ -9,6 +9,7 @@
 
 #include "core/addressbook/AddressBookStore.h"
 #include "gui/view/DestinationCombo.h"
+#include "gui/widgets/ShortenedName.h"
 #include "support/ViewFixture.h"
 
 using quorvel::test::ViewFixture;
@@ -47,6 +48,9 @@ private slots:
     void reloadRereadsTheBookAndEmptiesTheText();
     void itemsSortedWithIconsAnd17PixelsHigh();
     void droppedListShowsTheWidestItemWhole();
+    void longNamesShortenedInTheMiddle_data();
+    void longNamesShortenedInTheMiddle();
+    void longGroupNameShortenedInTheListOnly();
     void completionAndItsPauseAfterBackspaceOrDelete_data();
     void completionAndItsPauseAfterBackspaceOrDelete();
 };
@@ -234,6 +238,57 @@ void DestinationComboTest::droppedListShowsTheWidestItemWhole() {
     QTRY_VERIFY(list->isVisible());
     QCOMPARE(list->window()->width(), combo->width());
     combo->hidePopup();
+}
+
+void DestinationComboTest::longNamesShortenedInTheMiddle_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+    const QString dots = u"..."_s;
+    QTest::newRow("short") << u"Friends"_s << u"Friends"_s;
+    QTest::newRow("60 characters") << QString(60, u'a') << QString(60, u'a');
+    QTest::newRow("61 characters") << QString(30, u'a') + u'b' + QString(30, u'c')
+                                   << QString(29, u'a') + dots + QString(28, u'c');
+    QTest::newRow("Cyrillic and emoji, 253 characters")
+        << QString(29, u'Ж') + QString(196, u'x') + u"🙂"_s.repeated(28)
+        << QString(29, u'Ж') + dots + u"🙂"_s.repeated(28);
+    // An "e" with its combining accent is one character the user sees.
+    const QString accented = u"e\u0301"_s;
+    QTest::newRow("accents stay on their letters")
+        << accented.repeated(70) << accented.repeated(29) + dots + accented.repeated(28);
+}
+
+void DestinationComboTest::longNamesShortenedInTheMiddle() {
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    QCOMPARE(quorvel::widgets::shortenedName(name), shown);
+}
+
+// A name of 240 bytes does not stretch the dropped list across the screen: it is drawn
+// shortened with its whole text as the tip, and picking it puts the whole name in the box.
+void DestinationComboTest::longGroupNameShortenedInTheListOnly() {
+    ViewFixture f;
+    const QString group = u"Группа друзей 🙂 "_s + QString(200, u'x') + u" конец"_s;
+    QVERIFY(quorvel::AddressBookStore(*f.profile).WriteUser(group.toStdString(), "Ann", "pc1", true));
+    f.makeView(305, 460);
+    auto* combo = f.control<CDestinationCombo>("destinationCombo");
+    const QString item = u"< "_s + group + u" >"_s;
+    const int index = combo->findText(item);
+    QVERIFY(index >= 0);
+    QCOMPARE(combo->itemData(index, Qt::ToolTipRole).toString(), item);
+
+    combo->showPopup();
+    QAbstractItemView* list = combo->view();
+    QTRY_VERIFY(list->isVisible());
+    const QFontMetrics metrics = list->fontMetrics();
+    const int shortened = 20 + metrics.horizontalAdvance(quorvel::widgets::shortenedName(item));
+    QVERIFY2(list->window()->width() < shortened + 60,
+             qPrintable(u"list %1, shortened text %2"_s.arg(list->window()->width()).arg(shortened)));
+    QVERIFY(list->window()->width() < metrics.horizontalAdvance(item) / 2);
+
+    const QRect shownItem = list->visualRect(combo->model()->index(index, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, shownItem.center());
+    QTRY_VERIFY(!list->isVisible());
+    QCOMPARE(combo->currentText(), item);
 }
 
 void DestinationComboTest::completionAndItsPauseAfterBackspaceOrDelete_data() {
