@@ -22,6 +22,7 @@
 #include "gui/ui/HelpLauncher.h"
 #include "gui/widgets/ElidingLabel.h"
 #include "gui/widgets/ShortenedName.h"
+#include "gui/widgets/WrappingLabel.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -93,8 +94,9 @@ QMenu* CMainFrame::trayMenu() const { return m_commands->trayMenu(); }
 QToolBar* CMainFrame::toolBar() const { return m_commands->toolBar(); }
 
 void CMainFrame::createStatusBar() {
-    // Texts longer than their pane end in "..." and show whole as the pane's tip.
-    m_messagePane = new ElidingLabel(this);
+    // The message pane's texts are warnings as often as not: they are never cut, but go on
+    // in further lines and the bar grows to hold them. The time pane keeps its width.
+    m_messagePane = new WrappingLabel(this);
     m_messagePane->setObjectName(QStringLiteral("messagePane"));
     m_timePane = new ElidingLabel(QStringLiteral("Time:"), this);
     m_timePane->setObjectName(QStringLiteral("timePane"));
@@ -253,9 +255,13 @@ void CMainFrame::setMessageText(const QString& text) { m_messagePane->setText(te
 QString CMainFrame::paneText(int pane) const { return pane == 0 ? m_messagePane->text() : m_timePane->text(); }
 
 void CMainFrame::setPaneText(int pane, const QString& text) {
-    ElidingLabel* label = pane == 0 ? m_messagePane : m_timePane;
-    label->setText(text);
-    label->repaint();
+    if (pane == 0) {
+        m_messagePane->setText(text);
+        m_messagePane->repaint();
+    } else {
+        m_timePane->setText(text);
+        m_timePane->repaint();
+    }
 }
 
 void CMainFrame::startTimers() { m_tray->startRefresh(); }

@@ -16,6 +16,7 @@
 #include <memory>
 
 class ElidingLabel;
+class WrappingLabel;
 class QMenu;
 class QToolBar;
 
@@ -138,7 +139,7 @@ private:
     EditStateWatcher* m_editWatcher = nullptr;
     QMenu* m_addSenderMenu = nullptr;
     WindowPlacement m_placement;
-    ElidingLabel* m_messagePane = nullptr;
+    WrappingLabel* m_messagePane = nullptr;
     ElidingLabel* m_timePane = nullptr;
     FrameTray* m_tray = nullptr;
     FrameMail* m_mail = nullptr;
