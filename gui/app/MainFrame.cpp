@@ -65,7 +65,7 @@ CMainFrame::CMainFrame(Profile& profile, QtUiPort& ui, QWidget* parent)
             [this](int code, const QString& text) { OnNetReport(code, text); });
     connect(&m_ui, &QtUiPort::netReportArrived, m_tray, &FrameTray::followListener);
     connect(&m_ui, &QtUiPort::sendReportArrived, this, [this](const SendReport& report) { OnNetReport(report); });
-    connect(&m_ui, &QtUiPort::statusTextChanged, this, &CMainFrame::setMessageText);
+    connect(&m_ui, &QtUiPort::statusTextChanged, this, &CMainFrame::setReportText);
     connect(&m_ui, &QtUiPort::messagesArrived, this, [this](const std::vector<MessageHandOver::Item>& batch) {
         if (m_view)
             m_view->receiveMessages(batch);
@@ -146,6 +146,7 @@ void CMainFrame::setView(FrameView* view) {
 
 void CMainFrame::connectView() {
     connect(m_view, &FrameView::statusMessage, this, &CMainFrame::setMessageText);
+    connect(m_view, &FrameView::startupNotice, this, &CMainFrame::setStartupNotice);
     connect(m_view, &FrameView::elapsedText, this, [this](const QString& text) { setPaneText(1, text); });
     connect(m_view, &FrameView::countDisplayChanged, m_tray,
             [tray = m_tray](const QString&, const QString& tip, const QIcon& icon) { tray->showCount(tip, icon); });
@@ -250,7 +251,19 @@ void CMainFrame::RebuildAddSenderMenu() {
     updateCommandStates();
 }
 
-void CMainFrame::setMessageText(const QString& text) { m_messagePane->setText(text); }
+void CMainFrame::setMessageText(const QString& text) {
+    m_strStartupNotice.clear();
+    m_messagePane->setText(text);
+}
+
+void CMainFrame::setStartupNotice(const QString& text) {
+    m_strStartupNotice = text;
+    m_messagePane->setText(text);
+}
+
+void CMainFrame::setReportText(const QString& text) {
+    m_messagePane->setText(m_strStartupNotice.isEmpty() ? text : m_strStartupNotice + QLatin1Char('\n') + text);
+}
 
 QString CMainFrame::paneText(int pane) const { return pane == 0 ? m_messagePane->text() : m_timePane->text(); }
 
@@ -426,7 +439,7 @@ void CMainFrame::OnNetReport(int code, const QString& text) {
     using Box = AppMessageBox;
     switch (code) {
     case report::Listening:
-        setPaneText(0, QStringLiteral("Port ") + text + QStringLiteral(" listening"));
+        setReportText(QStringLiteral("Port ") + text + QStringLiteral(" listening"));
         return;
     case report::PortBusy:
         Box::show(this,
@@ -437,7 +450,7 @@ void CMainFrame::OnNetReport(int code, const QString& text) {
                   QStringLiteral("Error creating socket!"), Box::Icon::Critical);
         m_listener.dropEnded();
         if (!m_bExiting)
-            setPaneText(0, QStringLiteral("Port ") + text + QStringLiteral(" is busy! Receiving don't possibly!"));
+            setReportText(QStringLiteral("Port ") + text + QStringLiteral(" is busy! Receiving don't possibly!"));
         return;
     default:
         break;

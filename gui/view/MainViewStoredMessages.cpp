@@ -44,7 +44,7 @@ void CZx20View::LoadStoredMessages() {
                     .arg(loaded.unreadable);
     }
     if (!left.isEmpty()) {
-        emit statusMessage(left.join(QLatin1Char(' ')));
+        emit startupNotice(left.join(QLatin1Char(' ')));
     }
     const int count = m_messages.count();
     if (count == 0) {
