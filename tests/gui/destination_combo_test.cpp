@@ -4,10 +4,18 @@
 #include <QAbstractItemView>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QHeaderView>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionViewItem>
 #include <QtTest>
 
 #include "core/addressbook/AddressBookStore.h"
+#include "core/net/ReceiveThread.h"
+#include "gui/addressbook/AddressBookDialog.h"
+#include "gui/addressbook/AddressBookList.h"
+#include "gui/app/MainFrame.h"
+#include "gui/app/MainViewAdapter.h"
+#include "gui/desktop/QtUiPort.h"
 #include "gui/view/DestinationCombo.h"
 #include "gui/widgets/ShortenedName.h"
 #include "support/ViewFixture.h"
@@ -51,6 +59,7 @@ private slots:
     void longNamesShortenedInTheMiddle_data();
     void longNamesShortenedInTheMiddle();
     void longGroupNameShortenedInTheListOnly();
+    void listTakesTheMouseAfterTheAddressBook();
     void completionAndItsPauseAfterBackspaceOrDelete_data();
     void completionAndItsPauseAfterBackspaceOrDelete();
 };
@@ -289,6 +298,75 @@ void DestinationComboTest::longGroupNameShortenedInTheListOnly() {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, shownItem.center());
     QTRY_VERIFY(!list->isVisible());
     QCOMPARE(combo->currentText(), item);
+}
+
+// After the Address Book was used (users added, a group named in Cyrillic with an emoji,
+// sorted, a rename left with Esc, the dialog closed with Esc) nothing holds the mouse: the
+// dropped destination list follows the pointer and a click picks the entry under it.
+void DestinationComboTest::listTakesTheMouseAfterTheAddressBook() {
+    ViewFixture f;
+    quorvel::QtUiPort ui;
+    quorvel::CMainFrame frame(*f.profile, ui);
+    frame.setListenerStarter([] { return std::shared_ptr<quorvel::ReceiveThreadControl>(); });
+    frame.setView(new quorvel::MainViewAdapter(new CZx20View(*f.profile, ui, nullptr, f.clock)));
+    frame.setAddressBookDialog([&f](quorvel::CMainFrame& owner) {
+        quorvel::AddressBookDialog dialog(*f.profile, &owner);
+        quorvel::AppMessageBox::execDialog(dialog);
+    });
+    quorvel::AppMessageBox::setDialogInspector([](QDialog& shown) {
+        auto& dialog = static_cast<quorvel::AddressBookDialog&>(shown);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(dialog.addUser(quorvel::AddressBookDialog::kRootLevel, u"Ann"_s, u"pc1"_s));
+        QVERIFY(dialog.addUser(quorvel::AddressBookDialog::kRootLevel, u"Bob"_s, u"pc2"_s));
+        quorvel::AddressBookList* list = dialog.list();
+        dialog.addNewGroup();
+        QWidget* editor = QApplication::focusWidget();
+        QVERIFY(editor && editor->objectName() == u"renameEditor"_s);
+        // Letters beyond ASCII come as the input method's text, not as keys.
+        qobject_cast<QLineEdit*>(editor)->setText(u"Друзья 🙂"_s);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(list->findRow(quorvel::ItemKind::Group, u"Друзья 🙂"_s));
+        for (int column : {1, 1, 0}) {
+            QWidget* header = list->header()->viewport();
+            QTest::mouseClick(header, Qt::LeftButton, {},
+                              QPoint(list->header()->sectionViewportPosition(column) + 5, header->height() / 2));
+        }
+        list->selectOnly(list->findRow(quorvel::ItemKind::User, u"Bob"_s));
+        QTest::keyClick(list, Qt::Key_F2);
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->objectName() == u"renameEditor"_s);
+        qobject_cast<QLineEdit*>(QApplication::focusWidget())->setText(u"Борис"_s);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!list->findChild<QWidget*>(u"renameEditor"_s));
+        QTest::keyClick(list, Qt::Key_Escape);
+        QTRY_VERIFY(!dialog.isVisible());
+    });
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    frame.OnAddressBook();
+    quorvel::AppMessageBox::setDialogInspector({});
+
+    QVERIFY(!QWidget::mouseGrabber());
+    QVERIFY(!QWidget::keyboardGrabber());
+    QVERIFY(!QApplication::activePopupWidget());
+    auto* combo = frame.findChild<CDestinationCombo*>(u"destinationCombo"_s);
+    QVERIFY(combo->findText(u"< Друзья 🙂 >"_s) >= 0);
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = true;
+    const QRect arrow = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, combo);
+    QTest::mouseClick(combo, Qt::LeftButton, {}, arrow.center());
+    QAbstractItemView* list = combo->view();
+    QTRY_VERIFY(list->isVisible());
+    QCOMPARE(QApplication::activePopupWidget(), list->window());
+
+    const int bob = combo->findText(u"Bob/pc2"_s);
+    const QPoint onBob = list->visualRect(combo->model()->index(bob, 0)).center();
+    QTest::mouseMove(list->viewport(), onBob);
+    QTRY_COMPARE(list->currentIndex().row(), bob);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, onBob);
+    QTRY_VERIFY(!list->isVisible());
+    QCOMPARE(combo->currentText(), u"Bob/pc2"_s);
 }
 
 void DestinationComboTest::completionAndItsPauseAfterBackspaceOrDelete_data() {
