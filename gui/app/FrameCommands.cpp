@@ -25,6 +25,11 @@ FrameCommands::FrameCommands(QMainWindow& window) : QObject(&window) {
                 m_addSenderMenu->setObjectName(QString::fromUtf8(addSender.objectName));
                 for (const int item : addSender.items)
                     m_addSenderMenu->addAction(makeAction(item));
+                // A group whose name is shown shortened has the whole name as its tip; the
+                // fixed items say all in their text and carry none.
+                m_addSenderMenu->setToolTipsVisible(true);
+                for (QAction* fixed : m_addSenderMenu->actions())
+                    fixed->setToolTip(QString());
                 connect(m_addSenderMenu, &QMenu::aboutToShow, this, &FrameCommands::menuAboutToShow);
             } else {
                 menu->addAction(makeAction(id));

@@ -41,7 +41,10 @@ public:
     virtual std::shared_ptr<quorvel::ArrivalSink> arrivalSink() = 0;
 
 signals:
+    // A status text the user caused; it replaces whatever pane 0 shows.
     void statusMessage(const QString& text);
+    // A notice of the start-up that stays until the user causes the next status text.
+    void startupNotice(const QString& text);
     void elapsedText(const QString& text);
     void countDisplayChanged(const QString& caption, const QString& trayTip, const QIcon& icon);
     // The view is on screen and ready: start the listener and the timers.

@@ -21,6 +21,8 @@
 #include "core/settings/ProfileValues.h"
 #include "gui/ui/HelpLauncher.h"
 #include "gui/widgets/ElidingLabel.h"
+#include "gui/widgets/ShortenedName.h"
+#include "gui/widgets/WrappingLabel.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -63,7 +65,7 @@ CMainFrame::CMainFrame(Profile& profile, QtUiPort& ui, QWidget* parent)
             [this](int code, const QString& text) { OnNetReport(code, text); });
     connect(&m_ui, &QtUiPort::netReportArrived, m_tray, &FrameTray::followListener);
     connect(&m_ui, &QtUiPort::sendReportArrived, this, [this](const SendReport& report) { OnNetReport(report); });
-    connect(&m_ui, &QtUiPort::statusTextChanged, this, &CMainFrame::setMessageText);
+    connect(&m_ui, &QtUiPort::statusTextChanged, this, &CMainFrame::setReportText);
 
     // The commands follow what they depend on as it changes: the focus and the focused
     // text field, the clipboard (here), the view's state (connectView), the dialogs given.
@@ -88,8 +90,9 @@ QMenu* CMainFrame::trayMenu() const { return m_commands->trayMenu(); }
 QToolBar* CMainFrame::toolBar() const { return m_commands->toolBar(); }
 
 void CMainFrame::createStatusBar() {
-    // Texts longer than their pane end in "..." and show whole as the pane's tip.
-    m_messagePane = new ElidingLabel(this);
+    // The message pane's texts are warnings as often as not: they are never cut, but go on
+    // in further lines and the bar grows to hold them. The time pane keeps its width.
+    m_messagePane = new WrappingLabel(this);
     m_messagePane->setObjectName(QStringLiteral("messagePane"));
     m_timePane = new ElidingLabel(QStringLiteral("Time:"), this);
     m_timePane->setObjectName(QStringLiteral("timePane"));
@@ -140,6 +143,7 @@ void CMainFrame::setView(FrameView* view) {
 
 void CMainFrame::connectView() {
     connect(m_view, &FrameView::statusMessage, this, &CMainFrame::setMessageText);
+    connect(m_view, &FrameView::startupNotice, this, &CMainFrame::setStartupNotice);
     connect(m_view, &FrameView::elapsedText, this, [this](const QString& text) { setPaneText(1, text); });
     connect(m_view, &FrameView::countDisplayChanged, m_tray,
             [tray = m_tray](const QString&, const QString& tip, const QIcon& icon) { tray->showCount(tip, icon); });
@@ -232,22 +236,42 @@ void CMainFrame::RebuildAddSenderMenu() {
             m_addSenderMenu->addSeparator();
             separated = true;
         }
-        // A "&" in a group name is part of the name, not a mnemonic.
-        QAction* action = m_addSenderMenu->addAction(QString(name).replace(QLatin1Char('&'), QLatin1String("&&")));
+        // A "&" in a group name is part of the name, not a mnemonic. A long name is shown
+        // shortened, whole in the item's tip; the command files under the stored name.
+        const QString shown = widgets::shortenedName(name);
+        QAction* action = m_addSenderMenu->addAction(QString(shown).replace(QLatin1Char('&'), QLatin1String("&&")));
+        if (shown != name)
+            action->setToolTip(name);
         action->setData(id);
         connect(action, &QAction::triggered, this, [this, id] { runViewCommand(id); });
     }
     updateCommandStates();
 }
 
-void CMainFrame::setMessageText(const QString& text) { m_messagePane->setText(text); }
+void CMainFrame::setMessageText(const QString& text) {
+    m_strStartupNotice.clear();
+    m_messagePane->setText(text);
+}
+
+void CMainFrame::setStartupNotice(const QString& text) {
+    m_strStartupNotice = text;
+    m_messagePane->setText(text);
+}
+
+void CMainFrame::setReportText(const QString& text) {
+    m_messagePane->setText(m_strStartupNotice.isEmpty() ? text : m_strStartupNotice + QLatin1Char('\n') + text);
+}
 
 QString CMainFrame::paneText(int pane) const { return pane == 0 ? m_messagePane->text() : m_timePane->text(); }
 
 void CMainFrame::setPaneText(int pane, const QString& text) {
-    ElidingLabel* label = pane == 0 ? m_messagePane : m_timePane;
-    label->setText(text);
-    label->repaint();
+    if (pane == 0) {
+        m_messagePane->setText(text);
+        m_messagePane->repaint();
+    } else {
+        m_timePane->setText(text);
+        m_timePane->repaint();
+    }
 }
 
 void CMainFrame::startTimers() { m_tray->startRefresh(); }
@@ -412,7 +436,7 @@ void CMainFrame::OnNetReport(int code, const QString& text) {
     using Box = AppMessageBox;
     switch (code) {
     case report::Listening:
-        setPaneText(0, QStringLiteral("Port ") + text + QStringLiteral(" listening"));
+        setReportText(QStringLiteral("Port ") + text + QStringLiteral(" listening"));
         return;
     case report::PortBusy:
         Box::show(this,
@@ -423,7 +447,7 @@ void CMainFrame::OnNetReport(int code, const QString& text) {
                   QStringLiteral("Error creating socket!"), Box::Icon::Critical);
         m_listener.dropEnded();
         if (!m_bExiting)
-            setPaneText(0, QStringLiteral("Port ") + text + QStringLiteral(" is busy! Receiving don't possibly!"));
+            setReportText(QStringLiteral("Port ") + text + QStringLiteral(" is busy! Receiving don't possibly!"));
         return;
     default:
         break;

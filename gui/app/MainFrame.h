@@ -16,6 +16,7 @@
 #include <memory>
 
 class ElidingLabel;
+class WrappingLabel;
 class QMenu;
 class QToolBar;
 
@@ -93,7 +94,15 @@ public:
     FrameMail& mail() const { return *m_mail; }
 
     // Status bar: pane 0 is the message pane, pane 1 the elapsed-time pane.
+    // A status text the user caused (a send's outcome, a mode switched): it replaces what
+    // pane 0 shows, a start-up notice too.
     void setMessageText(const QString& text);
+    // What the start-up found for the user to know; it stays in pane 0 until the user causes
+    // the next status text.
+    void setStartupNotice(const QString& text);
+    // A status text the program gives of itself (the listener, the delivery workers): it
+    // replaces the last such text and follows a start-up notice, so both are read.
+    void setReportText(const QString& text);
     QString paneText(int pane) const;
     void setPaneText(int pane, const QString& text);
 
@@ -138,7 +147,7 @@ private:
     EditStateWatcher* m_editWatcher = nullptr;
     QMenu* m_addSenderMenu = nullptr;
     WindowPlacement m_placement;
-    ElidingLabel* m_messagePane = nullptr;
+    WrappingLabel* m_messagePane = nullptr;
     ElidingLabel* m_timePane = nullptr;
     FrameTray* m_tray = nullptr;
     FrameMail* m_mail = nullptr;
@@ -147,6 +156,8 @@ private:
     ModalCommand m_preferencesSheet;
     ModalCommand m_addressBookDialog;
     int m_noticeMs = kNoticeMs;
+
+    QString m_strStartupNotice;  // shown in pane 0 until the user causes a status text
 
     bool m_bInPreferences = false;
     bool m_bInAbout = false;

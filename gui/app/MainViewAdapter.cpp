@@ -7,6 +7,7 @@ namespace quorvel {
 
 MainViewAdapter::MainViewAdapter(CZx20View* view) : m_view(view) {
     connect(view, &CZx20View::statusMessage, this, &FrameView::statusMessage);
+    connect(view, &CZx20View::startupNotice, this, &FrameView::startupNotice);
     connect(view, &CZx20View::elapsedText, this, &FrameView::elapsedText);
     connect(view, &CZx20View::countDisplayChanged, this, &FrameView::countDisplayChanged);
     connect(view, &CZx20View::firstUpdateDone, this, &FrameView::firstUpdateDone);

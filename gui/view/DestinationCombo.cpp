@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "gui/desktop/QtUiPort.h"
+#include "gui/widgets/ShortenedName.h"
 
 #include <QAbstractItemView>
 #include <QKeyEvent>
@@ -26,7 +27,7 @@ public:
     explicit DestinationItemDelegate(CDestinationCombo* combo) : QStyledItemDelegate(combo), m_combo(combo) {}
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        const QString text = index.data(Qt::DisplayRole).toString();
+        const QString text = shownText(index);
         return {kTextLeft + option.fontMetrics.horizontalAdvance(text) + 4, CDestinationCombo::kItemHeight};
     }
 
@@ -41,9 +42,13 @@ public:
         painter->setFont(option.font);
         const QRect textRect(option.rect.left() + kTextLeft, option.rect.top() + 1, option.rect.width() - kTextLeft,
                              option.rect.height() - 1);
-        painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                          index.data(Qt::DisplayRole).toString());
+        painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shownText(index));
         painter->restore();
+    }
+
+    // A long name is drawn shortened (its tip holds it whole); the item's text stays whole.
+    static QString shownText(const QModelIndex& index) {
+        return quorvel::widgets::shortenedName(index.data(Qt::DisplayRole).toString());
     }
 
 private:
@@ -92,6 +97,9 @@ void CDestinationCombo::addDestination(const QString& text, int value) {
     // insertItem may move the current index; keep the edit text the user sees.
     const QString shown = currentText();
     insertItem(position, text, value);
+    if (quorvel::widgets::shortenedName(text) != text) {
+        setItemData(position, text, Qt::ToolTipRole);
+    }
     setEditText(shown);
 }
 

@@ -34,7 +34,8 @@ public:
     // The icon drawn for an item value.
     QIcon iconFor(int value) const;
 
-    // The list drops down at least as wide as its widest item, so that no address is cut.
+    // The list drops down at least as wide as its widest item, so that no address is cut
+    // (a name too long for a list is shown shortened, whole in its tip).
     void showPopup() override;
 
 protected:

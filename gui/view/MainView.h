@@ -9,7 +9,8 @@
 //    the frame as parent; make it the central widget. Its start-up runs at its first show:
 //    it emits firstUpdateDone() (start the listener and the timers then) and sets the
 //    window title to "QuorvelMessenger v2.0".
-//  - connect statusMessage (idle pane 0), elapsedText (pane 1), countDisplayChanged (the
+//  - connect statusMessage (idle pane 0), startupNotice (pane 0 too, kept until the user's
+//    next status text), elapsedText (pane 1), countDisplayChanged (the
 //    tray icon and its tip; the view sets the window title itself),
 //    addSenderGroupsChanged (rebuild "&Add sender to..." from the address book) and
 //    popUpRequested (a message arrived with pop-up on: restore, raise and flash the window)
@@ -130,6 +131,9 @@ public:
 
 signals:
     void statusMessage(const QString& text);
+    // What the start-up found that the user must know of (stored messages left unread): a
+    // notice that stays until the user's next doing replaces it.
+    void startupNotice(const QString& text);
     void elapsedText(const QString& text);
     void countDisplayChanged(const QString& caption, const QString& trayTip, const QIcon& icon);
     void firstUpdateDone();

@@ -149,7 +149,11 @@ bool CZx20View::eventFilter(QObject* watched, QEvent* event) {
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
         if (enter && plain && !m_destinationCombo->view()->isVisible()) {
-            send();
+            // Enter presses the default button, and a disabled button is not pressed (in
+            // auto-answer mode only Alt+Enter sends). Either way the key goes no further.
+            if (m_sendButton->isEnabled()) {
+                send();
+            }
             return true;
         }
     }

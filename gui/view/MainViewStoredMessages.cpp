@@ -34,7 +34,7 @@ void CZx20View::LoadStoredMessages() {
                     .arg(loaded.unreadable);
     }
     if (!left.isEmpty()) {
-        emit statusMessage(left.join(QLatin1Char(' ')));
+        emit startupNotice(left.join(QLatin1Char(' ')));
     }
     const int count = m_desk->count();
     if (count == 0) {

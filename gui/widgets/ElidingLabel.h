@@ -1,5 +1,5 @@
 #pragma once
-// A one-line label for texts that may be longer than its room (the status bar panes): a
+// A one-line label for texts that may be longer than its room (the status bar's time pane): a
 // text that does not fit ends in "..." and is shown whole as the label's tool tip. It
 // takes the width a layout gives it, whatever its text (a pane of fixed width is given a
 // fixed size policy as well).

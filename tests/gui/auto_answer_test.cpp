@@ -57,6 +57,8 @@ private slots:
     void firstSwitchOnKeepsTheBoxAndSwitchOffSavesIt();
     void switchOnAppendsTheAnswerToADraft();
     void switchOffQuotesTheMessageOnDisplay();
+    void enterDoesNotSendWhileSendIsOff_data();
+    void enterDoesNotSendWhileSendIsOff();
     void answersRemoteAcceptedMessagesOnly();
     void fullListEndsTheModeAndRepliesOnceAMinute();
 };
@@ -110,6 +112,39 @@ void AutoAnswerTest::switchOffQuotesTheMessageOnDisplay() {
 
     QCOMPARE(f.compose()->toPlainText(), QStringLiteral(">Hello\n>\n"));
     QCOMPARE(f.destination()->currentText(), QStringLiteral("BOB/127.0.0.1"));
+}
+
+void AutoAnswerTest::enterDoesNotSendWhileSendIsOff_data() {
+    QTest::addColumn<QString>("control");
+    QTest::newRow("destination box") << QStringLiteral("destinationCombo");
+    QTest::newRow("AutoAnswer box") << QStringLiteral("autoAnswerCheck");
+}
+
+// Enter presses the Send button, which is off in auto-answer mode: the answer text must
+// not go out as an ordinary message. Alt+Enter still sends.
+void AutoAnswerTest::enterDoesNotSendWhileSendIsOff() {
+    QFETCH(QString, control);
+    AnsweringFixture f;
+    f.compose()->setPlainText(QStringLiteral("Back at 3"));
+    f.autoAnswerBox()->click();
+    f.destination()->setEditText(QStringLiteral("127.0.0.1"));
+    QSignalSpy elapsed(f.view.get(), &CZx20View::elapsedText);
+    auto* target = f.view->findChild<QWidget*>(control);
+    QVERIFY(target);
+    target->setFocus();
+    QTRY_VERIFY(target->hasFocus());
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(elapsed.count(), 0);
+    QVERIFY(f.repliesWhenDone().empty());
+    QVERIFY(f.view->autoAnswer());
+    QCOMPARE(f.destination()->currentText(), QStringLiteral("127.0.0.1"));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::AltModifier);
+    const std::vector<std::string> sent = f.repliesWhenDone();
+    QCOMPARE(sent.size(), std::size_t(1));
+    QVERIFY(bodyOf(sent[0]).find("Back at 3") != std::string::npos);
 }
 
 // Every accepted message from another machine is answered, with the box's text of that

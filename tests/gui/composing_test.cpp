@@ -490,7 +490,8 @@ void ComposingTest::keyboardSends() {
     QTest::keyClick(compose, Qt::Key_Return, Qt::AltModifier);
     QTRY_COMPARE(received().size(), 1);
 
-    // Enter in the destination box presses the default button.
+    // Enter in the destination box presses the default button, once it is enabled again.
+    f.control<QPushButton>("sendButton")->setEnabled(true);
     combo->setFocus();
     QTRY_VERIFY(combo->hasFocus());
     QTest::keyClick(combo, Qt::Key_Return);

@@ -4,11 +4,20 @@
 #include <QAbstractItemView>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QHeaderView>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionViewItem>
 #include <QtTest>
 
 #include "core/addressbook/AddressBookStore.h"
+#include "core/net/ReceiveThread.h"
+#include "gui/addressbook/AddressBookDialog.h"
+#include "gui/addressbook/AddressBookList.h"
+#include "gui/app/MainFrame.h"
+#include "gui/app/MainViewAdapter.h"
+#include "gui/desktop/QtUiPort.h"
 #include "gui/view/DestinationCombo.h"
+#include "gui/widgets/ShortenedName.h"
 #include "support/ViewFixture.h"
 
 using quorvel::test::ViewFixture;
@@ -47,6 +56,10 @@ private slots:
     void reloadRereadsTheBookAndEmptiesTheText();
     void itemsSortedWithIconsAnd17PixelsHigh();
     void droppedListShowsTheWidestItemWhole();
+    void longNamesShortenedInTheMiddle_data();
+    void longNamesShortenedInTheMiddle();
+    void longGroupNameShortenedInTheListOnly();
+    void listTakesTheMouseAfterTheAddressBook();
     void completionAndItsPauseAfterBackspaceOrDelete_data();
     void completionAndItsPauseAfterBackspaceOrDelete();
 };
@@ -234,6 +247,126 @@ void DestinationComboTest::droppedListShowsTheWidestItemWhole() {
     QTRY_VERIFY(list->isVisible());
     QCOMPARE(list->window()->width(), combo->width());
     combo->hidePopup();
+}
+
+void DestinationComboTest::longNamesShortenedInTheMiddle_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+    const QString dots = u"..."_s;
+    QTest::newRow("short") << u"Friends"_s << u"Friends"_s;
+    QTest::newRow("60 characters") << QString(60, u'a') << QString(60, u'a');
+    QTest::newRow("61 characters") << QString(30, u'a') + u'b' + QString(30, u'c')
+                                   << QString(29, u'a') + dots + QString(28, u'c');
+    QTest::newRow("Cyrillic and emoji, 253 characters")
+        << QString(29, u'Ж') + QString(196, u'x') + u"🙂"_s.repeated(28)
+        << QString(29, u'Ж') + dots + u"🙂"_s.repeated(28);
+    // An "e" with its combining accent is one character the user sees.
+    const QString accented = u"e\u0301"_s;
+    QTest::newRow("accents stay on their letters")
+        << accented.repeated(70) << accented.repeated(29) + dots + accented.repeated(28);
+}
+
+void DestinationComboTest::longNamesShortenedInTheMiddle() {
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    QCOMPARE(quorvel::widgets::shortenedName(name), shown);
+}
+
+// A name of 240 bytes does not stretch the dropped list across the screen: it is drawn
+// shortened with its whole text as the tip, and picking it puts the whole name in the box.
+void DestinationComboTest::longGroupNameShortenedInTheListOnly() {
+    ViewFixture f;
+    const QString group = u"Группа друзей 🙂 "_s + QString(200, u'x') + u" конец"_s;
+    QVERIFY(quorvel::AddressBookStore(*f.profile).WriteUser(group.toStdString(), "Ann", "pc1", true));
+    f.makeView(305, 460);
+    auto* combo = f.control<CDestinationCombo>("destinationCombo");
+    const QString item = u"< "_s + group + u" >"_s;
+    const int index = combo->findText(item);
+    QVERIFY(index >= 0);
+    QCOMPARE(combo->itemData(index, Qt::ToolTipRole).toString(), item);
+
+    combo->showPopup();
+    QAbstractItemView* list = combo->view();
+    QTRY_VERIFY(list->isVisible());
+    const QFontMetrics metrics = list->fontMetrics();
+    const int shortened = 20 + metrics.horizontalAdvance(quorvel::widgets::shortenedName(item));
+    QVERIFY2(list->window()->width() < shortened + 60,
+             qPrintable(u"list %1, shortened text %2"_s.arg(list->window()->width()).arg(shortened)));
+    QVERIFY(list->window()->width() < metrics.horizontalAdvance(item) / 2);
+
+    const QRect shownItem = list->visualRect(combo->model()->index(index, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, shownItem.center());
+    QTRY_VERIFY(!list->isVisible());
+    QCOMPARE(combo->currentText(), item);
+}
+
+// After the Address Book was used (users added, a group named in Cyrillic with an emoji,
+// sorted, a rename left with Esc, the dialog closed with Esc) nothing holds the mouse: the
+// dropped destination list follows the pointer and a click picks the entry under it.
+void DestinationComboTest::listTakesTheMouseAfterTheAddressBook() {
+    ViewFixture f;
+    quorvel::QtUiPort ui;
+    quorvel::CMainFrame frame(*f.profile, ui);
+    frame.setListenerStarter([] { return std::shared_ptr<quorvel::ReceiveThreadControl>(); });
+    frame.setView(new quorvel::MainViewAdapter(new CZx20View(*f.profile, ui, nullptr, f.clock)));
+    frame.setAddressBookDialog([&f](quorvel::CMainFrame& owner) {
+        quorvel::AddressBookDialog dialog(*f.profile, &owner);
+        quorvel::AppMessageBox::execDialog(dialog);
+    });
+    quorvel::AppMessageBox::setDialogInspector([](QDialog& shown) {
+        auto& dialog = static_cast<quorvel::AddressBookDialog&>(shown);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(dialog.addUser(quorvel::AddressBookDialog::kRootLevel, u"Ann"_s, u"pc1"_s));
+        QVERIFY(dialog.addUser(quorvel::AddressBookDialog::kRootLevel, u"Bob"_s, u"pc2"_s));
+        quorvel::AddressBookList* list = dialog.list();
+        dialog.addNewGroup();
+        QWidget* editor = QApplication::focusWidget();
+        QVERIFY(editor && editor->objectName() == u"renameEditor"_s);
+        // Letters beyond ASCII come as the input method's text, not as keys.
+        qobject_cast<QLineEdit*>(editor)->setText(u"Друзья 🙂"_s);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(list->findRow(quorvel::ItemKind::Group, u"Друзья 🙂"_s));
+        for (int column : {1, 1, 0}) {
+            QWidget* header = list->header()->viewport();
+            QTest::mouseClick(header, Qt::LeftButton, {},
+                              QPoint(list->header()->sectionViewportPosition(column) + 5, header->height() / 2));
+        }
+        list->selectOnly(list->findRow(quorvel::ItemKind::User, u"Bob"_s));
+        QTest::keyClick(list, Qt::Key_F2);
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->objectName() == u"renameEditor"_s);
+        qobject_cast<QLineEdit*>(QApplication::focusWidget())->setText(u"Борис"_s);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!list->findChild<QWidget*>(u"renameEditor"_s));
+        QTest::keyClick(list, Qt::Key_Escape);
+        QTRY_VERIFY(!dialog.isVisible());
+    });
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    frame.OnAddressBook();
+    quorvel::AppMessageBox::setDialogInspector({});
+
+    QVERIFY(!QWidget::mouseGrabber());
+    QVERIFY(!QWidget::keyboardGrabber());
+    QVERIFY(!QApplication::activePopupWidget());
+    auto* combo = frame.findChild<CDestinationCombo*>(u"destinationCombo"_s);
+    QVERIFY(combo->findText(u"< Друзья 🙂 >"_s) >= 0);
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = true;
+    const QRect arrow = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, combo);
+    QTest::mouseClick(combo, Qt::LeftButton, {}, arrow.center());
+    QAbstractItemView* list = combo->view();
+    QTRY_VERIFY(list->isVisible());
+    QCOMPARE(QApplication::activePopupWidget(), list->window());
+
+    const int bob = combo->findText(u"Bob/pc2"_s);
+    const QPoint onBob = list->visualRect(combo->model()->index(bob, 0)).center();
+    QTest::mouseMove(list->viewport(), onBob);
+    QTRY_COMPARE(list->currentIndex().row(), bob);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, onBob);
+    QTRY_VERIFY(!list->isVisible());
+    QCOMPARE(combo->currentText(), u"Bob/pc2"_s);
 }
 
 void DestinationComboTest::completionAndItsPauseAfterBackspaceOrDelete_data() {

@@ -16,6 +16,7 @@
 #include "gui/view/MainView.h"
 #include "gui/desktop/Resources.h"
 #include "gui/widgets/CommandPictures.h"
+#include "gui/widgets/ShortenedName.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -87,6 +88,7 @@ private slots:
     void commandStatesFollowChangesAtOnce();
     void groupMenu_data();
     void groupMenu();
+    void longGroupNameShortenedInTheMenu();
     void reentryGuards();
     void suspendAndResumeRestartTheListener();
     void listenerThatEndedByItselfIsDropped();
@@ -549,6 +551,28 @@ void FrameTest::groupMenu() {
         items.last()->trigger();
         QCOMPARE(env.view->commands, QList<int>{expected.last().section(QLatin1Char(' '), 0, 0).toInt()});
     }
+}
+
+// A long group name does not stretch the menu across the screen: shown shortened, whole
+// in the item's tip; the item still runs the command of its group.
+void FrameTest::longGroupNameShortenedInTheMenu() {
+    FrameFixture env;
+    env.create();
+    const QString group =
+        QStringLiteral("Группа друзей 🙂 ") + QString(230, QLatin1Char('x')) + QStringLiteral("&Co");
+    QVERIFY(env.store->createKey(Profile::keyOf("AddressBook\\" + group.toStdString())));
+    env.frame->RebuildAddSenderMenu();
+
+    QMenu* menu = env.frame->addSenderMenu();
+    QAction* item = menu->actions().last();
+    QCOMPARE(item->text(), widgets::shortenedName(group).replace(QStringLiteral("&"), QStringLiteral("&&")));
+    QVERIFY(item->text().contains(QStringLiteral("...")));
+    QCOMPARE(item->toolTip(), group);
+    QVERIFY(menu->toolTipsVisible());
+    QVERIFY2(menu->sizeHint().width() < menu->fontMetrics().horizontalAdvance(group) / 2,
+             qPrintable(QString::number(menu->sizeHint().width())));
+    item->trigger();
+    QCOMPARE(env.view->commands, QList<int>{command::FirstGroup});
 }
 
 void FrameTest::reentryGuards() {

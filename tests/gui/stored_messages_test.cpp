@@ -6,7 +6,11 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "core/net/ReceiveThread.h"
 #include "core/settings/ProfileValues.h"
+#include "gui/app/MainFrame.h"
+#include "gui/app/MainViewAdapter.h"
+#include "gui/desktop/QtUiPort.h"
 #include "gui/desktop/Resources.h"
 #include "gui/widgets/CommandIds.h"
 #include "support/ArrivalFixture.h"
@@ -20,6 +24,15 @@ QString messagesFolder() { return ViewFixture::dataFile(QStringLiteral("messages
 
 QStringList storeFiles() {
     return QDir(messagesFolder()).entryList({QStringLiteral("*.qrk")}, QDir::Files, QDir::Name);
+}
+
+// Store files as the program writes them, named so that the folder lists them in order.
+void writeStoreFiles(int count) {
+    for (int i = 0; i < count; ++i) {
+        QFile file(messagesFolder() + QStringLiteral("%1 0 0  0pc.qrk").arg(i, 3, 10, QLatin1Char('0')));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("pc/127.0.0.9\r\ndate\r\nMessage %1").arg(i).toLatin1());
+    }
 }
 
 struct StoringFixture : ArrivalFixture {
@@ -54,6 +67,7 @@ private slots:
     void deletingAMessageDeletesItsFile();
     void moreFilesThanTheListHoldsStayOnDisk();
     void unwritableFolderRefusesTheMessage();
+    void startUpNoticeStaysUntilTheUserCausesAStatusText();
 };
 
 void StoredMessagesTest::messagesComeBackInTheirOrder() {
@@ -129,15 +143,10 @@ void StoredMessagesTest::deletingAMessageDeletesItsFile() {
 // The list holds 105 messages; the files beyond stay on disk and the user is told once.
 void StoredMessagesTest::moreFilesThanTheListHoldsStayOnDisk() {
     StoringFixture f;
-    for (int i = 0; i < 107; ++i) {
-        const QString name = messagesFolder() + QStringLiteral("%1 0 0  0pc.qrk").arg(i, 3, 10, QLatin1Char('0'));
-        QFile file(name);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QStringLiteral("pc/127.0.0.9\r\ndate\r\nMessage %1").arg(i).toLatin1());
-    }
+    writeStoreFiles(107);
     QStringList statuses;
     f.view = std::make_unique<CZx20View>(*f.profile, f.ui, nullptr, f.clock, f.formatter);
-    QObject::connect(f.view.get(), &CZx20View::statusMessage, [&](const QString& text) { statuses.append(text); });
+    QObject::connect(f.view.get(), &CZx20View::startupNotice, [&](const QString& text) { statuses.append(text); });
     f.view->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
 
@@ -180,6 +189,34 @@ void StoredMessagesTest::unwritableFolderRefusesTheMessage() {
     QCOMPARE(storeFiles().size(), 1);
     QCOMPARE(f.display()->toPlainText(), shownText(QStringLiteral("Hello")));
     QCOMPARE(counts.last().at(1).toString(), QStringLiteral("QuorvelMessenger [ 1 message ]"));
+}
+
+// In the main window the notice of files left unread is not replaced by the listener's
+// report of its port: both are shown until the user causes the next status text.
+void StoredMessagesTest::startUpNoticeStaysUntilTheUserCausesAStatusText() {
+    StoringFixture f;
+    writeStoreFiles(107);
+    quorvel::QtUiPort ui;
+    quorvel::CMainFrame frame(*f.profile, ui);
+    frame.setListenerStarter([] { return std::shared_ptr<quorvel::ReceiveThreadControl>(); });
+    auto* view = new CZx20View(*f.profile, ui, nullptr, f.clock, f.formatter);
+    frame.setView(new quorvel::MainViewAdapter(view));
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    const QString notice = frame.paneText(0);
+    QVERIFY2(notice.startsWith(QStringLiteral("2 more stored messages were left in the messages folder")),
+             qPrintable(notice));
+
+    frame.OnNetReport(quorvel::report::Listening, QStringLiteral("17777"));
+    QCOMPARE(frame.paneText(0), notice + QStringLiteral("\nPort 17777 listening"));
+    ui.statusText("Message has been send succesfully!");  // an automatic reply's outcome
+    QTRY_COMPARE(frame.paneText(0), notice + QStringLiteral("\nMessage has been send succesfully!"));
+
+    // The user switches auto-answer on: that text takes the pane, and the notice is done.
+    view->findChild<QCheckBox*>(QStringLiteral("autoAnswerCheck"))->click();
+    QCOMPARE(frame.paneText(0), QStringLiteral("AutoAnswer mode."));
+    frame.OnNetReport(quorvel::report::Listening, QStringLiteral("17777"));
+    QCOMPARE(frame.paneText(0), QStringLiteral("Port 17777 listening"));
 }
 
 QTEST_MAIN(StoredMessagesTest)

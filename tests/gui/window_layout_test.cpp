@@ -1,10 +1,11 @@
 // The main window on this desktop: its default and least sizes hold their texts, the
 // split keeps both text boxes readable at any size while the user's choice is kept, a
 // placement from another screen layout comes back on screen, and status texts too long
-// for their pane are cut with "..." and shown whole as its tip.
+// for one line of their pane go on in further lines, never cut.
 #include "gui/app/MainFrame.h"
 #include "gui/app/MainViewAdapter.h"
 #include "core/net/ReceiveThread.h"
+#include "core/platform/SendReport.h"
 #include "gui/desktop/AppMessageBox.h"
 #include "gui/desktop/FontScale.h"
 #include "core/platform/ProfileStore.h"
@@ -16,10 +17,13 @@
 #include "gui/desktop/Resources.h"
 #include "gui/widgets/CommandPictures.h"
 #include "gui/widgets/ElidingLabel.h"
+#include "gui/widgets/WrappingLabel.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -74,6 +78,8 @@ private slots:
 
     void defaultSizeHoldsItsTexts_data();
     void defaultSizeHoldsItsTexts();
+    void statusTextsAreNeverCut_data();
+    void statusTextsAreNeverCut();
     void splitKeepsBothBoxesReadable_data();
     void splitKeepsBothBoxesReadable();
     void placementComesBackOnScreen_data();
@@ -105,24 +111,69 @@ void WindowLayoutTest::defaultSizeHoldsItsTexts() {
     QVERIFY(frame.width() >= 305 && frame.height() >= 460);
     w.show();
 
-    auto* message = w.child<ElidingLabel>("messagePane");
+    auto* message = w.child<WrappingLabel>("messagePane");
     auto* time = w.child<ElidingLabel>("timePane");
     QVERIFY(message && time);
     const QString sent = QStringLiteral("Message has been send succesfully!");
     frame.setMessageText(sent);
-    QCOMPARE(message->shownText(), sent);
-    QVERIFY(message->toolTip().isEmpty());
+    QCOMPARE(message->shownLines(), QStringList{sent});
     frame.setPaneText(1, QStringLiteral("Time: 10,00sec"));
     QCOMPARE(time->shownText(), QStringLiteral("Time: 10,00sec"));
+}
 
-    // A text longer than its pane is cut with "..." and shown whole as the tip.
-    const QString longest = QStringLiteral("Nobody to send to: no active address in this destination!");
-    frame.setMessageText(longest);
-    QVERIFY2(message->shownText().endsWith(QStringLiteral("…")) || message->shownText().endsWith(QStringLiteral("...")),
-             qPrintable(message->shownText()));
-    QVERIFY(message->fontMetrics().horizontalAdvance(message->shownText()) <= message->contentsRect().width());
-    QCOMPARE(message->toolTip(), longest);
-    QCOMPARE(frame.paneText(0), longest);
+void WindowLayoutTest::statusTextsAreNeverCut_data() {
+    QTest::addColumn<int>("source");  // 0 the text itself, 1 a busy port, 2 a send not confirmed
+    QTest::addColumn<QString>("text");
+    QTest::newRow("port busy") << 1 << QStringLiteral("Port 7777 is busy! Receiving don't possibly!");
+    QTest::newRow("not sent") << 2 << QStringLiteral("Message has NOT been send to some host!");
+    QTest::newRow("long, with a line break")
+        << 0
+        << QStringLiteral("This message is too large to send: it takes 2000000 bytes, and a receiver takes at most "
+                          "1048576 bytes (1 MiB).\r\nShorten the text and send it again.");
+    QTest::newRow("one long word") << 0 << QStringLiteral("Contacting host ") + QString(80, QLatin1Char('h'));
+}
+
+// At the default window size a warning is read whole: it goes on in further lines of the
+// message pane, the status bar grows to hold them, and the time pane keeps its place.
+void WindowLayoutTest::statusTextsAreNeverCut() {
+    QFETCH(int, source);
+    QFETCH(QString, text);
+    Window w;
+    CMainFrame& frame = w.create();
+    w.show();
+    auto* message = w.child<WrappingLabel>("messagePane");
+    auto* time = w.child<ElidingLabel>("timePane");
+    QVERIFY(message && time);
+    const int oneLineBar = frame.statusBar()->height();
+
+    if (source == 1) {
+        frame.OnNetReport(report::PortBusy, QStringLiteral("7777"));
+    } else if (source == 2) {
+        SendReport report;
+        report.kind = SendReport::Kind::NotConfirmed;
+        report.unconfirmed = {"pc9"};
+        frame.OnNetReport(report);
+    } else {
+        frame.setMessageText(text);
+    }
+    QCOMPARE(frame.paneText(0), text);
+
+    // Every line fits the pane, and together the lines hold every character of the text.
+    QTRY_VERIFY(message->height() >= int(message->shownLines().size()) * message->fontMetrics().lineSpacing());
+    const QStringList lines = message->shownLines();
+    QVERIFY2(lines.size() >= 2, qPrintable(lines.join(QLatin1Char('|'))));
+    for (const QString& line : lines)
+        QVERIFY2(message->fontMetrics().horizontalAdvance(line) <= message->contentsRect().width(), qPrintable(line));
+    QString whole = text;
+    whole.remove(QRegularExpression(QStringLiteral("\\s")));
+    QCOMPARE(lines.join(QString()).remove(QRegularExpression(QStringLiteral("\\s"))), whole);
+    QVERIFY(frame.statusBar()->height() > oneLineBar);
+    QVERIFY(message->geometry().right() < time->geometry().left());
+    QVERIFY(frame.statusBar()->rect().contains(time->geometry()));
+
+    // A short text takes one line again.
+    frame.setMessageText(QStringLiteral("Ready."));
+    QTRY_COMPARE(frame.statusBar()->height(), oneLineBar);
 }
 
 void WindowLayoutTest::splitKeepsBothBoxesReadable_data() {
