@@ -78,8 +78,7 @@ private slots:
     void keyboardSends();
 
 private:
-    // Ports above 32768 in an address mean the "TCP Port" setting, and the receiver's port
-    // (chosen by the system) lies there: make it the setting.
+    // Addresses without a port go to the "TCP Port" setting: make it the receiver's port.
     void useReceiverPort(ViewFixture& f) { quorvel::settings::TcpPort.write(*f.profile, m_receiver->port()); }
 
     // The records the receiver has read, in order.

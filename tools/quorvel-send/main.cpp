@@ -33,7 +33,7 @@ constexpr const char* kUsage = R"(Usage: quorvel-send [OPTION]... ADDRESS...
 Send one message to every ADDRESS, as QuorvelMessenger's Send command does.
 
 An ADDRESS is a host name or dotted IPv4 address, optionally preceded by a name and "/"
-and followed by ":" and a port (1..32768; otherwise the TCP port below is used), e.g.
+and followed by ":" and a port (1..65535; otherwise the TCP port below is used), e.g.
 pc12, Bob/pc12 or 10.0.0.5:7000. An argument may hold several addresses separated by ";".
 The message names the destinations as given, joined by ";".
 
