@@ -10,8 +10,9 @@ MailboxAddress splitMailboxAddress(std::string_view address) {
     if (at != std::string_view::npos)
         split.user = std::string(address.substr(0, at));
     // A ":" in the user name is no port separator: only the text after the "@" holds one.
-    // The port follows the same rule as a messenger address's, with 110 in place of ours.
-    Endpoint endpoint = parseEndpoint(serverTextOf(address), kPop3Port);
+    // The port is read as a messenger address's, with 110 in place of ours and its own
+    // highest port.
+    Endpoint endpoint = parseEndpoint(serverTextOf(address), kPop3Port, kHighestMailboxPort);
     split.server = std::move(endpoint.host);
     split.port = endpoint.port;
     return split;

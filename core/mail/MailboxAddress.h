@@ -7,6 +7,8 @@
 namespace quorvel {
 
 inline constexpr int kPop3Port = 110;
+// The highest port a mailbox address names; above it the address means kPop3Port.
+inline constexpr int kHighestMailboxPort = 32768;
 // The port of POP3 over TLS: a mailbox on it is checked over TLS from the first byte.
 inline constexpr int kPop3TlsPort = 995;
 

@@ -2,7 +2,7 @@
 #include "core/platform/TextCase.h"
 
 #include <algorithm>
-#include <cstring>
+#include <functional>
 
 namespace quorvel {
 
@@ -11,19 +11,19 @@ std::string unwantedWordReason(std::string_view word) {
 }
 
 SenderIndex::SenderIndex(const DestinationSnapshot& book) {
-    std::string known;
     for (const DestinationEntry& entry : book.entries()) {
         if (entry.value >= DestinationEntry::kFirstGroupValue) {
             const auto index = static_cast<std::size_t>(entry.value - DestinationEntry::kFirstGroupValue);
             if (index < book.groupMembers().size())
-                known.append(toUpperText(book.groupMembers()[index])).push_back('\0');
+                m_known.addAddresses(book.groupMembers()[index]);
         } else if (entry.value != DestinationEntry::kAllUsersValue) {
             // "< All users >" names no one the user entries do not.
-            known.append(toUpperText(entry.text)).push_back('\0');
+            m_known.addAddresses(entry.text);
         }
     }
-    m_known.build(std::move(known));
-    m_inactive.build(toUpperText(book.disabledSenders()));
+    m_known.finish();
+    m_inactive.addAddresses(book.disabledSenders());
+    m_inactive.finish();
 }
 
 bool SenderIndex::isKnown(std::string_view senderName) const {
@@ -34,32 +34,27 @@ bool SenderIndex::isInactive(std::string_view senderName) const {
     return !senderName.empty() && m_inactive.holds(toUpperText(senderName));
 }
 
-// A name without delimiters occurs followed by "/" exactly when it is a tail of one of the
-// runs, that is, when the reversed name begins one of the reversed runs.
-void SenderIndex::SlashIndex::build(std::string text) {
-    m_text = std::move(text);
-    m_reversedRuns.clear();
-    std::size_t runStart = 0;
-    for (std::size_t i = 0; i < m_text.size(); ++i) {
-        const char c = m_text[i];
-        if (c == '/')
-            m_reversedRuns.emplace_back(m_text.rbegin() + std::ptrdiff_t(m_text.size() - i),
-                                        m_text.rbegin() + std::ptrdiff_t(m_text.size() - runStart));
-        if (c == '/' || c == ';' || c == '\0')
-            runStart = i + 1;
+// The address book keeps "/" and ";" out of user names and hosts, so the name of an address
+// is all before its first "/". A piece without "/" (the empty one that closes an inactive
+// group's members) names no one.
+void SenderIndex::NameSet::addAddresses(std::string_view list) {
+    while (!list.empty()) {
+        const std::size_t end = std::min(list.find(';'), list.size());
+        const std::string_view address = list.substr(0, end);
+        const std::size_t slash = address.find('/');
+        if (slash != std::string_view::npos && slash > 0)
+            m_names.push_back(toUpperText(address.substr(0, slash)));
+        list.remove_prefix(std::min(end + 1, list.size()));
     }
-    std::sort(m_reversedRuns.begin(), m_reversedRuns.end());
-    m_reversedRuns.erase(std::unique(m_reversedRuns.begin(), m_reversedRuns.end()), m_reversedRuns.end());
 }
 
-bool SenderIndex::SlashIndex::holds(std::string_view upperName) const {
-    if (upperName.find_first_of(std::string_view(";/\0", 3)) == std::string_view::npos) {
-        const std::string reversed(upperName.rbegin(), upperName.rend());
-        const auto run = std::lower_bound(m_reversedRuns.begin(), m_reversedRuns.end(), reversed);
-        return run != m_reversedRuns.end() && run->starts_with(reversed);
-    }
-    const std::string key = std::string(upperName) + "/";
-    return ::memmem(m_text.data(), m_text.size(), key.data(), key.size()) != nullptr;
+void SenderIndex::NameSet::finish() {
+    std::sort(m_names.begin(), m_names.end());
+    m_names.erase(std::unique(m_names.begin(), m_names.end()), m_names.end());
+}
+
+bool SenderIndex::NameSet::holds(std::string_view upperName) const {
+    return std::binary_search(m_names.begin(), m_names.end(), upperName, std::less<>());
 }
 
 std::optional<std::string> standardRecordFilter(const Arrival& arrival) {

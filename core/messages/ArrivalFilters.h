@@ -32,39 +32,37 @@ struct Arrival {
     bool remote;                  // it came from another machine
 };
 
-// The address book as the sender tests search it, upper-cased once per reading of the book
-// rather than for every arrival.
+// The address book as the sender tests search it: the user names of its entries,
+// upper-cased and sorted once per reading of the book rather than for every arrival.
 class SenderIndex {
 public:
     SenderIndex() = default;  // an empty address book
     explicit SenderIndex(const DestinationSnapshot& book);
 
-    // Whether some destination entry names the sender: a user entry's "name/host" or a
-    // group's member list holds the sender name followed by "/", compared without regard
-    // to ASCII case. These are substring tests, so BOB is found in JIMBOB's entry too. An
-    // empty name is never known.
+    // Whether some destination entry names the sender: a user entry's "name/host", or an
+    // address of a group's member list, whose name (the part before the "/") is the sender
+    // name, compared whole and without regard to case. A sender BOB is not known through a
+    // user JIMBOB, nor OB through BOB. An empty name is never known.
     bool isKnown(std::string_view senderName) const;
     // Whether the disabled senders (inactive users, members of inactive groups such as
-    // "Junk Senders") hold the sender name followed by "/", by the same substring test.
+    // "Junk Senders") hold the sender name, compared in the same way.
     bool isInactive(std::string_view senderName) const;
 
-    // A text searched for "NAME/" at every arrival. The runs of bytes that end at a "/"
-    // (back to the last ";", "/" or NUL) are kept reversed and sorted, so a search is a
-    // binary search for the reversed name as the start of one of them; a name holding ";",
-    // "/" or NUL (never one of a stored user) is searched in the text.
-    class SlashIndex {
+private:
+    // Upper-cased names, sorted and without repeats, searched by halves.
+    class NameSet {
     public:
-        void build(std::string text);
+        // Adds the name of every "name/host" address of a ";"-separated list.
+        void addAddresses(std::string_view list);
+        void finish();
         bool holds(std::string_view upperName) const;
 
     private:
-        std::string m_text;
-        std::vector<std::string> m_reversedRuns;
+        std::vector<std::string> m_names;
     };
 
-private:
-    SlashIndex m_known;     // the user entries and active groups' member lists, NUL between
-    SlashIndex m_inactive;  // the disabled senders
+    NameSet m_known;     // the user entries and active groups' members
+    NameSet m_inactive;  // the disabled senders
 };
 
 std::optional<std::string> standardRecordFilter(const Arrival& arrival);

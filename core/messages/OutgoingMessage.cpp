@@ -7,6 +7,48 @@
 #include <algorithm>
 
 namespace quorvel {
+namespace {
+
+// The first end of record a receiver would find in bytes, as the user is told of it; empty
+// when there is none.
+std::string endMarkerIn(std::string_view bytes) {
+    const std::size_t complete = wire::firstCompleteLength(bytes);
+    if (complete == std::string_view::npos)
+        return {};
+    return bytes.substr(complete - 3, 3) == "/$7" ? "\"/$7\"" : "\"/$4\" followed by a lone line feed";
+}
+
+// As the record carries it: without NUL bytes.
+std::string withoutNul(std::string_view piece) {
+    std::string bytes(piece);
+    bytes.erase(std::remove(bytes.begin(), bytes.end(), '\0'), bytes.end());
+    return bytes;
+}
+
+// Why the record would reach receivers cut short, or empty when it would not. A receiver
+// stops reading as soon as the text so far ends with "/$7" or with "/$4" and a line feed,
+// and a read may end after any byte, so such bytes anywhere before the record's own end
+// would leave it with part of the message, taken for all of it. The user is told where
+// they are: in the text, the signature, or else the other fields.
+std::string endMarkerRefusal(const std::string& record, std::string_view text, const SenderDetails& sender) {
+    if (wire::firstCompleteLength(record) == record.size())
+        return {};
+    std::string where = "the text";
+    std::string marker = endMarkerIn(withoutNul(text));
+    if (marker.empty()) {
+        where = "the signature";
+        marker = endMarkerIn(withoutNul(sender.signature));
+    }
+    if (marker.empty()) {
+        where = "the destination or the sender's full name, system name or mail address";
+        marker = endMarkerIn(record);
+    }
+    return "This message cannot be sent: " + where + " holds " + marker +
+           ", which receivers take for the end of a message, so they would get only the part before it.\r\nChange " +
+           where + " and send it again.";
+}
+
+}  // namespace
 
 Destination addressDestination(std::string_view text) {
     const std::string trimmed(withoutLeadingWhitespace(text));
@@ -32,6 +74,12 @@ OutgoingMessage prepareOutgoing(const Destination& destination, const SenderDeta
     if (std::string refusal = sendRefusal(out.record.size()); !refusal.empty()) {
         out = {};
         out.refusal = SendRefusal::TooLarge;
+        out.refusalText = std::move(refusal);
+        return out;
+    }
+    if (std::string refusal = endMarkerRefusal(out.record, text, sender); !refusal.empty()) {
+        out = {};
+        out.refusal = SendRefusal::EndMarker;
         out.refusalText = std::move(refusal);
         return out;
     }

@@ -33,6 +33,7 @@ enum class SendRefusal {
     NoDestination,  // nothing is named
     NobodyToSend,   // the destination holds no address (a group without active members, ";")
     TooLarge,       // the record is larger than a receiver takes
+    EndMarker,      // the record holds an end of record before its own, where receivers would cut it
 };
 
 // The status text of NobodyToSend.
@@ -40,7 +41,7 @@ inline constexpr const char* kNobodyToSendText = "Nobody to send to: no active a
 
 struct OutgoingMessage {
     SendRefusal refusal = SendRefusal::None;
-    std::string refusalText;  // what the user is told of NobodyToSend and TooLarge
+    std::string refusalText;  // what the user is told of NobodyToSend, TooLarge and EndMarker
     std::string addresses;
     std::string body;
     std::string record;

@@ -25,13 +25,16 @@ std::string_view trimmed(std::string_view word) {
 
 bool isSeparator(char c) { return kSeparators.find(c) != std::string_view::npos; }
 
-// Whether the first occurrence of word in text stands as a whole word.
-bool firstOccurrenceIsWhole(std::string_view text, std::string_view word) {
-    const std::size_t at = text.find(word);
-    if (at == std::string_view::npos)
-        return false;
-    const std::size_t end = at + word.size();
-    return (at == 0 || isSeparator(text[at - 1])) && (end == text.size() || isSeparator(text[end]));
+// Whether some occurrence of word in text stands as a whole word: one inside a longer word
+// does not hide a whole one further on. Occurrences may overlap, so the search goes on from
+// the byte after each ("A A" stands whole in "XA A A" only from its second place).
+bool occursAsWholeWord(std::string_view text, std::string_view word) {
+    for (std::size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) {
+        const std::size_t end = at + word.size();
+        if ((at == 0 || isSeparator(text[at - 1])) && (end == text.size() || isSeparator(text[end])))
+            return true;
+    }
+    return false;
 }
 
 // Words are filed by their first three bytes, folded into this many buckets; a message
@@ -96,7 +99,7 @@ std::optional<std::string> WordList::findIn(std::string_view messageText) const 
         std::sort(candidates.begin(), candidates.end());
     }
     for (const std::uint32_t index : candidates) {
-        if (firstOccurrenceIsWhole(text, m_words[index]))
+        if (occursAsWholeWord(text, m_words[index]))
             return m_words[index];
     }
     return std::nullopt;

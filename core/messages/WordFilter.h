@@ -19,10 +19,10 @@ public:
     WordList() = default;
     explicit WordList(std::string_view listText);
 
-    // The first word found in messageText as a whole word; nothing when there is none.
-    // Letters compare without regard to ASCII case. Only the first occurrence of each word
-    // is looked at: it counts when the bytes on both sides of it are separators (blank, tab,
-    // CR, LF and . , ; ! ? ( ) " ') or the ends of the text.
+    // The first word of the list found in messageText as a whole word; nothing when there
+    // is none. Letters compare without regard to case. Every occurrence of a word is looked
+    // at: one counts when the bytes on both sides of it are separators (blank, tab, CR, LF
+    // and . , ; ! ? ( ) " ') or the ends of the text.
     std::optional<std::string> findIn(std::string_view messageText) const;
 
 private:

@@ -73,7 +73,7 @@ std::string_view hostPartOf(std::string_view address) {
     return slash == std::string_view::npos ? address : address.substr(slash + 1);
 }
 
-Endpoint parseEndpoint(std::string_view hostPart, int defaultPort) {
+Endpoint parseEndpoint(std::string_view hostPart, int defaultPort, int highestPort) {
     Endpoint endpoint{std::string(hostPart), defaultPort};
     const auto colon = hostPart.rfind(':');
     if (colon == std::string_view::npos)
@@ -90,11 +90,11 @@ Endpoint parseEndpoint(std::string_view hostPart, int defaultPort) {
     }
     long long port = 0;
     for (char c : digits) {
-        if (!std::isdigit(static_cast<unsigned char>(c)) || port > kHighestAddressPort)
+        if (!std::isdigit(static_cast<unsigned char>(c)) || port > highestPort)
             break;
         port = port * 10 + (c - '0');
     }
-    if (!negative && port >= 1 && port <= kHighestAddressPort)
+    if (!negative && port >= 1 && port <= highestPort)
         endpoint.port = static_cast<int>(port);
     return endpoint;
 }

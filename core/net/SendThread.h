@@ -5,7 +5,7 @@
 //
 // An address list is a text of addresses each ended by ";". An address is an optional
 // name and "/", a host name or dotted IPv4 address, and optionally ":" and a port; only
-// the part after the last "/" is connected to, and a port outside 1..32768 (or none)
+// the part after the last "/" is connected to, and a port outside 1..65535 (or none)
 // means the sender's own "TCP Port" setting.
 #include <atomic>
 #include <functional>
@@ -36,7 +36,7 @@ inline constexpr std::string_view Ellipsis = " ...";
 
 inline constexpr int kPacingActiveWorkers = 252;   // from here on the coordinator waits for a worker to end
 inline constexpr int kWarningActiveWorkers = 256;  // the request warns once when this many are active
-inline constexpr int kHighestAddressPort = 32768;
+inline constexpr int kHighestAddressPort = 65535;
 
 // Why a record cannot be sent, or empty when it can: a record larger than a receiver
 // takes would be thrown away by every receiver. The text says how large it is and what
@@ -79,8 +79,9 @@ struct Endpoint {
     int port = 0;
 };
 // Host and port of a host part: the host is the text before the last ":", the port the
-// leading digits after it; no ":", no digits, or a port outside 1..32768 give defaultPort.
-Endpoint parseEndpoint(std::string_view hostPart, int defaultPort);
+// leading digits after it; no ":", no digits, or a port outside 1..highestPort give
+// defaultPort.
+Endpoint parseEndpoint(std::string_view hostPart, int defaultPort, int highestPort = kHighestAddressPort);
 
 // What one request's coordinator shares with its workers. Coordinator and workers hold it
 // together, so a worker that is still signalling when the coordinator ends touches no

@@ -51,6 +51,13 @@ Decoded decode(std::string_view text) {
 
 bool hasTerminator(std::string_view text) { return text.ends_with("/$7") || text.ends_with("/$4\n"); }
 
+std::size_t firstCompleteLength(std::string_view text) {
+    constexpr auto npos = std::string_view::npos;
+    const std::size_t seven = text.find("/$7");
+    const std::size_t four = text.find("/$4\n");
+    return std::min(seven == npos ? npos : seven + 3, four == npos ? npos : four + 4);
+}
+
 std::string acknowledgement(std::size_t receivedLength) { return std::to_string(receivedLength); }
 
 bool isAcknowledged(std::string_view reply, std::size_t recordLength) {

@@ -29,6 +29,10 @@ Decoded decode(std::string_view text);
 
 // Whether a received text is complete: it ends with "/$7" or with "/$4\n".
 bool hasTerminator(std::string_view text);
+// The length of the shortest start of text that is complete, or npos when none is. A
+// receiver tests the text after every read, and a read may end after any byte, so a record
+// reaches it whole only when this is the record's own length.
+std::size_t firstCompleteLength(std::string_view text);
 
 // The acknowledgement for a received text: its length in decimal.
 std::string acknowledgement(std::size_t receivedLength);

@@ -126,6 +126,7 @@ void CZx20View::presentRefusal(const quorvel::OutgoingMessage& refused) {
         quorvel::Sound::playEvent(QStringLiteral("SystemQuestion"));
         break;
     case quorvel::SendRefusal::TooLarge:
+    case quorvel::SendRefusal::EndMarker:
         quorvel::AppMessageBox::show(this, quorvel::toText(refused.refusalText), {},
                                      quorvel::AppMessageBox::Icon::Warning);
         break;

@@ -116,8 +116,8 @@ protected:
 
 TEST_F(DeliveryTest, AllConfirmedReportsZeroWithEmptyText) {
     LoopbackReceiver receiver;
-    // A port of 0, a non-numeric one and one above 32768 all mean the default port.
-    send("127.0.0.1; Bob/127.0.0.1:0;127.0.0.1:x;;127.0.0.1:40000", receiver.port(), 3000);
+    // A port of 0, a non-numeric one and one above 65535 all mean the default port.
+    send("127.0.0.1; Bob/127.0.0.1:0;127.0.0.1:x;;127.0.0.1:65536", receiver.port(), 3000);
     EXPECT_EQ(finalReport(), allConfirmed());
     ASSERT_TRUE(WorkerThread::waitForAll(20000));
     EXPECT_EQ(receiver.records(), std::vector<std::string>(4, record));
@@ -126,6 +126,16 @@ TEST_F(DeliveryTest, AllConfirmedReportsZeroWithEmptyText) {
                              "Verifying data from Bob/127.0.0.1:0 ...", "Message has been send succesfully!"})
         EXPECT_TRUE(ui.sawStatusText(text)) << text;
     EXPECT_TRUE(ui.boxes().empty());
+}
+
+// The receiver listens where the system put it, above 32768 as a rule; the port written in
+// the address is used, not the sender's own, where nobody listens.
+TEST_F(DeliveryTest, PortWrittenInTheAddressIsUsed) {
+    LoopbackReceiver receiver;
+    send("Peer/" + receiver.address(), closedPort(), 3000);
+    EXPECT_EQ(finalReport(), allConfirmed());
+    ASSERT_TRUE(WorkerThread::waitForAll(20000));
+    EXPECT_EQ(receiver.records(), std::vector<std::string>{record});
 }
 
 // Sends under way at the same time are told apart by their reports' request ids.
@@ -429,9 +439,12 @@ INSTANTIATE_TEST_SUITE_P(Addresses, EndpointTest,
                          ::testing::Values(EndpointCase{"NameAndPort", "Alice/10.0.0.5:9000", "10.0.0.5", 9000},
                                            EndpointCase{"PortZero", "10.0.0.5:0", "10.0.0.5", 7777},
                                            EndpointCase{"PortNotANumber", "10.0.0.5:x", "10.0.0.5", 7777},
-                                           EndpointCase{"HighestPort", "10.0.0.5:32768", "10.0.0.5", 32768},
-                                           EndpointCase{"AboveHighestPort", "10.0.0.5:32769", "10.0.0.5", 7777},
-                                           EndpointCase{"Port40000", "10.0.0.5:40000", "10.0.0.5", 7777},
+                                           EndpointCase{"Port32768", "10.0.0.5:32768", "10.0.0.5", 32768},
+                                           EndpointCase{"Port32769", "10.0.0.5:32769", "10.0.0.5", 32769},
+                                           EndpointCase{"Port40000", "Peer/10.0.0.5:40000", "10.0.0.5", 40000},
+                                           EndpointCase{"HighestPort", "10.0.0.5:65535", "10.0.0.5", 65535},
+                                           EndpointCase{"AboveHighestPort", "10.0.0.5:65536", "10.0.0.5", 7777},
+                                           EndpointCase{"FarAboveHighestPort", "10.0.0.5:655350", "10.0.0.5", 7777},
                                            EndpointCase{"Huge", "10.0.0.5:99999999999999999999", "10.0.0.5", 7777},
                                            EndpointCase{"Negative", "10.0.0.5:-80", "10.0.0.5", 7777},
                                            EndpointCase{"LowestPort", "pc1:1", "pc1", 1},

@@ -88,6 +88,46 @@ INSTANTIATE_TEST_SUITE_P(
                      SendRefusal::TooLarge,
                      "",
                      "",
+                     std::nullopt},
+        // A receiver would take the bytes up to such a marker for the whole record.
+        OutgoingCase{"EndMarkerInTheTextWritesNoCopy",
+                     {"< Friends >", "Ann/pc1;", "Friends.qrk"},
+                     kAnn,
+                     "price /$7 each",
+                     SendRefusal::EndMarker,
+                     "",
+                     "",
+                     std::nullopt},
+        OutgoingCase{"EndMarkerEndingTheText", addressDestination("pc2"), kAnn, "price /$7", SendRefusal::EndMarker, "",
+                     "", std::nullopt},
+        OutgoingCase{"EndMarkerJoinedWhereANulIsLeftOut", addressDestination("pc2"), kAnn,
+                     std::string{'/', '$', '\0', '7'}, SendRefusal::EndMarker, "", "", std::nullopt},
+        OutgoingCase{"FieldMarkerAndLoneLineFeedInTheText", addressDestination("pc2"), kAnn, "a/$4\nb",
+                     SendRefusal::EndMarker, "", "", std::nullopt},
+        OutgoingCase{"EndMarkerInTheSignature",
+                     addressDestination("pc2"),
+                     {"Ann", "annpc", "/$7", ""},
+                     "Hi",
+                     SendRefusal::EndMarker,
+                     "",
+                     "",
+                     std::nullopt},
+        OutgoingCase{"MailAddressStartingWithALineFeed",
+                     addressDestination("pc2"),
+                     {"Ann", "annpc", "", "\nx"},
+                     "Hi",
+                     SendRefusal::EndMarker,
+                     "",
+                     "",
+                     std::nullopt},
+        OutgoingCase{"EndMarkerInTheDestination", addressDestination("pc2/$7"), kAnn, "Hi", SendRefusal::EndMarker, "",
+                     "", std::nullopt},
+        // Nothing here ends a record early: a line break is CR LF, and the text's end is
+        // followed by the sender marker.
+        OutgoingCase{"MarkersThatEndNothing", addressDestination("pc2"), kAnn, "/$4\r\n/$ 7 $7 /7 /$4",
+                     SendRefusal::None, "pc2",
+                     "Ann/$0Message from Ann to pc2.\r\n\r\n/$4\r\n/$ 7 $7 /7 /$4/$1annpc/$2Test QuorvelMessenger "
+                     "now!/$30/$4ann@example.org/$7",
                      std::nullopt}),
     [](const auto& info) { return std::string(info.param.label); });
 
@@ -104,6 +144,47 @@ TEST(OutgoingMessageTest, RefusalsTellTheUserWhy) {
               "This message is too large to send: it takes 1048577 bytes, and a receiver takes at most 1048576 "
               "bytes (1 MiB).\r\nShorten the text and send it again.");
 }
+
+struct EndMarkerCase {
+    const char* label;
+    SenderDetails sender;
+    std::string text;
+    std::string refusalText;
+};
+
+void PrintTo(const EndMarkerCase& c, std::ostream* out) { *out << c.label; }
+
+class EndMarkerTest : public ::testing::TestWithParam<EndMarkerCase> {};
+
+TEST_P(EndMarkerTest, RefusalSaysWhatAndWhere) {
+    EXPECT_EQ(prepareOutgoing(addressDestination("pc2"), GetParam().sender, GetParam().text).refusalText,
+              GetParam().refusalText);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EndMarkerTest,
+    ::testing::Values(
+        EndMarkerCase{"InTheText", kAnn, "price /$7 each",
+                      "This message cannot be sent: the text holds \"/$7\", which receivers take for the end of a "
+                      "message, so they would get only the part before it.\r\nChange the text and send it again."},
+        EndMarkerCase{"LoneLineFeedInTheText", kAnn, "a/$4\nb",
+                      "This message cannot be sent: the text holds \"/$4\" followed by a lone line feed, which "
+                      "receivers take for the end of a message, so they would get only the part before it.\r\n"
+                      "Change the text and send it again."},
+        EndMarkerCase{"InTheSignature",
+                      {"Ann", "annpc", "-- /$7", ""},
+                      "Hi",
+                      "This message cannot be sent: the signature holds \"/$7\", which receivers take for the end "
+                      "of a message, so they would get only the part before it.\r\nChange the signature and send it "
+                      "again."},
+        EndMarkerCase{"InTheSenderDetails",
+                      {"Ann", "annpc", "", "\nann@example.org"},
+                      "Hi",
+                      "This message cannot be sent: the destination or the sender's full name, system name or mail "
+                      "address holds \"/$4\" followed by a lone line feed, which receivers take for the end of a "
+                      "message, so they would get only the part before it.\r\nChange the destination or the "
+                      "sender's full name, system name or mail address and send it again."}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 struct ElapsedCase {
     std::int64_t ms;

@@ -69,7 +69,8 @@ private slots:
     void destinationNamingNobodyIsRefused_data();
     void destinationNamingNobodyIsRefused();
     void unwritableCopyStopsTheSend();
-    void textLargerThanAReceiverTakesIsRefused();
+    void textNoReceiverTakesWholeIsRefused_data();
+    void textNoReceiverTakesWholeIsRefused();
     void groupNamedLikeTheProgramsOwnFileKeepsItsHandsOff_data();
     void groupNamedLikeTheProgramsOwnFileKeepsItsHandsOff();
     void groupNameLeadingOutsideWritesNoCopy();
@@ -77,8 +78,7 @@ private slots:
     void keyboardSends();
 
 private:
-    // Ports above 32768 in an address mean the "TCP Port" setting, and the receiver's port
-    // (chosen by the system) lies there: make it the setting.
+    // Addresses without a port go to the "TCP Port" setting: make it the receiver's port.
     void useReceiverPort(ViewFixture& f) { quorvel::settings::TcpPort.write(*f.profile, m_receiver->port()); }
 
     // The records the receiver has read, in order.
@@ -405,9 +405,21 @@ void ComposingTest::unwritableCopyStopsTheSend() {
     QVERIFY(f.ui.sendReports().empty());
 }
 
-// Every receiver would throw such a text away: it is not sent, no copy is written, and
-// the box says how large it is and what the limit is.
-void ComposingTest::textLargerThanAReceiverTakesIsRefused() {
+// Texts that no receiver would get whole: one larger than a receiver takes, and one holding
+// what receivers take for the end of a message. Neither is sent, no copy is written, and a
+// box tells why.
+void ComposingTest::textNoReceiverTakesWholeIsRefused_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("told");
+    QTest::newRow("larger than a receiver takes") << (QString(99, QLatin1Char('x')) + QLatin1Char('\n')).repeated(11000)
+                                                  << QStringList{u"too large"_s, u"1048576 bytes"_s};
+    QTest::newRow("end marker") << u"price\n/$7 each"_s
+                                << QStringList{u"the text holds \"/$7\""_s, u"end of a message"_s};
+}
+
+void ComposingTest::textNoReceiverTakesWholeIsRefused() {
+    QFETCH(QString, text);
+    QFETCH(QStringList, told);
     ViewFixture f;
     useReceiverPort(f);
     quorvel::AddressBookStore book(*f.profile);
@@ -419,18 +431,18 @@ void ComposingTest::textLargerThanAReceiverTakesIsRefused() {
     CZx20View& view = f.makeView();
     QSignalSpy elapsed(&view, &CZx20View::elapsedText);
     pickItem(f.control<QComboBox>("destinationCombo"), u"< Friends >"_s);
-    const QString line = QString(99, QLatin1Char('x')) + QLatin1Char('\n');
-    f.control<QPlainTextEdit>("composeEdit")->setPlainText(line.repeated(11000));
+    f.control<QPlainTextEdit>("composeEdit")->setPlainText(text);
     view.send();
 
     QCOMPARE(quorvel::AppMessageBox::shown().size(), 1);
     const quorvel::AppMessageBox::Shown box = quorvel::AppMessageBox::shown().front();
     QCOMPARE(box.icon, quorvel::AppMessageBox::Icon::Warning);
-    QVERIFY2(box.text.contains(u"too large"_s), qPrintable(box.text));
-    QVERIFY2(box.text.contains(u"1048576 bytes"_s), qPrintable(box.text));
+    for (const QString& part : told)
+        QVERIFY2(box.text.contains(part), qPrintable(box.text));
     QVERIFY(elapsed.isEmpty());
     QCOMPARE(quorvel::WorkerThread::running(), 0);
     QVERIFY(f.ui.sendReports().empty());
+    QVERIFY(received().isEmpty());
     QCOMPARE(fileBytes(ViewFixture::dataFile(u"Friends.qrk"_s)), QByteArray("sent earlier"));
 }
 

@@ -48,7 +48,8 @@ private slots:
     void wrongAcknowledgementIsReported();
     void quietReceiverHoldsItNoLongerThanTheBudget_data();
     void quietReceiverHoldsItNoLongerThanTheBudget();
-    void textLargerThanAReceiverTakesIsRefused();
+    void textNoReceiverTakesWholeIsRefused_data();
+    void textNoReceiverTakesWholeIsRefused();
     void usageErrors_data();
     void usageErrors();
     void helpExplains();
@@ -172,13 +173,35 @@ void QuorvelSendTest::quietReceiverHoldsItNoLongerThanTheBudget() {
     QVERIFY2(took < kBudgetMs + 2000, qPrintable(QStringLiteral("took %1 ms").arg(took)));
 }
 
-void QuorvelSendTest::textLargerThanAReceiverTakesIsRefused() {
+// Texts that no receiver would get whole are refused as usage errors: nothing goes out.
+void QuorvelSendTest::textNoReceiverTakesWholeIsRefused_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QList<QByteArray>>("told");
+    QTest::newRow("larger than a receiver takes")
+        << QStringList{} << QByteArray(1100 * 1024, 'x') << QList<QByteArray>{"too large", "1048576 bytes"};
+    QTest::newRow("end marker in the text")
+        << QStringList{QStringLiteral("-m"), QStringLiteral("price /$7 each")} << QByteArray()
+        << QList<QByteArray>{"the text holds \"/$7\"", "end of a message"};
+    QTest::newRow("end marker read from input")
+        << QStringList{} << QByteArray("line one\n/$7\n") << QList<QByteArray>{"the text holds \"/$7\""};
+    QTest::newRow("end marker in the signature") << QStringList{QStringLiteral("--signature"), QStringLiteral("-- /$7"),
+                                                                QStringLiteral("-m"), QStringLiteral("Hi")}
+                                                 << QByteArray() << QList<QByteArray>{"the signature holds \"/$7\""};
+}
+
+void QuorvelSendTest::textNoReceiverTakesWholeIsRefused() {
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, input);
+    QFETCH(QList<QByteArray>, told);
     LoopbackReceiver receiver;
-    const Run result = run({QStringLiteral("-p"), QString::number(receiver.port()), QStringLiteral("127.0.0.1")},
-                           QByteArray(1100 * 1024, 'x'));
+    const Run result =
+        run(options + QStringList{QStringLiteral("-p"), QString::number(receiver.port()), QStringLiteral("127.0.0.1")},
+            input);
     QCOMPARE(result.exitCode, 2);
-    QVERIFY2(result.err.contains("too large"), result.err.constData());
-    QVERIFY2(result.err.contains("1048576 bytes"), result.err.constData());
+    QVERIFY2(result.err.startsWith("quorvel-send: "), result.err.constData());
+    for (const QByteArray& part : told)
+        QVERIFY2(result.err.contains(part), result.err.constData());
     QCOMPARE(result.out, QByteArray());
     QVERIFY(recordsOf(receiver).isEmpty());
 }
@@ -219,7 +242,7 @@ void QuorvelSendTest::helpExplains() {
     const Run result = run({QStringLiteral("--help")});
     QCOMPARE(result.exitCode, 0);
     for (const char* part :
-         {"Usage: quorvel-send", "--message", "--port", "--delay", "standard input", "Exit status", "32768"})
+         {"Usage: quorvel-send", "--message", "--port", "--delay", "standard input", "Exit status", "65535"})
         QVERIFY2(result.out.contains(part), part);
 }
 

@@ -5,8 +5,7 @@
 // every outgoing connection of the tests running beside this one draws its local port from;
 // one of them can take the port between the probe and the listener. The port is therefore
 // looked for below that range, starting at a place that differs per process so tests running
-// side by side do not try the same ports. It also suits an address's port: other copies take
-// a port above 32768 in an address for their own "TCP Port".
+// side by side do not try the same ports.
 #include "core/platform/Socket.h"
 
 #include <unistd.h>

@@ -33,7 +33,7 @@ constexpr const char* kUsage = R"(Usage: quorvel-send [OPTION]... ADDRESS...
 Send one message to every ADDRESS, as QuorvelMessenger's Send command does.
 
 An ADDRESS is a host name or dotted IPv4 address, optionally preceded by a name and "/"
-and followed by ":" and a port (1..32768; otherwise the TCP port below is used), e.g.
+and followed by ":" and a port (1..65535; otherwise the TCP port below is used), e.g.
 pc12, Bob/pc12 or 10.0.0.5:7000. An argument may hold several addresses separated by ";".
 The message names the destinations as given, joined by ";".
 
@@ -62,10 +62,12 @@ standard output; the outcome and warnings on standard error. Nothing waits for i
 
 The send ends within the time budget (host name look-ups included); an address that
 has not confirmed the message by then counts as not confirmed. A text larger than a
-receiver takes (1 MiB with the sender's details) is not sent.
+receiver takes (1 MiB with the sender's details) is not sent, nor one holding "/$7",
+which receivers take for the end of a message.
 
 Exit status: 0 when every address confirmed the message, 1 when some did not,
-2 for a usage error (unknown option, bad value, no address, empty text, a text too large).
+2 for a usage error (unknown option, bad value, no address, empty text, a text too
+large or holding "/$7").
 )";
 
 // Everything the user interface of the program would show, written to standard error.
