@@ -51,7 +51,8 @@ void HyperlinkLabel::openAddress() {
             setVisited(true);
             return;
         }
-        Sound::playEvent(QStringLiteral("SystemExclamation"));
+        // An alert: where the theme has no warning sound, the default sound stands in.
+        Sound::playEvent(QStringLiteral("SystemExclamation"), Sound::Fallback::DefaultSound);
         AppMessageBox::show(window(), QString::fromStdString(shell::hyperlinkFailureText(result)), {},
                             AppMessageBox::Icon::Warning);
     });
