@@ -40,6 +40,8 @@ std::string refusalText(HostCheck check) {
     return {};
 }
 
+bool asksAboutEmptyHost(std::string_view host) { return host.find_first_not_of(' ') == std::string_view::npos; }
+
 RemoveQuestion removeQuestion(ItemKind kind, std::size_t selectedCount) {
     if (kind == ItemKind::Group)
         return RemoveQuestion::Group;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace quorvel::bookdialog {
 
@@ -16,6 +17,8 @@ inline constexpr const char* kConfirmMultipleDeleteTitle = "Confirm Multiple Ite
 inline constexpr const char* kConfirmUserDeleteTitle = "Confirm User Delete";
 inline constexpr const char* kConfirmGroupDeleteTitle = "Confirm User Group Delete";
 inline constexpr const char* kStoreFailedTitle = "Address Book";
+inline constexpr const char* kEmptyHostQuestion =
+    "The host of this user is empty: messages to it cannot be delivered.\r\nKeep the user without a host?";
 
 // "Address Book [2 Groups, 5 Users]" at the root level with groups, else
 // "Address Book [5 Users]".
@@ -25,6 +28,10 @@ std::string caption(bool rootLevel, std::size_t groups, std::size_t users);
 // and Empty, which are no refusal to show.
 std::string refusalText(ItemKind kind, NameCheck check);
 std::string refusalText(HostCheck check);
+
+// A user may be kept without a host, but every message to it fails as a host not found:
+// storing one asks kEmptyHostQuestion first. Blanks alone are no host.
+bool asksAboutEmptyHost(std::string_view host);
 
 // The question a removal asks before the item goes.
 enum class RemoveQuestion { None, User, Group };

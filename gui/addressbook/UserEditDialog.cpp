@@ -109,6 +109,16 @@ std::optional<UserEditDialog::Fields> UserEditDialog::checkedFields() {
         m_host->setFocus();
         return std::nullopt;
     }
+    if (bookdialog::asksAboutEmptyHost(toBytes(fields.host))) {
+        // Allowed, but likely a slip: No (the default) goes back to fill it in.
+        const auto answer = AppMessageBox::show(this, QString::fromLatin1(bookdialog::kEmptyHostQuestion), kTitle,
+                                                AppMessageBox::Icon::Question, AppMessageBox::Buttons::YesNo,
+                                                AppMessageBox::Answer::No);
+        if (answer != AppMessageBox::Answer::Yes) {
+            m_host->setFocus();
+            return std::nullopt;
+        }
+    }
     return fields;
 }
 

@@ -2,8 +2,9 @@
 // "Add or modify user": a user's name and host and the level it belongs to. "&Add" stores
 // a user and keeps the dialog open for the next one; "&Modify" changes the user the
 // dialog was opened on (its name, host or group) and closes. Names and hosts are checked
-// here; the store writes are the Address Book's, which say whether the store took them.
-// When it did not, the dialog stays open with what the user typed.
+// here, and a user without a host is stored only once the user said to keep it; the store
+// writes are the Address Book's, which say whether the store took them. When it did not,
+// the dialog stays open with what the user typed.
 #include <QDialog>
 
 #include <functional>

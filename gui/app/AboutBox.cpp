@@ -53,8 +53,11 @@ AboutBox::AboutBox(const Profile& profile, QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addSpacing(8);
-    layout->addWidget(CQCoolButton::createOkButton(this), 0, Qt::AlignHCenter);
+    CQCoolButton* ok = CQCoolButton::createOkButton(this);
+    layout->addWidget(ok, 0, Qt::AlignHCenter);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    // Enter closes the box; the addresses are reached with Tab.
+    ok->setFocus();
 }
 
 }  // namespace quorvel

@@ -113,35 +113,66 @@ Output& output() {
     return *o;
 }
 
-void beep() { QApplication::beep(); }
+int g_beeps = 0;  // GUI thread only
+
+void beep() {
+    ++g_beeps;
+    QApplication::beep();
+}
+
+// The default sound: the theme's bell, else the desktop's beep.
+void playDefaultSound() {
+    if (!output().play(CA_PROP_EVENT_ID, "bell"))
+        beep();
+}
+
+struct SoundName {
+    const char* name;
+    const char* event;
+    Sound::Fallback fallback;
+};
+
+const SoundName* findName(const QString& name) {
+    using F = Sound::Fallback;
+    static const SoundName table[] = {
+        {"MailBeep", "message-new-email", F::Nothing},        {"SystemExclamation", "dialog-warning", F::Nothing},
+        {"SystemAsterisk", "dialog-information", F::Nothing}, {"SystemQuestion", "dialog-question", F::DefaultSound},
+        {"CCSelect", "button-pressed", F::Nothing},           {".Default", "bell", F::DefaultSound},
+    };
+    for (const auto& row : table)
+        if (name.compare(QLatin1String(row.name), Qt::CaseInsensitive) == 0)
+            return &row;
+    return nullptr;
+}
 
 }  // namespace
 
 QString Sound::themeEvent(const QString& name) {
-    static const struct {
-        const char* name;
-        const char* event;
-    } table[] = {
-        {"MailBeep", "message-new-email"},        {"SystemExclamation", "dialog-warning"},
-        {"SystemAsterisk", "dialog-information"}, {"SystemQuestion", "dialog-question"},
-        {"CCSelect", "button-pressed"},           {".Default", "bell"},
-    };
-    for (const auto& row : table)
-        if (name.compare(QLatin1String(row.name), Qt::CaseInsensitive) == 0)
-            return QLatin1String(row.event);
-    return {};
+    const SoundName* found = findName(name);
+    return found ? QLatin1String(found->event) : QString();
 }
 
-void Sound::playEvent(const QString& name) {
+Sound::Fallback Sound::fallback(const QString& name) {
+    const SoundName* found = findName(name);
+    return found ? found->fallback : Fallback::Nothing;
+}
+
+void Sound::playEvent(const QString& name) { playEvent(name, fallback(name)); }
+
+void Sound::playEvent(const QString& name, Fallback standIn) {
     if (recorder()) {
         recorder()(QStringLiteral("event:") + name);
         return;
     }
     const QString event = themeEvent(name);
-    if (event.isEmpty())
+    if (!event.isEmpty() && output().play(CA_PROP_EVENT_ID, event.toUtf8().constData()))
         return;
-    if (!output().play(CA_PROP_EVENT_ID, event.toUtf8().constData()))
-        beep();
+    if (standIn != Fallback::DefaultSound)
+        return;
+    if (event == QLatin1String("bell"))
+        beep();  // the default sound was the one asked for
+    else
+        playDefaultSound();
 }
 
 void Sound::playFile(const QString& path) {
@@ -160,5 +191,7 @@ void Sound::setRecorder(std::function<void(const QString&)> r) { recorder() = st
 void Sound::setClock(const Clock* clock) { output().setClock(clock); }
 
 int Sound::libraryRequests() { return output().requests(); }
+
+int Sound::beeps() { return g_beeps; }
 
 }  // namespace quorvel

@@ -132,6 +132,8 @@ void QEMail::layOut() {
     checkNow->addWidget(m_checkNowButton);
     grid->addLayout(checkNow, row, 0, 1, 4);
     grid->setColumnStretch(2, 1);
+    setTabStops({m_address1, m_password1, m_secondMailbox, m_address2, m_password2, m_checking, m_minutes, m_sound,
+                 m_program, m_browseButton, m_checkNowButton});
     useProgramFonts();
     fitPath(*m_program);
 }

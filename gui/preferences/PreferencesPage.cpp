@@ -96,4 +96,13 @@ void PreferencesPage::useProgramFonts() {
         control->setFont(control->property(kTitleProperty).toBool() ? bold : CZx20View::regularFont());
 }
 
+void PreferencesPage::setTabStops(std::initializer_list<QWidget*> stops) {
+    QWidget* previous = nullptr;
+    for (QWidget* stop : stops) {
+        if (previous)
+            QWidget::setTabOrder(previous, stop);
+        previous = stop;
+    }
+}
+
 }  // namespace quorvel

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <initializer_list>
 #include <string>
 
 class QCheckBox;
@@ -84,6 +85,9 @@ protected:
     static void fitPath(QLineEdit& field);
     // The program's regular font on every control of the page but the titles.
     void useProgramFonts();
+    // Tab visits the controls in this order: as they stand on the page, rows top to bottom,
+    // each left to right.
+    static void setTabStops(std::initializer_list<QWidget*> stops);
 
 private:
     QString m_title;

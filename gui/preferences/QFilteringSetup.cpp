@@ -83,6 +83,7 @@ void QFilteringSetup::layOut() {
     log->addWidget(m_deadFileName, 1);
     log->addWidget(m_browseButton);
     layout->addLayout(log);
+    setTabStops({m_dontDuplicate, m_onlyKnowUsers, m_wordList, m_saveDead, m_deadFileName, m_browseButton});
     useProgramFonts();
     fitPath(*m_deadFileName);
     const int margins = static_cast<int>(m_wordList->document()->documentMargin() * 2) + m_wordList->frameWidth() * 2;

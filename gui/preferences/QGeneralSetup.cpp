@@ -110,6 +110,8 @@ void QGeneralSetup::layOut() {
     grid->addWidget(m_address, 8, 1, 1, 3);
     grid->setColumnStretch(3, 1);
     grid->setRowStretch(9, 1);
+    setTabStops({m_fullName, m_systemName, m_signature, m_port, m_defaultButton, m_delay, m_lanButton, m_internetButton,
+                 m_address});
 
     useProgramFonts();
     // Room for "600000" and for a few lines of signature in the fonts just set.

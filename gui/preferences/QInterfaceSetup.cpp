@@ -76,6 +76,9 @@ void QInterfaceSetup::layOut() {
     sound->addWidget(m_browseButton);
     layout->addLayout(sound);
     layout->addStretch(1);
+    const QList<QAbstractButton*> radios = m_closeAsk->buttons();
+    setTabStops({radios[0], radios[1], radios[2], m_displaySendOk, m_minOnDelLast, m_dontAutoLast, m_storeAndLoad,
+                 m_enableSound, m_soundFile, m_browseButton});
     useProgramFonts();
     fitPath(*m_soundFile);
 }

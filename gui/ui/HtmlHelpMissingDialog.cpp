@@ -55,8 +55,11 @@ HtmlHelpMissingDialog::HtmlHelpMissingDialog(const QString& reason, QWidget* par
         layout->addWidget(here);
     }
     layout->addSpacing(6);
-    layout->addWidget(CQCoolButton::createOkButton(this), 0, Qt::AlignHCenter);
+    CQCoolButton* ok = CQCoolButton::createOkButton(this);
+    layout->addWidget(ok, 0, Qt::AlignHCenter);
     setFixedWidth(fontMetrics().averageCharWidth() * 62);
+    // Enter closes the dialog; the addresses are reached with Tab.
+    ok->setFocus();
 }
 
 }  // namespace quorvel

@@ -5,6 +5,7 @@
 #include "core/platform/ShellLaunch.h"
 #include "gui/desktop/Sound.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -50,7 +51,8 @@ void HyperlinkLabel::openAddress() {
             setVisited(true);
             return;
         }
-        Sound::playEvent(QStringLiteral("SystemExclamation"));
+        // An alert: where the theme has no warning sound, the default sound stands in.
+        Sound::playEvent(QStringLiteral("SystemExclamation"), Sound::Fallback::DefaultSound);
         AppMessageBox::show(window(), QString::fromStdString(shell::hyperlinkFailureText(result)), {},
                             AppMessageBox::Icon::Warning);
     });
@@ -65,9 +67,11 @@ void HyperlinkLabel::paintEvent(QPaintEvent*) {
     const int flags = int(alignment()) | (wordWrap() ? Qt::TextWordWrap : Qt::TextSingleLine);
     const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
     painter.drawText(area, flags, text());
-    if (hasFocus()) {
+    if (hasFocus() && m_bTabbedTo) {
         QStyleOptionFocusRect option;
         option.initFrom(this);
+        // Tab brought the focus: styles that frame only keyboard focus must frame it too.
+        option.state |= QStyle::State_KeyboardFocusChange;
         option.rect = painter.boundingRect(area, flags, text()).adjusted(-1, 0, 1, 0);
         style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
     }
@@ -87,6 +91,10 @@ void HyperlinkLabel::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void HyperlinkLabel::keyPressEvent(QKeyEvent* event) {
+    if (!m_bTabbedTo) {
+        QLabel::keyPressEvent(event);
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_Space:
     case Qt::Key_Return:
@@ -97,6 +105,18 @@ void HyperlinkLabel::keyPressEvent(QKeyEvent* event) {
     default:
         QLabel::keyPressEvent(event);
     }
+}
+
+void HyperlinkLabel::focusInEvent(QFocusEvent* event) {
+    m_bTabbedTo = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QLabel::focusInEvent(event);
+    update();
+}
+
+void HyperlinkLabel::focusOutEvent(QFocusEvent* event) {
+    m_bTabbedTo = false;
+    QLabel::focusOutEvent(event);
+    update();
 }
 
 }  // namespace quorvel

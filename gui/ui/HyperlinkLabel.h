@@ -1,7 +1,9 @@
 #pragma once
 // A clickable address: a text label drawn in the link colour and underlined, with the
-// address as its tool tip. A click (or Space or Enter while it has the focus) opens the
-// address with the desktop's programs; once that worked the label shows the visited
+// address as its tool tip. A click opens the address with the desktop's programs; from the
+// keyboard Space or Enter opens it only once Tab has brought the focus to the label, which
+// then shows a focus frame. Focus that arrived any other way (the window opening) leaves
+// Enter to the dialog's default button. Once opening worked the label shows the visited
 // colour, otherwise it beeps and says why in a box.
 #include <QColor>
 #include <QLabel>
@@ -35,6 +37,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     QString m_address;
@@ -43,6 +47,7 @@ private:
     bool m_visited = false;
     bool m_underline = true;
     bool m_pressed = false;
+    bool m_bTabbedTo = false;  // the focus came by Tab or Shift+Tab
 };
 
 }  // namespace quorvel

@@ -3,14 +3,53 @@
 #include <QFontMetrics>
 #include <QMenu>
 #include <QPainter>
+#include <QPalette>
 #include <QStyleFactory>
 #include <QStyleOptionMenuItem>
+
+#include <algorithm>
+#include <cmath>
 
 namespace quorvel::widgets {
 
 namespace {
 
 bool isMenu(const QWidget* widget) { return qobject_cast<const QMenu*>(widget) != nullptr; }
+
+// Relative luminance of an sRGB colour: 0 for black, 1 for white.
+double luminance(const QColor& colour) {
+    const auto linear = [](double channel) {
+        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+}
+
+double contrast(double a, double b) { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); }
+
+// The menu's background, as luminances: styles paint menus with the window or the base
+// colour.
+struct Background {
+    double window;
+    double base;
+
+    explicit Background(const QPalette& palette)
+        : window(luminance(palette.color(QPalette::Disabled, QPalette::Window))),
+          base(luminance(palette.color(QPalette::Disabled, QPalette::Base))) {}
+    // The contrast of a colour on the background where it is weakest.
+    double contrastOf(double colour) const { return std::min(contrast(colour, window), contrast(colour, base)); }
+    // -1 darker than both, 1 lighter than both, 0 in between.
+    int sideOf(double colour) const {
+        if (colour < std::min(window, base))
+            return -1;
+        return colour > std::max(window, base) ? 1 : 0;
+    }
+};
+
+QColor mixed(const QColor& from, const QColor& to, double share) {
+    const auto channel = [share](float a, float b) { return a + (b - a) * share; };
+    return QColor::fromRgbF(channel(from.redF(), to.redF()), channel(from.greenF(), to.greenF()),
+                            channel(from.blueF(), to.blueF()));
+}
 
 QFont itemFont(const QStyleOptionMenuItem& item) {
     QFont font = item.font;
@@ -21,16 +60,49 @@ QFont itemFont(const QStyleOptionMenuItem& item) {
 
 }  // namespace
 
+QColor IconMenuStyle::disabledTextColour(const QPalette& palette) {
+    const QColor disabled = palette.color(QPalette::Disabled, QPalette::Text);
+    const QColor enabled = palette.color(QPalette::Active, QPalette::Text);
+    const Background background(palette);
+    constexpr int kSteps = 20;
+    for (int step = 0; step < kSteps; ++step) {
+        const QColor colour = mixed(disabled, enabled, double(step) / kSteps);
+        if (background.contrastOf(luminance(colour)) >= kDisabledTextContrast)
+            return colour;
+    }
+    return enabled;
+}
+
+bool IconMenuStyle::engraves(const QPalette& palette) {
+    const Background background(palette);
+    const double light = luminance(palette.color(QPalette::Disabled, QPalette::Light));
+    const int lightSide = background.sideOf(light);
+    return background.contrastOf(light) >= kEngravingContrast && lightSide != 0 &&
+           lightSide == -background.sideOf(luminance(disabledTextColour(palette)));
+}
+
 IconMenuStyle::IconMenuStyle() = default;
 
 IconMenuStyle::IconMenuStyle(const QString& baseStyleName) : QProxyStyle(QStyleFactory::create(baseStyleName)) {}
 
 void IconMenuStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                                 const QWidget* widget) const {
-    const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
-    const qsizetype tab = item ? item->text.indexOf(QLatin1Char('\t')) : -1;
-    if (element != CE_MenuItem || tab < 0 || item->menuItemType == QStyleOptionMenuItem::Separator) {
+    const auto* given = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+    if (element != CE_MenuItem || !given || given->menuItemType == QStyleOptionMenuItem::Separator) {
         QProxyStyle::drawControl(element, option, painter, widget);
+        return;
+    }
+    QStyleOptionMenuItem readable(*given);
+    if (!(given->state & State_Enabled)) {
+        // Whichever of these the base style writes disabled text in.
+        const QColor text = disabledTextColour(given->palette);
+        for (const QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+            readable.palette.setColor(QPalette::Disabled, role, text);
+    }
+    const QStyleOptionMenuItem* item = &readable;
+    const qsizetype tab = item->text.indexOf(QLatin1Char('\t'));
+    if (tab < 0) {
+        QProxyStyle::drawControl(element, item, painter, widget);
         return;
     }
 
@@ -50,7 +122,7 @@ void IconMenuStyle::drawControl(ControlElement element, const QStyleOption* opti
 
     painter->save();
     painter->setFont(itemFont(*item));
-    if (!enabled && !selected && proxy()->styleHint(SH_EtchDisabledText, option, widget)) {
+    if (!enabled && !selected && proxy()->styleHint(SH_EtchDisabledText, item, widget)) {
         painter->setPen(item->palette.color(QPalette::Light));
         painter->drawText(area.translated(1, 1), flags, shortcut);
     }
@@ -81,7 +153,7 @@ QSize IconMenuStyle::sizeFromContents(ContentsType type, const QStyleOption* opt
 int IconMenuStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                              QStyleHintReturn* returnData) const {
     if (hint == SH_EtchDisabledText && isMenu(widget))
-        return 1;
+        return engraves(option ? option->palette : widget->palette()) ? 1 : 0;
     return QProxyStyle::styleHint(hint, option, widget, returnData);
 }
 

@@ -48,6 +48,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, SelectionAfterRemovalTest,
                                            SelectionCase{"OnlyItem", 0, 0, ItemKind::User, std::nullopt}),
                          [](const auto& info) { return std::string(info.param.label); });
 
+TEST(EmptyHostTest, AskedOnlyWhenNothingButBlanks) {
+    EXPECT_TRUE(asksAboutEmptyHost(""));
+    EXPECT_TRUE(asksAboutEmptyHost("   "));
+    EXPECT_FALSE(asksAboutEmptyHost("pc12"));
+    EXPECT_FALSE(asksAboutEmptyHost(" pc12 "));
+    EXPECT_FALSE(asksAboutEmptyHost("10.0.0.5:9000"));
+    EXPECT_EQ(std::string(kEmptyHostQuestion),
+              "The host of this user is empty: messages to it cannot be delivered.\r\nKeep the user without a host?");
+}
+
 TEST(RefusalTextTest, SaysWhyForEachRefusal) {
     EXPECT_EQ(refusalText(ItemKind::User, NameCheck::ForbiddenCharacter),
               "Item cannot contain any of the following characters\r\n\t\t\"\\/:*?\"<>|;\"");

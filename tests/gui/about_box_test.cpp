@@ -10,6 +10,8 @@
 #include "gui/desktop/Resources.h"
 #include "gui/widgets/CommandPictures.h"
 
+#include <QApplication>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -30,6 +32,7 @@ private slots:
 
     void showsNameVersionPictureAndAddresses();
     void webSiteLineComesFromTheUrlSetting();
+    void enterPressesOkAndTabReachesTheAddresses();
 
 private:
     QTemporaryDir m_dir;
@@ -68,6 +71,40 @@ void AboutBoxTest::webSiteLineComesFromTheUrlSetting() {
     box.show();
     QTest::mouseClick(webSite, Qt::LeftButton, {}, webSite->rect().center());
     QCOMPARE(m_opened, QStringList{QStringLiteral("http://www.quorvel.example/messenger")});
+}
+
+void AboutBoxTest::enterPressesOkAndTabReachesTheAddresses() {
+    auto store = ProfileStore::open((m_dir.path() + QStringLiteral("/keys.db")).toStdString());
+    Profile profile(*store);
+    settings::Url.write(profile, "www.quorvel.example");
+    AboutBox box(profile);
+    auto* ok = box.findChild<QPushButton*>(QStringLiteral("okButton"));
+    auto* email = box.findChild<HyperlinkLabel*>(QStringLiteral("emailLink"));
+    auto* webSite = box.findChild<HyperlinkLabel*>(QStringLiteral("webSiteLink"));
+    QVERIFY(ok && email && webSite);
+    QVERIFY(ok->isDefault());
+
+    // Opened: OK has the focus, and Enter closes the box without opening anything.
+    box.show();
+    QVERIFY(QTest::qWaitForWindowActive(&box));
+    QCOMPARE(QApplication::focusWidget(), ok);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(m_opened.isEmpty());
+    QVERIFY(!box.isVisible());
+    QCOMPARE(box.result(), int(QDialog::Accepted));
+
+    // Tab goes on to the addresses, and Enter opens the one that has the focus.
+    box.show();
+    QVERIFY(QTest::qWaitForWindowActive(&box));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), email);
+    QTest::keyClick(email, Qt::Key_Return);
+    QCOMPARE(m_opened, QStringList{QStringLiteral("mailto:") + AboutBox::kEmailAddress});
+    QTest::keyClick(email, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), webSite);
+    QTest::keyClick(webSite, Qt::Key_Space);
+    QCOMPARE(m_opened.last(), QStringLiteral("http://www.quorvel.example"));
+    QVERIFY(box.isVisible());
 }
 
 QTEST_MAIN(AboutBoxTest)

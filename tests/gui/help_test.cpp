@@ -4,6 +4,8 @@
 #include "support/FrameFixture.h"
 
 #include "gui/desktop/AppMessageBox.h"
+#include "gui/desktop/Shell.h"
+#include "core/platform/ShellLaunch.h"
 #include "gui/ui/HelpLauncher.h"
 #include "gui/ui/HtmlHelpMissingDialog.h"
 #include "gui/ui/HyperlinkLabel.h"
@@ -11,6 +13,8 @@
 #include "gui/widgets/CommandPictures.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QPushButton>
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
@@ -85,6 +89,7 @@ private slots:
     void launcherGivesUpOnceAndNeverLooksAgain();
     void manualTheOpenerCannotShowGivesTheReason();
     void dialogOffersWhereToGetHelpSupport();
+    void enterInTheDialogPressesOk();
     void manualIsLookedForBesideTheProgram();
 
 private:
@@ -181,6 +186,35 @@ void HelpTest::dialogOffersWhereToGetHelpSupport() {
     QVERIFY(browser && runtime);
     QCOMPARE(browser->address(), HtmlHelpMissingDialog::kBrowserAddress);
     QCOMPARE(runtime->address(), HtmlHelpMissingDialog::kHelpRuntimeAddress);
+}
+
+void HelpTest::enterInTheDialogPressesOk() {
+    QStringList opened;
+    Shell::setTestOpener([&opened](const QString& address, Shell::Done done) {
+        opened.append(address);
+        done(shell::kLaunched);
+    });
+    HtmlHelpMissingDialog dialog(QStringLiteral("Something is missing."));
+    auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("okButton"));
+    auto* browser = dialog.findChild<HyperlinkLabel*>(QStringLiteral("browserLink"));
+    QVERIFY(ok && browser);
+    QVERIFY(ok->isDefault());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QCOMPARE(QApplication::focusWidget(), ok);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(opened.isEmpty());
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+
+    // From OK, Tab reaches the first address; Enter then opens it.
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), browser);
+    QTest::keyClick(browser, Qt::Key_Return);
+    QCOMPARE(opened, QStringList{HtmlHelpMissingDialog::kBrowserAddress});
+    Shell::setTestOpener(nullptr);
 }
 
 void HelpTest::manualIsLookedForBesideTheProgram() {

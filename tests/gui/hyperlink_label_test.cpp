@@ -6,7 +6,9 @@
 #include "gui/desktop/Sound.h"
 #include "gui/ui/HyperlinkLabel.h"
 
+#include <QDialog>
 #include <QImage>
+#include <QPushButton>
 #include <QPointer>
 #include <QtTest>
 
@@ -71,6 +73,8 @@ private slots:
     void launchResult();
     void drawsLinkAndVisitedColoursUnderlined();
     void keyboardAndMouseOpenIt();
+    void keyboardOpensOnlyAfterTab_data();
+    void keyboardOpensOnlyAfterTab();
     void resultArrivingAfterTheLabelIsGoneIsDropped();
 
 private:
@@ -163,9 +167,11 @@ void HyperlinkLabelTest::drawsLinkAndVisitedColoursUnderlined() {
 
 void HyperlinkLabelTest::keyboardAndMouseOpenIt() {
     QWidget window;
+    auto* before = new QPushButton(QStringLiteral("Before"), &window);
     auto* label = new HyperlinkLabel(QStringLiteral("http://www.quorvel.example/"), &window);
+    label->move(0, 40);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowActive(&window));
 
     // Pressed on it but let go elsewhere: nothing opens.
     QTest::mousePress(label, Qt::LeftButton, {}, label->rect().center());
@@ -174,10 +180,48 @@ void HyperlinkLabelTest::keyboardAndMouseOpenIt() {
     QTest::mouseClick(label, Qt::RightButton, {}, label->rect().center());
     QVERIFY(m_opened.isEmpty());
 
-    label->setFocus(Qt::TabFocusReason);
+    before->setFocus();
+    QTest::keyClick(before, Qt::Key_Tab);
+    QVERIFY(label->hasFocus());
     QTest::keyClick(label, Qt::Key_Space);
     QTest::keyClick(label, Qt::Key_Return);
     QCOMPARE(m_opened.size(), 2);
+}
+
+void HyperlinkLabelTest::keyboardOpensOnlyAfterTab_data() {
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<bool>("opens");  // Enter opens it, and it shows a focus frame
+    QTest::newRow("tab") << int(Qt::TabFocusReason) << true;
+    QTest::newRow("shift tab") << int(Qt::BacktabFocusReason) << true;
+    QTest::newRow("window opened") << int(Qt::ActiveWindowFocusReason) << false;
+    QTest::newRow("set by program") << int(Qt::OtherFocusReason) << false;
+}
+
+void HyperlinkLabelTest::keyboardOpensOnlyAfterTab() {
+    QFETCH(int, reason);
+    QFETCH(bool, opens);
+    QDialog dialog;
+    auto* label = new HyperlinkLabel(QStringLiteral("http://www.quorvel.example/"), &dialog);
+    auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
+    ok->move(0, 40);
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    ok->setFocus(Qt::OtherFocusReason);
+    label->setFocus(Qt::FocusReason(reason));
+    QVERIFY(label->hasFocus());
+    const QImage focused = snapshot(*label);
+    ok->setFocus(Qt::OtherFocusReason);
+    const QImage unfocused = snapshot(*label);
+    QCOMPARE(focused != unfocused, opens);
+
+    label->setFocus(Qt::FocusReason(reason));
+    QVERIFY(label->hasFocus());
+    QTest::keyClick(label, Qt::Key_Return);
+    QCOMPARE(m_opened.size(), opens ? 1 : 0);
+    // Otherwise Enter is the default button's.
+    QCOMPARE(dialog.isVisible(), opens);
 }
 
 void HyperlinkLabelTest::resultArrivingAfterTheLabelIsGoneIsDropped() {

@@ -1,10 +1,13 @@
 // Menus as the main frame builds them: command pictures by id (group commands share the
-// first group's picture), right-aligned shortcuts, engraved disabled items, the bold
-// default item and mnemonics.
+// first group's picture), right-aligned shortcuts, disabled items readable on light and
+// dark menus and engraved only where the engraving shows, the bold default item and
+// mnemonics.
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QHash>
 #include <QMenuBar>
+#include <QPalette>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -12,6 +15,9 @@
 #include "gui/desktop/Resources.h"
 #include "gui/widgets/CommandPictures.h"
 #include "gui/widgets/IconMenuStyle.h"
+
+#include <algorithm>
+#include <cmath>
 
 using quorvel::widgets::CommandPictures;
 using quorvel::widgets::IconMenuStyle;
@@ -43,7 +49,7 @@ QPair<int, int> inkColumns(const QImage& image, const QRect& area) {
     return {left, right};
 }
 
-// Pixels where the magenta engraving shows, also blended into the text's edges.
+// Pixels where the magenta engraving shows.
 int countEngraving(const QImage& image, const QRect& area) {
     int count = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
@@ -52,6 +58,59 @@ int countEngraving(const QImage& image, const QRect& area) {
             count += (qRed(p) > qGreen(p) + 60 && qBlue(p) > qGreen(p) + 60) ? 1 : 0;
         }
     return count;
+}
+
+double luminance(QRgb pixel) {
+    const auto linear = [](int channel) {
+        const double c = channel / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(qRed(pixel)) + 0.7152 * linear(qGreen(pixel)) + 0.0722 * linear(qBlue(pixel));
+}
+
+// 1 for equal luminance, 21 for black on white.
+double contrastRatio(QRgb a, QRgb b) {
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+struct Ink {
+    QRgb background = 0;
+    QRgb text = 0;   // the commonest colour that stands out from the background
+    int beyond = 0;  // pixels well beyond the two: an engraving, a halo
+};
+
+// What a menu row is painted with, away from its edges.
+Ink inkOf(const QImage& image, const QRect& row) {
+    QHash<QRgb, int> counts;
+    const QRect inside = row.adjusted(1, 1, -1, -1);
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            ++counts[image.pixel(x, y)];
+    Ink ink;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            ink.background = it.key();
+        }
+    most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (contrastRatio(it.key(), ink.background) > 1.5 && it.value() > most) {
+            most = it.value();
+            ink.text = it.key();
+        }
+    // Shades of the text itself (the glyphs' edges, the underline) are no copy of it.
+    const QRgb darker = luminance(ink.text) < luminance(ink.background) ? ink.text : ink.background;
+    const QRgb lighter = darker == ink.text ? ink.background : ink.text;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        const double l = luminance(it.key());
+        if ((l < luminance(darker) && contrastRatio(it.key(), darker) > 1.2) ||
+            (l > luminance(lighter) && contrastRatio(it.key(), lighter) > 1.2))
+            ink.beyond += it.value();
+    }
+    return ink;
 }
 
 // Opens the menu and returns what it shows.
@@ -217,12 +276,15 @@ private slots:
         menu.hide();
     }
 
-    void disabledItemsAreEngraved() {
+    void disabledItemsAreEngravedOnAGreyMenu() {
+        // The engraving shows where its light copy stands out from a mid-grey menu under
+        // darker text; here the light copy is a light magenta, to be told from the rest.
         QMenu menu;
         QPalette palette = menu.palette();
-        const QColor engraving(255, 0, 255);
-        palette.setColor(QPalette::Light, engraving);
-        palette.setColor(QPalette::Disabled, QPalette::Text, QColor(128, 128, 128));
+        palette.setColor(QPalette::Window, QColor(150, 150, 150));
+        palette.setColor(QPalette::Base, QColor(150, 150, 150));
+        palette.setColor(QPalette::Light, QColor(255, 170, 255));
+        palette.setColor(QPalette::Disabled, QPalette::Text, QColor(80, 80, 80));
         menu.setPalette(palette);
         QAction* copy = addCommand(&menu, QStringLiteral("&Copy\tCtrl+C"), quorvel::command::Copy);
         QAction* paste = addCommand(&menu, QStringLiteral("&Paste\tCtrl+V"), quorvel::command::Paste);
@@ -237,6 +299,45 @@ private slots:
         QCOMPARE(countEngraving(image, enabledRow), 0);
         QVERIFY(countEngraving(image, leftHalf(disabledRow)) > 5);
         QVERIFY(countEngraving(image, rightHalf(disabledRow)) > 5);
+        menu.hide();
+    }
+
+    void disabledTextCanBeRead_data() {
+        QTest::addColumn<QPalette>("palette");
+        QTest::newRow("light") << m_style->standardPalette();
+        // A dark palette whose light colour is white: copied under the text it would blur it.
+        QPalette dark(QColor(53, 53, 53), QColor(53, 53, 53));
+        dark.setColor(QPalette::Base, QColor(42, 42, 42));
+        for (const QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText}) {
+            dark.setColor(QPalette::Active, role, Qt::white);
+            dark.setColor(QPalette::Inactive, role, Qt::white);
+            dark.setColor(QPalette::Disabled, role, QColor(80, 80, 80));
+        }
+        dark.setColor(QPalette::Light, Qt::white);
+        QTest::newRow("dark") << dark;
+    }
+
+    // The text of a disabled item stands out from the menu enough to be read, less than an
+    // enabled item's, and without a light copy beyond it.
+    void disabledTextCanBeRead() {
+        QFETCH(QPalette, palette);
+        QMenu menu;
+        menu.setPalette(palette);
+        QAction* copy = addCommand(&menu, QStringLiteral("&Copy\tCtrl+C"), quorvel::command::Copy);
+        QAction* paste = addCommand(&menu, QStringLiteral("&Paste\tCtrl+V"), quorvel::command::Paste);
+        paste->setEnabled(false);
+        const QImage image = shown(menu);
+        QVERIFY(!image.isNull());
+
+        const Ink enabled = inkOf(image, menu.actionGeometry(copy));
+        const Ink disabled = inkOf(image, menu.actionGeometry(paste));
+        const double readable = contrastRatio(disabled.text, disabled.background);
+        QVERIFY2(readable >= 3.0,
+                 qPrintable(QStringLiteral("contrast %1 of %2 on %3")
+                                .arg(readable)
+                                .arg(QColor(disabled.text).name(), QColor(disabled.background).name())));
+        QVERIFY(readable < contrastRatio(enabled.text, enabled.background));
+        QCOMPARE(disabled.beyond, 0);
         menu.hide();
     }
 

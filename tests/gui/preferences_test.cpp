@@ -35,6 +35,7 @@
 #include <QTest>
 #include <QToolBar>
 
+#include <algorithm>
 #include <functional>
 
 #include <sqlite3.h>
@@ -73,6 +74,54 @@ bool answers(int port) {
 
 bool stored(const Profile& profile, const char* name) {
     return profile.store().value(Profile::keyOf("Settings"), name).has_value();
+}
+
+// The controls of a page that Tab stops at, each once (a control and the part of it that
+// takes the focus count as one).
+QList<QWidget*> tabStops(QWidget* page) {
+    const auto isStop = [page](const QWidget* widget) {
+        return (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && widget->isVisibleTo(page) &&
+               !widget->focusProxy();
+    };
+    QList<QWidget*> stops;
+    for (QWidget* widget : page->findChildren<QWidget*>()) {
+        bool inStop = false;
+        for (QWidget* up = widget->parentWidget(); up && up != page; up = up->parentWidget())
+            inStop = inStop || isStop(up);
+        if (isStop(widget) && !inStop)
+            stops.append(widget);
+    }
+    return stops;
+}
+
+// The stops as they stand on the page: rows top to bottom, each left to right. A control
+// belongs to a row when its middle lies within the height of the row's first control.
+QStringList byPosition(QWidget* page, QList<QWidget*> stops) {
+    const auto place = [page](const QWidget* widget) { return QRect(widget->mapTo(page, QPoint()), widget->size()); };
+    std::stable_sort(stops.begin(), stops.end(),
+                     [&](const QWidget* a, const QWidget* b) { return place(a).top() < place(b).top(); });
+    QStringList names;
+    for (qsizetype first = 0; first < stops.size();) {
+        const QRect rowArea = place(stops[first]);
+        qsizetype end = first + 1;
+        while (end < stops.size() && place(stops[end]).center().y() <= rowArea.bottom())
+            ++end;
+        std::stable_sort(stops.begin() + first, stops.begin() + end,
+                         [&](const QWidget* a, const QWidget* b) { return place(a).left() < place(b).left(); });
+        for (qsizetype i = first; i < end; ++i)
+            names.append(stops[i]->objectName());
+        first = end;
+    }
+    return names;
+}
+
+// The stops in the order Tab visits them, from the page on.
+QStringList byTab(QWidget* page, const QList<QWidget*>& stops) {
+    QStringList names;
+    for (QWidget* widget = page->nextInFocusChain(); widget != page; widget = widget->nextInFocusChain())
+        if (stops.contains(widget))
+            names.append(widget->objectName());
+    return names;
 }
 
 // A settings store, a data folder and a frame of their own; the real sheet behind the
@@ -130,6 +179,8 @@ private slots:
     void wordListTakesItsPlaceOnlyWithTheSettings();
     void logFileBrowse();
     void soundFileBrowse();
+    void tabStopsFollowThePage_data();
+    void tabStopsFollowThePage();
 };
 
 void PreferencesTest::commandIsOfferedEverywhere() {
@@ -703,6 +754,31 @@ void PreferencesTest::soundFileBrowse() {
     }));
     QCOMPARE(settings::SoundFile.read(env.profile), sound.toStdString());
     QCOMPARE(fileBytes(sound), QByteArray("RIFF"));
+}
+
+void PreferencesTest::tabStopsFollowThePage_data() {
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("stops");  // at least, so that a page cannot pass by having none
+    QTest::newRow("General") << 0 << "generalPage" << 9;
+    QTest::newRow("Interface") << 1 << "interfacePage" << 10;
+    QTest::newRow("Filtering") << 2 << "filteringPage" << 6;
+    QTest::newRow("E-mail") << 3 << "emailPage" << 11;
+}
+
+void PreferencesTest::tabStopsFollowThePage() {
+    QFETCH(int, page);
+    QFETCH(QString, name);
+    QFETCH(int, stops);
+    SheetFixture env;
+    QVERIFY(env.openPreferences([&](const OpenSheet& open) {
+        open.show(page);
+        auto* shown = open.sheet.findChild<PreferencesPage*>(name);
+        QVERIFY(shown && shown->isVisible());
+        const QList<QWidget*> found = tabStops(shown);
+        QVERIFY2(found.size() >= stops, qPrintable(QString::number(found.size())));
+        QCOMPARE(byTab(shown, found), byPosition(shown, found));
+    }));
 }
 
 QTEST_MAIN(PreferencesTest)

@@ -1,5 +1,6 @@
 // Sounds on a machine without a sound device: the sound library's complaints never reach
-// standard error, and after a failed output the library is left alone for a minute.
+// standard error, after a failed output the library is left alone for a minute, and only
+// the sounds that stand for the default sound, or a sound file, fall back to a beep.
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -62,6 +63,8 @@ private slots:
     void cleanup() { Sound::setClock(nullptr); }
     void floodOfArrivalsLeavesStandardErrorClean();
     void failedOutputIsLeftAloneForAMinute();
+    void unplayableSound_data();
+    void unplayableSound();
 
 private:
     QTemporaryDir m_dir;
@@ -77,6 +80,9 @@ void SoundTest::initTestCase() {
     empty.close();
     qputenv("ALSA_CONFIG_PATH", empty.fileName().toLocal8Bit());
     qputenv("PULSE_SERVER", m_dir.filePath(QStringLiteral("no-server")).toLocal8Bit());
+    // No sound theme either.
+    qputenv("XDG_DATA_DIRS", m_dir.filePath(QStringLiteral("no-themes")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", m_dir.filePath(QStringLiteral("no-themes")).toLocal8Bit());
     m_wav = m_dir.filePath(QStringLiteral("receive.wav"));
     QFile wav(m_wav);
     QVERIFY(wav.open(QIODevice::WriteOnly));
@@ -117,6 +123,48 @@ void SoundTest::failedOutputIsLeftAloneForAMinute() {
     clock.tick += 1;
     Sound::playFile(m_wav);
     QCOMPARE(Sound::libraryRequests(), before + 2);
+}
+
+void SoundTest::unplayableSound_data() {
+    QTest::addColumn<QString>("kind");  // "event", "alert" (an event with the default sound as stand-in), "file"
+    QTest::addColumn<QString>("sound");
+    QTest::addColumn<int>("beeps");
+    QTest::newRow("sender filed") << "event"
+                                  << "CCSelect" << 0;
+    QTest::newRow("new mail") << "event"
+                              << "MailBeep" << 0;
+    QTest::newRow("mail error") << "event"
+                                << "SystemExclamation" << 0;
+    QTest::newRow("addresses dialog") << "event"
+                                      << "SystemAsterisk" << 0;
+    QTest::newRow("unknown name") << "event"
+                                  << "NoSuchSound" << 0;
+    QTest::newRow("default sound") << "event"
+                                   << ".Default" << 1;
+    QTest::newRow("empty destination") << "event"
+                                       << "SystemQuestion" << 1;
+    QTest::newRow("link failed") << "alert"
+                                 << "SystemExclamation" << 1;
+    QTest::newRow("missing file") << "file"
+                                  << "missing.wav" << 1;
+    QTest::newRow("not a sound") << "file"
+                                 << "alsa.conf" << 1;
+    QTest::newRow("folder") << "file"
+                            << "." << 1;
+}
+
+void SoundTest::unplayableSound() {
+    QFETCH(QString, kind);
+    QFETCH(QString, sound);
+    QFETCH(int, beeps);
+    const int before = Sound::beeps();
+    if (kind == QLatin1String("file"))
+        Sound::playFile(m_dir.filePath(sound));
+    else if (kind == QLatin1String("alert"))
+        Sound::playEvent(sound, Sound::Fallback::DefaultSound);
+    else
+        Sound::playEvent(sound);
+    QCOMPARE(Sound::beeps() - before, beeps);
 }
 
 QTEST_MAIN(SoundTest)

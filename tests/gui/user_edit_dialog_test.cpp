@@ -1,6 +1,7 @@
 // "Add or modify user" on its own: what it offers, the names and hosts it refuses before
-// anything is stored, "&Add" staying open for the next user, "&Modify" closing, and the
-// input kept when the store did not take it.
+// anything is stored, the question before a user without a host is kept, "&Add" staying
+// open for the next user, "&Modify" closing, and the input kept when the store did not
+// take it.
 #include "gui/addressbook/UserEditDialog.h"
 #include "gui/desktop/AppMessageBox.h"
 #include "gui/desktop/Sound.h"
@@ -65,6 +66,8 @@ private slots:
     void addStaysOpenForTheNextUser();
     void modifyChangesTheUserAndCloses();
     void inputStaysWhenTheStoreDoesNotTakeIt();
+    void emptyHostIsKeptOnlyWhenTheUserSaysSo_data();
+    void emptyHostIsKeptOnlyWhenTheUserSaysSo();
 };
 
 void UserEditDialogTest::offersTheLevelsWithTheCurrentOneSelected() {
@@ -186,6 +189,80 @@ void UserEditDialogTest::inputStaysWhenTheStoreDoesNotTakeIt() {
     QVERIFY(e.dialog.isVisible());
     QCOMPARE(e.name()->text(), u"Anne"_s);
     QCOMPARE(e.host()->text(), u"pc1"_s);
+}
+
+void UserEditDialogTest::emptyHostIsKeptOnlyWhenTheUserSaysSo_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("answer");  // "yes", "no", empty: the box's default
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<QString>("write");  // empty: nothing stored
+    QTest::addColumn<QString>("focus");
+
+    QTest::newRow("add, keep") << "addButton"
+                               << ""
+                               << "yes" << true << "add Friends/Ann/"
+                               << "userNameEdit";
+    QTest::newRow("add, fill in") << "addButton"
+                                  << ""
+                                  << "no" << true << ""
+                                  << "userHostEdit";
+    QTest::newRow("add, Enter") << "addButton"
+                                << ""
+                                << "" << true << ""
+                                << "userHostEdit";
+    QTest::newRow("blanks, keep") << "addButton"
+                                  << "   "
+                                  << "yes" << true << "add Friends/Ann/"
+                                  << "userNameEdit";
+    QTest::newRow("modify, keep") << "modifyButton"
+                                  << ""
+                                  << "yes" << true << "modify Friends/Ann/"
+                                  << "";
+    QTest::newRow("modify, fill in") << "modifyButton"
+                                     << ""
+                                     << "no" << true << ""
+                                     << "userHostEdit";
+    QTest::newRow("host given") << "addButton"
+                                << "pc1"
+                                << "" << false << "add Friends/Ann/pc1"
+                                << "userNameEdit";
+}
+
+void UserEditDialogTest::emptyHostIsKeptOnlyWhenTheUserSaysSo() {
+    QFETCH(QString, button);
+    QFETCH(QString, host);
+    QFETCH(QString, answer);
+    QFETCH(bool, asked);
+    QFETCH(QString, write);
+    QFETCH(QString, focus);
+    Edit e;
+    e.dialog.setUser(u"Old"_s, u"pc0"_s);
+    e.name()->setText(u"Ann"_s);
+    e.host()->setText(host);
+    if (!answer.isEmpty())
+        AppMessageBox::setNextAnswer(answer == u"yes"_s ? AppMessageBox::Answer::Yes : AppMessageBox::Answer::No);
+    e.button(button.toLatin1().constData())->click();
+
+    if (asked) {
+        QCOMPARE(AppMessageBox::shown().size(), 1);
+        const AppMessageBox::Shown& box = AppMessageBox::shown().first();
+        QCOMPARE(box.caption, u"Add or modify user"_s);
+        QCOMPARE(box.text, u"The host of this user is empty: messages to it cannot be delivered.\r\n"
+                           u"Keep the user without a host?"_s);
+        QCOMPARE(box.icon, AppMessageBox::Icon::Question);
+        QCOMPARE(box.buttons, AppMessageBox::Buttons::YesNo);
+    } else {
+        QVERIFY(AppMessageBox::shown().isEmpty());
+    }
+    QCOMPARE(e.writes, write.isEmpty() ? QStringList{} : QStringList{write});
+    QVERIFY(e.sounds.isEmpty());
+    if (focus.isEmpty()) {
+        QCOMPARE(e.dialog.result(), int(QDialog::Accepted));
+    } else {
+        QCOMPARE(e.dialog.result(), 0);
+        QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+    }
 }
 
 QTEST_MAIN(UserEditDialogTest)
