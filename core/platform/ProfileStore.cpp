@@ -29,8 +29,11 @@ bool ProfileStore::deleteKey(const std::string& key) {
         if (!id || *id == kRootKeyId)
             return false;
         // Values first: their keys are found through the tree that the second delete removes.
-        constexpr const char* below = "WITH RECURSIVE below(id) AS (SELECT ?1 UNION ALL "
-                                      "SELECT keys.id FROM keys JOIN below ON keys.parent = below.id) ";
+        // The walk takes each key once (UNION keeps no row twice) and never the root, so a
+        // loop in the tree that appeared after opening ends it instead of holding it for ever.
+        constexpr const char* below = "WITH RECURSIVE below(id) AS (SELECT ?1 UNION "
+                                      "SELECT keys.id FROM keys JOIN below ON keys.parent = below.id "
+                                      "WHERE keys.id <> 1) ";
         Statement removeValues(m_impl->db, (std::string(below) + "DELETE FROM key_values WHERE key IN below").c_str());
         Statement removeKeys(m_impl->db, (std::string(below) + "DELETE FROM keys WHERE id IN below").c_str());
         return removeValues.bind(1, *id).run() && removeKeys.bind(1, *id).run();

@@ -97,6 +97,26 @@ std::string refusalOf(sqlite3* db, const std::string& path, std::int64_t version
     return {};
 }
 
+// What is wrong with the key tree, or empty when every key leads up to the root. SQLite's
+// own checks pass a key that is its own ancestor or whose parent is gone; such a key would
+// send every walk down the tree round in circles, so the file counts as damaged. The walk
+// from the root visits each key once (UNION keeps no row twice) and never re-enters the root.
+std::string treeDamage(sqlite3* db) {
+    Statement tree(db, "WITH RECURSIVE reached(id) AS ("
+                       "  SELECT id FROM keys WHERE id = 1 AND parent = 0"
+                       "  UNION SELECT keys.id FROM keys JOIN reached ON keys.parent = reached.id"
+                       "  WHERE keys.id <> 1) "
+                       "SELECT (SELECT count(*) FROM keys), (SELECT count(*) FROM reached), "
+                       "  (SELECT count(*) FROM keys WHERE id = 1 AND parent = 0)");
+    if (tree.step() != SQLITE_ROW)
+        return sqliteError(db);
+    if (tree.integer(2) != 1)
+        return "the root key is missing";
+    if (tree.integer(0) != tree.integer(1))
+        return "a key is its own ancestor or its parent is missing";
+    return {};
+}
+
 // Why the open file cannot be used as the store (damaged, foreign or newer), found by
 // reading only; empty when it can.
 std::string examine(sqlite3* db, const std::string& path) {
@@ -110,7 +130,13 @@ std::string examine(sqlite3* db, const std::string& path) {
     Statement versionQuery(db, "PRAGMA user_version");
     if (versionQuery.step() != SQLITE_ROW)
         return "Cannot read the settings file " + path + ": " + sqliteError(db);
-    return refusalOf(db, path, versionQuery.integer(0));
+    const auto version = versionQuery.integer(0);
+    if (std::string refusal = refusalOf(db, path, version); !refusal.empty() || version == 0)
+        return refusal;
+    if (const std::string damage = treeDamage(db); !damage.empty())
+        return "The settings file " + path + " is damaged or is not a settings store (" + damage +
+               "); it was left unchanged.";
+    return {};
 }
 
 // The path as an SQLite file URI: every byte but the unreserved ones and "/" escaped.
