@@ -1,11 +1,14 @@
 #include "core/mail/CheckMailbox.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace quorvel {
 namespace {
 
 constexpr long long kMaxCount = 1000000000;  // keeps 100 + n within an int
+
+using SteadyClock = std::chrono::steady_clock;
 
 bool isPositive(std::string_view reply) { return reply.substr(0, 3) == "+OK"; }
 
@@ -17,7 +20,10 @@ bool fitsOnOneLine(std::string_view text) { return text.find_first_of("\r\n") ==
 class Pop3Exchange {
 public:
     Pop3Exchange(const MailCheckContext& check, const std::string& address, int mailboxId)
-        : m_check(check), m_address(address), m_nMailbox(mailboxId) {}
+        : m_check(check),
+          m_address(address),
+          m_nMailbox(mailboxId),
+          m_deadline(SteadyClock::now() + check.options.checkLimit) {}
 
     int run(const std::string& password, int lastCount);
 
@@ -30,10 +36,16 @@ private:
         m_check.ui.mailResult(
             {code, m_address, std::move(countText), m_check.playSound, m_check.checkId, std::move(detail)});
     }
+    // What one step may take: the time limit of a step, but no more than is left of the
+    // check's.
+    std::chrono::milliseconds stepLimit() const {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - SteadyClock::now());
+        return std::clamp(left, std::chrono::milliseconds(0), m_check.options.timeout);
+    }
     // The next reply, or nothing when the connection ended or fell silent first. A line
     // cut short by the connection's end counts as the reply it is.
     std::optional<std::string> reply() {
-        ReplyLine line = m_connection->ReadReplyLine(m_check.options.timeout);
+        ReplyLine line = m_connection->ReadReplyLine(stepLimit());
         if (line.status == ReplyLine::Status::TimedOut ||
             (line.status == ReplyLine::Status::Closed && line.text.empty()))
             return std::nullopt;
@@ -43,27 +55,40 @@ private:
             return std::string();
         return std::move(line.text);
     }
-    // Sends a command and reads its reply; nothing when the connection failed.
+    // Sends a command and reads its reply; nothing when the connection failed, or when the
+    // server had sent something unasked that would be taken for the reply (m_bOutOfStep).
     std::optional<std::string> command(const std::string& text) {
-        if (!m_connection->send(text, m_check.options.timeout))
+        if (m_connection->hasUnreadData()) {
+            m_bOutOfStep = true;
+            return std::nullopt;
+        }
+        if (!m_connection->send(text, stepLimit()))
             return std::nullopt;
         return reply();
     }
-    // The server stopped answering or the connection broke: nothing more can be said.
-    int connectionLost() const {
+    // The server stopped answering, the connection broke or the check ran out of time:
+    // nothing more can be said. A server out of step with its replies is no valid server.
+    int connectionLost() {
         progress(mailstage::ConnectFailed);
-        result(mailresult::ConnectFailed);
+        if (!m_bOutOfStep) {
+            result(mailresult::ConnectFailed);
+            return 0;
+        }
+        result(mailresult::BadGreeting);
+        logOut();
         return 0;
     }
     void logOut() {
-        if (m_connection->send("QUIT\r\n", m_check.options.timeout))
-            m_connection->ReadReplyLine(m_check.options.timeout);
+        if (m_connection->send("QUIT\r\n", stepLimit()))
+            m_connection->ReadReplyLine(stepLimit());
     }
 
     const MailCheckContext& m_check;
     const std::string& m_address;
     const int m_nMailbox;
+    const SteadyClock::time_point m_deadline;
     std::unique_ptr<MailConnection> m_connection;
+    bool m_bOutOfStep = false;
 };
 
 int Pop3Exchange::run(const std::string& password, int lastCount) {
@@ -71,7 +96,9 @@ int Pop3Exchange::run(const std::string& password, int lastCount) {
     const MailboxAddress split = splitMailboxAddress(m_address);
     int failure = mailresult::ConnectFailed;
     std::string refusal;
-    m_connection = connectMailServer(split, m_check.options, &failure, &refusal);
+    Pop3Options connecting = m_check.options;
+    connecting.timeout = stepLimit();
+    m_connection = connectMailServer(split, connecting, &failure, &refusal);
     if (!m_connection) {
         // Errors that no stage tells: the result alone says what happened.
         if (failure == mailresult::InternalError || failure == mailresult::CertificateRefused) {

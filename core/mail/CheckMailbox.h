@@ -25,8 +25,10 @@ struct MailCheckContext {
 // mailbox::First or mailbox::Second. Reports new mail when the mailbox holds more than
 // lastCount messages and an empty mailbox when it holds none; an unchanged or smaller
 // count is not reported. A refused log-in, a greeting that is not positive and a
-// connection that fails or falls silent are reported as errors. Returns the number of
-// messages, or 0 when the statistics were not read.
+// connection that fails or falls silent are reported as errors; so is a server that sends
+// lines before a command that they cannot answer (as an invalid server), and a check that
+// is not over within check.options.checkLimit (as a failed connection). Returns the number
+// of messages, or 0 when the statistics were not read.
 int CheckMailbox(const MailCheckContext& check, const std::string& address, const std::string& password, int mailboxId,
                  int lastCount);
 

@@ -70,6 +70,18 @@ ReplyLine MailConnection::ReadReplyLine(std::chrono::milliseconds limit) {
     }
 }
 
+bool MailConnection::hasUnreadData() {
+    if (!m_strPending.empty())
+        return true;
+    char buffer[512];
+    bool timedOut = false;
+    const long long got = receiveSome(buffer, sizeof buffer, 0, &timedOut);
+    if (got <= 0)
+        return false;
+    m_strPending.append(buffer, static_cast<std::size_t>(got));
+    return true;
+}
+
 std::unique_ptr<MailConnection> connectMailServer(const MailboxAddress& address, const Pop3Options& options,
                                                   int* failureCode, std::string* refusal) {
     *failureCode = mailresult::ConnectFailed;

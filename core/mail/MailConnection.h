@@ -15,11 +15,15 @@ namespace quorvel {
 // How long connecting (with the name look-up), the TLS handshake, each command and each
 // reply may take.
 inline constexpr std::chrono::milliseconds kMailTimeout{30000};
+// How long the check of one mailbox may take in all, from connecting to logging out: a
+// server that answers each step just within kMailTimeout holds it no longer than this.
+inline constexpr std::chrono::milliseconds kMailCheckLimit{60000};
 // The longest reply line taken; POP3 replies are far shorter.
 inline constexpr std::size_t kMaxReplyLine = 4096;
 
 struct Pop3Options {
     std::chrono::milliseconds timeout = kMailTimeout;
+    std::chrono::milliseconds checkLimit = kMailCheckLimit;
     // The port on which a server speaks TLS from the first byte (tests move it).
     int tlsPort = kPop3TlsPort;
     // A PEM file of the authorities trusted for TLS; empty: the system's, where
@@ -47,6 +51,10 @@ public:
     // The next reply line, read until its line feed within limit. Bytes after the line
     // feed stay for the next call.
     ReplyLine ReadReplyLine(std::chrono::milliseconds limit);
+    // Whether bytes that no reply line has taken yet are waiting, without waiting for any.
+    // Before a command is sent there must be none: anything there arrived before the
+    // command and cannot be its reply.
+    bool hasUnreadData();
     // Writes all of text within limit; false when the connection failed or time ran out.
     virtual bool send(std::string_view text, std::chrono::milliseconds limit) = 0;
 

@@ -131,7 +131,8 @@ protected:
         std::size_t got = 0;
         const int result = drive(m_session.get(), m_socket.fd(), deadline, timedOut,
                                  [&] { return SSL_read_ex(m_session.get(), buffer, size, &got); });
-        if (result <= 0)
+        // A read that only found nothing there in time leaves the session usable.
+        if (result <= 0 && !*timedOut)
             m_bFailed = true;
         return result > 0 ? static_cast<long long>(got) : result;
     }

@@ -42,6 +42,8 @@ public:
         std::map<std::string, std::string> replies = {
             {"USER", "+OK\r\n"}, {"PASS", "+OK logged in\r\n"}, {"STAT", "+OK 3 4521\r\n"}, {"QUIT", "+OK bye\r\n"}};
         bool oneByteAtATime = false;
+        // Each reply, the greeting included, is sent this long after the server could send it.
+        std::chrono::milliseconds replyDelay{0};
         // From this point on the server answers nothing: "greeting" (at once) or a command word.
         std::string silentFrom;
         // Called with each command word before it is answered.
@@ -73,6 +75,7 @@ private:
     }
 
     void send(const Socket& peer, const std::string& text) const {
+        std::this_thread::sleep_for(m_script.replyDelay);
         if (!m_script.oneByteAtATime) {
             peer.sendAll(text.data(), text.size(), kServerWaitMs);
             return;
@@ -276,6 +279,52 @@ TEST(MailCheck, SilentServerCountsAsFailedConnection) {
         // Nobody is left to log out from.
         for (const std::string& command : server.commands())
             EXPECT_NE(command, "QUIT");
+    }
+}
+
+// Every reply comes within the limit of its step, but the steps together take longer than
+// one check may.
+TEST(MailCheck, ServerSlowAtEveryStepIsCutOffWhenTheCheckRunsOutOfTime) {
+    FakePop3Server::Script script;
+    script.replyDelay = 600ms;
+    FakePop3Server server(script);
+    Pop3Options options;
+    options.timeout = 1s;
+    options.checkLimit = 1500ms;
+    const auto start = SteadyClock::now();
+    const Outcome outcome = checkMailbox(server.address(), "pw", 0, mailbox::First, options);
+    EXPECT_LT(SteadyClock::now() - start, 2500ms);
+    EXPECT_EQ(outcome.count, 0);
+    ASSERT_FALSE(outcome.stages.empty());
+    EXPECT_EQ(outcome.stages.back(), mailstage::ConnectFailed);
+    EXPECT_EQ(outcome.results, (std::vector<MailResult>{result(3, server.address())}));
+}
+
+// Lines that were there before a command was sent answer no command of this check; taken
+// as replies they would shift every later reply by one, and STAT would be answered by
+// whatever the server sent before.
+TEST(MailCheck, LinesSentBeforeTheCommandAreAnErrorNotItsReply) {
+    const struct {
+        const char* name;
+        const char* greeting;
+        const char* userReply;
+        std::vector<int> stages;
+        std::vector<std::string> commands;
+    } cases[] = {
+        {"after the greeting", "+OK ready\r\n+OK\r\n+OK\r\n+OK 0 0\r\n", "+OK\r\n", {0, 1, 2, 10}, {"QUIT"}},
+        {"after a reply", "+OK ready\r\n", "+OK\r\n+OK 0 0\r\n", {0, 1, 2, 3, 4, 10}, {"USER alice", "QUIT"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePop3Server::Script script;
+        script.greeting = c.greeting;
+        script.replies["USER"] = c.userReply;
+        FakePop3Server server(script);
+        const Outcome outcome = checkMailbox(server.address());
+        EXPECT_EQ(outcome.count, 0);
+        EXPECT_EQ(outcome.stages, c.stages);
+        EXPECT_EQ(outcome.results, (std::vector<MailResult>{result(2, server.address())}));
+        EXPECT_EQ(server.commands(), c.commands);
     }
 }
 
