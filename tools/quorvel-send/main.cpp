@@ -4,11 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -17,6 +16,7 @@
 #include "core/messages/OutgoingMessage.h"
 #include "core/net/SendReportTexts.h"
 #include "core/net/SendThread.h"
+#include "core/net/WireFormat.h"
 #include "core/platform/ProfileStore.h"
 #include "core/platform/UserIdentity.h"
 #include "core/settings/ProfileValues.h"
@@ -37,8 +37,8 @@ and followed by ":" and a port (1..65535; otherwise the TCP port below is used),
 pc12, Bob/pc12 or 10.0.0.5:7000. An argument may hold several addresses separated by ";".
 The message names the destinations as given, joined by ";".
 
-The text comes from -m, or else from standard input (read to its end; line ends at the
-end are dropped). Line breaks are sent as CR LF.
+The text comes from -m, or else from standard input (read to its end, or until it is
+larger than a receiver takes; line ends at the end are dropped). Line breaks are sent as CR LF.
 
 Options:
   -m, --message TEXT      the message text
@@ -137,6 +137,24 @@ std::string withCrLf(const std::string& text) {
         result.push_back(text[i]);
     }
     return result;
+}
+
+// Standard input up to its end, but no more than one byte beyond the largest record: the
+// text is part of the record, so a longer input can only be refused, and reading on would
+// hold the whole of it in memory first.
+std::string readInput() {
+    std::string input(wire::kMaxRecordBytes + 1, '\0');
+    std::size_t filled = 0;
+    while (filled < input.size()) {
+        const ssize_t got = ::read(STDIN_FILENO, input.data() + filled, input.size() - filled);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        filled += static_cast<std::size_t>(got);
+    }
+    input.resize(filled);
+    return input;
 }
 
 struct Sender {
@@ -262,8 +280,10 @@ int main(int argc, char** argv) {
     if (!namesAnyAddress(destinations))
         return usageError("no address given");
 
+    bool inputTooLarge = false;
     if (!message) {
-        std::string input((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+        std::string input = readInput();
+        inputTooLarge = input.size() > wire::kMaxRecordBytes;
         while (!input.empty() && (input.back() == '\n' || input.back() == '\r'))
             input.pop_back();
         message = std::move(input);
@@ -278,6 +298,11 @@ int main(int argc, char** argv) {
     OutgoingMessage out = prepareOutgoing(
         addressDestination(destinations),
         {*sender.fullName, *sender.systemName, withCrLf(*sender.signature), *sender.mail}, withCrLf(*message));
+    // The text alone is already larger than a record may be; what was read is only its start.
+    if (inputTooLarge && out.refusal != SendRefusal::TooLarge) {
+        out.refusal = SendRefusal::TooLarge;
+        out.refusalText = sendRefusal(wire::kMaxRecordBytes + 1);
+    }
     if (out.refusal != SendRefusal::None) {
         ui.printError("quorvel-send: " + out.refusalText);
         return kExitUsage;
