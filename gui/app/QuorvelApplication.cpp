@@ -6,7 +6,6 @@
 #include "gui/app/FrameMail.h"
 #include "gui/app/MainFrame.h"
 #include "gui/app/MainViewAdapter.h"
-#include "gui/app/RemoteControl.h"
 #include "gui/desktop/AppMessageBox.h"
 #include "core/platform/Paths.h"
 #include "core/platform/ProfileStore.h"
@@ -175,8 +174,6 @@ bool QuorvelApplication::initInstance() {
     offerAddressBook(*m_frame, *m_profile);
     connect(m_frame.get(), &CMainFrame::closedForGood, this, &QApplication::quit, Qt::QueuedConnection);
     connect(m_channel, &SingleCopyChannel::restoreRequested, m_frame.get(), &CMainFrame::OnRestore);
-    if (remoteControlWanted())
-        offerRemoteControl(*m_channel, *m_frame);
     // The end of the session, however it is announced, ends the program as Exit does:
     // the window placement and the tool bar are saved on the way.
     const auto endOfSession = [this] {

@@ -36,6 +36,7 @@ private slots:
     void startedMinimisedStillListens();
     void copiesStartedTogetherLeaveOne();
     void squatterInTheSharedFolderIsNeverAsked();
+    void programTakesNoTestCommands();
 };
 
 void SingleCopyTest::secondStartBringsTheFirstForward() {
@@ -166,6 +167,26 @@ void SingleCopyTest::squatterInTheSharedFolderIsNeverAsked() {
     QTest::qWait(100);
     QVERIFY(!squatter.hasPendingConnections());
     stop(first);
+}
+
+// The commands the integration tests drive their own build by are no part of the program,
+// whatever its environment says.
+void SingleCopyTest::programTakesNoTestCommands() {
+    Home home;
+    QVERIFY(preparePort(home) > 0);
+    QProcess process;
+    QProcessEnvironment environment = home.environment();
+    environment.insert(QStringLiteral("QUORVEL_REMOTE_CONTROL"), QStringLiteral("1"));
+    process.setProcessEnvironment(environment);
+    process.setProgram(QStringLiteral(QUORVEL_MESSENGER_BIN));
+    process.start();
+    QVERIFY(process.waitForStarted());
+    QString channel;
+    waitForChannel(home, {}, channel);
+    QCOMPARE(remoteCommand(channel, "state", 2000), QByteArray());
+    QCOMPARE(remoteCommand(channel, "send {}", 2000), QByteArray());
+    QCOMPARE(process.state(), QProcess::Running);
+    stop(process);
 }
 
 QTEST_MAIN(SingleCopyTest)
