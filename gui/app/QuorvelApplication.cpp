@@ -6,7 +6,6 @@
 #include "gui/app/FrameMail.h"
 #include "gui/app/MainFrame.h"
 #include "gui/app/MainViewAdapter.h"
-#include "gui/app/RemoteControl.h"
 #include "gui/desktop/AppMessageBox.h"
 #include "core/platform/Paths.h"
 #include "core/platform/ProfileStore.h"
@@ -132,19 +131,26 @@ bool QuorvelApplication::initInstance() {
     // Another copy on this store comes forward instead of this one. The store's lock decides
     // between copies started at the same moment; a copy that finds it held waits a little for
     // the holder's channel, which may still be starting.
-    const QString channelName = SingleCopyChannel::nameFor(QString::fromStdString(storePath));
+    // Without a private folder for the channel the program runs without one: the lock still
+    // keeps it to one copy, but a second start cannot bring this one forward.
+    QString channelRefusal;
+    const QString channelName = SingleCopyChannel::pathFor(QString::fromStdString(storePath), &channelRefusal);
+    if (channelName.isEmpty())
+        qWarning("No private folder for the single-copy channel: %s", qUtf8Printable(channelRefusal));
     m_instanceLock = std::make_unique<QLockFile>(QString::fromStdString(storePath) + QStringLiteral(".lock"));
     m_instanceLock->setStaleLockTime(0);
     if (!m_instanceLock->tryLock(0)) {
         if (m_instanceLock->error() == QLockFile::LockFailedError) {
-            for (int attempt = 0; attempt < 50 && !SingleCopyChannel::askToRestore(channelName, 100); ++attempt)
+            for (int attempt = 0;
+                 attempt < 50 && !channelName.isEmpty() && !SingleCopyChannel::askToRestore(channelName, 100);
+                 ++attempt)
                 QThread::msleep(100);
             m_exitCode = 0;
             return false;
         }
         // A folder that takes no lock file (read-only): a copy already running answers on
         // its channel.
-        if (SingleCopyChannel::askToRestore(channelName, 500)) {
+        if (!channelName.isEmpty() && SingleCopyChannel::askToRestore(channelName, 500)) {
             m_exitCode = 0;
             return false;
         }
@@ -152,7 +158,7 @@ bool QuorvelApplication::initInstance() {
     // Holding the lock, no other copy serves this store: a channel socket left by a copy
     // that is gone is replaced, and "ClassName" names the channel of the copy now running.
     m_channel = new SingleCopyChannel(this);
-    if (m_channel->listen(channelName))
+    if (!channelName.isEmpty() && m_channel->listen(channelName))
         initialization::ClassName.write(*m_profile, quorvel::toBytes(m_channel->name()));
 
     m_dataFolder = dataFolderPath();
@@ -168,8 +174,6 @@ bool QuorvelApplication::initInstance() {
     offerAddressBook(*m_frame, *m_profile);
     connect(m_frame.get(), &CMainFrame::closedForGood, this, &QApplication::quit, Qt::QueuedConnection);
     connect(m_channel, &SingleCopyChannel::restoreRequested, m_frame.get(), &CMainFrame::OnRestore);
-    if (remoteControlWanted())
-        offerRemoteControl(*m_channel, *m_frame);
     // The end of the session, however it is announced, ends the program as Exit does:
     // the window placement and the tool bar are saved on the way.
     const auto endOfSession = [this] {

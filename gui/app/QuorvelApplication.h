@@ -40,6 +40,8 @@ public:
 
     const std::string& dataFolder() const { return m_dataFolder; }
     CMainFrame* mainFrame() const { return m_frame.get(); }
+    // The single-copy channel, once start-up has made it.
+    SingleCopyChannel* channel() const { return m_channel; }
 
 private:
     bool fail(const QString& text);

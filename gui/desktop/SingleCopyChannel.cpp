@@ -1,5 +1,7 @@
 #include "gui/desktop/SingleCopyChannel.h"
 
+#include "core/platform/PrivateFolder.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
@@ -14,6 +16,11 @@ const QByteArray kRestoreRequest = QByteArrayLiteral("restore\n");
 const QByteArray kRestoreAnswer = QByteArrayLiteral("ok\n");
 // The longest request line taken; a longer one closes the connection unanswered.
 constexpr qint64 kMaxRequestBytes = 1 << 20;
+
+// Whether the process at the other end of the connected socket is this user's.
+bool peerIsOurs(const QLocalSocket& socket) {
+    return peerUid(static_cast<int>(socket.socketDescriptor())) == ::getuid();
+}
 }  // namespace
 
 SingleCopyChannel::SingleCopyChannel(QObject* parent) : QObject(parent), m_server(new QLocalServer(this)) {
@@ -34,11 +41,26 @@ QString SingleCopyChannel::nameFor(const QString& storePath) {
     return QStringLiteral("quorvel-messenger-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash));
 }
 
+QString SingleCopyChannel::pathFor(const QString& storePath, QString* refusal) {
+    const FolderChoice folder = choosePrivateFolder(channelFolderCandidates(::getuid()), ::getuid());
+    if (folder.path.empty()) {
+        if (refusal)
+            *refusal = QString::fromStdString(folder.refusal);
+        return {};
+    }
+    return QString::fromStdString(folder.path) + u'/' + nameFor(storePath);
+}
+
 bool SingleCopyChannel::askToRestore(const QString& name, int timeoutMs) {
     QLocalSocket socket;
     socket.connectToServer(name);
     if (!socket.waitForConnected(timeoutMs))
         return false;
+    // Whoever else listens there is told nothing and brings nothing forward.
+    if (!peerIsOurs(socket)) {
+        socket.abort();
+        return false;
+    }
     socket.write(kRestoreRequest);
     if (!socket.waitForBytesWritten(timeoutMs))
         return false;
@@ -66,6 +88,11 @@ QString SingleCopyChannel::name() const { return m_server->serverName(); }
 
 void SingleCopyChannel::serve() {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        if (!peerIsOurs(*socket)) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             if (!socket->canReadLine()) {

@@ -41,6 +41,16 @@ for file in bin/quorvel-messenger bin/quorvel-send; do
   [ -x "$prefix/$file" ] || fail "$file missing or not executable"
 done
 
+# The remote control the integration tests drive the program by is in their own build of
+# it only: the installed program holds none of its code, and the test build is not installed.
+[ -e "$prefix/bin/quorvel-messenger-test" ] && fail "the test build of the program was installed"
+if [ -x "$prefix/bin/quorvel-messenger" ]; then
+  for trace in QUORVEL_REMOTE_CONTROL RemoteControl RemoteCommand 'Send is disabled' 'no composer'; do
+    strings -a "$prefix/bin/quorvel-messenger" | grep -q -- "$trace" && fail "quorvel-messenger holds '$trace'"
+  done
+  nm -C "$prefix/bin/quorvel-messenger" 2>/dev/null | grep -qE 'RemoteControl|RemoteCommand' && fail "quorvel-messenger has remote-control symbols"
+fi
+
 entry=$prefix/share/applications/quorvel-messenger.desktop
 if [ -f "$entry" ]; then
   validate_entry "$entry"

@@ -37,15 +37,13 @@ struct Home {
     std::unique_ptr<ProfileStore> openStore() const { return ProfileStore::open(storePath()); }
 };
 
-// remoteControl: the copy takes "send" and "state" on its single-copy channel (see
-// remoteCommand below).
+// remoteControl: runs the test build of the program, which takes "send" and "state" on
+// its single-copy channel (see remoteCommand below); else the program as installed.
 inline void startMessenger(QProcess& process, const Home& home, const QStringList& arguments = {},
                            bool remoteControl = false) {
-    QProcessEnvironment environment = home.environment();
-    if (remoteControl)
-        environment.insert(QStringLiteral("QUORVEL_REMOTE_CONTROL"), QStringLiteral("1"));
-    process.setProcessEnvironment(environment);
-    process.setProgram(QStringLiteral(QUORVEL_MESSENGER_BIN));
+    process.setProcessEnvironment(home.environment());
+    process.setProgram(remoteControl ? QStringLiteral(QUORVEL_MESSENGER_TEST_BIN)
+                                     : QStringLiteral(QUORVEL_MESSENGER_BIN));
     process.setArguments(arguments);
     process.start();
 }
@@ -83,7 +81,7 @@ inline QByteArray remoteCommand(const QString& channel, const QByteArray& line, 
     return socket.canReadLine() ? socket.readLine().chopped(1) : QByteArray();
 }
 
-// What the copy's window shows (see gui/app/RemoteControl.h); empty when it did not answer.
+// What the copy's window shows (see tests/remote/RemoteControl.h); empty when it did not answer.
 inline QJsonObject remoteState(const QString& channel) {
     return QJsonDocument::fromJson(remoteCommand(channel, "state")).object();
 }

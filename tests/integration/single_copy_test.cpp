@@ -1,8 +1,12 @@
 // The real program started twice on one settings store: the second start brings the first
 // forward and ends at once; a channel name left by a copy that is gone stops nothing; a copy
-// started minimised listens all the same.
+// started minimised listens all the same; a listener another user may have put in the
+// shared temporary folder is never asked.
 #include "messenger_process.h"
 #include "core/net/WireFormat.h"
+#include "gui/desktop/SingleCopyChannel.h"
+
+#include <QLocalServer>
 
 #include <algorithm>
 #include <iterator>
@@ -31,6 +35,8 @@ private slots:
     void staleChannelNameDoesNotStopAStart();
     void startedMinimisedStillListens();
     void copiesStartedTogetherLeaveOne();
+    void squatterInTheSharedFolderIsNeverAsked();
+    void programTakesNoTestCommands();
 };
 
 void SingleCopyTest::secondStartBringsTheFirstForward() {
@@ -134,6 +140,53 @@ void SingleCopyTest::copiesStartedTogetherLeaveOne() {
     QCOMPARE(running, 1);
     for (QProcess& copy : copies)
         stop(copy);
+}
+
+// Someone listening first on the store's channel name in the shared temporary folder takes
+// neither the channel nor a second start's request: both copies meet in the user's runtime
+// folder.
+void SingleCopyTest::squatterInTheSharedFolderIsNeverAsked() {
+    Home home;
+    QVERIFY(preparePort(home) > 0);
+    QLocalServer squatter;
+    squatter.setSocketOptions(QLocalServer::WorldAccessOption);
+    QVERIFY(squatter.listen(SingleCopyChannel::nameFor(QString::fromStdString(home.storePath()))));
+
+    QProcess first;
+    startMessenger(first, home);
+    QVERIFY(first.waitForStarted());
+    QString channel;
+    waitForChannel(home, {}, channel);
+    QVERIFY2(channel.startsWith(qEnvironmentVariable("XDG_RUNTIME_DIR") + u'/'), qPrintable(channel));
+
+    QProcess second;
+    startMessenger(second, home);
+    QVERIFY(second.waitForFinished(10000));
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(first.state(), QProcess::Running);
+    QTest::qWait(100);
+    QVERIFY(!squatter.hasPendingConnections());
+    stop(first);
+}
+
+// The commands the integration tests drive their own build by are no part of the program,
+// whatever its environment says.
+void SingleCopyTest::programTakesNoTestCommands() {
+    Home home;
+    QVERIFY(preparePort(home) > 0);
+    QProcess process;
+    QProcessEnvironment environment = home.environment();
+    environment.insert(QStringLiteral("QUORVEL_REMOTE_CONTROL"), QStringLiteral("1"));
+    process.setProcessEnvironment(environment);
+    process.setProgram(QStringLiteral(QUORVEL_MESSENGER_BIN));
+    process.start();
+    QVERIFY(process.waitForStarted());
+    QString channel;
+    waitForChannel(home, {}, channel);
+    QCOMPARE(remoteCommand(channel, "state", 2000), QByteArray());
+    QCOMPARE(remoteCommand(channel, "send {}", 2000), QByteArray());
+    QCOMPARE(process.state(), QProcess::Running);
+    stop(process);
 }
 
 QTEST_MAIN(SingleCopyTest)

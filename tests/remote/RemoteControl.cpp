@@ -1,4 +1,4 @@
-#include "gui/app/RemoteControl.h"
+#include "remote/RemoteControl.h"
 
 #include "gui/app/FrameView.h"
 #include "gui/app/MainFrame.h"
@@ -76,8 +76,6 @@ QByteArray send(CZx20View& view, const QByteArray& argument) {
 }
 
 }  // namespace
-
-bool remoteControlWanted() { return qEnvironmentVariable("QUORVEL_REMOTE_CONTROL") == QLatin1String("1"); }
 
 void offerRemoteControl(SingleCopyChannel& channel, CMainFrame& frame) {
     channel.setCommandHandler([&frame](const QByteArray& line) { return runRemoteCommand(frame, line); });

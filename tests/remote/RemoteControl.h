@@ -3,17 +3,14 @@
 // single-copy channel, "send" followed by {"destination": ..., "text": ...} types both into
 // the window's boxes and presses Send, as a user would; "state" answers, as one line of
 // JSON, what the window shows: caption, tray tip and icon (a PNG, base64), the status
-// pane, the destination, compose and display boxes and the held messages. Only a copy
-// started with QUORVEL_REMOTE_CONTROL=1 in its environment takes these commands.
+// pane, the destination, compose and display boxes and the held messages. Only the test
+// build quorvel-messenger-test has this; the installed program takes none of it.
 #include <QByteArray>
 
 namespace quorvel {
 
 class CMainFrame;
 class SingleCopyChannel;
-
-// Whether this copy was started to be driven from outside.
-bool remoteControlWanted();
 
 // Has channel hand its commands to frame's window.
 void offerRemoteControl(SingleCopyChannel& channel, CMainFrame& frame);
