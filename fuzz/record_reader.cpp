@@ -68,7 +68,10 @@ void checkRoundTrip(std::string_view bytes) {
     FUZZ_CHECK(decoded.standard);
     FUZZ_CHECK(decoded.body == clean(fields[1]));
     FUZZ_CHECK(decoded.senderName == clean(fields[2]));
-    if (clean(fields[1]).find("/$7") == std::string::npos && clean(fields[1]).find("/$4\n") == std::string::npos)
+    // A receiver takes the record whole unless the body holds a terminator, or the mail
+    // address starts with a line feed, which makes "/$4\n" of the block before it.
+    if (clean(fields[1]).find("/$7") == std::string::npos && clean(fields[1]).find("/$4\n") == std::string::npos &&
+        !clean(fields[3]).starts_with('\n'))
         FUZZ_CHECK(wire::firstCompleteLength(record) == record.size());
 }
 

@@ -37,7 +37,8 @@ for target in "${targets[@]}"; do
   echo "corpus: $(find "$work" -type f | wc -l) inputs"
 done
 
+echo "Fuzzers: $((${#targets[@]} - ${#failed[@]})) passed, ${#failed[@]} failed"
 if [ ${#failed[@]} -gt 0 ]; then
-  echo "Fuzzing found faults in: ${failed[*]}"
+  echo "Faults found by: ${failed[*]} (inputs in $build/findings/)"
   exit 1
 fi
