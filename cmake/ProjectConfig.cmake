@@ -24,6 +24,15 @@ if(QUORVEL_SANITIZE)
   add_link_options(-fsanitize=${QUORVEL_SANITIZE})
 endif()
 
+# Fuzzing: every object carries libFuzzer's coverage hooks, and any sanitizer finding ends
+# the run, so that the fuzzer sees it as a crash.
+if(QUORVEL_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "QUORVEL_FUZZ needs clang (CXX=clang++): libFuzzer is part of it")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link -fno-sanitize-recover=all)
+endif()
+
 # Tests get a throwaway home, a fixed locale and no display.
 function(quorvel_test_environment_list name out)
   set(home ${CMAKE_BINARY_DIR}/test-home/${name})

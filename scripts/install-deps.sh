@@ -10,14 +10,15 @@ set -euo pipefail
 # description and manual page in the install test; clang-format and clang-tidy check the
 # code's layout and the core in CI; libssl-dev gives POP3 over TLS; dovecot-pop3d is the
 # real POP3 server the mail tests start (never as a system service), openssl makes their
-# certificates.
+# certificates; clang and libclang-rt-14-dev (libFuzzer and the sanitizer runtimes) build
+# and run the fuzz targets of fuzz/run.sh.
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev libqt6svg6 fonts-dejavu-core
   libsqlite3-dev libcanberra-dev sound-theme-freedesktop libssl-dev
   libgtest-dev
   xvfb xauth dbus
-  clang-format clang-tidy
+  clang-format clang-tidy clang libclang-rt-14-dev
   desktop-file-utils appstream man-db groff-base
   dovecot-pop3d openssl
 )

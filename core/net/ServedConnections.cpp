@@ -46,6 +46,10 @@ void ServedConnections::addPollFds(std::vector<pollfd>& fds) const {
 }
 
 void ServedConnections::read(Connection& c, Clock::time_point now) {
+    // An ended text stays as it ended until it is handed over: nothing after its
+    // terminator is read, and nothing counts against the size limit.
+    if (c.ended)
+        return;
     char piece[wire::kPieceSize];
     for (int round = 0; round < kPiecesPerRound; ++round) {
         const std::size_t room = std::min(wire::kPieceSize, m_limits.maxTextBytes - c.received);

@@ -131,6 +131,30 @@ TEST_F(Table, EndsIdleAndOverlongConnectionsWithWhatArrived) {
     EXPECT_EQ(ended[0].text, "cccc");
 }
 
+// A record read whole when its connection is taken ends there: a later round neither
+// reads on past its terminator nor counts it against the size limit.
+TEST_F(Table, RecordEndedWhenTakenIsHandedOverAsItEnded) {
+    const std::string record = quorvel::wire::encode("A", "hello", "pc-a", "");
+    struct Case {
+        const char* label;
+        std::size_t maxTextBytes;
+    };
+    for (const Case& c : {Case{"WellWithinTheLimit", quorvel::wire::kMaxRecordBytes}, Case{"ExactlyAtTheLimit", 0}}) {
+        SCOPED_TRACE(c.label);
+        ReceiveLimits limits;
+        limits.maxTextBytes = c.maxTextBytes != 0 ? c.maxTextBytes : record.size();
+        ServedConnections table(limits);
+        Pair pair = socketPair();
+        pair.peer.send(record.data(), record.size());
+        ASSERT_TRUE(table.add(std::move(pair.served), "10.0.0.1", t0));
+        pair.peer.send("more", 4);
+        const auto ended = round(table, t0);
+        ASSERT_EQ(ended.size(), 1u);
+        EXPECT_FALSE(ended[0].cutOff);
+        EXPECT_EQ(ended[0].text, record);
+    }
+}
+
 TEST_F(Table, LongestSilentGivesWayWhenAllAreTaken) {
     ReceiveLimits limits;
     limits.maxConnections = 2;
