@@ -213,13 +213,13 @@ void CReceiveThread::serve(Socket& listener) {
         auto now = Clock::now();
         fds.clear();
         fds.push_back(pollfd{m_control->wakeFd(), POLLIN, 0});
-        // New callers are taken while there is room, or once a silent connection can give way.
+        // New callers are taken while there is room, or once a connection can give way.
         long long untilAccept = 0;
         if (now < m_acceptPausedUntil)
             untilAccept = std::chrono::ceil<std::chrono::milliseconds>(m_acceptPausedUntil - now).count();
         else if (connections.full())
-            untilAccept = connections.msUntilEvictable(now);
-        const bool accepting = !connections.paused() && untilAccept == 0;
+            untilAccept = connections.msUntilGiveWay(now);
+        const bool accepting = untilAccept == 0;
         fds.push_back(pollfd{listener.fd(), static_cast<short>(accepting ? POLLIN : 0), 0});
         connections.addPollFds(fds);
 
@@ -247,8 +247,8 @@ void CReceiveThread::serve(Socket& listener) {
 
 void CReceiveThread::acceptWaiting(const Socket& listener, ServedConnections& connections) {
     if (connections.full()) {
-        // Many peers holding connections without sending: the longest silent gives way.
-        std::optional<EndedConnection> evicted = connections.evictLongestSilent(ServedConnections::Clock::now());
+        // Many peers holding connections: the address holding the most gives way.
+        std::optional<EndedConnection> evicted = connections.giveWay(ServedConnections::Clock::now());
         if (!evicted)
             return;
         answer(*evicted);
