@@ -212,7 +212,9 @@ std::optional<EndedConnection> ServedConnections::giveWay(Clock::time_point now)
     }
     if (chosen == m_connections.end())
         return std::nullopt;
+    // A record begun is not handed over in pieces: its sender is left unanswered.
     chosen->ended = true;
+    chosen->cutOff = !chosen->text.empty();
     return end(chosen, now);
 }
 

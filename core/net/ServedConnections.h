@@ -40,8 +40,8 @@ struct ReceiveLimits {
     // Connections held at once in all, waiting ones too. When all are taken, a new caller
     // replaces one that has been served at least evictAfterMs (a sender writes its record
     // right after connecting): from the address holding the most connections, the one
-    // silent longest. It is handled like one that fell idle. Otherwise callers wait in the
-    // system's backlog.
+    // silent longest. One that sent nothing is answered "0"; a record begun is dropped
+    // unanswered, not handed over in pieces. Otherwise callers wait in the system's backlog.
     int maxConnections = 1024;
     long long evictAfterMs = 100;
     // Bytes held for records still being read, in all and for one peer address. Past either
@@ -76,8 +76,8 @@ public:
     // it waits its turn unread; otherwise what it has sent already is read.
     void add(Socket socket, const std::string& peerAddress, Clock::time_point now);
     bool full() const { return static_cast<int>(m_connections.size()) >= m_limits.maxConnections; }
-    // Ends one connection to make room for a new caller (see ReceiveLimits::maxConnections);
-    // it is handled like one that fell idle. Nothing when none has been served long enough.
+    // Ends one connection to make room for a new caller (see ReceiveLimits::maxConnections).
+    // Nothing when none has been served long enough.
     std::optional<EndedConnection> giveWay(Clock::time_point now);
     // Milliseconds until a connection may give way (0: now, -1: no connection at all).
     long long msUntilGiveWay(Clock::time_point now) const;

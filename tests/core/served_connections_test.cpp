@@ -177,7 +177,14 @@ TEST_F(Table, LongestSilentGivesWayWhenAllAreTaken) {
     ASSERT_TRUE(evicted.has_value());
     EXPECT_EQ(evicted->peerAddress, "10.0.0.2");
     EXPECT_TRUE(evicted->text.empty());
+    EXPECT_FALSE(evicted->cutOff) << "a caller that sent nothing is answered";
     EXPECT_FALSE(table.full());
+
+    // A record begun is dropped unanswered, not handed over in pieces.
+    evicted = table.giveWay(t0 + 1300ms);
+    ASSERT_TRUE(evicted.has_value());
+    EXPECT_TRUE(evicted->cutOff);
+    EXPECT_TRUE(evicted->text.empty());
 }
 
 // An address holding many connections gives way before one holding a single connection,
@@ -196,7 +203,7 @@ TEST_F(Table, AddressHoldingTheMostGivesWay) {
     const auto evicted = table.giveWay(t0 + 300ms);
     ASSERT_TRUE(evicted.has_value());
     EXPECT_EQ(evicted->peerAddress, "10.0.0.2");
-    EXPECT_TRUE(evicted->text.empty()) << "not the silent one of the two";
+    EXPECT_FALSE(evicted->cutOff) << "not the silent one of the two";
 }
 
 }  // namespace
