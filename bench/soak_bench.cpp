@@ -209,6 +209,28 @@ private:
     std::thread m_thread;
 };
 
+// Silent and trickling peers, and the two attacks of a few hosts scaled to loopback: the
+// held-bytes attack reopens once a second, as the bandwidth of a real network would limit it.
+std::vector<std::unique_ptr<HoldingPeers>> startBackground(int port, bool attacks) {
+    std::vector<std::unique_ptr<HoldingPeers>> peers;
+    peers.push_back(std::make_unique<HoldingPeers>(port, "127.3.", 20, 1, "", false, 200));  // silent
+    peers.push_back(std::make_unique<HoldingPeers>(port, "127.4.", 10, 1, "x", true, 500));  // trickling
+    if (attacks) {
+        peers.push_back(std::make_unique<HoldingPeers>(port, "127.1.", 10, 8,
+                                                       std::string(wire::kMaxRecordBytes - 4096, 'a'), false, 1000));
+        peers.push_back(std::make_unique<HoldingPeers>(port, "127.2.", 150, 8, "x", true, 50));
+    }
+    std::this_thread::sleep_for(2s);
+    return peers;
+}
+
+// Usage once the listener has seen every peer gone and freed pages went back to the system.
+Usage settledUsage() {
+    std::this_thread::sleep_for(1s);
+    ::malloc_trim(0);
+    return usageNow();
+}
+
 const char* met(bool ok) { return ok ? "met" : "NOT met"; }
 
 void usage(FILE* to) {
@@ -287,9 +309,12 @@ int main(int argc, char** argv) {
     }
 
     const std::string normal = wire::encode("Sender", std::string("A normal message. ") + kMarker, "pc", "");
-    for (int i = 0; i < 200; ++i)  // warm-up
+    // Warm-up: every kind of peer for a moment, so that before and after see the same
+    // threads' memory pools in this process.
+    startBackground(port, attacks);
+    for (int i = 0; i < 200; ++i)
         sendOnce(port, "127.0.1.1", normal, false, 10'000);
-    const Usage before = usageNow();
+    const Usage before = settledUsage();
     std::atomic<bool> sampling{true};
     Usage peak = before;
     std::thread sampler([&] {
@@ -301,16 +326,9 @@ int main(int argc, char** argv) {
         }
     });
 
-    const auto start = Clock::now();
-    std::vector<std::unique_ptr<HoldingPeers>> background;
-    background.push_back(std::make_unique<HoldingPeers>(port, "127.3.", 20, 1, "", false, 200));  // silent
-    background.push_back(std::make_unique<HoldingPeers>(port, "127.4.", 10, 1, "x", true, 500));  // trickling
-    if (attacks) {
-        background.push_back(std::make_unique<HoldingPeers>(
-            port, "127.1.", 10, 8, std::string(wire::kMaxRecordBytes - 4096, 'a'), false, 1000));     // attack (a)
-        background.push_back(std::make_unique<HoldingPeers>(port, "127.2.", 150, 8, "x", true, 50));  // attack (b)
-    }
+    std::vector<std::unique_ptr<HoldingPeers>> background = startBackground(port, attacks);
     Probe probe(port);
+    const auto start = Clock::now();
 
     std::atomic<long> next{0}, failedNormal{0};
     std::vector<std::thread> threads;
@@ -338,9 +356,7 @@ int main(int argc, char** argv) {
     background.clear();
     sampling = false;
     sampler.join();
-    std::this_thread::sleep_for(1s);  // the listener sees every peer gone
-    ::malloc_trim(0);                 // freed heap pages of all threads back to the system
-    const Usage after = usageNow();
+    const Usage after = settledUsage();
     const long held = ui.held() - 200;
     const long acknowledged = g_acknowledged.load() - 200;
     control->requestStop();
