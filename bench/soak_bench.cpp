@@ -72,6 +72,7 @@ struct Usage {
     long residentKiB = 0;
     long descriptors = 0;
     long threads = 0;
+    long heapInUseKiB = 0;  // what the allocator has handed out and not got back
 };
 
 Usage usageNow() {
@@ -86,6 +87,8 @@ Usage usageNow() {
     }
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
         ++u.descriptors;
+    const struct mallinfo2 heap = ::mallinfo2();
+    u.heapInUseKiB = static_cast<long>((heap.uordblks + heap.hblkhd) / 1024);
     return u;
 }
 
@@ -368,6 +371,8 @@ int main(int argc, char** argv) {
                 probe.worstMs());
     std::printf("resident KiB  before %ld  peak %ld  after %ld\n", before.residentKiB, peak.residentKiB,
                 after.residentKiB);
+    std::printf("heap in use KiB  before %ld  after %ld (the rest of the growth is freed memory the allocator keeps)\n",
+                before.heapInUseKiB, after.heapInUseKiB);
     std::printf("descriptors   before %ld  peak %ld  after %ld\n", before.descriptors, peak.descriptors,
                 after.descriptors);
     std::printf("threads       before %ld  peak %ld  after %ld\n", before.threads, peak.threads, after.threads);
