@@ -24,6 +24,8 @@ namespace {
 
 // Pause after a failed accept, so a lasting failure (no free descriptors) cannot spin.
 constexpr auto kAcceptRetry = std::chrono::milliseconds(100);
+// Callers accepted in one round at most, so that reading goes on while many call.
+constexpr int kCallersPerRound = 32;
 
 constexpr const char* kBoxStart = "Critical Error during initializations!\r\n\r\n";
 constexpr const char* kBoxEnd = "It's going to QuorvelMessenger not work!";
@@ -213,13 +215,13 @@ void CReceiveThread::serve(Socket& listener) {
         auto now = Clock::now();
         fds.clear();
         fds.push_back(pollfd{m_control->wakeFd(), POLLIN, 0});
-        // New callers are taken while there is room, or once a silent connection can give way.
+        // New callers are taken while there is room, or once a connection can give way.
         long long untilAccept = 0;
         if (now < m_acceptPausedUntil)
             untilAccept = std::chrono::ceil<std::chrono::milliseconds>(m_acceptPausedUntil - now).count();
         else if (connections.full())
-            untilAccept = connections.msUntilEvictable(now);
-        const bool accepting = !connections.paused() && untilAccept == 0;
+            untilAccept = connections.msUntilGiveWay(now);
+        const bool accepting = untilAccept == 0;
         fds.push_back(pollfd{listener.fd(), static_cast<short>(accepting ? POLLIN : 0), 0});
         connections.addPollFds(fds);
 
@@ -246,25 +248,28 @@ void CReceiveThread::serve(Socket& listener) {
 }
 
 void CReceiveThread::acceptWaiting(const Socket& listener, ServedConnections& connections) {
-    if (connections.full()) {
-        // Many peers holding connections without sending: the longest silent gives way.
-        std::optional<EndedConnection> evicted = connections.evictLongestSilent(ServedConnections::Clock::now());
-        if (!evicted)
+    // Several callers a round, so that callers queued behind a crowd are reached soon; more
+    // waiting make the next poll return at once. The listening socket does not block.
+    for (int taken = 0; taken < kCallersPerRound; ++taken) {
+        if (connections.full()) {
+            // Many peers holding connections: the address holding the most gives way.
+            if (connections.msUntilGiveWay(ServedConnections::Clock::now()) != 0)
+                return;
+            std::optional<EndedConnection> evicted = connections.giveWay(ServedConnections::Clock::now());
+            if (evicted)
+                answer(*evicted);
+        }
+        int error = 0;
+        std::string peerAddress;
+        Socket connection = listener.accept(-1, &error, &peerAddress);
+        if (!connection.valid()) {
+            // Out of descriptors or memory: try again a little later instead of spinning.
+            if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM)
+                m_acceptPausedUntil = ServedConnections::Clock::now() + kAcceptRetry;
             return;
-        answer(*evicted);
+        }
+        connections.add(std::move(connection), peerAddress, ServedConnections::Clock::now());
     }
-    // One caller a round: more waiting make the next poll return at once. The listening
-    // socket does not block, so no time-out is needed here.
-    int error = 0;
-    std::string peerAddress;
-    Socket connection = listener.accept(-1, &error, &peerAddress);
-    if (!connection.valid()) {
-        // Out of descriptors or memory: try again a little later instead of spinning.
-        if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM)
-            m_acceptPausedUntil = ServedConnections::Clock::now() + kAcceptRetry;
-        return;
-    }
-    connections.add(std::move(connection), peerAddress, ServedConnections::Clock::now());
 }
 
 void CReceiveThread::answer(EndedConnection& ended) {

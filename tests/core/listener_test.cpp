@@ -538,31 +538,38 @@ TEST_F(Listener, SilentConnectionsGiveWayWhenAllSlotsAreTaken) {
     EXPECT_EQ(silent[0]->readAck(), "0") << "the longest silent caller was not the one to give way";
 }
 
-TEST_F(Listener, OneAddressHoldsOnlyItsShareOfConnections) {
-    ReceiveLimits limits;
-    limits.maxConnectionsPerPeer = 3;
-    const int port = startListening(0, limits)->port();
-    std::vector<std::unique_ptr<RecordSender>> held;
-    for (int i = 0; i < 3; ++i)
-        held.push_back(std::make_unique<RecordSender>(port, "127.0.0.3"));
-    // The listener has taken the three once it answers a sender after them.
-    EXPECT_EQ(sendRecord(port, kRecord, "127.0.0.4"), std::to_string(kRecord.size()));
-
-    RecordSender extra(port, "127.0.0.3");
-    EXPECT_TRUE(extra.write(kRecord));
-    EXPECT_EQ(extra.readAck(), std::nullopt) << "a fourth connection from one address was served";
-    EXPECT_EQ(sendRecord(port, kRecord, "127.0.0.4"), std::to_string(kRecord.size()));
-    held.clear();  // slots set free are served again, once the listener has seen them close
-    std::optional<std::string> ack;
-    for (const auto start = Clock::now(); !ack && msSince(start) < kWaitMs;) {
-        // A connection still refused may be closed while its record is written: no assertions.
-        const Socket s = Socket::connect("127.0.0.1", port, kWaitMs, nullptr, "127.0.0.3");
-        s.send(kRecord.data(), kRecord.size());
-        char reply[wire::kAckReadSize];
-        if (const long long n = s.receive(reply, sizeof reply, kWaitMs); n > 0)
-            ack = std::string(reply, static_cast<std::size_t>(n));
+// A host sending many messages at once: connections beyond its address's share wait
+// their turn instead of being closed unanswered. All are open before any writes.
+TEST_F(Listener, ServesTwentySendersFromOneAddressAtOnce) {
+    constexpr int kSenders = 20;
+    const int port = startListening()->port();
+    std::vector<std::optional<std::string>> acks(kSenders);
+    std::vector<std::string> records(kSenders);
+    std::mutex mutex;
+    std::condition_variable changed;
+    int connected = 0;
+    std::vector<std::thread> senders;
+    for (int i = 0; i < kSenders; ++i) {
+        records[i] = wire::encode("Sender", "Message number " + std::to_string(i), "pc3", "");
+        senders.emplace_back([&, i] {
+            RecordSender peer(port, "127.0.0.3");
+            {
+                std::unique_lock lock(mutex);
+                ++connected;
+                changed.notify_all();
+                changed.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return connected == kSenders; });
+            }
+            // Give the listener time to take every connection before the records come.
+            std::this_thread::sleep_for(200ms);
+            if (peer.connected() && peer.write(records[i]))
+                acks[i] = peer.readAck();
+        });
     }
-    EXPECT_EQ(ack, std::to_string(kRecord.size()));
+    for (auto& t : senders)
+        t.join();
+    for (int i = 0; i < kSenders; ++i)
+        EXPECT_EQ(acks[i], std::to_string(records[i].size())) << "sender " << i;
+    EXPECT_EQ(m_ui.arrivals().size(), static_cast<std::size_t>(kSenders));
 }
 
 TEST_F(Listener, HandsRecordsOverInTheOrderTheyEnd) {

@@ -46,65 +46,93 @@ protected:
     const ServedConnections::Clock::time_point t0 = ServedConnections::Clock::now();
 };
 
-TEST_F(Table, StopsReadingPastTheHeldBoundUntilRecordsEnd) {
+// Past the bound on bytes held in all, reading goes on: the largest record of the address
+// holding the most is dropped unanswered to make room.
+TEST_F(Table, HeaviestAddressGivesWayWhenTheHeldTotalIsReached) {
     ReceiveLimits limits;
-    limits.connectionTimeoutMs = 1000;
     limits.maxHeldBytes = 4000;
     ServedConnections table(limits);
-    Pair a = socketPair(), b = socketPair(), c = socketPair();
-    ASSERT_TRUE(table.add(std::move(a.served), "10.0.0.1", t0));
-    ASSERT_TRUE(table.add(std::move(b.served), "10.0.0.2", t0));
-    const std::string half(2500, 'h');
-    a.peer.send(half.data(), half.size());
-    b.peer.send(half.data(), half.size());
+    Pair big = socketPair(), small = socketPair(), other = socketPair(), normal = socketPair();
+    table.add(std::move(big.served), "10.0.0.1", t0);
+    table.add(std::move(small.served), "10.0.0.1", t0);
+    table.add(std::move(other.served), "10.0.0.2", t0);
+    big.peer.send(std::string(1500, 'b').data(), 1500);
+    small.peer.send(std::string(600, 's').data(), 600);
+    other.peer.send(std::string(1700, 'o').data(), 1700);
     EXPECT_TRUE(round(table, t0).empty());
-    EXPECT_TRUE(table.paused());
-    EXPECT_EQ(table.heldBytes(), 5000u);
+    EXPECT_EQ(table.heldBytes(), 3800u);
 
-    // A record that arrives now is not read while the others hold their bytes.
-    ASSERT_TRUE(table.add(std::move(c.served), "10.0.0.3", t0 + 500ms));
-    const std::string record = quorvel::wire::encode("C", "waiting", "pc-c", "");
-    c.peer.send(record.data(), record.size());
-    EXPECT_TRUE(round(table, t0 + 600ms).empty());
-    EXPECT_EQ(table.msUntilNextTimeOut(t0 + 600ms), 400) << "the total time-out runs on while paused";
-
-    // The held ones end by their total time-out and hand over what they sent; then the
-    // waiting record is read.
-    auto ended = round(table, t0 + 1000ms);
-    ASSERT_EQ(ended.size(), 2u);
-    EXPECT_EQ(ended[0].text, half);
-    EXPECT_EQ(ended[1].text, half);
-    EXPECT_FALSE(table.paused());
-    ended = round(table, t0 + 1000ms);
-    ASSERT_EQ(ended.size(), 1u);
-    EXPECT_EQ(ended[0].text, record);
-    EXPECT_EQ(table.heldBytes(), 0u);
+    table.add(std::move(normal.served), "10.0.0.3", t0 + 10ms);
+    const std::string record = quorvel::wire::encode("C", std::string(400, 'n'), "pc-c", "");
+    normal.peer.send(record.data(), record.size());
+    const auto ended = round(table, t0 + 20ms);
+    ASSERT_EQ(ended.size(), 2u) << "the waiting record was not read";
+    EXPECT_TRUE(ended[0].cutOff) << "not the largest record of the heaviest address";
+    EXPECT_TRUE(ended[0].text.empty());
+    EXPECT_EQ(ended[1].text, record);
+    EXPECT_EQ(table.heldBytes(), 2300u) << "the lighter address lost its record";
+    EXPECT_EQ(table.size(), 2u);
 }
 
-TEST_F(Table, IdleClocksStandStillWhileReadingIsPaused) {
+TEST_F(Table, AddressPastItsShareOfBytesDropsItsOwnLargestRecord) {
     ReceiveLimits limits;
-    limits.idleTimeoutMs = 100;
-    limits.connectionTimeoutMs = 10'000;
-    limits.maxHeldBytes = 10;
+    limits.maxHeldBytesPerPeer = 3000;
     ServedConnections table(limits);
-    Pair a = socketPair(), b = socketPair();
-    ASSERT_TRUE(table.add(std::move(a.served), "10.0.0.1", t0));
-    a.peer.send("0123456789", 10);
+    Pair first = socketPair(), second = socketPair(), other = socketPair();
+    table.add(std::move(first.served), "10.0.0.1", t0);
+    table.add(std::move(second.served), "10.0.0.1", t0);
+    table.add(std::move(other.served), "10.0.0.2", t0);
+    first.peer.send(std::string(2000, 'f').data(), 2000);
+    other.peer.send(std::string(2500, 'o').data(), 2500);
     EXPECT_TRUE(round(table, t0).empty());
-    ASSERT_TRUE(table.paused());
-    ASSERT_TRUE(table.add(std::move(b.served), "10.0.0.2", t0 + 1000ms));
-    b.peer.send("x", 1);
-    // Long past b's idle time-out, but it was never given the chance to be read.
-    EXPECT_TRUE(round(table, t0 + 5000ms).empty());
+    second.peer.send(std::string(1500, 's').data(), 1500);
+    const auto ended = round(table, t0 + 10ms);
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_TRUE(ended[0].cutOff);
+    EXPECT_EQ(table.heldBytes(), 4000u) << "the other address lost bytes, or the second record was not read";
+}
 
-    auto ended = round(table, t0 + 10'000ms);  // a's total time-out ends the pause
+TEST_F(Table, LargeRecordMustKeepTheLeastPace) {
+    ReceiveLimits limits;
+    limits.paceFreeBytes = 1000;
+    limits.minBytesPerSecond = 1000;
+    ServedConnections table(limits);
+    Pair large = socketPair(), small = socketPair();
+    table.add(std::move(large.served), "10.0.0.1", t0);
+    table.add(std::move(small.served), "10.0.0.2", t0);
+    large.peer.send(std::string(2000, 'l').data(), 2000);
+    small.peer.send(std::string(900, 's').data(), 900);
+    EXPECT_TRUE(round(table, t0).empty());
+    EXPECT_EQ(table.msUntilNextTimeOut(t0), 2000);
+    large.peer.send("l", 1);  // a byte now and then does not keep a large record alive
+    EXPECT_TRUE(round(table, t0 + 1999ms).empty());
+    const auto ended = round(table, t0 + 2002ms);
     ASSERT_EQ(ended.size(), 1u);
-    EXPECT_EQ(ended[0].text, "0123456789");
-    EXPECT_FALSE(table.paused());
-    EXPECT_TRUE(round(table, t0 + 10'000ms).empty()) << "b's idle clock ran while it could not be read";
-    ended = round(table, t0 + 10'100ms);
+    EXPECT_TRUE(ended[0].cutOff);
+    EXPECT_EQ(table.heldBytes(), 900u) << "a small record is held to the idle time-out only";
+}
+
+TEST_F(Table, ConnectionsBeyondTheAddressShareWaitTheirTurnUnread) {
+    ReceiveLimits limits;
+    limits.maxConnectionsPerPeer = 2;
+    limits.idleTimeoutMs = 100;
+    ServedConnections table(limits);
+    Pair a = socketPair(), b = socketPair(), c = socketPair();
+    const std::string record = quorvel::wire::encode("A", "hello", "pc-a", "");
+    c.peer.send(record.data(), record.size());
+    table.add(std::move(a.served), "10.0.0.1", t0);
+    table.add(std::move(b.served), "10.0.0.1", t0);
+    table.add(std::move(c.served), "10.0.0.1", t0);
+    EXPECT_EQ(table.waiting(), 1u);
+    EXPECT_TRUE(round(table, t0 + 50ms).empty()) << "the third connection was read or closed";
+    EXPECT_EQ(table.heldBytes(), 0u);
+
+    auto ended = round(table, t0 + 100ms);  // the first two fall idle
+    EXPECT_EQ(ended.size(), 2u);
+    EXPECT_EQ(table.waiting(), 0u);
+    ended = round(table, t0 + 150ms);
     ASSERT_EQ(ended.size(), 1u);
-    EXPECT_EQ(ended[0].text, "x");
+    EXPECT_EQ(ended[0].text, record);
 }
 
 TEST_F(Table, EndsIdleAndOverlongConnectionsWithWhatArrived) {
@@ -113,8 +141,8 @@ TEST_F(Table, EndsIdleAndOverlongConnectionsWithWhatArrived) {
     limits.connectionTimeoutMs = 250;
     ServedConnections table(limits);
     Pair quiet = socketPair(), chatty = socketPair();
-    ASSERT_TRUE(table.add(std::move(quiet.served), "10.0.0.1", t0));
-    ASSERT_TRUE(table.add(std::move(chatty.served), "10.0.0.2", t0));
+    table.add(std::move(quiet.served), "10.0.0.1", t0);
+    table.add(std::move(chatty.served), "10.0.0.2", t0);
     quiet.peer.send("q", 1);
     chatty.peer.send("c", 1);
     EXPECT_TRUE(round(table, t0).empty());
@@ -161,19 +189,45 @@ TEST_F(Table, LongestSilentGivesWayWhenAllAreTaken) {
     limits.evictAfterMs = 1000;
     ServedConnections table(limits);
     Pair first = socketPair(), second = socketPair();
-    ASSERT_TRUE(table.add(std::move(first.served), "10.0.0.1", t0));
-    ASSERT_TRUE(table.add(std::move(second.served), "10.0.0.2", t0 + 200ms));
+    table.add(std::move(first.served), "10.0.0.1", t0);
+    table.add(std::move(second.served), "10.0.0.2", t0 + 200ms);
     ASSERT_TRUE(table.full());
-    EXPECT_EQ(table.msUntilEvictable(t0 + 500ms), 500);
-    EXPECT_FALSE(table.evictLongestSilent(t0 + 500ms).has_value()) << "a caller still sending gave way";
+    EXPECT_EQ(table.msUntilGiveWay(t0 + 500ms), 500);
+    EXPECT_FALSE(table.giveWay(t0 + 500ms).has_value()) << "a caller still sending gave way";
 
     first.peer.send("partial", 7);
     EXPECT_TRUE(round(table, t0 + 600ms).empty());  // first is no longer the most silent
-    auto evicted = table.evictLongestSilent(t0 + 1200ms);
+    auto evicted = table.giveWay(t0 + 1200ms);
     ASSERT_TRUE(evicted.has_value());
     EXPECT_EQ(evicted->peerAddress, "10.0.0.2");
     EXPECT_TRUE(evicted->text.empty());
+    EXPECT_FALSE(evicted->cutOff) << "a caller that sent nothing is answered";
     EXPECT_FALSE(table.full());
+
+    // A record begun is dropped unanswered, not handed over in pieces.
+    evicted = table.giveWay(t0 + 1300ms);
+    ASSERT_TRUE(evicted.has_value());
+    EXPECT_TRUE(evicted->cutOff);
+    EXPECT_TRUE(evicted->text.empty());
+}
+
+// An address holding many connections gives way before one holding a single connection,
+// even one silent for longer.
+TEST_F(Table, AddressHoldingTheMostGivesWay) {
+    ReceiveLimits limits;
+    limits.maxConnections = 3;
+    limits.evictAfterMs = 100;
+    ServedConnections table(limits);
+    Pair lone = socketPair(), first = socketPair(), second = socketPair();
+    table.add(std::move(lone.served), "10.0.0.1", t0);
+    table.add(std::move(first.served), "10.0.0.2", t0 + 10ms);
+    table.add(std::move(second.served), "10.0.0.2", t0 + 20ms);
+    first.peer.send("x", 1);
+    EXPECT_TRUE(round(table, t0 + 200ms).empty());
+    const auto evicted = table.giveWay(t0 + 300ms);
+    ASSERT_TRUE(evicted.has_value());
+    EXPECT_EQ(evicted->peerAddress, "10.0.0.2");
+    EXPECT_FALSE(evicted->cutOff) << "not the silent one of the two";
 }
 
 }  // namespace
