@@ -10,7 +10,7 @@ set -euo pipefail
 # description and manual page in the install test; clang-format and clang-tidy check the
 # code's layout and the core in CI; libssl-dev gives POP3 over TLS; dovecot-pop3d is the
 # real POP3 server the mail tests start (never as a system service), openssl makes their
-# certificates.
+# certificates; iproute2's ip makes the network namespaces of the two-host test.
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev libqt6svg6 fonts-dejavu-core
@@ -20,6 +20,7 @@ packages=(
   clang-format clang-tidy
   desktop-file-utils appstream man-db groff-base
   dovecot-pop3d openssl
+  iproute2
 )
 
 missing=()
