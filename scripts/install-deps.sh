@@ -11,7 +11,8 @@ set -euo pipefail
 # code's layout and the core in CI; libssl-dev gives POP3 over TLS; dovecot-pop3d is the
 # real POP3 server the mail tests start (never as a system service), openssl makes their
 # certificates; clang and libclang-rt-14-dev (libFuzzer and the sanitizer runtimes) build
-# and run the fuzz targets of fuzz/run.sh.
+# and run the fuzz targets of fuzz/run.sh; iproute2's ip makes the network namespaces of the
+# two-host test.
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev libqt6svg6 fonts-dejavu-core
@@ -21,6 +22,7 @@ packages=(
   clang-format clang-tidy clang libclang-rt-14-dev
   desktop-file-utils appstream man-db groff-base
   dovecot-pop3d openssl
+  iproute2
 )
 
 missing=()

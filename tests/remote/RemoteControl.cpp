@@ -7,12 +7,16 @@
 #include "gui/view/MainView.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QBuffer>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTimer>
 
 namespace quorvel {
@@ -30,6 +34,22 @@ QString pngBase64(const QIcon& icon) {
     buffer.open(QIODevice::WriteOnly);
     icon.pixmap(kIconSize, kIconSize).save(&buffer, "PNG");
     return QString::fromLatin1(png.toBase64());
+}
+
+// The message boxes open now, each the last one opened first.
+QList<QMessageBox*> openBoxes() {
+    QList<QMessageBox*> boxes;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+            boxes.prepend(box);
+    return boxes;
+}
+
+QJsonArray boxesShown() {
+    QJsonArray boxes;
+    for (const QMessageBox* box : openBoxes())
+        boxes.append(QJsonObject{{QStringLiteral("title"), box->windowTitle()}, {QStringLiteral("text"), box->text()}});
+    return boxes;
 }
 
 QByteArray state(CMainFrame& frame, CZx20View& view) {
@@ -55,6 +75,8 @@ QByteArray state(CMainFrame& frame, CZx20View& view) {
         {QStringLiteral("display"), boxText("displayEdit")},
         {QStringLiteral("current"), view.currentMessage()},
         {QStringLiteral("messages"), messages},
+        {QStringLiteral("autoAnswer"), view.autoAnswer()},
+        {QStringLiteral("boxes"), boxesShown()},
     };
     return QJsonDocument(answer).toJson(QJsonDocument::Compact);
 }
@@ -75,6 +97,46 @@ QByteArray send(CZx20View& view, const QByteArray& argument) {
     return QByteArrayLiteral("ok");
 }
 
+// Puts destination and text, those given, into their boxes without sending.
+QByteArray compose(CZx20View& view, const QByteArray& argument) {
+    const QJsonObject request = QJsonDocument::fromJson(argument).object();
+    auto* destination = view.findChild<QComboBox*>(QStringLiteral("destinationCombo"));
+    auto* composeBox = view.findChild<QPlainTextEdit*>(QStringLiteral("composeEdit"));
+    if (!destination || !composeBox)
+        return QByteArrayLiteral("no composer");
+    if (request.contains(QStringLiteral("destination")))
+        destination->setEditText(request.value(QStringLiteral("destination")).toString());
+    if (request.contains(QStringLiteral("text")))
+        composeBox->setPlainText(request.value(QStringLiteral("text")).toString());
+    return QByteArrayLiteral("ok");
+}
+
+// Clicks the AutoAnswer box when its mode differs from the one asked for, as a user would.
+QByteArray autoAnswer(CZx20View& view, const QByteArray& argument) {
+    const QJsonObject request = QJsonDocument::fromJson(argument).object();
+    auto* check = view.findChild<QCheckBox*>(QStringLiteral("autoAnswerCheck"));
+    if (!check || !request.value(QStringLiteral("on")).isBool())
+        return QByteArrayLiteral("no AutoAnswer box or no mode");
+    const bool on = request.value(QStringLiteral("on")).toBool();
+    if (view.autoAnswer() != on)
+        check->click();
+    return view.autoAnswer() == on ? QByteArrayLiteral("ok") : QByteArrayLiteral("mode unchanged");
+}
+
+// Closes every open message box with its default button, the last one opened first.
+QByteArray dismissBoxes() {
+    for (QMessageBox* box : openBoxes()) {
+        QAbstractButton* button = box->defaultButton();
+        if (!button)
+            button = box->escapeButton();
+        if (button)
+            button->click();
+        else
+            box->reject();
+    }
+    return QByteArrayLiteral("ok");
+}
+
 }  // namespace
 
 void offerRemoteControl(SingleCopyChannel& channel, CMainFrame& frame) {
@@ -92,6 +154,12 @@ QByteArray runRemoteCommand(CMainFrame& frame, const QByteArray& line) {
         return state(frame, *view);
     if (command == "send")
         return send(*view, argument);
+    if (command == "compose")
+        return compose(*view, argument);
+    if (command == "autoanswer")
+        return autoAnswer(*view, argument);
+    if (command == "dismiss")
+        return dismissBoxes();
     return QByteArrayLiteral("unknown command");
 }
 

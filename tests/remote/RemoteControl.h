@@ -3,7 +3,11 @@
 // single-copy channel, "send" followed by {"destination": ..., "text": ...} types both into
 // the window's boxes and presses Send, as a user would; "state" answers, as one line of
 // JSON, what the window shows: caption, tray tip and icon (a PNG, base64), the status
-// pane, the destination, compose and display boxes and the held messages. Only the test
+// pane, the destination, compose and display boxes, the held messages, the auto-answer
+// mode and the open message boxes (title and text). "compose" followed by
+// {"destination": ..., "text": ...} fills those of the two boxes given without sending;
+// "autoanswer" followed by {"on": true or false} switches the mode with the AutoAnswer box;
+// "dismiss" closes the open message boxes with their default buttons. Only the test
 // build quorvel-messenger-test has this; the installed program takes none of it.
 #include <QByteArray>
 
