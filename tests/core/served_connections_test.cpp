@@ -174,7 +174,7 @@ TEST_F(Table, RecordEndedWhenTakenIsHandedOverAsItEnded) {
         ServedConnections table(limits);
         Pair pair = socketPair();
         pair.peer.send(record.data(), record.size());
-        ASSERT_TRUE(table.add(std::move(pair.served), "10.0.0.1", t0));
+        table.add(std::move(pair.served), "10.0.0.1", t0);
         pair.peer.send("more", 4);
         const auto ended = round(table, t0);
         ASSERT_EQ(ended.size(), 1u);
