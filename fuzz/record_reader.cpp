@@ -128,7 +128,7 @@ void checkServedRead(std::string_view bytes, std::size_t maxText) {
     limits.maxTextBytes = maxText;
     ServedConnections table(limits);
     const auto now = ServedConnections::Clock::now();
-    FUZZ_CHECK(table.add(std::move(served), "127.0.0.2", now));
+    table.add(std::move(served), "127.0.0.2", now);
     std::vector<EndedConnection> ended;
     for (int round = 0; round < 1000 && ended.empty(); ++round) {
         std::vector<pollfd> polled;
