@@ -27,7 +27,8 @@ bool ServedConnections::add(Socket socket, const std::string& peerAddress, Clock
         return false;  // the socket closes here, unanswered
     ++fromPeer;
     Connection c;
-    c.remote = socket.localAddress() != peerAddress;
+    // Only a peer that may be this machine costs the socket's local address.
+    c.remote = !m_ownAddresses.mayBeOwn(peerAddress, now) || socket.localAddress() != peerAddress;
     c.socket = std::move(socket);
     c.peerAddress = peerAddress;
     c.accepted = now;

@@ -8,6 +8,7 @@
 //
 // Used by the listener thread only; not thread-safe.
 #include "core/net/WireFormat.h"
+#include "core/platform/OwnAddresses.h"
 #include "core/platform/Socket.h"
 
 #include <chrono>
@@ -108,6 +109,7 @@ private:
     std::unordered_map<std::string, int> m_perPeer;
     std::size_t m_heldBytes = 0;
     std::optional<Clock::time_point> m_pausedSince;
+    OwnAddresses m_ownAddresses;
 };
 
 }  // namespace quorvel
