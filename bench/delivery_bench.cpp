@@ -74,13 +74,15 @@ struct ReceiverStats {
     long open = 0;
     std::vector<epoll_event> ready(512);
     for (;;) {
-        int waitMs = 1000;
+        // Waits to the microsecond for the next answer due: a wait in whole milliseconds
+        // would answer up to two of them late in every round and add that to the figure.
+        timespec wait{1, 0};
         if (!answers.empty()) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(answers.top().first - Steady::now());
-            waitMs = static_cast<int>(std::max<long long>(0, left.count() + 1));
+            const auto left = std::max(Steady::duration::zero(), answers.top().first - Steady::now());
+            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+            wait = timespec{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
         }
-        const int n = ::epoll_wait(epoll, ready.data(), static_cast<int>(ready.size()), waitMs);
+        const int n = ::epoll_pwait2(epoll, ready.data(), static_cast<int>(ready.size()), &wait, nullptr);
         for (int i = 0; i < n; ++i) {
             const int fd = ready[static_cast<std::size_t>(i)].data.fd;
             if (fd == controlFd) {
