@@ -49,6 +49,7 @@ constexpr auto kGiveUp = std::chrono::seconds(20);
 struct Run {
     double ms = -1;  // negative: the port never took a connection
     long rssKiB = -1;
+    int exitStatus = -1;  // the wait status of a program that ended before listening
 };
 
 // A port nobody listens on right now.
@@ -141,8 +142,11 @@ Run startOnce(const std::string& program, int port) {
             run.rssKiB = residentKiB(pid);
             break;
         }
-        if (::waitpid(pid, nullptr, WNOHANG) == pid)
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            run.exitStatus = status;
             return run;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ::kill(pid, SIGTERM);
@@ -168,7 +172,14 @@ bool runCase(const char* name, const std::string& program, const fs::path& home,
         const Run run = startOnce(program, port);
         if (run.ms < 0) {
             started = false;
-            std::printf("  run %d: the port never took a connection\n", i + 1);
+            if (run.exitStatus >= 0 && WIFSIGNALED(run.exitStatus))
+                std::printf("  run %d: the program ended by signal %d before listening\n", i + 1,
+                            WTERMSIG(run.exitStatus));
+            else if (run.exitStatus >= 0)
+                std::printf("  run %d: the program exited with %d before listening\n", i + 1,
+                            WEXITSTATUS(run.exitStatus));
+            else
+                std::printf("  run %d: the port never took a connection\n", i + 1);
             continue;
         }
         times.push_back(run.ms);
