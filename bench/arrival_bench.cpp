@@ -19,6 +19,7 @@
 // pairs' ratios decides, since a burst of foreign load spoils single pairs, not the median.
 //
 //   arrival_bench [pairs, default 100]
+#include "bench/BenchArguments.h"
 #include "core/addressbook/AddressBookStore.h"
 #include "core/messages/WordFilter.h"
 #include "core/net/WireFormat.h"
@@ -216,7 +217,7 @@ struct Comparison {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int pairs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
+    const int pairs = static_cast<int>(bench::numberArgument(argc, argv, "[pairs, default 100]", 100, 1));
     // A settings store and data folder of their own, on the disk of the folder it runs in:
     // the store files cost what that disk makes them cost.
     QTemporaryDir home(QDir::currentPath() + QStringLiteral("/arrival-bench-XXXXXX"));

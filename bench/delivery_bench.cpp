@@ -24,6 +24,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/BenchArguments.h"
 #include "core/net/SendThread.h"
 #include "core/net/WireFormat.h"
 #include "core/platform/Socket.h"
@@ -36,6 +37,9 @@ namespace {
 
 constexpr long long kRoundMs = 50;
 constexpr long long kPeakLimitKiB = 64 * 1024;
+// The report may come at most this many times the floor (rounds of paced workers times the
+// receiver's answer delay).
+constexpr double kFloorFactor = 1.1;
 
 // ---- receiver (child process) ----
 
@@ -70,13 +74,15 @@ struct ReceiverStats {
     long open = 0;
     std::vector<epoll_event> ready(512);
     for (;;) {
-        int waitMs = 1000;
+        // Waits to the microsecond for the next answer due: a wait in whole milliseconds
+        // would answer up to two of them late in every round and add that to the figure.
+        timespec wait{1, 0};
         if (!answers.empty()) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(answers.top().first - Steady::now());
-            waitMs = static_cast<int>(std::max<long long>(0, left.count() + 1));
+            const auto left = std::max(Steady::duration::zero(), answers.top().first - Steady::now());
+            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+            wait = timespec{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
         }
-        const int n = ::epoll_wait(epoll, ready.data(), static_cast<int>(ready.size()), waitMs);
+        const int n = ::epoll_pwait2(epoll, ready.data(), static_cast<int>(ready.size()), &wait, nullptr);
         for (int i = 0; i < n; ++i) {
             const int fd = ready[static_cast<std::size_t>(i)].data.fd;
             if (fd == controlFd) {
@@ -244,19 +250,20 @@ bool runScenario(const char* name, long long answerDelayMs, Receiver& receiver, 
     bool met =
         reported && allConfirmed && allEnded && WorkerThread::running() == 0 && peakKiB >= 0 && peakKiB < kPeakLimitKiB;
     if (answerDelayMs > 0) {
-        std::printf("  floor (%lld rounds of %lld ms) %lld ms, goal <= %lld ms\n", floorMs / answerDelayMs,
-                    answerDelayMs, floorMs, 2 * floorMs);
-        met = met && reportMs <= 2.0 * static_cast<double>(floorMs);
+        const double goalMs = kFloorFactor * static_cast<double>(floorMs);
+        std::printf("  floor (%lld rounds of %lld ms) %lld ms, goal <= %.0f ms (%.2fx the floor)\n",
+                    floorMs / answerDelayMs, answerDelayMs, floorMs, goalMs, reportMs / static_cast<double>(floorMs));
+        met = met && reportMs <= goalMs;
     }
     std::printf("  goals (all confirmed%s, peak < 64 MiB, no worker left): %s\n",
-                answerDelayMs > 0 ? ", within twice the floor" : "", met ? "met" : "MISSED");
+                answerDelayMs > 0 ? ", within 1.1x the floor" : "", met ? "met" : "MISSED");
     return met;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int addresses = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
+    const int addresses = static_cast<int>(bench::numberArgument(argc, argv, "[addresses, default 1000]", 1000, 1));
     // Each receiver is forked while this process runs no other thread: before the first
     // request, and after every worker of the first has been joined.
     Receiver slow = startReceiver(kRoundMs);

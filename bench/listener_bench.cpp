@@ -1,8 +1,9 @@
 // Throughput of the listener in messages per second over real loopback TCP connections: each
 // message is one connection (connect, record in 256-byte pieces, acknowledgement, close).
 // The same load runs against a minimal reference receiver (accept, read to the terminator,
-// acknowledge, close); the goal is that the listener reaches at least 90% of it, both with
-// one sender at a time and with 4 concurrent senders. It runs twice: the listener alone,
+// acknowledge, close); the goal is that the listener reaches at least 95% of it, both with
+// one sender at a time and with 4 concurrent senders, by the ratio of the totals and by the
+// median ratio of the slice pairs. It runs twice: the listener alone,
 // and the program's whole path, where every record is handed through the UI port to the
 // main view (default settings, sound on) and a slice ends only when the view has taken
 // every record acknowledged in it.
@@ -11,6 +12,7 @@
 // and 10 trickling connections are open, against the same without them; goal: at most 3x.
 //
 //   listener_bench [milliseconds per slice, default 50]
+#include "bench/BenchArguments.h"
 #include "core/net/ReceiveThread.h"
 #include "core/net/WireFormat.h"
 #include "core/platform/Paths.h"
@@ -40,7 +42,7 @@ using SteadyClock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr double kGoal = 0.90;
+constexpr double kGoal = 0.95;
 // The machine's load changes from moment to moment; short slices that alternate between
 // the two receivers (each going first in every other pair) let both see the same load.
 // The ratio of each pair compares two neighbouring slices; the median of those ratios
@@ -227,12 +229,12 @@ bool compareWithReference(const char* label, int senders, int referencePort, con
     }
     std::sort(ratios.begin(), ratios.end());
     const double ratio = ratios[ratios.size() / 2];
-    const bool met = ratio >= kGoal && ours.failed == 0;
+    const double totals = ours.perSecond() / std::max(theirs.perSecond(), 1.0);
+    const bool met = ratio >= kGoal && totals >= kGoal && ours.failed == 0;
     std::printf("%s, %s: %.0f msg/s, reference %.0f msg/s (ratio of totals %.1f%%), median ratio of pairs %.1f%%, "
-                "unconfirmed %ld/%ld -> goal (>= %.0f%%) %s\n",
+                "unconfirmed %ld/%ld -> goal (both >= %.0f%%) %s\n",
                 label, senders == 1 ? "sequential  " : "4 concurrent", ours.perSecond(), theirs.perSecond(),
-                100 * ours.perSecond() / theirs.perSecond(), 100 * ratio, ours.failed, theirs.failed, 100 * kGoal,
-                met ? "met" : "NOT met");
+                100 * totals, 100 * ratio, ours.failed, theirs.failed, 100 * kGoal, met ? "met" : "NOT met");
     return met;
 }
 
@@ -286,7 +288,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    const long long sliceMs = argc > 1 ? std::atoll(argv[1]) : 50;
+    const long long sliceMs = bench::numberArgument(argc, argv, "[milliseconds per slice, default 50]", 50, 1);
     // A settings store and data folder of its own, with every setting at its default.
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", QDir(home.path()).filePath(QStringLiteral("config")).toLocal8Bit());

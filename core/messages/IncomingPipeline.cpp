@@ -18,7 +18,7 @@ std::time_t IncomingPipeline::lastArrival() const {
 // The tests in their order; the first that rejects ends the handling.
 void IncomingPipeline::setRules(ArrivalRules rules) {
     m_rules = std::move(rules);
-    m_wordList = WordListFile(m_rules.wordListPath);
+    m_wordList = WordListFile(m_rules.wordListPath, m_clock);
 }
 
 std::optional<std::string> IncomingPipeline::firstRejection(const Arrival& arrival) {

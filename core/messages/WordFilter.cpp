@@ -110,23 +110,33 @@ std::optional<std::string> findUnwantedWord(std::string_view listText, std::stri
 }
 
 std::optional<std::string> WordListFile::findIn(std::string_view messageText) {
+    const std::int64_t now = m_clock->tickMs();
+    if (!m_checkedAtMs || now - *m_checkedAtMs >= kRecheckMs || now < *m_checkedAtMs) {
+        m_checkedAtMs = now;
+        refresh();
+    }
+    if (!m_stamp)
+        return std::nullopt;
+    return m_words.findIn(messageText);
+}
+
+void WordListFile::refresh() {
     struct stat st {};
     if (m_path.empty() || ::stat(m_path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         m_stamp.reset();
-        return std::nullopt;
+        return;
     }
-    const Stamp now{st.st_dev, st.st_ino, st.st_size,
-                    std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
-    if (m_stamp != now) {
+    const Stamp seen{st.st_dev, st.st_ino, st.st_size,
+                     std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+    if (m_stamp != seen) {
         const std::optional<std::string> list = readCopyFile(m_path);
         if (!list) {
             m_stamp.reset();
-            return std::nullopt;
+            return;
         }
         m_words = WordList(*list);
-        m_stamp = now;
+        m_stamp = seen;
     }
-    return m_words.findIn(messageText);
 }
 
 }  // namespace quorvel

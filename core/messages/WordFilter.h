@@ -2,6 +2,8 @@
 // The word list: unwanted words and phrases, separated by commas and line ends, kept in
 // "KillFile.qrk" in the data folder as the user typed them. A message holding one of them
 // as a whole word is rejected.
+#include "core/platform/Clock.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -39,17 +41,25 @@ private:
 // WordList(listText).findIn(messageText).
 std::optional<std::string> findUnwantedWord(std::string_view listText, std::string_view messageText);
 
-// The word list file. It is looked at for every message, but read and parsed again only
-// when it has changed on disk (another file, size or modification time), so a change
-// applies to the next message without a thousand-word list costing every arrival its
-// parsing. A file that cannot be read rejects nothing.
+// The word list file. Its state on disk (which file, size, modification time) is looked at
+// with the first message and then at most once a recheckMs, and the file is read and parsed
+// again only when that state has changed: a hand edit of the file applies within a second,
+// while a burst of arrivals costs neither a file system call nor a parsing per message. The
+// program's own settings dialog makes a new WordListFile when it stores the list, so its
+// changes apply to the next message. A file that cannot be read rejects nothing.
 class WordListFile {
 public:
-    explicit WordListFile(std::string path = {}) : m_path(std::move(path)) {}
+    static constexpr std::int64_t kRecheckMs = 1000;
+
+    explicit WordListFile(std::string path = {}, const Clock& clock = SystemClock::instance())
+        : m_path(std::move(path)), m_clock(&clock) {}
 
     std::optional<std::string> findIn(std::string_view messageText);
 
 private:
+    // Looks at the file on disk and reads it again when it has changed.
+    void refresh();
+
     struct Stamp {
         dev_t device = 0;
         ino_t inode = 0;
@@ -59,7 +69,9 @@ private:
     };
 
     std::string m_path;
-    std::optional<Stamp> m_stamp;  // of the file m_words was read from; nothing: none read
+    const Clock* m_clock;
+    std::optional<std::int64_t> m_checkedAtMs;  // tick of the last look at the file
+    std::optional<Stamp> m_stamp;               // of the file m_words was read from; nothing: none read
     WordList m_words;
 };
 

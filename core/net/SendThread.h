@@ -169,6 +169,8 @@ protected:
     void run() override;
     // The address stays unconfirmed; the coordinator learns that this worker has ended.
     void notStarted() override { ended(); }
+    // A connection and two small buffers: far below the default; many of these run at once.
+    std::size_t stackBytes() const override { return std::size_t{256} << 10; }
 
 private:
     enum class Outcome { Confirmed, NoAnswer, WrongAnswer };

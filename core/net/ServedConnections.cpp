@@ -25,7 +25,8 @@ long long msBetween(ServedConnections::Clock::time_point from, ServedConnections
 void ServedConnections::add(Socket socket, const std::string& peerAddress, Clock::time_point now) {
     Share& share = m_shares[peerAddress];
     Connection c;
-    c.remote = socket.localAddress() != peerAddress;
+    // Only a peer that may be this machine costs the socket's local address.
+    c.remote = !m_ownAddresses.mayBeOwn(peerAddress, now) || socket.localAddress() != peerAddress;
     c.socket = std::move(socket);
     c.peerAddress = peerAddress;
     c.accepted = now;

@@ -9,6 +9,7 @@
 //
 // Used by the listener thread only; not thread-safe.
 #include "core/net/WireFormat.h"
+#include "core/platform/OwnAddresses.h"
 #include "core/platform/Socket.h"
 
 #include <chrono>
@@ -133,6 +134,7 @@ private:
     std::unordered_map<int, Iterator> m_byFd;
     std::unordered_map<std::string, Share> m_shares;
     std::size_t m_heldBytes = 0;
+    OwnAddresses m_ownAddresses;
 };
 
 }  // namespace quorvel

@@ -1,10 +1,10 @@
 #include "core/platform/WorkerThread.h"
 
+#include <pthread.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace quorvel {
@@ -15,16 +15,24 @@ struct Registry {
     std::mutex mutex;
     std::condition_variable ended;
     int running = 0;
-    std::vector<std::thread> finished;
+    std::vector<pthread_t> finished;
     std::function<bool()> startFailure;
 
-    void joinFinished(std::unique_lock<std::mutex>& lock) {
-        std::vector<std::thread> done;
+    // Joins the threads of ended workers. Without waiting, a thread still on its way out
+    // stays for a later call: a start does not wait for another thread's exit.
+    void joinFinished(std::unique_lock<std::mutex>& lock, bool wait) {
+        std::vector<pthread_t> done;
         done.swap(finished);
         lock.unlock();
-        for (auto& t : done)
-            t.join();
+        std::vector<pthread_t> exiting;
+        for (const pthread_t t : done) {
+            if (wait)
+                ::pthread_join(t, nullptr);
+            else if (::pthread_tryjoin_np(t, nullptr) != 0)
+                exiting.push_back(t);
+        }
         lock.lock();
+        finished.insert(finished.end(), exiting.begin(), exiting.end());
     }
 };
 
@@ -40,38 +48,47 @@ bool WorkerThread::start() {
     std::function<bool()> startFailure;
     {
         std::unique_lock lock(r.mutex);
-        r.joinFinished(lock);
+        r.joinFinished(lock, false);
         startFailure = r.startFailure;
-    }
-    std::unique_lock lock(r.mutex, std::defer_lock);
-    std::thread* handle = nullptr;
-    try {
-        if (startFailure && startFailure())
-            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-        handle = new std::thread;
-        // The thread object is handed to the registry by the thread itself when it ends;
-        // the lock held here keeps it from doing so before the handle has been filled in.
-        lock.lock();
-        *handle = std::thread([this, handle] {
-            run();
-            delete this;
-            Registry& reg = registry();
-            std::lock_guard guard(reg.mutex);
-            reg.finished.push_back(std::move(*handle));
-            delete handle;
-            --reg.running;
-            reg.ended.notify_all();
-        });
+        // Counted before the thread exists, so that it cannot end before it is counted.
         ++r.running;
-    } catch (const std::exception&) {
-        if (lock.owns_lock())
-            lock.unlock();
-        delete handle;
+    }
+    bool started = !(startFailure && startFailure());
+    if (started) {
+        pthread_attr_t attributes;
+        started = ::pthread_attr_init(&attributes) == 0;
+        if (started) {
+            if (const std::size_t bytes = stackBytes())
+                ::pthread_attr_setstacksize(&attributes, bytes);
+            pthread_t thread;
+            started = ::pthread_create(&thread, &attributes, &WorkerThread::threadMain, this) == 0;
+            ::pthread_attr_destroy(&attributes);
+        }
+    }
+    if (!started) {
+        {
+            std::lock_guard lock(r.mutex);
+            --r.running;
+        }
+        r.ended.notify_all();
         notStarted();
         delete this;
         return false;
     }
     return true;
+}
+
+void* WorkerThread::threadMain(void* worker) {
+    auto* self = static_cast<WorkerThread*>(worker);
+    self->run();
+    delete self;
+    // The thread is joined by the next start() or waitForAll().
+    Registry& r = registry();
+    std::lock_guard guard(r.mutex);
+    r.finished.push_back(::pthread_self());
+    --r.running;
+    r.ended.notify_all();
+    return nullptr;
 }
 
 int WorkerThread::running() {
@@ -89,7 +106,7 @@ bool WorkerThread::waitForAll(long long timeoutMs) {
         r.ended.wait(lock, idle);
     else
         ok = r.ended.wait_for(lock, std::chrono::milliseconds(timeoutMs), idle);
-    r.joinFinished(lock);
+    r.joinFinished(lock, true);
     return ok;
 }
 

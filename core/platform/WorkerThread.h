@@ -3,6 +3,7 @@
 // fire-and-forget workers. Every started worker is tracked, so the program at exit and
 // tests can wait until all of them have ended; no thread is left unobserved.
 #include <atomic>
+#include <cstddef>
 #include <functional>
 
 namespace quorvel {
@@ -34,6 +35,13 @@ protected:
     // What a worker whose thread could not be created does instead of run(): whatever its
     // owner needs to learn that it will never run. Must not throw.
     virtual void notStarted() {}
+    // Bytes of stack for the thread; 0 takes the system's default (often 8 MiB). A worker
+    // started by the hundred asks less: its stack is then taken from the threads library's
+    // cache of ended threads' stacks instead of being mapped and unmapped for every thread.
+    virtual std::size_t stackBytes() const { return 0; }
+
+private:
+    static void* threadMain(void* worker);
 };
 
 }  // namespace quorvel

@@ -170,9 +170,6 @@ void CZx20View::showEvent(QShowEvent* event) {
 }
 
 void CZx20View::initialUpdate() {
-    for (int i = 0; i < quorvel::kCountIconCount; ++i) {
-        m_hTrayIcons[std::size_t(i)] = quorvel::drawCountIcon(i);
-    }
     ReloadDestinations();
     emit firstUpdateDone();
 
@@ -211,8 +208,11 @@ void CZx20View::initialUpdate() {
 
 QIcon CZx20View::trayIconFor(int count) const {
     const int index = quorvel::countIconIndex(count);
-    const QIcon& loaded = m_hTrayIcons[std::size_t(index)];
-    return loaded.isNull() ? quorvel::drawCountIcon(index) : loaded;
+    QIcon& icon = m_hTrayIcons[std::size_t(index)];
+    if (icon.isNull()) {
+        icon = quorvel::drawCountIcon(index);
+    }
+    return icon;
 }
 
 // While messages cannot be stored, the tray tip says so instead of the count.

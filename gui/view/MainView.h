@@ -236,7 +236,9 @@ private:
 
     quorvel::DestinationSnapshot m_destinations;
 
-    std::array<QIcon, quorvel::kCountIconCount> m_hTrayIcons;
+    // Drawn when first shown: drawing them all would hold up the start for icons most
+    // sessions never show.
+    mutable std::array<QIcon, quorvel::kCountIconCount> m_hTrayIcons;
 
     // When the last presentation of arrivals was.
     static constexpr qint64 kPresentIntervalMs = 100;

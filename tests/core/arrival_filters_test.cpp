@@ -53,7 +53,12 @@ public:
         m_book = book.ReadDestinations();
         pipeline.setAddressBook(m_book);
     }
-    void writeWordList(const std::string& text) { ASSERT_TRUE(writeCopyFile(wordListPath(), text)); }
+    // Writes the list as a hand edit would, then lets the time pass after which the
+    // pipeline looks at the file again.
+    void writeWordList(const std::string& text) {
+        ASSERT_TRUE(writeCopyFile(wordListPath(), text));
+        clock.tick += WordListFile::kRecheckMs;
+    }
     std::string wordListPath() const { return (m_temp.folder / kWordListFileName).string(); }
     void setRules(bool onlyKnownUsers, bool dontDuplicate) {
         pipeline.setRules({onlyKnownUsers, dontDuplicate, wordListPath()});
@@ -254,7 +259,7 @@ TEST(ArrivalFiltersTest, RepeatOfTheLatestWhileTheDisplayStaysOnAnEarlierOne) {
     EXPECT_EQ(a.list.current(), 1);
 }
 
-TEST(ArrivalFiltersTest, WordListIsReadAtEveryArrival) {
+TEST(ArrivalFiltersTest, WordListEditIsFollowed) {
     Arrivals a;
     a.setRules(false, false);
     EXPECT_EQ(fate(a.pipeline.take(record("Get FREE MONEY now!", "Bob"), true)), "accepted") << "no list yet";

@@ -140,6 +140,35 @@ TEST_F(FilterLogTest, AFailureIsToldAgainAfterTheLogWorkedOrWasConfigured) {
     EXPECT_EQ(filterLog.append("x"), FilterLog::Result::Failed);
 }
 
+// The log stays open between entries, yet every entry lands in the file the path names: at
+// once after the file was deleted or replaced, and within the recheck interval after it was
+// renamed away, whose entries until then are in the renamed file.
+TEST_F(FilterLogTest, EntriesFollowTheFileThePathNames) {
+    const std::string log = path("outfiltered.txt");
+    const std::string block = "x\r\n" + kRule + "\r\n";
+    FixedClock clock;
+    FilterLog filterLog(clock);
+    filterLog.configure(true, log);
+    ASSERT_EQ(filterLog.append("x"), FilterLog::Result::Written);
+
+    fs::remove(log);
+    ASSERT_EQ(filterLog.append("x"), FilterLog::Result::Written);
+    EXPECT_EQ(contents(log), block) << "deleted";
+
+    { std::ofstream(path("new.txt"), std::ios::binary) << "new\r\n"; }
+    fs::rename(path("new.txt"), log);
+    ASSERT_EQ(filterLog.append("x"), FilterLog::Result::Written);
+    EXPECT_EQ(contents(log), "new\r\n" + block) << "replaced";
+
+    fs::rename(log, path("old.txt"));
+    { std::ofstream(log, std::ios::binary) << ""; }
+    ASSERT_EQ(filterLog.append("x"), FilterLog::Result::Written);
+    clock.tick += FilterLog::kRecheckMs;
+    ASSERT_EQ(filterLog.append("x"), FilterLog::Result::Written);
+    EXPECT_EQ(contents(path("old.txt")), "new\r\n" + block + block) << "renamed away, within the interval";
+    EXPECT_EQ(contents(log), block) << "after the interval";
+}
+
 // Two writers appending at once: every entry lands whole.
 TEST_F(FilterLogTest, EntriesOfTwoWritersNeverMix) {
     const std::string log = path("outfiltered.txt");

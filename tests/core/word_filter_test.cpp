@@ -1,7 +1,8 @@
 // The word list: which word of the list a message holds as a whole word, and the list file
-// read afresh for every message.
+// followed within a second of a change.
 #include "core/messages/CopyFiles.h"
 #include "core/messages/WordFilter.h"
+#include "support/FixedTime.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -73,28 +74,54 @@ protected:
     fs::path m_folder;
 };
 
-// A change of the file applies to the next message, whether it is rewritten in place or
-// replaced by another file of the same size.
-TEST_F(WordListFileTest, ChangeAppliesToTheNextMessage) {
-    quorvel::WordListFile list(path());
+// A change of the file applies to the first message a recheck interval after it, whether
+// the file is rewritten in place or replaced by another file of the same size.
+TEST_F(WordListFileTest, ChangeAppliesWithinTheRecheckInterval) {
+    test::FixedClock clock;
+    quorvel::WordListFile list(path(), clock);
+    const auto later = [&] { clock.tick += WordListFile::kRecheckMs; };
     EXPECT_EQ(list.findIn("spam"), std::nullopt) << "a missing list rejects nothing";
 
     ASSERT_TRUE(writeCopyFile(path(), "spam"));
+    later();
     EXPECT_EQ(list.findIn("spam"), "SPAM");
     ASSERT_TRUE(writeCopyFile(path(), "ham\r\neggs"));
+    later();
     EXPECT_EQ(list.findIn("spam"), std::nullopt);
     EXPECT_EQ(list.findIn("eggs"), "EGGS");
 
     const std::string other = (m_folder / "other").string();
     ASSERT_TRUE(writeCopyFile(other, "ham\r\nbeer"));
     fs::rename(other, path());
+    later();
     EXPECT_EQ(list.findIn("eggs"), std::nullopt);
     EXPECT_EQ(list.findIn("beer"), "BEER");
 
     fs::remove(path());
+    later();
     EXPECT_EQ(list.findIn("beer"), std::nullopt) << "a removed list rejects nothing";
     fs::create_directory(path());
+    later();
     EXPECT_EQ(list.findIn("beer"), std::nullopt) << "an unreadable list rejects nothing";
+}
+
+// Between rechecks the file is not looked at: messages in a burst cost no file system call,
+// and the list read first holds until the interval has passed.
+TEST_F(WordListFileTest, FileIsNotLookedAtBeforeTheIntervalEnds) {
+    test::FixedClock clock;
+    quorvel::WordListFile list(path(), clock);
+    ASSERT_TRUE(writeCopyFile(path(), "spam"));
+    EXPECT_EQ(list.findIn("spam"), "SPAM");
+
+    fs::remove(path());
+    clock.tick += WordListFile::kRecheckMs - 1;
+    EXPECT_EQ(list.findIn("spam"), "SPAM") << "looked at the file again within the interval";
+    clock.tick += 1;
+    EXPECT_EQ(list.findIn("spam"), std::nullopt);
+
+    ASSERT_TRUE(writeCopyFile(path(), "eggs"));
+    EXPECT_EQ(list.findIn("eggs"), std::nullopt);
+    EXPECT_EQ(quorvel::WordListFile(path(), clock).findIn("eggs"), "EGGS") << "a new one reads the file at once";
 }
 
 // Words ruled out by their letter pairs and words that are searched give the same first match.

@@ -1,6 +1,6 @@
 #pragma once
-// A clock that stands still and a formatter with a fixed date and time line, for core tests
-// that compare whole texts holding the arrival's date.
+// A clock that stands still unless a test moves its tick on, and a formatter with a fixed
+// date and time line, for core tests that compare whole texts holding the arrival's date.
 #include "core/platform/Clock.h"
 
 #include <cstdint>
@@ -11,8 +11,10 @@ namespace quorvel::test {
 
 class FixedClock final : public Clock {
 public:
-    std::int64_t tickMs() const override { return 0; }
+    std::int64_t tickMs() const override { return tick; }
     std::time_t now() const override { return 1700000000; }
+
+    std::int64_t tick = 0;
 };
 
 class FixedFormatter final : public DateTimeFormatter {
