@@ -5,7 +5,6 @@
 #include "core/settings/ProfileValues.h"
 
 #include <fcntl.h>
-#include <malloc.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/resource.h>
@@ -25,10 +24,6 @@ namespace {
 
 // Pause after a failed accept, so a lasting failure (no free descriptors) cannot spin.
 constexpr auto kAcceptRetry = std::chrono::milliseconds(100);
-// A flood of large records leaves the allocator holding memory nobody uses any longer; once
-// at least this much has passed through and every connection has ended, it goes back to the
-// system, so the program's size after an attack is what it was before.
-constexpr std::size_t kTrimAfterBytes = std::size_t{4} << 20;
 // Callers accepted in one round at most, so that reading goes on while many call.
 constexpr int kCallersPerRound = 32;
 
@@ -216,7 +211,6 @@ void CReceiveThread::serve(Socket& listener) {
     using Clock = ServedConnections::Clock;
     ServedConnections connections(m_limits);
     std::vector<pollfd> fds;
-    std::size_t passedBytes = 0;  // read since the memory was last handed back
     while (!m_control->stopRequested()) {
         auto now = Clock::now();
         fds.clear();
@@ -245,16 +239,10 @@ void CReceiveThread::serve(Socket& listener) {
         now = Clock::now();
         if (fds[1].revents & POLLIN)
             acceptWaiting(listener, connections);
-        passedBytes += connections.heldBytes();
         for (EndedConnection& ended : connections.service(fds, 2, now)) {
             if (m_control->stopRequested())
                 break;  // records still in hand are dropped unanswered
-            passedBytes += ended.text.size();
             answer(ended);
-        }
-        if (connections.size() == 0 && passedBytes >= kTrimAfterBytes) {
-            ::malloc_trim(0);
-            passedBytes = 0;
         }
     }
 }
