@@ -9,7 +9,7 @@
 // every record acknowledged in it.
 //
 // Then the hostile-load figure: a normal sender's time to acknowledgement while 100 idle
-// and 10 trickling connections are open, against the same without them; goal: at most 3x.
+// and 10 trickling connections are open, against the same without them; goal: at most 2x.
 //
 //   listener_bench [milliseconds per slice, default 50]
 #include "bench/BenchArguments.h"
@@ -343,10 +343,10 @@ int main(int argc, char** argv) {
         if (hostile.allConnected())
             loaded = medianAckMicros(listenerPort, record, kSends);
     }
-    const bool hostileMet = quiet > 0 && loaded > 0 && loaded <= 3 * quiet;
+    const bool hostileMet = quiet > 0 && loaded > 0 && loaded <= 2 * quiet;
     goalMet &= hostileMet;
     std::printf("hostile load: median time to acknowledgement %.0f us with 100 idle and 10 trickling connections "
-                "open, %.0f us without (%.2fx) -> goal (<= 3x) %s\n",
+                "open, %.0f us without (%.2fx) -> goal (<= 2x) %s\n",
                 loaded, quiet, quiet > 0 ? loaded / quiet : 0.0, hostileMet ? "met" : "NOT met");
 
     listener->requestStop();
