@@ -20,16 +20,7 @@ namespace {
 using namespace quorvel;
 namespace fs = std::filesystem;
 
-const fs::path& folder() {
-    static const fs::path path = [] {
-        const fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-        std::string templ = (base / "quorvel-fuzz-profile-XXXXXX").string();
-        FUZZ_CHECK(::mkdtemp(templ.data()) != nullptr);
-        std::atexit([] { fs::remove_all(folder()); });
-        return fs::path(templ);
-    }();
-    return path;
-}
+const fs::path& folder() { return fuzz::runFolder("quorvel-fuzz-profile"); }
 
 // The schema as the store's first migration makes it, with the root key.
 constexpr const char* kSchema = "CREATE TABLE keys (id INTEGER PRIMARY KEY, parent INTEGER NOT NULL,"

@@ -18,17 +18,8 @@ namespace {
 using namespace quorvel;
 namespace fs = std::filesystem;
 
-// One folder for the run, emptied for every input (in memory where the system has it).
-const fs::path& folder() {
-    static const fs::path path = [] {
-        const fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-        std::string templ = (base / "quorvel-fuzz-store-XXXXXX").string();
-        FUZZ_CHECK(::mkdtemp(templ.data()) != nullptr);
-        std::atexit([] { fs::remove_all(folder()); });
-        return fs::path(templ);
-    }();
-    return path;
-}
+// One folder for the run, emptied for every input.
+const fs::path& folder() { return fuzz::runFolder("quorvel-fuzz-store"); }
 
 void empty(const fs::path& path) {
     for (const auto& entry : fs::directory_iterator(path))
