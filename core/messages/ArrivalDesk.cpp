@@ -129,13 +129,6 @@ void ArrivalDesk::reply(const std::string& peer, const std::string& destination,
     m_replies.submit(peer, destination, std::move(record));
 }
 
-void ArrivalDesk::post(const std::function<void(ArrivalNews&)>& change) {
-    const bool wasEmpty = m_news.empty();
-    change(m_news);
-    if (wasEmpty && !m_news.empty() && m_wake)
-        m_wake();
-}
-
 // --------------------------------------------------------------------------- the window's side
 
 void ArrivalDesk::configure(ArrivalSettings settings) {

@@ -109,8 +109,15 @@ private:
     void followSettings();
     void logRefusal(const std::string& entry);
     void reply(const std::string& peer, const std::string& destination, const std::string& answerText);
-    // Records news and wakes the window; with m_mutex held.
-    void post(const std::function<void(ArrivalNews&)>& change);
+    // Records news and wakes the window; with m_mutex held. A template, so that an arrival
+    // costs no allocation for the change.
+    template <typename Change>
+    void post(Change&& change) {
+        const bool wasEmpty = m_news.empty();
+        change(m_news);
+        if (wasEmpty && !m_news.empty() && m_wake)
+            m_wake();
+    }
 
     AutomaticReplies m_replies;
 
