@@ -1,7 +1,7 @@
 #include "core/addressbook/AddressBookStore.h"
 #include "core/platform/AsciiCase.h"
 
-#include "core/messages/CopyFiles.h"
+#include "core/destination/CopyFiles.h"
 
 #include <stdio.h>
 #include <unistd.h>

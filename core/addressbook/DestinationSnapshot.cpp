@@ -2,7 +2,7 @@
 #include "core/platform/AsciiCase.h"
 
 #include "core/addressbook/AddressBookStore.h"
-#include "core/messages/CopyFiles.h"
+#include "core/destination/CopyFiles.h"
 
 namespace quorvel {
 namespace {

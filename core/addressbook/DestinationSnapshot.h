@@ -4,7 +4,7 @@
 // behind each group, the senders the filters treat as inactive, and the groups that
 // "Add sender to..." offers. Between two readings the program works from the last one, so
 // a change of the book shows after the next reading.
-#include "core/messages/OutgoingMessage.h"
+#include "core/destination/Destination.h"
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,6 @@
 #include "core/mail/MailboxAddress.h"
 
-#include "core/net/SendThread.h"
+#include "core/net/AddressList.h"
 
 namespace quorvel {
 

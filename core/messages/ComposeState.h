@@ -5,7 +5,7 @@
 // it keeps the user's text until it is sent or emptied again.
 #include <string_view>
 
-#include "core/messages/MessageBody.h"
+#include "core/destination/Destination.h"
 
 namespace quorvel {
 

@@ -1,11 +1,8 @@
 #include "core/messages/MessageBody.h"
 
-namespace quorvel {
+#include "core/destination/Destination.h"
 
-std::string_view withoutLeadingWhitespace(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r\n\v\f");
-    return first == std::string_view::npos ? std::string_view{} : text.substr(first);
-}
+namespace quorvel {
 
 std::string buildMessageBody(std::string_view fullName, std::string_view destination, std::string_view text,
                              std::string_view signature) {

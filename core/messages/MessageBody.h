@@ -10,7 +10,4 @@ namespace quorvel {
 std::string buildMessageBody(std::string_view fullName, std::string_view destination, std::string_view text,
                              std::string_view signature);
 
-// The text without its leading white space (blank, tab, CR, LF, VT, FF).
-std::string_view withoutLeadingWhitespace(std::string_view text);
-
 }  // namespace quorvel

@@ -1,7 +1,7 @@
 #include "core/messages/OutgoingMessage.h"
 
 #include "core/messages/MessageBody.h"
-#include "core/net/SendThread.h"
+#include "core/net/AddressList.h"
 #include "core/net/WireFormat.h"
 
 #include <algorithm>
@@ -50,9 +50,12 @@ std::string endMarkerRefusal(const std::string& record, std::string_view text, c
 
 }  // namespace
 
-Destination addressDestination(std::string_view text) {
-    const std::string trimmed(withoutLeadingWhitespace(text));
-    return {trimmed, trimmed, std::nullopt};
+std::string sendRefusal(std::size_t recordBytes) {
+    if (recordBytes <= wire::kMaxRecordBytes)
+        return {};
+    return "This message is too large to send: it takes " + std::to_string(recordBytes) +
+           " bytes, and a receiver takes at most " + std::to_string(wire::kMaxRecordBytes) +
+           " bytes (1 MiB).\r\nShorten the text and send it again.";
 }
 
 OutgoingMessage prepareOutgoing(const Destination& destination, const SenderDetails& sender, const std::string& text) {

@@ -3,10 +3,13 @@
 // the record handed to delivery, the copy of the text kept for groups and all users, and
 // the reasons a send is refused before anything goes out. The window's Send command and
 // quorvel-send both build their sends here.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "core/destination/Destination.h"
 
 namespace quorvel {
 
@@ -17,16 +20,6 @@ struct SenderDetails {
     std::string signature;   // appended below the text; empty for none
     std::string mail;        // the mail address field
 };
-
-// Where a message goes.
-struct Destination {
-    std::string text;                         // as the user named it, without leading white space; the body names it
-    std::string addresses;                    // the address list delivery gets
-    std::optional<std::string> copyFileName;  // the data folder's file that keeps the text sent
-};
-
-// A destination that is its own address list: host names and addresses as typed.
-Destination addressDestination(std::string_view text);
 
 enum class SendRefusal {
     None,
@@ -48,6 +41,11 @@ struct OutgoingMessage {
     // Where the text, as typed, is kept before the send goes out; nothing for a refused send.
     std::optional<std::string> copyFileName;
 };
+
+// Why a record cannot be sent, or empty when it can: a record larger than a receiver
+// takes would be thrown away by every receiver. The text says how large it is and what
+// the limit is.
+std::string sendRefusal(std::size_t recordBytes);
 
 // The send of text (line breaks CR LF) to destination, or why there is none.
 OutgoingMessage prepareOutgoing(const Destination& destination, const SenderDetails& sender, const std::string& text);

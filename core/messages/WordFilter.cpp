@@ -1,6 +1,6 @@
 #include "core/messages/WordFilter.h"
 
-#include "core/messages/CopyFiles.h"
+#include "core/destination/CopyFiles.h"
 #include "core/platform/TextCase.h"
 
 #include <sys/stat.h>

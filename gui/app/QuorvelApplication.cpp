@@ -1,7 +1,7 @@
 #include "gui/app/QuorvelApplication.h"
 #include "gui/desktop/TextConversion.h"
 
-#include "core/platform/UserIdentity.h"
+#include "core/settings/UserIdentity.h"
 #include "gui/addressbook/AddressBookDialog.h"
 #include "gui/app/FrameMail.h"
 #include "gui/app/MainFrame.h"

@@ -1,6 +1,6 @@
 #include "gui/preferences/QFilteringSetup.h"
 
-#include "core/messages/CopyFiles.h"
+#include "core/destination/CopyFiles.h"
 #include "core/messages/WordFilter.h"
 #include "core/platform/FileAccess.h"
 #include "core/platform/Paths.h"

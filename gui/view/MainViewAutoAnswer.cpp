@@ -6,7 +6,7 @@
 #include <QTextCursor>
 
 #include "core/messages/AutoReply.h"
-#include "core/messages/CopyFiles.h"
+#include "core/destination/CopyFiles.h"
 #include "core/messages/LongLines.h"
 #include "core/messages/QuoteMessage.h"
 #include "core/platform/Paths.h"

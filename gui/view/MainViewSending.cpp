@@ -8,7 +8,8 @@
 
 #include "core/addressbook/AddressBookStore.h"
 #include "gui/desktop/TextConversion.h"
-#include "core/messages/CopyFiles.h"
+#include "core/destination/CopyFiles.h"
+#include "core/destination/Destination.h"
 #include "core/messages/MessageBody.h"
 #include "core/net/SendThread.h"
 #include "gui/desktop/AppMessageBox.h"

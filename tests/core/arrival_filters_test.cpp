@@ -2,7 +2,7 @@
 // tests against the address book as read into the destination snapshot, the word list
 // file, and the repeat of the latest message.
 #include "core/addressbook/AddressBookStore.h"
-#include "core/messages/CopyFiles.h"
+#include "core/destination/CopyFiles.h"
 #include "core/messages/IncomingPipeline.h"
 #include "core/messages/WordFilter.h"
 

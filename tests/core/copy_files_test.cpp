@@ -1,4 +1,4 @@
-#include "core/messages/CopyFiles.h"
+#include "core/destination/CopyFiles.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/messages/MessageBody.h"
+#include "core/messages/OutgoingMessage.h"
 #include "core/net/ReceiveThread.h"
 #include "core/net/SendThread.h"
 #include "core/net/WireFormat.h"

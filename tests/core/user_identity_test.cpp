@@ -1,6 +1,6 @@
 // The full name the program takes for the account: the rules for the password database's
 // comment field, an account without one, and no entry at all.
-#include "core/platform/UserIdentity.h"
+#include "core/settings/UserIdentity.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The word list: which word of the list a message holds as a whole word, and the list file
 // followed within a second of a change.
-#include "core/messages/CopyFiles.h"
+#include "core/destination/CopyFiles.h"
 #include "core/messages/WordFilter.h"
 #include "support/FixedTime.h"
 

@@ -1,6 +1,6 @@
 // Start-up pieces: the user's identity on a first start, the single-copy channel, the
 // locale formats handed to the core.
-#include "core/platform/UserIdentity.h"
+#include "core/settings/UserIdentity.h"
 #include "gui/desktop/LocaleDateTimeFormatter.h"
 #include "core/platform/ProfileStore.h"
 #include "core/settings/ProfileValues.h"

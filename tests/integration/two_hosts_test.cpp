@@ -4,7 +4,7 @@
 // The test functions run in order on the same two copies, each building on what came before.
 #include "core/addressbook/AddressBookStore.h"
 #include "messenger_process.h"
-#include "network_namespaces.h"
+#include "NamespacePair.h"
 
 #include <QJsonArray>
 

@@ -18,7 +18,7 @@
 #include "core/net/SendThread.h"
 #include "core/net/WireFormat.h"
 #include "core/platform/ProfileStore.h"
-#include "core/platform/UserIdentity.h"
+#include "core/settings/UserIdentity.h"
 #include "core/settings/ProfileValues.h"
 
 using namespace quorvel;

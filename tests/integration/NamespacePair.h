@@ -14,7 +14,7 @@
 
 #include <array>
 
-namespace networknamespaces {
+namespace quorvel::networknamespaces {
 
 struct CommandRun {
     bool finished = false;
@@ -145,4 +145,4 @@ private:
     QString m_refusal;
 };
 
-}  // namespace networknamespaces
+}  // namespace quorvel::networknamespaces

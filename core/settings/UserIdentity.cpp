@@ -1,4 +1,4 @@
-#include "core/platform/UserIdentity.h"
+#include "core/settings/UserIdentity.h"
 
 #include "core/settings/ProfileValues.h"
 

@@ -1,4 +1,4 @@
-#include "core/messages/CopyFiles.h"
+#include "core/destination/CopyFiles.h"
 #include "core/platform/AsciiCase.h"
 #include "core/platform/ReplacementFile.h"
 
