@@ -186,6 +186,7 @@ struct LateCase {
     const char* name;
     Behaviour behaviour;
 };
+void PrintTo(const LateCase& row, std::ostream* out) { *out << row.name; }
 
 class LateReceiverTest : public DeliveryTest, public ::testing::WithParamInterface<LateCase> {};
 
@@ -262,6 +263,7 @@ struct SilentCase {
     std::optional<std::string> reply;
     const char* lastStatus;
 };
+void PrintTo(const SilentCase& row, std::ostream* out) { *out << row.name; }
 
 class SilentDeliveryTest : public DeliveryTest, public ::testing::WithParamInterface<SilentCase> {};
 
@@ -326,6 +328,7 @@ struct StartFailureCase {
     std::vector<std::string> unconfirmed;
     std::size_t delivered;
 };
+void PrintTo(const StartFailureCase& row, std::ostream* out) { *out << row.name; }
 
 class StartFailureTest : public DeliveryTest, public ::testing::WithParamInterface<StartFailureCase> {
 protected:
@@ -398,6 +401,7 @@ struct SplitCase {
     const char* list;
     std::vector<std::string> addresses;
 };
+void PrintTo(const SplitCase& row, std::ostream* out) { *out << row.name; }
 
 class AddressListTest : public ::testing::TestWithParam<SplitCase> {};
 
@@ -426,6 +430,7 @@ struct EndpointCase {
     const char* host;
     int port;
 };
+void PrintTo(const EndpointCase& row, std::ostream* out) { *out << row.name; }
 
 class EndpointTest : public ::testing::TestWithParam<EndpointCase> {};
 
