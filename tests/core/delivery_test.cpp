@@ -17,6 +17,7 @@
 #include "core/platform/WorkerThread.h"
 #include "support/LoopbackReceiver.h"
 #include "support/RecordingUiPort.h"
+#include "support/StartLimit.h"
 
 using namespace quorvel;
 using namespace std::chrono_literals;
@@ -330,19 +331,13 @@ struct StartFailureCase {
 };
 void PrintTo(const StartFailureCase& row, std::ostream* out) { *out << row.name; }
 
-class StartFailureTest : public DeliveryTest, public ::testing::WithParamInterface<StartFailureCase> {
-protected:
-    void TearDown() override {
-        WorkerThread::setStartFailure(nullptr);
-        DeliveryTest::TearDown();
-    }
-};
+class StartFailureTest : public DeliveryTest, public ::testing::WithParamInterface<StartFailureCase> {};
 
 TEST_P(StartFailureTest, CountsTheAddressesUnconfirmed) {
     LoopbackReceiver receiver;
     std::atomic<int> starts{0};
     const std::vector<int> failing = GetParam().failingStarts;
-    WorkerThread::setStartFailure(
+    const test::StartLimit limit(
         [&starts, failing] { return std::find(failing.begin(), failing.end(), ++starts) != failing.end(); });
     start(new CSendThread(ui, CSendThread::Mode::Reporting, "b/127.0.0.1;a/127.0.0.1;c/127.0.0.1", record,
                           receiver.port(), 3000));
@@ -362,10 +357,10 @@ INSTANTIATE_TEST_SUITE_P(Starts, StartFailureTest,
 
 TEST_F(DeliveryTest, SilentRequestWhoseWorkerCannotStartEndsQuietly) {
     std::atomic<int> starts{0};
-    WorkerThread::setStartFailure([&starts] { return ++starts == 2; });
+    test::StartLimit limit([&starts] { return ++starts == 2; });
     send("x/127.0.0.1", closedPort(), 3000, CSendThread::Mode::Silent);
     const bool ended = WorkerThread::waitForAll(20000);
-    WorkerThread::setStartFailure(nullptr);
+    limit.lift();
     EXPECT_TRUE(ended) << "the coordinator waits for a worker that never ran";
     EXPECT_TRUE(ui.sendReports().empty());
 }
