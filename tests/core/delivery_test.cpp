@@ -157,8 +157,8 @@ TEST_F(DeliveryTest, EachSendReportsItsOwnRequestId) {
 }
 
 TEST_F(DeliveryTest, AcknowledgementAfterTheBudgetLeavesTheAddressUnconfirmed) {
-    LoopbackReceiver receiver(Behaviour::answeringAfter(4000ms));
-    send("late/127.0.0.1", receiver.port(), 3000);
+    LoopbackReceiver receiver(Behaviour::answeringAfter(2000ms));
+    send("late/127.0.0.1", receiver.port(), 500);
     EXPECT_EQ(finalReport(), notConfirmed({"late/127.0.0.1"}));
     ASSERT_TRUE(WorkerThread::waitForAll(20000));
     EXPECT_EQ(receiver.records().size(), 1u) << "the message itself arrived";

@@ -314,7 +314,7 @@ void NetReportTest::lateReportOfAnEarlierSendLeavesTheLaterOneTimed() {
     LoopbackReceiver silent(ReceiverBehaviour::holding());
     FrameFixture env;
     settings::TcpPort.write(env.profile, silent.port());
-    settings::Delay.write(env.profile, 2000);
+    settings::Delay.write(env.profile, 500);
     env.frame = std::make_unique<CMainFrame>(env.profile, env.ui);
     env.frame->setListenerStarter([] { return std::shared_ptr<ReceiveThreadControl>(); });
     auto* view = new CZx20View(env.profile, env.ui);
