@@ -48,14 +48,16 @@ function(quorvel_test_environment name)
 endfunction()
 
 # add_core_test(name SOURCES... [LABELS ...]): a GoogleTest executable on the core only. Each
-# case is a test of its own in ctest, so a failure is named there.
+# case is a test of its own in ctest, so a failure is named there. A parameterised case is
+# named by its row (the suite's name generator), not by GoogleTest's dump of the value: the
+# dump can run to hundreds of characters and, holding pointers, differ from run to run.
 include(GoogleTest)
 function(add_core_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE quorvel_core quorvel_test_support GTest::gtest GTest::gtest_main
                                         quorvel_compile_config)
-  gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST)
+  gtest_discover_tests(${name} TEST_PREFIX "${name}." NO_PRETTY_VALUES DISCOVERY_MODE PRE_TEST)
   # The discovered cases get their environment and labels from a file ctest reads after
   # discovery: list values do not survive being handed through the discovery step.
   quorvel_test_environment_list(${name} env)

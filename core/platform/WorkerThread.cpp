@@ -110,10 +110,10 @@ bool WorkerThread::waitForAll(long long timeoutMs) {
     return ok;
 }
 
-void WorkerThread::setStartFailure(std::function<bool()> fails) {
+void WorkerThread::setStartLimit(std::function<bool()> refuses) {
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
-    r.startFailure = std::move(fails);
+    r.startFailure = std::move(refuses);
 }
 
 }  // namespace quorvel

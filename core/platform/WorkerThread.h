@@ -25,9 +25,9 @@ public:
     // Waits at most timeoutMs (negative: no limit) until no worker runs. True if none runs.
     static bool waitForAll(long long timeoutMs = -1);
 
-    // Test seam: while set, every start for which it returns true fails as if the system
-    // had refused the thread. Called on the starting thread.
-    static void setStartFailure(std::function<bool()> fails);
+    // A limit besides the system's (nullptr: none): while set, every start it refuses
+    // (returns true for) fails as one the system refuses. Called on the starting thread.
+    static void setStartLimit(std::function<bool()> refuses);
 
 protected:
     WorkerThread() = default;

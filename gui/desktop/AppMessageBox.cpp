@@ -4,21 +4,12 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include <deque>
-
 namespace quorvel {
 namespace {
 
-struct TestState {
-    bool on = false;
-    std::deque<AppMessageBox::Answer> answers;
-    std::function<void(QDialog&)> inspector;
-    QList<AppMessageBox::Shown> shown;
-};
-
-TestState& testState() {
-    static TestState state;
-    return state;
+AppMessageBox::Presenter*& presenter() {
+    static AppMessageBox::Presenter* standIn = nullptr;
+    return standIn;
 }
 
 QMessageBox::Icon qtIcon(AppMessageBox::Icon icon) {
@@ -52,15 +43,8 @@ QString AppMessageBox::displayText(const QString& text) {
 AppMessageBox::Answer AppMessageBox::show(QWidget* parent, const QString& text, const QString& caption, Icon icon,
                                           Buttons buttons, Answer defaultAnswer) {
     const QString title = caption.isEmpty() ? applicationTitle() : caption;
-    TestState& state = testState();
-    if (state.on) {
-        state.shown.append({title, text, icon, buttons, {}});
-        if (state.answers.empty())
-            return defaultAnswer;
-        const Answer answer = state.answers.front();
-        state.answers.pop_front();
-        return answer;
-    }
+    if (Presenter* standIn = presenter())
+        return standIn->show(parent, {title, text, icon, buttons, {}}, defaultAnswer);
 
     QMessageBox box(qtIcon(icon), title, displayText(text), QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText);
@@ -86,9 +70,8 @@ AppMessageBox::Answer AppMessageBox::show(QWidget* parent, const QString& text, 
 }
 
 void AppMessageBox::inform(QWidget* parent, const QString& text, Icon icon) {
-    TestState& state = testState();
-    if (state.on) {
-        state.shown.append({applicationTitle(), text, icon, Buttons::Ok, {}});
+    if (Presenter* standIn = presenter()) {
+        standIn->inform(parent, {applicationTitle(), text, icon, Buttons::Ok, {}});
         return;
     }
     auto* box = new QMessageBox(qtIcon(icon), applicationTitle(), displayText(text), QMessageBox::Ok, parent);
@@ -99,31 +82,11 @@ void AppMessageBox::inform(QWidget* parent, const QString& text, Icon icon) {
 }
 
 int AppMessageBox::execDialog(QDialog& dialog, const QString& text, Icon icon) {
-    TestState& state = testState();
-    if (state.on) {
-        state.shown.append({dialog.windowTitle(), text, icon, Buttons::Ok, dialog.objectName()});
-        // A copy, so an inspector may open further dialogs or reset the seam.
-        const auto inspector = state.inspector;
-        if (inspector)
-            inspector(dialog);
-        return QDialog::Accepted;
-    }
+    if (Presenter* standIn = presenter())
+        return standIn->execDialog(dialog, {dialog.windowTitle(), text, icon, Buttons::Ok, dialog.objectName()});
     return dialog.exec();
 }
 
-void AppMessageBox::setTestMode(bool on) { testState().on = on; }
-bool AppMessageBox::testMode() { return testState().on; }
-void AppMessageBox::setNextAnswer(Answer answer) { testState().answers.push_back(answer); }
-void AppMessageBox::setDialogInspector(std::function<void(QDialog&)> inspector) {
-    testState().inspector = std::move(inspector);
-}
-const QList<AppMessageBox::Shown>& AppMessageBox::shown() { return testState().shown; }
-
-void AppMessageBox::resetTestState() {
-    TestState& state = testState();
-    state.answers.clear();
-    state.inspector = nullptr;
-    state.shown.clear();
-}
+void AppMessageBox::setPresenter(Presenter* standIn) { presenter() = standIn; }
 
 }  // namespace quorvel

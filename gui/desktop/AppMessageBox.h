@@ -1,11 +1,8 @@
 #pragma once
-// Every message box and modal dialog of the program goes through this class. A test
-// switches it into test mode: nothing is shown, each box takes the next pre-set answer
-// (else its default button), and every box is recorded with its text, caption and icon.
-#include <QList>
+// Every message box and modal dialog of the program goes through this class. The boxes
+// are shown with Qt unless another presenter stands in for it, which is then told each box
+// with its text, caption and icon and gives the answer.
 #include <QString>
-
-#include <functional>
 
 class QDialog;
 class QWidget;
@@ -35,21 +32,24 @@ public:
                        Buttons buttons = Buttons::Ok, Answer defaultAnswer = Answer::Ok);
 
     // Shows a box with an OK button that waits for nobody: the program goes on while it
-    // stands, and it goes when the user closes it. Recorded in test mode as show() is.
+    // stands, and it goes when the user closes it.
     static void inform(QWidget* parent, const QString& text, Icon icon = Icon::Information);
 
-    // Runs a modal dialog (QDialog::exec). In test mode the dialog is recorded with its
-    // window title, the given text and icon, handed to the dialog inspector if one is
-    // set, and the result is Accepted.
+    // Runs a modal dialog (QDialog::exec). A presenter is told the dialog with its window
+    // title, the given text and icon, and gives the result.
     static int execDialog(QDialog& dialog, const QString& text = {}, Icon icon = Icon::None);
 
-    // Test seam.
-    static void setTestMode(bool on);
-    static bool testMode();
-    static void setNextAnswer(Answer answer);  // queued; consumed by the next boxes in turn
-    static void setDialogInspector(std::function<void(QDialog&)> inspector);
-    static const QList<Shown>& shown();
-    static void resetTestState();  // forgets answers, records and the inspector
+    // What shows the boxes in place of Qt's. Called on the GUI thread.
+    class Presenter {
+    public:
+        virtual ~Presenter() = default;
+        virtual Answer show(QWidget* parent, const Shown& box, Answer defaultAnswer) = 0;
+        virtual void inform(QWidget* parent, const Shown& box) = 0;
+        virtual int execDialog(QDialog& dialog, const Shown& box) = 0;
+    };
+    // The presenter for every later box (nullptr: Qt's boxes). The caller keeps it alive
+    // while it is set.
+    static void setPresenter(Presenter* presenter);
 
     // Texts keep the program's CR LF line ends; a box shows them as plain line breaks.
     static QString displayText(const QString& text);

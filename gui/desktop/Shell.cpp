@@ -81,7 +81,7 @@ void openWithHandler(const QString& address, int openerResult, const Shell::Done
 
 }  // namespace
 
-void Shell::setTestOpener(std::function<void(const QString&, Done)> opener) { seams().opener = std::move(opener); }
+void Shell::setOpener(std::function<void(const QString&, Done)> opener) { seams().opener = std::move(opener); }
 
 void Shell::setGraceMs(int ms) { seams().graceMs = ms; }
 

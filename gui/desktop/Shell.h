@@ -24,9 +24,9 @@ public:
     // web-page handler whose program exists.
     static bool canOpen();
 
-    // Test seams: an opener that stands in for the desktop's (nullptr: the real ones), and
-    // how long a running opener takes to count as launched.
-    static void setTestOpener(std::function<void(const QString& address, Done done)> opener);
+    // An opener in place of the desktop's programs (nullptr: those), and how long a running
+    // opener takes to count as launched.
+    static void setOpener(std::function<void(const QString& address, Done done)> opener);
     static void setGraceMs(int ms);
 };
 

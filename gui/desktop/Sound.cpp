@@ -14,9 +14,9 @@
 namespace quorvel {
 namespace {
 
-std::function<void(const QString&)>& recorder() {
-    static std::function<void(const QString&)> r;
-    return r;
+std::function<void(const QString&)>& player() {
+    static std::function<void(const QString&)> standIn;
+    return standIn;
 }
 
 // Error reports of the sound library's ALSA back end, which it would print to standard
@@ -160,8 +160,8 @@ Sound::Fallback Sound::fallback(const QString& name) {
 void Sound::playEvent(const QString& name) { playEvent(name, fallback(name)); }
 
 void Sound::playEvent(const QString& name, Fallback standIn) {
-    if (recorder()) {
-        recorder()(QStringLiteral("event:") + name);
+    if (player()) {
+        player()(QStringLiteral("event:") + name);
         return;
     }
     const QString event = themeEvent(name);
@@ -176,8 +176,8 @@ void Sound::playEvent(const QString& name, Fallback standIn) {
 }
 
 void Sound::playFile(const QString& path) {
-    if (recorder()) {
-        recorder()(QStringLiteral("file:") + path);
+    if (player()) {
+        player()(QStringLiteral("file:") + path);
         return;
     }
     const QString absolute = QFileInfo(path).absoluteFilePath();
@@ -186,7 +186,7 @@ void Sound::playFile(const QString& path) {
         beep();
 }
 
-void Sound::setRecorder(std::function<void(const QString&)> r) { recorder() = std::move(r); }
+void Sound::setPlayer(std::function<void(const QString&)> standIn) { player() = std::move(standIn); }
 
 void Sound::setClock(const Clock* clock) { output().setClock(clock); }
 

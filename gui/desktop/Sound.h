@@ -42,11 +42,11 @@ public:
     // How long the output is left alone after it could not be opened.
     static constexpr long long kRetryAfterMs = 60'000;
 
-    // Test seams. With a recorder set, every request is told there ("event:NAME" or
-    // "file:PATH") and nothing is played. The clock times the pause after a failed output
-    // (null: the system's). libraryRequests counts the requests that reached the library,
-    // beeps the times the desktop was asked to beep.
-    static void setRecorder(std::function<void(const QString&)> recorder);
+    // A player in place of the sound library and the beep (nullptr: those): it is told
+    // every request as "event:NAME" or "file:PATH", with no stand-in of its own. The clock
+    // times the pause after a failed output (null: the system's). libraryRequests counts
+    // the requests that reached the library, beeps the times the desktop was asked to beep.
+    static void setPlayer(std::function<void(const QString& sound)> player);
     static void setClock(const Clock* clock);
     static int libraryRequests();
     static int beeps();

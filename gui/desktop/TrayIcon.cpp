@@ -5,21 +5,21 @@
 
 namespace quorvel {
 namespace {
-std::optional<bool>& availabilityOverride() {
-    static std::optional<bool> value;
-    return value;
+std::function<bool()>& availabilityProbe() {
+    static std::function<bool()> probe;
+    return probe;
 }
 }  // namespace
 
 TrayController::TrayController(QObject* parent) : QObject(parent) {}
 
 bool TrayController::available() {
-    if (availabilityOverride())
-        return *availabilityOverride();
+    if (availabilityProbe())
+        return availabilityProbe()();
     return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
-void TrayController::setAvailabilityOverride(std::optional<bool> available) { availabilityOverride() = available; }
+void TrayController::setAvailabilityProbe(std::function<bool()> probe) { availabilityProbe() = std::move(probe); }
 
 void TrayController::setIcon(const QIcon& icon) {
     m_icon = icon;

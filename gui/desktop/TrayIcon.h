@@ -8,7 +8,7 @@
 #include <QPointer>
 #include <QString>
 
-#include <optional>
+#include <functional>
 
 class QSystemTrayIcon;
 
@@ -22,9 +22,10 @@ public:
     explicit TrayController(QObject* parent = nullptr);
 
     // Whether the desktop offers a notification area. Qt's icon says "visible" even where
-    // there is none, so the program asks this instead. Tests fix the answer.
+    // there is none, so the program asks this instead: Qt's own probe, or the one set
+    // (nullptr: Qt's).
     static bool available();
-    static void setAvailabilityOverride(std::optional<bool> available);
+    static void setAvailabilityProbe(std::function<bool()> probe);
 
     void setIcon(const QIcon& icon);
     QIcon icon() const { return m_icon; }

@@ -75,7 +75,7 @@ bool HelpLauncher::unavailable() { return state().unavailable; }
 
 void HelpLauncher::setManualFolders(std::optional<QStringList> folders) { state().folders = std::move(folders); }
 
-void HelpLauncher::resetForTests() {
+void HelpLauncher::forgetViewer() {
     state().probed = false;
     state().unavailable = false;
 }

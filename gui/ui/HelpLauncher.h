@@ -32,10 +32,10 @@ public:
     static QString findPage(const QString& page);
     static bool unavailable();
 
-    // Test seams: other manual folders (nullopt: the real ones); forget what the first
-    // request found.
+    // Other manual folders (nullopt: the ones above).
     static void setManualFolders(std::optional<QStringList> folders);
-    static void resetForTests();
+    // Looks for a viewer again at the next request, as after the desktop's programs changed.
+    static void forgetViewer();
 };
 
 // The Help Contents command (F1): the manual's contents page, or, when it cannot be

@@ -12,6 +12,7 @@ struct KeyCase {
     std::string text;
     std::string key;
 };
+void PrintTo(const KeyCase& row, std::ostream* out) { *out << row.label; }
 
 class SortKeyTest : public ::testing::TestWithParam<KeyCase> {};
 

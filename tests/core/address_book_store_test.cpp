@@ -231,6 +231,7 @@ struct RenameFailureCase {
     bool staleMark;             // a mark named Pals is left over
     const char* refusedChange;  // the trigger that refuses one change of the mark
 };
+void PrintTo(const RenameFailureCase& row, std::ostream* out) { *out << row.label; }
 
 class RenameFailureTest : public AddressBookStoreTest, public ::testing::WithParamInterface<RenameFailureCase> {};
 
@@ -471,6 +472,7 @@ struct AddSenderCase {
     bool asked;
     std::vector<std::string> after;
 };
+void PrintTo(const AddSenderCase& row, std::ostream* out) { *out << row.label; }
 
 class AddSenderTest : public AddressBookStoreTest, public ::testing::WithParamInterface<AddSenderCase> {};
 

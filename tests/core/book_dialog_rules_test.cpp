@@ -32,6 +32,7 @@ struct SelectionCase {
     ItemKind kind;
     std::optional<std::size_t> selected;
 };
+void PrintTo(const SelectionCase& row, std::ostream* out) { *out << row.label; }
 
 class SelectionAfterRemovalTest : public ::testing::TestWithParam<SelectionCase> {};
 

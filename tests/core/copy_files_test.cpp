@@ -16,6 +16,7 @@ struct NameCase {
     const char* group;
     const char* fileName;  // nullptr: the group gets no copy file
 };
+void PrintTo(const NameCase& row, std::ostream* out) { *out << '"' << row.group << '"'; }
 
 class GroupCopyFileNameTest : public ::testing::TestWithParam<NameCase> {};
 

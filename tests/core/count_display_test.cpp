@@ -7,10 +7,12 @@ namespace quorvel {
 namespace {
 
 struct CountCase {
+    const char* name;
     int count;
     const char* caption;
     int icon;
 };
+void PrintTo(const CountCase& row, std::ostream* out) { *out << row.name; }
 
 class CountDisplayTest : public ::testing::TestWithParam<CountCase> {};
 
@@ -20,13 +22,14 @@ TEST_P(CountDisplayTest, CaptionAndIcon) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CountDisplayTest,
-                         ::testing::Values(CountCase{0, "QuorvelMessenger v2.0", 0},
-                                           CountCase{1, "QuorvelMessenger [ 1 message ]", 1},
-                                           CountCase{2, "QuorvelMessenger [ 2 messages ]", 2},
-                                           CountCase{7, "QuorvelMessenger [ 7 messages ]", 7},
-                                           CountCase{10, "QuorvelMessenger [ 10 messages ]", 10},
-                                           CountCase{11, "QuorvelMessenger [ 11 messages ]", 11},
-                                           CountCase{105, "QuorvelMessenger [ 105 messages ]", 11}));
+                         ::testing::Values(CountCase{"None", 0, "QuorvelMessenger v2.0", 0},
+                                           CountCase{"One", 1, "QuorvelMessenger [ 1 message ]", 1},
+                                           CountCase{"Two", 2, "QuorvelMessenger [ 2 messages ]", 2},
+                                           CountCase{"Seven", 7, "QuorvelMessenger [ 7 messages ]", 7},
+                                           CountCase{"Ten", 10, "QuorvelMessenger [ 10 messages ]", 10},
+                                           CountCase{"Eleven", 11, "QuorvelMessenger [ 11 messages ]", 11},
+                                           CountCase{"HundredAndFive", 105, "QuorvelMessenger [ 105 messages ]", 11}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quorvel

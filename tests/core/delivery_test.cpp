@@ -18,6 +18,7 @@
 #include "core/platform/WorkerThread.h"
 #include "support/LoopbackReceiver.h"
 #include "support/RecordingUiPort.h"
+#include "support/StartLimit.h"
 
 using namespace quorvel;
 using namespace std::chrono_literals;
@@ -157,8 +158,8 @@ TEST_F(DeliveryTest, EachSendReportsItsOwnRequestId) {
 }
 
 TEST_F(DeliveryTest, AcknowledgementAfterTheBudgetLeavesTheAddressUnconfirmed) {
-    LoopbackReceiver receiver(Behaviour::answeringAfter(4000ms));
-    send("late/127.0.0.1", receiver.port(), 3000);
+    LoopbackReceiver receiver(Behaviour::answeringAfter(2000ms));
+    send("late/127.0.0.1", receiver.port(), 500);
     EXPECT_EQ(finalReport(), notConfirmed({"late/127.0.0.1"}));
     ASSERT_TRUE(WorkerThread::waitForAll(20000));
     EXPECT_EQ(receiver.records().size(), 1u) << "the message itself arrived";
@@ -187,6 +188,7 @@ struct LateCase {
     const char* name;
     Behaviour behaviour;
 };
+void PrintTo(const LateCase& row, std::ostream* out) { *out << row.name; }
 
 class LateReceiverTest : public DeliveryTest, public ::testing::WithParamInterface<LateCase> {};
 
@@ -263,6 +265,7 @@ struct SilentCase {
     std::optional<std::string> reply;
     const char* lastStatus;
 };
+void PrintTo(const SilentCase& row, std::ostream* out) { *out << row.name; }
 
 class SilentDeliveryTest : public DeliveryTest, public ::testing::WithParamInterface<SilentCase> {};
 
@@ -327,20 +330,15 @@ struct StartFailureCase {
     std::vector<std::string> unconfirmed;
     std::size_t delivered;
 };
+void PrintTo(const StartFailureCase& row, std::ostream* out) { *out << row.name; }
 
-class StartFailureTest : public DeliveryTest, public ::testing::WithParamInterface<StartFailureCase> {
-protected:
-    void TearDown() override {
-        WorkerThread::setStartFailure(nullptr);
-        DeliveryTest::TearDown();
-    }
-};
+class StartFailureTest : public DeliveryTest, public ::testing::WithParamInterface<StartFailureCase> {};
 
 TEST_P(StartFailureTest, CountsTheAddressesUnconfirmed) {
     LoopbackReceiver receiver;
     std::atomic<int> starts{0};
     const std::vector<int> failing = GetParam().failingStarts;
-    WorkerThread::setStartFailure(
+    const test::StartLimit limit(
         [&starts, failing] { return std::find(failing.begin(), failing.end(), ++starts) != failing.end(); });
     start(new CSendThread(ui, CSendThread::Mode::Reporting, "b/127.0.0.1;a/127.0.0.1;c/127.0.0.1", record,
                           receiver.port(), 3000));
@@ -360,10 +358,10 @@ INSTANTIATE_TEST_SUITE_P(Starts, StartFailureTest,
 
 TEST_F(DeliveryTest, SilentRequestWhoseWorkerCannotStartEndsQuietly) {
     std::atomic<int> starts{0};
-    WorkerThread::setStartFailure([&starts] { return ++starts == 2; });
+    test::StartLimit limit([&starts] { return ++starts == 2; });
     send("x/127.0.0.1", closedPort(), 3000, CSendThread::Mode::Silent);
     const bool ended = WorkerThread::waitForAll(20000);
-    WorkerThread::setStartFailure(nullptr);
+    limit.lift();
     EXPECT_TRUE(ended) << "the coordinator waits for a worker that never ran";
     EXPECT_TRUE(ui.sendReports().empty());
 }
@@ -399,6 +397,7 @@ struct SplitCase {
     const char* list;
     std::vector<std::string> addresses;
 };
+void PrintTo(const SplitCase& row, std::ostream* out) { *out << row.name; }
 
 class AddressListTest : public ::testing::TestWithParam<SplitCase> {};
 
@@ -427,6 +426,7 @@ struct EndpointCase {
     const char* host;
     int port;
 };
+void PrintTo(const EndpointCase& row, std::ostream* out) { *out << row.name; }
 
 class EndpointTest : public ::testing::TestWithParam<EndpointCase> {};
 

@@ -12,6 +12,7 @@ struct NameCase {
     std::string name;
     NameCheck expected;
 };
+void PrintTo(const NameCase& row, std::ostream* out) { *out << row.label; }
 
 class NameTest : public ::testing::TestWithParam<NameCase> {};
 
@@ -61,6 +62,7 @@ struct HostCase {
     std::string host;
     HostCheck expected;
 };
+void PrintTo(const HostCase& row, std::ostream* out) { *out << row.label; }
 
 class HostTest : public ::testing::TestWithParam<HostCase> {};
 
@@ -89,6 +91,7 @@ struct NewGroupCase {
     std::vector<std::string> inUse;
     std::optional<std::string> expected;
 };
+void PrintTo(const NewGroupCase& row, std::ostream* out) { *out << row.label; }
 
 class NewGroupNameTest : public ::testing::TestWithParam<NewGroupCase> {};
 

@@ -7,6 +7,7 @@
 #include "support/FreePort.h"
 #include "support/RecordSender.h"
 #include "support/RecordingUiPort.h"
+#include "support/StartLimit.h"
 #include "core/settings/ProfileValues.h"
 
 #include <gtest/gtest.h>
@@ -268,9 +269,10 @@ TEST_F(Listener, StopFreesThePortForANewListener) {
 }
 
 TEST_F(Listener, ThreadTheSystemRefusesIsToldInTheStatusBar) {
-    quorvel::WorkerThread::setStartFailure([] { return true; });
-    auto control = CReceiveThread::start(m_ui, 7777);  // never bound: the thread never ran
-    quorvel::WorkerThread::setStartFailure(nullptr);
+    auto control = [this] {
+        const quorvel::test::StartLimit refuseAll([] { return true; });
+        return CReceiveThread::start(m_ui, 7777);  // never bound: the thread never ran
+    }();
     EXPECT_TRUE(control->ended());
     EXPECT_EQ(control->port(), 0);
     EXPECT_EQ(m_ui.statusTexts(),

@@ -8,8 +8,10 @@ namespace quorvel {
 namespace {
 
 struct DottedCase {
+    const char* name;
     const char* text;
 };
+void PrintTo(const DottedCase& row, std::ostream* out) { *out << row.name; }
 
 class DottedAddressTest : public testing::TestWithParam<DottedCase> {};
 
@@ -20,9 +22,11 @@ TEST_P(DottedAddressTest, ShowsTheFourBytesInNetworkOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DottedAddressTest,
-                         testing::Values(DottedCase{"0.0.0.0"}, DottedCase{"127.0.0.1"}, DottedCase{"10.0.0.5"},
-                                         DottedCase{"192.168.1.254"}, DottedCase{"255.255.255.255"},
-                                         DottedCase{"1.2.3.4"}));
+                         testing::Values(DottedCase{"Any", "0.0.0.0"}, DottedCase{"Loopback", "127.0.0.1"},
+                                         DottedCase{"Private", "10.0.0.5"}, DottedCase{"HighLastByte", "192.168.1.254"},
+                                         DottedCase{"AllOnes", "255.255.255.255"},
+                                         DottedCase{"DistinctBytes", "1.2.3.4"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 InterfaceAddress v4(const char* name, const char* address, bool up = true) {
     return {name, false, address, up, std::string(name) == "lo"};
@@ -36,6 +40,7 @@ struct ShownCase {
     std::vector<InterfaceAddress> interfaces;
     std::vector<std::string> shown;
 };
+void PrintTo(const ShownCase& row, std::ostream* out) { *out << row.name; }
 
 class ShownAddressesTest : public testing::TestWithParam<ShownCase> {};
 

@@ -29,6 +29,7 @@ struct BreakCase {
     std::size_t maxLine;
     std::string expected;
 };
+void PrintTo(const BreakCase& row, std::ostream* out) { *out << row.name; }
 
 class BreakLongLines : public testing::TestWithParam<BreakCase> {};
 

@@ -234,6 +234,7 @@ struct RefusalCase {
     long verifyResult;
     const char* said;
 };
+void PrintTo(const RefusalCase& row, std::ostream* out) { *out << row.name; }
 
 class CertificateRefusal : public testing::TestWithParam<RefusalCase> {};
 

@@ -15,6 +15,7 @@ struct BodyCase {
     const char* signature;
     const char* body;
 };
+void PrintTo(const BodyCase& row, std::ostream* out) { *out << row.name; }
 
 class MessageBodyTest : public ::testing::TestWithParam<BodyCase> {};
 

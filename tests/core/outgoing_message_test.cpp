@@ -187,19 +187,25 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.label); });
 
 struct ElapsedCase {
+    const char* name;
     std::int64_t ms;
     const char* text;
 };
+void PrintTo(const ElapsedCase& row, std::ostream* out) { *out << row.name; }
 
 class ElapsedTimeTest : public ::testing::TestWithParam<ElapsedCase> {};
 
 TEST_P(ElapsedTimeTest, SecondsCommaHundredths) { EXPECT_EQ(elapsedTimeText(GetParam().ms), GetParam().text); }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ElapsedTimeTest,
-                         ::testing::Values(ElapsedCase{0, "Time: 0,00sec"}, ElapsedCase{9, "Time: 0,00sec"},
-                                           ElapsedCase{1050, "Time: 1,05sec"}, ElapsedCase{3070, "Time: 3,07sec"},
-                                           ElapsedCase{61009, "Time: 61,00sec"}, ElapsedCase{999, "Time: 0,99sec"},
-                                           ElapsedCase{-5, "Time: 0,00sec"}));
+                         ::testing::Values(ElapsedCase{"Zero", 0, "Time: 0,00sec"},
+                                           ElapsedCase{"NineMilliseconds", 9, "Time: 0,00sec"},
+                                           ElapsedCase{"OneSecondFifty", 1050, "Time: 1,05sec"},
+                                           ElapsedCase{"ThreeSecondsSeventy", 3070, "Time: 3,07sec"},
+                                           ElapsedCase{"OverAMinute", 61009, "Time: 61,00sec"},
+                                           ElapsedCase{"JustUnderASecond", 999, "Time: 0,99sec"},
+                                           ElapsedCase{"Negative", -5, "Time: 0,00sec"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quorvel

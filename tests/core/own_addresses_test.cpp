@@ -15,6 +15,7 @@ struct OwnCase {
     std::string address;
     bool mayBeOwn;
 };
+void PrintTo(const OwnCase& row, std::ostream* out) { *out << row.label; }
 
 class OwnAddressesTest : public testing::TestWithParam<OwnCase> {};
 

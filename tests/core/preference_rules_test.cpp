@@ -84,6 +84,7 @@ struct PresetCase {
     bool lan;
     bool internet;
 };
+void PrintTo(const PresetCase& row, std::ostream* out) { *out << row.name; }
 
 class DelayPresetTest : public testing::TestWithParam<PresetCase> {};
 
@@ -114,6 +115,7 @@ struct LinesCase {
     const char* crLf;
     const char* lf;
 };
+void PrintTo(const LinesCase& row, std::ostream* out) { *out << row.name; }
 
 class LineEndTest : public testing::TestWithParam<LinesCase> {};
 

@@ -441,6 +441,7 @@ struct RefusedDatabase {
     const char* sql;       // builds the file with plain SQLite
     const char* expected;  // part of the error text
 };
+void PrintTo(const RefusedDatabase& row, std::ostream* out) { *out << row.name; }
 
 class RefusedDatabaseTest : public ProfileStoreTest, public ::testing::WithParamInterface<RefusedDatabase> {};
 

@@ -195,6 +195,7 @@ struct FailureTextCase {
     const char* openingSays;
     const char* writingSays;
 };
+void PrintTo(const FailureTextCase& row, std::ostream* out) { *out << row.name; }
 
 class StoreFailureTextTest : public ::testing::TestWithParam<FailureTextCase> {};
 

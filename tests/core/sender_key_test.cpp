@@ -14,6 +14,7 @@ struct KeyCase {
     std::string senderName;
     std::string key;
 };
+void PrintTo(const KeyCase& row, std::ostream* out) { *out << row.name; }
 
 class SenderKey : public testing::TestWithParam<KeyCase> {};
 

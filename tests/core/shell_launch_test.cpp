@@ -51,6 +51,7 @@ struct CutCase {
     const char* line;
     const char* cut;
 };
+void PrintTo(const CutCase& row, std::ostream* out) { *out << row.name; }
 
 class PlaceholderCut : public ::testing::TestWithParam<CutCase> {};
 
@@ -74,6 +75,7 @@ struct CommandCase {
     const char* exec;
     std::vector<std::string> command;
 };
+void PrintTo(const CommandCase& row, std::ostream* out) { *out << row.name; }
 
 // Blanks and quotes in the address never split it.
 const std::string kAddress = "http://host/a b\"c";

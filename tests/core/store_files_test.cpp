@@ -34,6 +34,7 @@ struct NameCase {
     std::string sender;
     const char* fileName;  // nullptr: no store file
 };
+void PrintTo(const NameCase& row, std::ostream* out) { *out << row.label; }
 
 class StoreFileNameTest : public ::testing::TestWithParam<NameCase> {};
 
@@ -283,6 +284,7 @@ struct ContentCase {
     std::string sender;
     std::string text;
 };
+void PrintTo(const ContentCase& row, std::ostream* out) { *out << row.label; }
 
 class StoreFileContentTest : public MessageStoreTest, public ::testing::WithParamInterface<ContentCase> {};
 

@@ -1,5 +1,6 @@
 // The About box: name and version, picture, and its two addresses, the web site's built
 // from the "Url" setting.
+#include "support/SeamGuard.h"
 #include "gui/app/AboutBox.h"
 #include "gui/desktop/AppMessageBox.h"
 #include "core/platform/ProfileStore.h"
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <optional>
 
 using namespace quorvel;
 
@@ -22,19 +24,21 @@ class AboutBoxTest : public QObject {
 private slots:
     void initTestCase() { initResources(); }
     void init() {
+        m_seams.emplace();
         m_opened.clear();
-        Shell::setTestOpener([this](const QString& address, Shell::Done done) {
+        Shell::setOpener([this](const QString& address, Shell::Done done) {
             m_opened.append(address);
             done(shell::kLaunched);
         });
     }
-    void cleanup() { Shell::setTestOpener(nullptr); }
+    void cleanup() { m_seams.reset(); }
 
     void showsNameVersionPictureAndAddresses();
     void webSiteLineComesFromTheUrlSetting();
     void enterPressesOkAndTabReachesTheAddresses();
 
 private:
+    std::optional<test::SeamGuard> m_seams;
     QTemporaryDir m_dir;
     QStringList m_opened;
 };

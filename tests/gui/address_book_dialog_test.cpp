@@ -3,6 +3,7 @@
 // and the frame's command that opens it.
 #include "support/AddressBookFixture.h"
 #include "support/FrameFixture.h"
+#include "support/SeamGuard.h"
 
 #include "core/settings/ProfileValues.h"
 #include "gui/app/QuorvelApplication.h"
@@ -15,6 +16,7 @@
 #include <QtTest>
 
 using namespace quorvel;
+using quorvel::test::TestBoxes;
 using namespace Qt::StringLiterals;
 using quorvel::test::AddressBookFixture;
 using quorvel::test::boxes;
@@ -113,7 +115,7 @@ void AddressBookDialogTest::groupsAreEnteredAndLeftByKeysMouseAndCombo() {
     QCOMPARE(f.rows(), QStringList{u"Carl/9.0.0.1"_s});
     QCOMPARE(f.storedGroups(), (QStringList{u"!<Friends>"_s, u"<Work>"_s}));
     QVERIFY(!f.editor());
-    QVERIFY(AppMessageBox::shown().isEmpty());
+    QVERIFY(TestBoxes::shown().isEmpty());
 
     f.press(Qt::Key_Backspace);
     QCOMPARE(f.rows(), (QStringList{u"!<Friends>"_s, u"<Work>"_s, u"Ann/pc1"_s, u"!Bob/pc2"_s}));
@@ -165,7 +167,7 @@ void AddressBookDialogTest::spaceAndStateMarksToggleAndWriteTheStore() {
     QTest::mouseDClick(f.list()->viewport(), Qt::LeftButton, {}, f.markOf(u"Friends"_s));
     QCOMPARE(f.storedGroups(), (QStringList{u"<Friends>"_s, u"<Work>"_s}));
     QCOMPARE(f.rows().first(), QStringLiteral("<Friends>"));
-    QVERIFY(AppMessageBox::shown().isEmpty());
+    QVERIFY(TestBoxes::shown().isEmpty());
 
     // Inside a group the users' marks write that group's key.
     f.select({u"Friends"_s});
@@ -240,10 +242,9 @@ void AddressBookDialogTest::columnWidthsAndSortSurviveReopening() {
 }
 
 void AddressBookDialogTest::frameCommandOpensTheDialogAndReloadsTheView() {
+    test::SeamGuard seams;
     quorvel::test::FrameFixture env;
     env.create();
-    AppMessageBox::setTestMode(true);
-    AppMessageBox::resetTestState();
     QAction* command = env.frame->commandAction(command::AddressBook);
     QVERIFY(!command->isEnabled());
 
@@ -253,7 +254,7 @@ void AddressBookDialogTest::frameCommandOpensTheDialogAndReloadsTheView() {
     QVERIFY(env.frame->toolBar()->actions().contains(command));
 
     QStringList listed;
-    AppMessageBox::setDialogInspector([&](QDialog& dialog) {
+    TestBoxes::setDialogInspector([&](QDialog& dialog) {
         auto* book = qobject_cast<AddressBookDialog*>(&dialog);
         QVERIFY(book);
         QVERIFY(env.frame->inAddressBook());
@@ -264,7 +265,6 @@ void AddressBookDialogTest::frameCommandOpensTheDialogAndReloadsTheView() {
     QCOMPARE(listed, QStringList{u"Ann"_s});
     QVERIFY(!env.frame->inAddressBook());
     QCOMPARE(env.view->destinationReloads, 1);
-    AppMessageBox::resetTestState();
 }
 
 QTEST_MAIN(AddressBookDialogTest)

@@ -2,6 +2,7 @@
 // their refusals, removal with its questions and the row selected after it, users added
 // and changed through "Add or modify user", and writes the store does not take.
 #include "support/AddressBookFixture.h"
+#include "support/SeamGuard.h"
 
 #include "gui/addressbook/UserEditDialog.h"
 #include "gui/desktop/Resources.h"
@@ -12,6 +13,7 @@
 #include <QtTest>
 
 using namespace quorvel;
+using quorvel::test::TestBoxes;
 using namespace Qt::StringLiterals;
 using quorvel::test::AddressBookFixture;
 using quorvel::test::boxes;
@@ -117,7 +119,7 @@ void AddressBookEditsTest::renameRefusesATakenGroupNameAndReopensTheEditor() {
 
     f.rename(u"Friends"_s, u"work"_s);
     QTRY_COMPARE(boxes(), QStringList{kNameTaken});
-    QCOMPARE(AppMessageBox::shown().first().icon, AppMessageBox::Icon::Critical);
+    QCOMPARE(TestBoxes::shown().first().icon, AppMessageBox::Icon::Critical);
     // The editor is open again on the same group, with what the user typed.
     QLineEdit* editor = f.editor();
     QVERIFY(editor);
@@ -184,19 +186,19 @@ void AddressBookEditsTest::removingSeveralUsersAsksOnceAndGroupsAlways() {
 
     // Three users: one question, then all three go.
     f.select({u"Ann"_s, u"Bob"_s, u"Dan"_s});
-    AppMessageBox::setNextAnswer(AppMessageBox::Answer::Yes);
+    TestBoxes::setNextAnswer(AppMessageBox::Answer::Yes);
     f.press(Qt::Key_Delete);
     QCOMPARE(boxes(), QStringList{u"Confirm Multiple Item Delete: Are you sure you want to delete these 3 items?"_s});
-    QCOMPARE(AppMessageBox::shown().first().buttons, AppMessageBox::Buttons::YesNo);
+    QCOMPARE(TestBoxes::shown().first().buttons, AppMessageBox::Buttons::YesNo);
     QCOMPARE(f.storedUsers(""), QStringList{u"Carl/pc"_s});
     QCOMPARE(f.rows(), (QStringList{u"<Friends>"_s, u"<Work>"_s, u"Carl/pc"_s}));
     QCOMPARE(dialog.windowTitle(), u"Address Book [2 Groups, 1 Users]"_s);
 
     // A group among them is still asked about: No keeps it, Yes removes it.
-    AppMessageBox::resetTestState();
+    TestBoxes::clear();
     f.select({u"Friends"_s, u"Work"_s, u"Carl"_s});
     for (const auto answer : {AppMessageBox::Answer::Yes, AppMessageBox::Answer::No, AppMessageBox::Answer::Yes})
-        AppMessageBox::setNextAnswer(answer);
+        TestBoxes::setNextAnswer(answer);
     dialog.findChild<CQCoolButton*>(u"removeButton"_s)->click();
     QCOMPARE(
         boxes(),
@@ -214,9 +216,9 @@ void AddressBookEditsTest::removingSeveralUsersAsksOnceAndGroupsAlways() {
     // No to the first question ends the command.
     QVERIFY(f.book->WriteUser("", "Fay", "pc6", true));
     f.press(Qt::Key_F5);
-    AppMessageBox::resetTestState();
+    TestBoxes::clear();
     f.select({u"Friends"_s, u"Fay"_s});
-    AppMessageBox::setNextAnswer(AppMessageBox::Answer::No);
+    TestBoxes::setNextAnswer(AppMessageBox::Answer::No);
     f.press(Qt::Key_Delete);
     QCOMPARE(boxes().size(), 1);
     QCOMPARE(f.rows(), (QStringList{u"<Friends>"_s, u"Fay/pc6"_s}));
@@ -245,13 +247,13 @@ void AddressBookEditsTest::removingOneItemSelectsTheRowThatTookItsPlace() {
     f.select({u"Friends"_s});
     f.press(Qt::Key_Delete);
     QCOMPARE(f.storedGroups(), (QStringList{u"<Friends>"_s, u"<Work>"_s}));
-    AppMessageBox::setNextAnswer(AppMessageBox::Answer::Yes);
+    TestBoxes::setNextAnswer(AppMessageBox::Answer::Yes);
     f.press(Qt::Key_Delete);
     QCOMPARE(f.rows(), (QStringList{u"<Work>"_s, u"Ann/pc"_s}));
     QCOMPARE(f.list()->selectedRows(), QList<QTreeWidgetItem*>{f.row(u"Work"_s)});
     // With nothing selected Delete does nothing.
     f.list()->clearSelection();
-    AppMessageBox::resetTestState();
+    TestBoxes::clear();
     f.press(Qt::Key_Delete);
     QVERIFY(boxes().isEmpty());
 }
@@ -263,7 +265,7 @@ void AddressBookEditsTest::addingToAnotherGroupLeavesTheListAndAnExistingNameIsR
     AddressBookDialog& dialog = f.open();
 
     int opened = 0;
-    AppMessageBox::setDialogInspector([&](QDialog& edit) {
+    TestBoxes::setDialogInspector([&](QDialog& edit) {
         if (++opened > 1)
             return;
         QCOMPARE(edit.windowTitle(), u"Add or modify user"_s);
@@ -299,7 +301,7 @@ void AddressBookEditsTest::modifyingMovesAUserBetweenGroupsKeepingItsMark() {
     QVERIFY(f.book->WriteUser("Friends", "Carl", "pc3", true));
     AddressBookDialog& dialog = f.open();
 
-    AppMessageBox::setDialogInspector([&](QDialog& edit) {
+    TestBoxes::setDialogInspector([&](QDialog& edit) {
         QCOMPARE(edit.findChild<QLineEdit*>(u"userNameEdit"_s)->text(), u"Ann"_s);
         QCOMPARE(edit.findChild<QLineEdit*>(u"userHostEdit"_s)->text(), u"pc1"_s);
         QVERIFY(edit.findChild<QPushButton*>(u"modifyButton"_s)->isEnabled());
@@ -315,14 +317,14 @@ void AddressBookEditsTest::modifyingMovesAUserBetweenGroupsKeepingItsMark() {
     // Within the level: a new name and host in place; the name of another user merges them.
     f.select({u"Friends"_s});
     f.press(Qt::Key_Return);
-    AppMessageBox::setDialogInspector([&](QDialog& edit) {
+    TestBoxes::setDialogInspector([&](QDialog& edit) {
         QCOMPARE(comboOf(&edit)->currentText(), u"Friends"_s);
         fillAndPress(edit, u"Carlos"_s, u"pc8"_s, u"Friends"_s, "modifyButton");
     });
     f.select({u"Carl"_s});
     f.press(Qt::Key_Return);
     QCOMPARE(f.rows(), (QStringList{u"!Anne/pc7"_s, u"Carlos/pc8"_s}));
-    AppMessageBox::setDialogInspector(
+    TestBoxes::setDialogInspector(
         [&](QDialog& edit) { fillAndPress(edit, u"anne"_s, u"pc9"_s, u"Friends"_s, "modifyButton"); });
     f.select({u"Carlos"_s});
     f.press(Qt::Key_Return);
@@ -336,7 +338,7 @@ void AddressBookEditsTest::namesDifferingBeyondAsciiLettersAreTwoUsers() {
     AddressBookFixture f;
     QVERIFY(f.book->WriteUser("", "\xc3\x89mile", "pc1", true));
     f.open();
-    AppMessageBox::setDialogInspector(
+    TestBoxes::setDialogInspector(
         [&](QDialog& edit) { fillAndPress(edit, u"\u00e9MILE"_s, u"pc2"_s, u"Outside Any Group"_s, "addButton"); });
     f.press(Qt::Key_Insert);
     QCOMPARE(f.rows(), (QStringList{u"\u00c9mile/pc1"_s, u"\u00e9MILE/pc2"_s}));
@@ -356,11 +358,11 @@ void AddressBookEditsTest::aWriteTheStoreRefusesIsToldAndTheInputKept() {
                             f.storePath() + u"\r\ndid not take the change."_s;
 
     // A new user: the box, and "Add or modify user" still holds what was typed.
-    AppMessageBox::setDialogInspector([&](QDialog& edit) {
+    TestBoxes::setDialogInspector([&](QDialog& edit) {
         fillAndPress(edit, u"Dan"_s, u"pc4"_s, u"Outside Any Group"_s, "addButton");
         QCOMPARE(boxes().size(), 1);
         QVERIFY(boxes().first().startsWith(failure));
-        QCOMPARE(AppMessageBox::shown().last().icon, AppMessageBox::Icon::Critical);
+        QCOMPARE(TestBoxes::shown().last().icon, AppMessageBox::Icon::Critical);
         QCOMPARE(edit.findChild<QLineEdit*>(u"userNameEdit"_s)->text(), u"Dan"_s);
         QCOMPARE(edit.findChild<QLineEdit*>(u"userHostEdit"_s)->text(), u"pc4"_s);
         QCOMPARE(edit.result(), 0);
@@ -380,7 +382,7 @@ void AddressBookEditsTest::aWriteTheStoreRefusesIsToldAndTheInputKept() {
     f.press(Qt::Key_Space);
     f.press(Qt::Key_Insert, Qt::ControlModifier);
     f.press(Qt::Key_Delete);
-    AppMessageBox::setDialogInspector(
+    TestBoxes::setDialogInspector(
         [&](QDialog& edit) { fillAndPress(edit, u"Ann"_s, u"pc1"_s, u"Friends"_s, "modifyButton"); });
     f.press(Qt::Key_Return);
     QCOMPARE(boxes().size(), 7);

@@ -21,6 +21,7 @@
 #include "gui/desktop/TrayIcon.h"
 #include "core/settings/ProfileValues.h"
 #include "support/ArrivalFixture.h"
+#include "support/SeamGuard.h"
 #include "gui/desktop/Resources.h"
 #include "gui/widgets/CommandPictures.h"
 
@@ -178,19 +179,19 @@ void ArrivalTest::outfilteredLogFailureToldOnce() {
     view.receiveMessage(record("Held"), true);
     view.receiveMessage(record("Held"), true);  // a duplicate
     QCoreApplication::processEvents();          // a box would be shown by now
-    QVERIFY(quorvel::AppMessageBox::shown().isEmpty());
+    QVERIFY(TestBoxes::shown().isEmpty());
 
     quorvel::settings::SaveDead.write(*f.profile, 1);
     view.ReloadSettings();
     view.receiveMessage(record("Held"), true);
     view.receiveMessage(record("Held"), true);
-    QTRY_COMPARE(quorvel::AppMessageBox::shown().size(), 1);
-    QCOMPARE(quorvel::AppMessageBox::shown().first().text,
+    QTRY_COMPARE(TestBoxes::shown().size(), 1);
+    QCOMPARE(TestBoxes::shown().first().text,
              QStringLiteral("Unable writing outfiltered message to file: /nonexistent/folder/log.txt"));
     view.receiveMessage(record("Next"), true);
     QCOMPARE(view.messageCount(), 2);
     QCoreApplication::processEvents();  // a box would be shown by now
-    QCOMPARE(quorvel::AppMessageBox::shown().size(), 1);
+    QCOMPARE(TestBoxes::shown().size(), 1);
 }
 
 void ArrivalTest::dontAutoLastKeepsTheDisplay() {
@@ -352,9 +353,9 @@ void ArrivalTest::popUpBringsTheWindowForward() {
     QFETCH(int, popup);
     QFETCH(bool, minimise);
     QFETCH(bool, shown);
-    // Without a tray a minimised window stays minimised instead of hiding.
-    quorvel::TrayController::setAvailabilityOverride(false);
     ArrivalFixture f;
+    // Without a tray a minimised window stays minimised instead of hiding.
+    SeamGuard::setTrayAvailable(false);
     quorvel::initialization::Popup.write(*f.profile, popup);
     quorvel::QtUiPort port;
     auto frame = std::make_unique<quorvel::CMainFrame>(*f.profile, port);
@@ -378,7 +379,6 @@ void ArrivalTest::popUpBringsTheWindowForward() {
     const bool visibleAndNormal = frame->isVisible() && !frame->isMinimized();
     QCOMPARE(visibleAndNormal, shown);
     frame.reset();
-    quorvel::TrayController::setAvailabilityOverride(std::nullopt);
 }
 
 void ArrivalTest::recordFromSocketReachesTheDisplay() {

@@ -13,8 +13,10 @@
 #include "core/settings/ProfileValues.h"
 #include "support/LoopbackReceiver.h"
 #include "support/ViewFixture.h"
+#include "support/SeamGuard.h"
 #include "gui/view/DestinationCombo.h"
 
+using quorvel::test::TestBoxes;
 using quorvel::test::ViewFixture;
 using namespace Qt::StringLiterals;
 
@@ -374,7 +376,7 @@ void ComposingTest::groupNamedLikeTheProgramsOwnFileKeepsItsHandsOff() {
     QTest::keyClicks(compose, u"Hi"_s);
     view.send();
     QTRY_COMPARE(received().size(), 1);
-    QVERIFY(quorvel::AppMessageBox::shown().isEmpty());
+    QVERIFY(TestBoxes::shown().isEmpty());
     for (const QString& name : ownFiles)
         QCOMPARE(fileBytes(ViewFixture::dataFile(name)), "own " + name.toLatin1());
     QCOMPARE(QDir(ViewFixture::dataFile(QString())).entryList(QDir::Files).size(), ownFiles.size());
@@ -393,8 +395,8 @@ void ComposingTest::unwritableCopyStopsTheSend() {
     QTest::keyClicks(f.control<QPlainTextEdit>("composeEdit"), u"Hi"_s);
     view.send();
 
-    QCOMPARE(quorvel::AppMessageBox::shown().size(), 1);
-    const quorvel::AppMessageBox::Shown box = quorvel::AppMessageBox::shown().front();
+    QCOMPARE(TestBoxes::shown().size(), 1);
+    const quorvel::AppMessageBox::Shown box = TestBoxes::shown().front();
     QCOMPARE(box.icon, quorvel::AppMessageBox::Icon::Critical);
     QVERIFY2(box.text.contains(u"Friends.qrk"_s), qPrintable(box.text));
     QVERIFY2(box.text.contains(u"has not been sent"_s), qPrintable(box.text));
@@ -434,8 +436,8 @@ void ComposingTest::textNoReceiverTakesWholeIsRefused() {
     f.control<QPlainTextEdit>("composeEdit")->setPlainText(text);
     view.send();
 
-    QCOMPARE(quorvel::AppMessageBox::shown().size(), 1);
-    const quorvel::AppMessageBox::Shown box = quorvel::AppMessageBox::shown().front();
+    QCOMPARE(TestBoxes::shown().size(), 1);
+    const quorvel::AppMessageBox::Shown box = TestBoxes::shown().front();
     QCOMPARE(box.icon, quorvel::AppMessageBox::Icon::Warning);
     for (const QString& part : told)
         QVERIFY2(box.text.contains(part), qPrintable(box.text));
@@ -460,7 +462,7 @@ void ComposingTest::groupNameLeadingOutsideWritesNoCopy() {
     // The send goes on without a copy file and without a box.
     QCOMPARE(elapsed.count(), 1);
     QTRY_COMPARE(int(f.ui.sendReports().size()), 1);
-    QVERIFY(quorvel::AppMessageBox::shown().isEmpty());
+    QVERIFY(TestBoxes::shown().isEmpty());
     QVERIFY(!QFile::exists(ViewFixture::dataFile(u"../outside.qrk"_s)));
     QCOMPARE(QDir(ViewFixture::dataFile(QString())).entryList(QDir::Files), QStringList());
 }
@@ -477,7 +479,7 @@ void ComposingTest::groupNameTooLongForACopyFileStillSends() {
     QTest::keyClicks(f.control<QPlainTextEdit>("composeEdit"), u"Hi"_s);
     view.send();
     QTRY_COMPARE(received().size(), 1);
-    QVERIFY(quorvel::AppMessageBox::shown().isEmpty());
+    QVERIFY(TestBoxes::shown().isEmpty());
     QCOMPARE(QDir(ViewFixture::dataFile(QString())).entryList(QDir::Files), QStringList());
 }
 

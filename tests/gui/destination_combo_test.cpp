@@ -19,7 +19,9 @@
 #include "gui/view/DestinationCombo.h"
 #include "gui/widgets/ShortenedName.h"
 #include "support/ViewFixture.h"
+#include "support/SeamGuard.h"
 
+using quorvel::test::TestBoxes;
 using quorvel::test::ViewFixture;
 using namespace Qt::StringLiterals;
 
@@ -313,7 +315,7 @@ void DestinationComboTest::listTakesTheMouseAfterTheAddressBook() {
         quorvel::AddressBookDialog dialog(*f.profile, &owner);
         quorvel::AppMessageBox::execDialog(dialog);
     });
-    quorvel::AppMessageBox::setDialogInspector([](QDialog& shown) {
+    TestBoxes::setDialogInspector([](QDialog& shown) {
         auto& dialog = static_cast<quorvel::AddressBookDialog&>(shown);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -344,7 +346,7 @@ void DestinationComboTest::listTakesTheMouseAfterTheAddressBook() {
     frame.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
     frame.OnAddressBook();
-    quorvel::AppMessageBox::setDialogInspector({});
+    TestBoxes::setDialogInspector({});
 
     QVERIFY(!QWidget::mouseGrabber());
     QVERIFY(!QWidget::keyboardGrabber());

@@ -1,5 +1,6 @@
 // The main frame driven as a user would: closing, minimising, menus, guards, suspend.
 #include "support/FrameFixture.h"
+#include "support/SeamGuard.h"
 
 #include "gui/widgets/CommandIds.h"
 #include "gui/app/MainFrame.h"
@@ -32,9 +33,12 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <optional>
 
 using namespace quorvel;
 using quorvel::test::FrameFixture;
+using quorvel::test::SeamGuard;
+using quorvel::test::TestBoxes;
 using Answer = AppMessageBox::Answer;
 
 namespace {
@@ -56,7 +60,7 @@ QTimer* trayRefreshTimer(const CMainFrame& frame) {
 
 int dialogsShown(const QString& name) {
     int count = 0;
-    for (const auto& shown : AppMessageBox::shown())
+    for (const auto& shown : TestBoxes::shown())
         count += shown.dialog == name;
     return count;
 }
@@ -68,11 +72,10 @@ class FrameTest : public QObject {
 private slots:
     void initTestCase() { initResources(); }
     void init() {
-        AppMessageBox::setTestMode(true);
-        AppMessageBox::resetTestState();
-        TrayController::setAvailabilityOverride(true);
+        m_seams.emplace();
+        SeamGuard::setTrayAvailable(true);
     }
-    void cleanup() { TrayController::setAvailabilityOverride(std::nullopt); }
+    void cleanup() { m_seams.reset(); }
 
     void closeBehaviour_data();
     void closeBehaviour();
@@ -94,6 +97,9 @@ private slots:
     void listenerThatEndedByItselfIsDropped();
     void mainViewStartsBackgroundWork();
     void trayIconIsAddedAgainEveryTwoMinutes();
+
+private:
+    std::optional<test::SeamGuard> m_seams;
 };
 
 void FrameTest::closeBehaviour_data() {
@@ -120,7 +126,7 @@ void FrameTest::closeBehaviour() {
     QFETCH(bool, visible);
     QFETCH(bool, minimised);
 
-    TrayController::setAvailabilityOverride(trayAvailable);
+    SeamGuard::setTrayAvailable(trayAvailable);
     FrameFixture env;
     settings::CloseAsk.write(env.profile, closeAsk);
     env.create();
@@ -129,22 +135,22 @@ void FrameTest::closeBehaviour() {
     env.frame->setGeometry(140, 120, 420, 330);
     QSignalSpy ended(env.frame.get(), &CMainFrame::closedForGood);
     if (answer >= 0)
-        AppMessageBox::setNextAnswer(Answer(answer));
+        TestBoxes::setNextAnswer(Answer(answer));
 
     env.frame->close();
     // Whatever closing left queued (hiding to the tray comes a moment later) runs now.
     QCoreApplication::processEvents();
 
     if (answer >= 0) {
-        QCOMPARE(AppMessageBox::shown().size(), 1);
-        const auto& box = AppMessageBox::shown().first();
+        QCOMPARE(TestBoxes::shown().size(), 1);
+        const auto& box = TestBoxes::shown().first();
         QCOMPARE(box.caption, QStringLiteral("Close QuorvelMessenger?"));
         QCOMPARE(box.text, QStringLiteral(
                                "Do you wish close QuorvelMessenger\r\nand stop receiving messages from your friends?"));
         QCOMPARE(box.icon, AppMessageBox::Icon::Question);
         QCOMPARE(box.buttons, AppMessageBox::Buttons::YesNo);
     } else {
-        QVERIFY(AppMessageBox::shown().isEmpty());
+        QVERIFY(TestBoxes::shown().isEmpty());
     }
     QCOMPARE(ended.size(), closed ? 1 : 0);
     QCOMPARE(env.frame->isVisible(), visible);
@@ -169,7 +175,7 @@ void FrameTest::exitWritesPlacementWithoutAsking() {
     env.frame->commandAction(command::Exit)->trigger();
     QCOMPARE(ended.size(), 1);
     QVERIFY(env.frame->isExiting());
-    QVERIFY(AppMessageBox::shown().isEmpty());
+    QVERIFY(TestBoxes::shown().isEmpty());
     QVERIFY(!env.frame->tray().isShown());
     QVERIFY(!env.frame->isVisible());
     QCOMPARE(initialization::Width.read(env.profile), 460);
@@ -202,7 +208,7 @@ void FrameTest::minimise_data() {
 void FrameTest::minimise() {
     QFETCH(bool, trayAvailable);
     QFETCH(bool, byEsc);
-    TrayController::setAvailabilityOverride(trayAvailable);
+    SeamGuard::setTrayAvailable(trayAvailable);
     FrameFixture env;
     env.create();
     env.frame->show();
@@ -423,7 +429,6 @@ void FrameTest::toolBarOrderAndState() {
 void FrameTest::commandStatesFollowChangesAtOnce() {
     using namespace command;
     FrameFixture env;
-    Sound::setRecorder([](const QString&) {});
     env.frame = std::make_unique<CMainFrame>(env.profile, env.ui);
     env.frame->setListenerStarter([] { return std::shared_ptr<ReceiveThreadControl>(); });
     env.frame->setNoticeDuration(10);
@@ -503,7 +508,6 @@ void FrameTest::commandStatesFollowChangesAtOnce() {
     QVERIFY(on(VisitWebSite));
 
     env.frame->OnExit();
-    Sound::setRecorder({});
 }
 
 void FrameTest::groupMenu_data() {
@@ -580,7 +584,7 @@ void FrameTest::reentryGuards() {
     env.create();
 
     int aboutInside = 0;
-    AppMessageBox::setDialogInspector([&](QDialog&) {
+    TestBoxes::setDialogInspector([&](QDialog&) {
         QVERIFY(env.frame->inAbout());
         ++aboutInside;
         env.frame->commandAction(command::About)->trigger();
@@ -678,7 +682,7 @@ void FrameTest::listenerThatEndedByItselfIsDropped() {
     QVERIFY(busy->waitForEnd(5000));
     QTRY_COMPARE(env.frame->paneText(0), QStringLiteral("Port %1 is busy! Receiving don't possibly!").arg(port));
     QVERIFY(!env.frame->listener());
-    QCOMPARE(AppMessageBox::shown().last().caption, QStringLiteral("Error creating socket!"));
+    QCOMPARE(TestBoxes::shown().last().caption, QStringLiteral("Error creating socket!"));
 
     // Moving to another port, as the box advises, starts a listener there.
     env.frame->setListenerStarter([&] { return CReceiveThread::start(env.ui, 0); });

@@ -2,6 +2,7 @@
 // tests/fakebin, which records what it was asked), and the "not installed" dialog when
 // there is no manual or nothing to show it with; the launcher gives up once for the run.
 #include "support/FrameFixture.h"
+#include "support/SeamGuard.h"
 
 #include "gui/desktop/AppMessageBox.h"
 #include "gui/desktop/Shell.h"
@@ -25,6 +26,7 @@
 
 using namespace quorvel;
 using quorvel::test::FrameFixture;
+using quorvel::test::TestBoxes;
 
 namespace {
 
@@ -37,7 +39,7 @@ QStringList openerLog(const QString& path) {
 
 QList<AppMessageBox::Shown> helpDialogs() {
     QList<AppMessageBox::Shown> dialogs;
-    for (const auto& shown : AppMessageBox::shown())
+    for (const auto& shown : TestBoxes::shown())
         if (shown.dialog == QStringLiteral("htmlHelpMissing"))
             dialogs.append(shown);
     return dialogs;
@@ -73,15 +75,13 @@ private slots:
         page.write("<html><body>Manual</body></html>");
     }
     void init() {
-        AppMessageBox::setTestMode(true);
-        AppMessageBox::resetTestState();
-        HelpLauncher::resetForTests();
+        m_seams.emplace();
         HelpLauncher::setManualFolders(QStringList{m_noManual, m_manual});
         QFile::remove(m_log);
     }
     void cleanup() {
         qputenv("PATH", m_path);
-        HelpLauncher::setManualFolders(std::nullopt);
+        m_seams.reset();
     }
 
     void f1OpensTheManual();
@@ -93,6 +93,7 @@ private slots:
     void manualIsLookedForBesideTheProgram();
 
 private:
+    std::optional<test::SeamGuard> m_seams;
     QTemporaryDir m_dir;
     QByteArray m_path;
     QString m_log;
@@ -190,7 +191,7 @@ void HelpTest::dialogOffersWhereToGetHelpSupport() {
 
 void HelpTest::enterInTheDialogPressesOk() {
     QStringList opened;
-    Shell::setTestOpener([&opened](const QString& address, Shell::Done done) {
+    Shell::setOpener([&opened](const QString& address, Shell::Done done) {
         opened.append(address);
         done(shell::kLaunched);
     });
@@ -214,7 +215,6 @@ void HelpTest::enterInTheDialogPressesOk() {
     QCOMPARE(QApplication::focusWidget(), browser);
     QTest::keyClick(browser, Qt::Key_Return);
     QCOMPARE(opened, QStringList{HtmlHelpMissingDialog::kBrowserAddress});
-    Shell::setTestOpener(nullptr);
 }
 
 void HelpTest::manualIsLookedForBesideTheProgram() {

@@ -1,5 +1,6 @@
 // The hyperlink label driven as a user would: what a click opens, what the launch result
 // makes of it (visited colour, or a beep and the reason), and what it draws.
+#include "support/SeamGuard.h"
 #include "gui/desktop/AppMessageBox.h"
 #include "gui/desktop/Shell.h"
 #include "core/platform/ShellLaunch.h"
@@ -11,8 +12,10 @@
 #include <QPushButton>
 #include <QPointer>
 #include <QtTest>
+#include <optional>
 
 using namespace quorvel;
+using quorvel::test::TestBoxes;
 
 namespace {
 
@@ -47,12 +50,11 @@ class HyperlinkLabelTest : public QObject {
     Q_OBJECT
 private slots:
     void init() {
-        AppMessageBox::setTestMode(true);
-        AppMessageBox::resetTestState();
+        m_seams.emplace();
         m_opened.clear();
         m_pending = nullptr;
         m_result = shell::kLaunched;
-        Shell::setTestOpener([this](const QString& address, Shell::Done done) {
+        Shell::setOpener([this](const QString& address, Shell::Done done) {
             m_opened.append(address);
             if (m_deferred)
                 m_pending = std::move(done);
@@ -60,13 +62,8 @@ private slots:
                 done(m_result);
         });
         m_deferred = false;
-        m_sounds.clear();
-        Sound::setRecorder([this](const QString& sound) { m_sounds.append(sound); });
     }
-    void cleanup() {
-        Shell::setTestOpener(nullptr);
-        Sound::setRecorder(nullptr);
-    }
+    void cleanup() { m_seams.reset(); }
 
     void opensItsCaptionUntilGivenAnAddress();
     void launchResult_data();
@@ -78,8 +75,8 @@ private slots:
     void resultArrivingAfterTheLabelIsGoneIsDropped();
 
 private:
+    std::optional<test::SeamGuard> m_seams;
     QStringList m_opened;
-    QStringList m_sounds;
     int m_result = shell::kLaunched;
     bool m_deferred = false;
     Shell::Done m_pending;
@@ -127,14 +124,14 @@ void HyperlinkLabelTest::launchResult() {
 
     QCOMPARE(label.visited(), box.isEmpty());
     if (box.isEmpty()) {
-        QVERIFY(AppMessageBox::shown().isEmpty());
-        QVERIFY(m_sounds.isEmpty());
+        QVERIFY(TestBoxes::shown().isEmpty());
+        QVERIFY(m_seams->sounds.isEmpty());
         return;
     }
-    QCOMPARE(AppMessageBox::shown().size(), 1);
-    QCOMPARE(AppMessageBox::shown().first().text, box);
-    QCOMPARE(AppMessageBox::shown().first().icon, AppMessageBox::Icon::Warning);
-    QCOMPARE(m_sounds, QStringList{QStringLiteral("event:SystemExclamation")});
+    QCOMPARE(TestBoxes::shown().size(), 1);
+    QCOMPARE(TestBoxes::shown().first().text, box);
+    QCOMPARE(TestBoxes::shown().first().icon, AppMessageBox::Icon::Warning);
+    QCOMPARE(m_seams->sounds, QStringList{QStringLiteral("event:SystemExclamation")});
 }
 
 void HyperlinkLabelTest::drawsLinkAndVisitedColoursUnderlined() {
@@ -232,8 +229,8 @@ void HyperlinkLabelTest::resultArrivingAfterTheLabelIsGoneIsDropped() {
     QVERIFY(m_pending);
     delete label;
     m_pending(2);
-    QVERIFY(AppMessageBox::shown().isEmpty());
-    QVERIFY(m_sounds.isEmpty());
+    QVERIFY(TestBoxes::shown().isEmpty());
+    QVERIFY(m_seams->sounds.isEmpty());
 }
 
 QTEST_MAIN(HyperlinkLabelTest)

@@ -4,6 +4,7 @@
 // and a resume.
 #include "support/FrameFixture.h"
 #include "support/ScriptedPop3Server.h"
+#include "support/SeamGuard.h"
 
 #include "core/mail/MailProfile.h"
 #include "core/platform/MailReport.h"
@@ -29,9 +30,11 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 
 using namespace quorvel;
 using quorvel::test::ScriptedPop3Server;
+using quorvel::test::TestBoxes;
 
 namespace {
 
@@ -50,11 +53,11 @@ struct MailFrame : quorvel::test::FrameFixture {
         settings::Pop3Server1.write(profile, address("alice"));
         writeMailPassword(profile, settings::Password1, "secret");
         settings::EnableMailChecking.write(profile, settings::kOn);
-        Sound::setRecorder([this](const QString& sound) { sounds.append(sound); });
+        Sound::setPlayer([this](const QString& sound) { sounds.append(sound); });
         create();
     }
     ~MailFrame() {
-        Sound::setRecorder({});
+        Sound::setPlayer({});
         if (!QTest::qWaitFor([] { return WorkerThread::running() == 0; }, kWaitMs))
             qWarning("a mail check is still running");
     }
@@ -86,10 +89,8 @@ class MailFrameTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { initResources(); }
-    void init() {
-        AppMessageBox::setTestMode(true);
-        AppMessageBox::resetTestState();
-    }
+    void init() { m_seams.emplace(); }
+    void cleanup() { m_seams.reset(); }
 
     void newMailShowsTheIconUntilTheMailboxIsEmpty();
     void secondMailboxOnlyWhileItIsOn();
@@ -106,6 +107,9 @@ private slots:
     void timerFollowsTheSheet();
     void timerStopsInASuspendAndRestartsAfterResume();
     void exitRemovesTheIconsAndStopsChecking();
+
+private:
+    std::optional<test::SeamGuard> m_seams;
 };
 
 // A growing count shows the mailbox's icon with its tip and the mail sound; the same count
@@ -324,7 +328,7 @@ void MailFrameTest::settingsOpensTheEmailPage() {
     MailFrame env;
     offerPreferences(*env.frame, env.profile);
     int opened = 0;
-    AppMessageBox::setDialogInspector([&](QDialog& dialog) {
+    TestBoxes::setDialogInspector([&](QDialog& dialog) {
         auto* sheet = qobject_cast<CMyPropertySheet*>(&dialog);
         QVERIFY(sheet);
         ++opened;
@@ -342,7 +346,7 @@ void MailFrameTest::settingsOpensTheEmailPage() {
     QVERIFY(!env.frame->inPreferences());
 
     // "&Preferences..." still opens on the first page.
-    AppMessageBox::setDialogInspector([&](QDialog& dialog) {
+    TestBoxes::setDialogInspector([&](QDialog& dialog) {
         ++opened;
         QCOMPARE(qobject_cast<CMyPropertySheet*>(&dialog)->activePage(), int(CMyPropertySheet::General));
     });
@@ -357,7 +361,7 @@ void MailFrameTest::menuWhileTheSheetIsOpenWorksOnThePage() {
     offerPreferences(*env.frame, env.profile);
     env.frame->StartBackgroundWork();
     QVERIFY(env.checksEnded(1));
-    AppMessageBox::setDialogInspector([&](QDialog& dialog) {
+    TestBoxes::setDialogInspector([&](QDialog& dialog) {
         auto* sheet = qobject_cast<CMyPropertySheet*>(&dialog);
         sheet->show();
         sheet->setActivePage(CMyPropertySheet::EMail);
@@ -385,7 +389,7 @@ void MailFrameTest::timerFollowsTheSheet() {
     QCOMPARE(env.mail().timerPeriodMs(), 60000);
 
     const auto onEmailPage = [&](const std::function<void(CMyPropertySheet&)>& steps) {
-        AppMessageBox::setDialogInspector([&](QDialog& dialog) {
+        TestBoxes::setDialogInspector([&](QDialog& dialog) {
             auto* sheet = qobject_cast<CMyPropertySheet*>(&dialog);
             sheet->show();
             sheet->setActivePage(CMyPropertySheet::EMail);

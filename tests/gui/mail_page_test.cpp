@@ -5,6 +5,7 @@
 #include "support/FrameFixture.h"
 #include "support/PreferencesSheet.h"
 #include "support/ScriptedPop3Server.h"
+#include "support/SeamGuard.h"
 
 #include "core/mail/MailProfile.h"
 #include "core/mail/PasswordScramble.h"
@@ -33,11 +34,13 @@
 #include <QTest>
 
 #include <functional>
+#include <optional>
 
 using namespace quorvel;
 using quorvel::test::openPreferencesSheet;
 using quorvel::test::OpenSheet;
 using quorvel::test::ScriptedPop3Server;
+using quorvel::test::TestBoxes;
 
 namespace {
 
@@ -73,10 +76,8 @@ class MailPageTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { initResources(); }
-    void init() {
-        AppMessageBox::setTestMode(true);
-        AppMessageBox::resetTestState();
-    }
+    void init() { m_seams.emplace(); }
+    void cleanup() { m_seams.reset(); }
 
     void showsTheStoredValues();
     void invalidFirstAddressDisablesAndClears_data();
@@ -90,6 +91,9 @@ private slots:
     void checkingBoxTakesEffectAtOnceAndCancelUndoesIt();
     void checkNowChecksWhatTheFieldsHold();
     void browseChoosesTheProgram();
+
+private:
+    std::optional<test::SeamGuard> m_seams;
 };
 
 void MailPageTest::showsTheStoredValues() {
@@ -252,8 +256,8 @@ void MailPageTest::refusedValues() {
         page.type(name.constData(), text);
         page.sheet.setActivePage(CMyPropertySheet::General);
         page.ok();
-        QCOMPARE(AppMessageBox::shown().size(), 2);
-        QCOMPARE(AppMessageBox::shown().last().text, refusal);
+        QCOMPARE(TestBoxes::shown().size(), 2);
+        QCOMPARE(TestBoxes::shown().last().text, refusal);
         QVERIFY(page.sheet.isVisible());
         QCOMPARE(page.sheet.activePage(), int(CMyPropertySheet::EMail));
         QTRY_VERIFY(page.control<QWidget>(name.constData())->hasFocus());
@@ -287,7 +291,7 @@ void MailPageTest::minutesStayWithinRange() {
         typeOver(QString());
         page.ok();
         QVERIFY(page.sheet.isVisible());
-        QCOMPARE(AppMessageBox::shown().last().text,
+        QCOMPARE(TestBoxes::shown().last().text,
                  QStringLiteral("Check for new mail every\r\nPlease enter a positive integer."));
         QTRY_VERIFY(spin->hasFocus());
         typeOver(QStringLiteral("50"));
@@ -334,7 +338,7 @@ void MailPageTest::checkNowChecksWhatTheFieldsHold() {
         QVERIFY(!page.enabled("checkNowButton"));
         page.type("address1Edit", server.address(QStringLiteral("alice")));
         page.type("password1Edit", QStringLiteral("secret"));
-        AppMessageBox::setDialogInspector([&](QDialog& dialog) {
+        TestBoxes::setDialogInspector([&](QDialog& dialog) {
             auto* progress = qobject_cast<MailCheckDialog*>(&dialog);
             QVERIFY(progress);
             progress->show();
@@ -362,7 +366,7 @@ void MailPageTest::browseChoosesTheProgram() {
     file.close();
     QString proposed;
     QVERIFY(env.openPage([&](const OpenSheet& page) {
-        AppMessageBox::setDialogInspector([&](QDialog& dialog) {
+        TestBoxes::setDialogInspector([&](QDialog& dialog) {
             auto* files = qobject_cast<QFileDialog*>(&dialog);
             QVERIFY(files);
             proposed = files->directory().absolutePath();

@@ -16,7 +16,9 @@
 #include "gui/app/MainViewAdapter.h"
 #include "core/settings/ProfileValues.h"
 #include "support/ViewFixture.h"
+#include "support/SeamGuard.h"
 
+using quorvel::test::TestBoxes;
 using quorvel::test::ViewFixture;
 
 namespace {
@@ -124,7 +126,7 @@ void MainViewTest::startUpRunsOnceWithCaption() {
     QCOMPARE(CZx20View::boldFont().weight(), QFont::Bold);
     QCOMPARE(CZx20View::regularFont().family(), QStringLiteral("Verdana"));
     // Verdana resolves to the font the system puts in its place: no warning.
-    QVERIFY(quorvel::AppMessageBox::shown().isEmpty());
+    QVERIFY(TestBoxes::shown().isEmpty());
 }
 
 void MainViewTest::layoutByWidth_data() {

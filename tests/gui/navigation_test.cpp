@@ -2,12 +2,14 @@
 // sender into the address book, driven through the view's commands.
 #include <QSignalSpy>
 #include <QtTest>
+#include <optional>
 
 #include "core/addressbook/AddressBookStore.h"
 #include "core/settings/ProfileValues.h"
 #include "gui/desktop/Resources.h"
 #include "gui/widgets/CommandIds.h"
 #include "support/ArrivalFixture.h"
+#include "support/SeamGuard.h"
 
 using namespace quorvel::test;
 using quorvel::AppMessageBox;
@@ -26,7 +28,7 @@ struct ThreeHeld : ArrivalFixture {
         clock.wall += 1;
         for (int k = 3; k > current; --k)
             view->runMessageCommand(command::Previous);
-        AppMessageBox::resetTestState();
+        TestBoxes::clear();
     }
 };
 
@@ -89,7 +91,7 @@ void NavigationTest::previousAndNextShowAndPrepareTheReply() {
     QCOMPARE(f.destination()->currentText(), QStringLiteral("pc3/127.0.0.2"));
     QCOMPARE(f.compose()->toPlainText(), quoteOf(QStringLiteral("Message 3")));
     QVERIFY(f.compose()->hasFocus());
-    QVERIFY(AppMessageBox::shown().isEmpty());
+    QVERIFY(TestBoxes::shown().isEmpty());
 }
 
 void NavigationTest::deleteShowsTheMessageBefore() {
@@ -155,14 +157,14 @@ void NavigationTest::deletingTheLastMinimisesWhenAsked() {
 void NavigationTest::discardAllAsksFirst() {
     ThreeHeld f;
     QSignalSpy minimize(f.view.get(), &CZx20View::minimizeRequested);
-    AppMessageBox::setNextAnswer(AppMessageBox::Answer::No);
+    TestBoxes::setNextAnswer(AppMessageBox::Answer::No);
     f.view->runMessageCommand(command::DiscardAll);
     QCOMPARE(f.view->messageCount(), 3);
-    QCOMPARE(AppMessageBox::shown().size(), 1);
-    QCOMPARE(AppMessageBox::shown().first().text, QStringLiteral("Do you wish to delete all incoming messages?"));
-    QCOMPARE(AppMessageBox::shown().first().buttons, AppMessageBox::Buttons::YesNo);
+    QCOMPARE(TestBoxes::shown().size(), 1);
+    QCOMPARE(TestBoxes::shown().first().text, QStringLiteral("Do you wish to delete all incoming messages?"));
+    QCOMPARE(TestBoxes::shown().first().buttons, AppMessageBox::Buttons::YesNo);
 
-    AppMessageBox::setNextAnswer(AppMessageBox::Answer::Yes);
+    TestBoxes::setNextAnswer(AppMessageBox::Answer::Yes);
     f.view->runMessageCommand(command::DiscardAll);
     QCOMPARE(f.view->messageCount(), 0);
     QCOMPARE(f.view->window()->windowTitle(), QStringLiteral("QuorvelMessenger v2.0"));
@@ -188,13 +190,13 @@ void NavigationTest::draftQuestion() {
     f.compose()->setFocus();
     f.compose()->selectAll();
     QTest::keyClicks(f.compose(), draft);
-    AppMessageBox::setNextAnswer(AppMessageBox::Answer(answer));
+    TestBoxes::setNextAnswer(AppMessageBox::Answer(answer));
 
     f.view->runMessageCommand(command::Previous);
 
-    QCOMPARE(AppMessageBox::shown().size(), asked ? 1 : 0);
+    QCOMPARE(TestBoxes::shown().size(), asked ? 1 : 0);
     if (asked)
-        QCOMPARE(AppMessageBox::shown().first().text,
+        QCOMPARE(TestBoxes::shown().first().text,
                  QStringLiteral("The message text has changed and not send!\r\nDo you wish to replace its with "
                                 "\"quotes\" of new message?"));
     // The move happens whatever the answer.
@@ -212,7 +214,7 @@ void NavigationTest::autoAnswerModeKeepsTheComposeBox() {
     f.view->runMessageCommand(command::Previous);
     QCOMPARE(f.view->currentMessage(), 1);
     QCOMPARE(f.compose()->toPlainText(), QStringLiteral("Back at 3"));
-    QVERIFY(AppMessageBox::shown().isEmpty());
+    QVERIFY(TestBoxes::shown().isEmpty());
 }
 
 // Bob/pc7 filed into a group that holds an inactive Bob: asked, and on Yes stored inactive
@@ -225,15 +227,15 @@ void NavigationTest::addSenderReplacesAnInactiveUsersHost() {
     quorvel::AddressBookStore book(*f.profile);
     QVERIFY(book.CreateGroup("Team"));
     QVERIFY(book.WriteUser("Team", "Bob", "pc1", false));
-    AppMessageBox::resetTestState();
-    AppMessageBox::setNextAnswer(AppMessageBox::Answer::Yes);
+    TestBoxes::clear();
+    TestBoxes::setNextAnswer(AppMessageBox::Answer::Yes);
 
     view.AddSenderToGroup("Team");
 
-    QCOMPARE(AppMessageBox::shown().size(), 1);
-    QCOMPARE(AppMessageBox::shown().first().caption, QStringLiteral("User Already Exist."));
+    QCOMPARE(TestBoxes::shown().size(), 1);
+    QCOMPARE(TestBoxes::shown().first().caption, QStringLiteral("User Already Exist."));
     QCOMPARE(
-        AppMessageBox::shown().first().text,
+        TestBoxes::shown().first().text,
         QStringLiteral("User with name 'Bob' already exist in Address Book.\r\nDo you wish to replace his address?"));
     const std::optional<quorvel::UserEntry> bob = book.FindUser("Team", "Bob");
     QVERIFY(bob);
@@ -272,13 +274,13 @@ void NavigationTest::senderNameWithForbiddenCharacterIsRefused() {
     ArrivalFixture f;
     CZx20View& view = f.makeArrivalView();
     view.receiveMessage(record("Hi", "a:b", "127.0.0.9"), true);
-    AppMessageBox::resetTestState();
+    TestBoxes::clear();
 
     view.runMessageCommand(command::AddToOutsideAnyGroup);
 
-    QCOMPARE(AppMessageBox::shown().size(), 1);
-    QCOMPARE(AppMessageBox::shown().first().caption, QStringLiteral("Error Renaming Item"));
-    QCOMPARE(AppMessageBox::shown().first().text,
+    QCOMPARE(TestBoxes::shown().size(), 1);
+    QCOMPARE(TestBoxes::shown().first().caption, QStringLiteral("Error Renaming Item"));
+    QCOMPARE(TestBoxes::shown().first().text,
              QStringLiteral("Item cannot contain any of the following characters\r\n\t\t\"\\/:*?\"<>|;\""));
     QVERIFY(quorvel::AddressBookStore(*f.profile).ListUsers({}).empty());
 }

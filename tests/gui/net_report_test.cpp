@@ -2,6 +2,7 @@
 // reach the GUI thread.
 #include "support/FrameFixture.h"
 #include "support/LoopbackReceiver.h"
+#include "support/SeamGuard.h"
 
 #include "gui/widgets/CommandIds.h"
 #include "gui/app/InvalidAddressesDialog.h"
@@ -27,11 +28,14 @@
 
 #include <atomic>
 #include <thread>
+#include <optional>
 
 using namespace quorvel;
 using quorvel::test::FrameFixture;
 using quorvel::test::LoopbackReceiver;
 using quorvel::test::ReceiverBehaviour;
+using quorvel::test::SeamGuard;
+using quorvel::test::TestBoxes;
 using Icon = AppMessageBox::Icon;
 
 namespace {
@@ -57,11 +61,11 @@ SendReport notConfirmed(int count, bool incompatible = false, SendRequestId requ
 // The one box with an OK button a report showed, or none when caption is empty.
 void verifyTheOneBox(const QString& caption, const QString& boxText, int icon) {
     if (caption.isEmpty()) {
-        QVERIFY(AppMessageBox::shown().isEmpty());
+        QVERIFY(TestBoxes::shown().isEmpty());
         return;
     }
-    QCOMPARE(AppMessageBox::shown().size(), 1);
-    const auto& box = AppMessageBox::shown().first();
+    QCOMPARE(TestBoxes::shown().size(), 1);
+    const auto& box = TestBoxes::shown().first();
     QCOMPARE(box.caption, caption);
     QCOMPARE(box.text, boxText);
     QCOMPARE(int(box.icon), icon);
@@ -74,16 +78,10 @@ class NetReportTest : public QObject {
     Q_OBJECT
 private slots:
     void init() {
-        AppMessageBox::setTestMode(true);
-        AppMessageBox::resetTestState();
-        TrayController::setAvailabilityOverride(true);
-        m_sounds.clear();
-        Sound::setRecorder([this](const QString& request) { m_sounds << request; });
+        m_seams.emplace();
+        SeamGuard::setTrayAvailable(true);
     }
-    void cleanup() {
-        Sound::setRecorder(nullptr);
-        TrayController::setAvailabilityOverride(std::nullopt);
-    }
+    void cleanup() { m_seams.reset(); }
 
     void listenerReport_data();
     void listenerReport();
@@ -100,7 +98,7 @@ private slots:
     void closingReleasesWaitingWorkers();
 
 private:
-    QStringList m_sounds;
+    std::optional<SeamGuard> m_seams;
 };
 
 void NetReportTest::listenerReport_data() {
@@ -153,7 +151,7 @@ void NetReportTest::listenerReport() {
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(env.frame->paneText(0), pane0);
-    QCOMPARE(m_sounds, QStringList{});
+    QCOMPARE(m_seams->sounds, QStringList{});
     QCOMPARE(env.view->timerStops, QList<SendRequestId>{});
     QCOMPARE(env.view->dragEnds, 0);
 }
@@ -213,7 +211,7 @@ void NetReportTest::sendReport() {
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(env.frame->paneText(0), pane0);
-    QCOMPARE(m_sounds, sounds);
+    QCOMPARE(m_seams->sounds, sounds);
     // The view hears which send ended, so only that send's time stops.
     QCOMPARE(env.view->timerStops, QList<SendRequestId>{kRequest});
     QCOMPARE(env.view->dragEnds, dragEnds);
@@ -221,14 +219,14 @@ void NetReportTest::sendReport() {
 
 void NetReportTest::invalidAddressesDialog() {
     for (const bool afterExit : {false, true}) {
-        AppMessageBox::resetTestState();
-        m_sounds.clear();
+        TestBoxes::clear();
+        m_seams->sounds.clear();
         FrameFixture env;
         env.create();
         if (afterExit)
             env.frame->OnExit();
         bool inspected = false;
-        AppMessageBox::setDialogInspector([&](QDialog& dialog) {
+        TestBoxes::setDialogInspector([&](QDialog& dialog) {
             inspected = true;
             auto* addresses = dialog.findChild<QPlainTextEdit*>(QStringLiteral("addressList"));
             QVERIFY(addresses);
@@ -236,15 +234,15 @@ void NetReportTest::invalidAddressesDialog() {
             QCOMPARE(addresses->toPlainText(), list(11).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
             QVERIFY(dialog.findChild<CQCoolButton*>(QStringLiteral("okButton")));
             dialog.show();
-            QCOMPARE(m_sounds, QStringList{QStringLiteral("event:SystemAsterisk")});
+            QCOMPARE(m_seams->sounds, QStringList{QStringLiteral("event:SystemAsterisk")});
             dialog.findChild<CQCoolButton*>(QStringLiteral("okButton"))->click();
             QVERIFY(!dialog.isVisible());
         });
         env.frame->OnNetReport(notConfirmed(11));
         QVERIFY(inspected);
-        QCOMPARE(AppMessageBox::shown().size(), 1);
-        QCOMPARE(AppMessageBox::shown().first().dialog, QStringLiteral("invalidAddressesDialog"));
-        QCOMPARE(AppMessageBox::shown().first().caption, QStringLiteral("11 host(s) not found!"));
+        QCOMPARE(TestBoxes::shown().size(), 1);
+        QCOMPARE(TestBoxes::shown().first().dialog, QStringLiteral("invalidAddressesDialog"));
+        QCOMPARE(TestBoxes::shown().first().caption, QStringLiteral("11 host(s) not found!"));
         QCOMPARE(env.frame->paneText(0), QStringLiteral("Message has NOT been send to some host!"));
         QCOMPARE(env.view->dragEnds, afterExit ? 0 : 1);
     }
@@ -258,21 +256,21 @@ void NetReportTest::incompatibleReceiverIsToldWithTheList() {
     FrameFixture env;
     env.create();
     env.ui.sendReport(SendReport{SendReport::Kind::NotConfirmed, 1, {"pc1", "pc2"}, true});
-    QTRY_COMPARE(AppMessageBox::shown().size(), 1);
-    QCOMPARE(AppMessageBox::shown().first().caption, QStringLiteral("2 host(s) not found!"));
-    QCOMPARE(AppMessageBox::shown().first().text,
+    QTRY_COMPARE(TestBoxes::shown().size(), 1);
+    QCOMPARE(TestBoxes::shown().first().caption, QStringLiteral("2 host(s) not found!"));
+    QCOMPARE(TestBoxes::shown().first().text,
              QStringLiteral("The following addresse(s) possibly invalid\r\nor host(s) not respond:\r\npc1\r\npc2") +
                  QStringLiteral("\r\n\r\n") + incompatible);
 
-    AppMessageBox::resetTestState();
+    TestBoxes::clear();
     QString note;
-    AppMessageBox::setDialogInspector([&](QDialog& dialog) {
+    TestBoxes::setDialogInspector([&](QDialog& dialog) {
         if (auto* label = dialog.findChild<QLabel*>(QStringLiteral("note")))
             note = label->text();
     });
     env.frame->OnNetReport(notConfirmed(11, true));
-    QCOMPARE(AppMessageBox::shown().size(), 1);
-    QCOMPARE(AppMessageBox::shown().first().dialog, QStringLiteral("invalidAddressesDialog"));
+    QCOMPARE(TestBoxes::shown().size(), 1);
+    QCOMPARE(TestBoxes::shown().first().dialog, QStringLiteral("invalidAddressesDialog"));
     QCOMPARE(note, AppMessageBox::displayText(incompatible));
     QCOMPARE(env.frame->paneText(0), QStringLiteral("Message has NOT been send to some host!"));
 }
@@ -297,15 +295,15 @@ void NetReportTest::lateReceiverBringsNoSecondBox() {
                      kBudgetMs))
         ->start();
 
-    QTRY_COMPARE(AppMessageBox::shown().size(), 1);
-    QCOMPARE(AppMessageBox::shown().first().caption, QStringLiteral("1 host(s) not found!"));
-    QCOMPARE(AppMessageBox::shown().first().text,
+    QTRY_COMPARE(TestBoxes::shown().size(), 1);
+    QCOMPARE(TestBoxes::shown().first().caption, QStringLiteral("1 host(s) not found!"));
+    QCOMPARE(TestBoxes::shown().first().text,
              QStringLiteral("The following addresse(s) possibly invalid\r\nor host(s) not respond:\r\nBob/127.0.0.1"));
     QTRY_COMPARE(WorkerThread::running(), 0);
     if (!reply.isEmpty())
         QTRY_COMPARE(receiver.answers(), 1);
     QCoreApplication::processEvents();
-    QCOMPARE(AppMessageBox::shown().size(), 1);
+    QCOMPARE(TestBoxes::shown().size(), 1);
     QCOMPARE(env.frame->paneText(0), QStringLiteral("Message has NOT been send to some host!"));
 }
 
@@ -316,7 +314,7 @@ void NetReportTest::lateReportOfAnEarlierSendLeavesTheLaterOneTimed() {
     LoopbackReceiver silent(ReceiverBehaviour::holding());
     FrameFixture env;
     settings::TcpPort.write(env.profile, silent.port());
-    settings::Delay.write(env.profile, 2000);
+    settings::Delay.write(env.profile, 500);
     env.frame = std::make_unique<CMainFrame>(env.profile, env.ui);
     env.frame->setListenerStarter([] { return std::shared_ptr<ReceiveThreadControl>(); });
     auto* view = new CZx20View(env.profile, env.ui);
@@ -336,13 +334,13 @@ void NetReportTest::lateReportOfAnEarlierSendLeavesTheLaterOneTimed() {
     view->send();
     QVERIFY(timer->isActive());
 
-    QTRY_COMPARE(AppMessageBox::shown().size(), 1);
-    QCOMPARE(AppMessageBox::shown().first().text,
+    QTRY_COMPARE(TestBoxes::shown().size(), 1);
+    QCOMPARE(TestBoxes::shown().first().text,
              QStringLiteral("The following addresse(s) possibly invalid\r\nor host(s) not respond:\r\n127.0.0.1:1"));
     QVERIFY2(timer->isActive(), "the first send's report stopped the time of the second");
     // The second send's own report, at the end of its budget, stops it.
-    QTRY_COMPARE_WITH_TIMEOUT(AppMessageBox::shown().size(), 2, 10000);
-    QCOMPARE(AppMessageBox::shown().last().text,
+    QTRY_COMPARE_WITH_TIMEOUT(TestBoxes::shown().size(), 2, 10000);
+    QCOMPARE(TestBoxes::shown().last().text,
              QStringLiteral("The following addresse(s) possibly invalid\r\nor host(s) not respond:\r\n127.0.0.1"));
     QVERIFY(!timer->isActive());
 }
@@ -377,9 +375,9 @@ void NetReportTest::workerBoxWaitsForTheUser() {
         env.ui.messageBox("Critical Error during initializations!");
         returned = true;
     });
-    QTRY_COMPARE(AppMessageBox::shown().size(), 1);
-    QCOMPARE(AppMessageBox::shown().first().caption, QStringLiteral("QuorvelMessenger 2.0"));
-    QCOMPARE(AppMessageBox::shown().first().text, QStringLiteral("Critical Error during initializations!"));
+    QTRY_COMPARE(TestBoxes::shown().size(), 1);
+    QCOMPARE(TestBoxes::shown().first().caption, QStringLiteral("QuorvelMessenger 2.0"));
+    QCOMPARE(TestBoxes::shown().first().text, QStringLiteral("Critical Error during initializations!"));
     worker.join();
     QVERIFY(returned);
 }
@@ -388,7 +386,7 @@ void NetReportTest::boxOnTheGuiThreadDoesNotDeadlock() {
     FrameFixture env;
     env.create();
     env.ui.messageBox("shown at once");
-    QCOMPARE(AppMessageBox::shown().size(), 1);
+    QCOMPARE(TestBoxes::shown().size(), 1);
 }
 
 void NetReportTest::closingReleasesWaitingWorkers() {
@@ -409,7 +407,7 @@ void NetReportTest::closingReleasesWaitingWorkers() {
     worker.join();
     QVERIFY(returned);
     QCoreApplication::processEvents();
-    QVERIFY(AppMessageBox::shown().isEmpty());
+    QVERIFY(TestBoxes::shown().isEmpty());
 }
 
 QTEST_MAIN(NetReportTest)

@@ -4,6 +4,7 @@
 #include "support/FrameFixture.h"
 #include "support/FreePort.h"
 #include "support/PreferencesSheet.h"
+#include "support/SeamGuard.h"
 
 #include "core/messages/WordFilter.h"
 #include "core/net/ReceiveThread.h"
@@ -39,11 +40,13 @@
 #include <functional>
 
 #include <sqlite3.h>
+#include <optional>
 
 using namespace quorvel;
 using quorvel::test::FrameFixture;
 using quorvel::test::openPreferencesSheet;
 using quorvel::test::OpenSheet;
+using quorvel::test::TestBoxes;
 using Answer = AppMessageBox::Answer;
 
 namespace {
@@ -153,10 +156,8 @@ class PreferencesTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { initResources(); }
-    void init() {
-        AppMessageBox::setTestMode(true);
-        AppMessageBox::resetTestState();
-    }
+    void init() { m_seams.emplace(); }
+    void cleanup() { m_seams.reset(); }
 
     void commandIsOfferedEverywhere();
     void openingTwiceDoesNothing();
@@ -181,6 +182,9 @@ private slots:
     void soundFileBrowse();
     void tabStopsFollowThePage_data();
     void tabStopsFollowThePage();
+
+private:
+    std::optional<test::SeamGuard> m_seams;
 };
 
 void PreferencesTest::commandIsOfferedEverywhere() {
@@ -214,8 +218,8 @@ void PreferencesTest::openingTwiceDoesNothing() {
         }
     }));
     QCOMPARE(sheets, 1);
-    QCOMPARE(AppMessageBox::shown().size(), 1);
-    QCOMPARE(AppMessageBox::shown().first().dialog, QStringLiteral("preferencesSheet"));
+    QCOMPARE(TestBoxes::shown().size(), 1);
+    QCOMPARE(TestBoxes::shown().first().dialog, QStringLiteral("preferencesSheet"));
     QVERIFY(!env.frame->inPreferences());
 
     // Once closed it opens again.
@@ -288,7 +292,7 @@ void PreferencesTest::onlyTheSignatureChangedKeepsTheListener() {
         QVERIFY(!open.sheet.isVisible());
     }));
     QCOMPARE(settings::Signature.read(env.profile), std::string("Ann"));
-    QCOMPARE(AppMessageBox::shown().size(), 1);  // the sheet; no question
+    QCOMPARE(TestBoxes::shown().size(), 1);  // the sheet; no question
     QCOMPARE(env.frame->listener(), listener);
     QVERIFY(!listener->ended());
     QCOMPARE(env.view->settingsReloads, 1);
@@ -317,7 +321,7 @@ void PreferencesTest::portChange() {
     QVERIFY(first);
     QTRY_COMPARE(first->port(), oldPort);
 
-    AppMessageBox::setNextAnswer(Answer(answer));
+    TestBoxes::setNextAnswer(Answer(answer));
     QVERIFY(env.openPreferences([&](const OpenSheet& open) {
         open.type("portEdit", QString::number(newPort));
         open.type("fullNameEdit", QStringLiteral("Ann"));
@@ -327,7 +331,7 @@ void PreferencesTest::portChange() {
         QCOMPARE(open.edit("portEdit")->text(), QString::number(yes ? newPort : oldPort));
     }));
 
-    const auto& question = AppMessageBox::shown().at(1);
+    const auto& question = TestBoxes::shown().at(1);
     QCOMPARE(question.caption, QStringLiteral("Change TCP/IP Port?"));
     QCOMPARE(question.text, kPortQuestion);
     QCOMPARE(question.icon, AppMessageBox::Icon::Critical);
@@ -427,7 +431,7 @@ void PreferencesTest::presetButtonsFillTheirField() {
     }));
     QCOMPARE(settings::Delay.read(env.profile), 3000);
     // The preset port is a port change like any other: asked, and refused by default.
-    QCOMPARE(AppMessageBox::shown().at(1).caption, QStringLiteral("Change TCP/IP Port?"));
+    QCOMPARE(TestBoxes::shown().at(1).caption, QStringLiteral("Change TCP/IP Port?"));
     QCOMPARE(settings::TcpPort.read(env.profile), 8000);
 }
 
@@ -471,9 +475,9 @@ void PreferencesTest::refusedValues() {
         open.show(CMyPropertySheet::Filtering);
         open.ok();
 
-        QCOMPARE(AppMessageBox::shown().size(), 2);
-        QCOMPARE(AppMessageBox::shown().last().text, refusal);
-        QCOMPARE(AppMessageBox::shown().last().icon, AppMessageBox::Icon::Warning);
+        QCOMPARE(TestBoxes::shown().size(), 2);
+        QCOMPARE(TestBoxes::shown().last().text, refusal);
+        QCOMPARE(TestBoxes::shown().last().icon, AppMessageBox::Icon::Warning);
         QVERIFY(open.sheet.isVisible());
         QCOMPARE(open.sheet.activePage(), int(CMyPropertySheet::General));
         QWidget* refused = open.control<QWidget>(fieldName.constData());
@@ -582,8 +586,8 @@ void PreferencesTest::storeThatTakesNothingKeepsTheSheetOpen() {
     open.show(CMyPropertySheet::Filtering);
     open.ok();
 
-    QCOMPARE(AppMessageBox::shown().size(), 1);
-    const auto& box = AppMessageBox::shown().first();
+    QCOMPARE(TestBoxes::shown().size(), 1);
+    const auto& box = TestBoxes::shown().first();
     QVERIFY2(box.text.startsWith(QStringLiteral("The preferences could not be saved.\r\n")), qPrintable(box.text));
     QVERIFY(box.text.contains(QString::fromStdString(path)));
     QCOMPARE(box.icon, AppMessageBox::Icon::Critical);
@@ -616,8 +620,8 @@ void PreferencesTest::storeAnotherProgramLocksIsNamed() {
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
 
-    QCOMPARE(AppMessageBox::shown().size(), 1);
-    const QString text = AppMessageBox::shown().first().text;
+    QCOMPARE(TestBoxes::shown().size(), 1);
+    const QString text = TestBoxes::shown().first().text;
     QVERIFY2(text.startsWith(QStringLiteral("The preferences could not be saved.\r\n")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("Another program holds the settings file open")), qPrintable(text));
     QVERIFY(text.contains(QString::fromStdString(path)));
@@ -641,7 +645,7 @@ void PreferencesTest::wordListThatCannotBeWrittenUndoesTheSettings() {
         QVERIFY(open.control<QCheckBox>("onlyKnowUsersCheck")->isChecked());
         open.cancel();
     }));
-    const auto& box = AppMessageBox::shown().at(1);
+    const auto& box = TestBoxes::shown().at(1);
     QVERIFY2(box.text.contains(QStringLiteral("Unable to write the word list to file: ") + dataFile(kWordListFileName)),
              qPrintable(box.text));
     QVERIFY(!stored(env.profile, "OnlyKnowUsers"));
@@ -701,7 +705,7 @@ void PreferencesTest::logFileBrowse() {
     };
     QVERIFY(env.openPreferences([&](const OpenSheet& open) {
         open.show(CMyPropertySheet::Filtering);
-        AppMessageBox::setDialogInspector(pickFile);
+        TestBoxes::setDialogInspector(pickFile);
         QLineEdit* path = open.edit("deadFileEdit");
 
         pick = existing;
@@ -720,7 +724,7 @@ void PreferencesTest::logFileBrowse() {
         pick = dir.filePath(QStringLiteral("missing/log.txt"));
         open.button("deadFileBrowseButton")->click();
         QCOMPARE(path->text(), before);
-        const QString told = AppMessageBox::shown().last().text;
+        const QString told = TestBoxes::shown().last().text;
         QVERIFY2(told.startsWith(QStringLiteral("Unable to create file: ")) &&
                      told.contains(QStringLiteral("missing/log.txt\r\n")),
                  qPrintable(told));
@@ -737,7 +741,7 @@ void PreferencesTest::soundFileBrowse() {
     QString proposed;
     QVERIFY(env.openPreferences([&](const OpenSheet& open) {
         open.show(CMyPropertySheet::Interface);
-        AppMessageBox::setDialogInspector([&](QDialog& dialog) {
+        TestBoxes::setDialogInspector([&](QDialog& dialog) {
             auto* files = qobject_cast<QFileDialog*>(&dialog);
             QVERIFY(files);
             proposed = files->selectedFiles().value(0);

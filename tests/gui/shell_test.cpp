@@ -1,6 +1,7 @@
 // Opening addresses with the desktop's programs, played by scripts made for each test: the
 // opener's exit status read as a launch result, the default web-page handler taking over
 // when the opener fails, and an opener that keeps running.
+#include "support/SeamGuard.h"
 #include "gui/desktop/Shell.h"
 #include "core/platform/ShellLaunch.h"
 
@@ -60,9 +61,12 @@ private slots:
         qputenv("PATH", (m_case + QStringLiteral("/bin")).toUtf8());
         qputenv("XDG_CONFIG_HOME", (m_case + QStringLiteral("/config")).toUtf8());
         qputenv("XDG_DATA_HOME", (m_case + QStringLiteral("/data")).toUtf8());
-        Shell::setGraceMs(Shell::kGraceMs);
+        m_seams.emplace();
     }
-    void cleanup() { qputenv("PATH", m_path); }
+    void cleanup() {
+        qputenv("PATH", m_path);
+        m_seams.reset();
+    }
 
     void openerThatSucceedsOpensTheAddress();
     void failedOpenerHandsOverToTheDefaultHandler();
@@ -72,6 +76,7 @@ private slots:
     void canOpenNeedsAnOpenerOrAHandler();
 
 private:
+    std::optional<test::SeamGuard> m_seams;
     void opener(const QByteArray& exitStatus) {
         writeFile(m_case + QStringLiteral("/bin/xdg-open"),
                   "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + log("opener").toUtf8() + "'\nexit " + exitStatus + "\n",

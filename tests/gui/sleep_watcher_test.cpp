@@ -3,6 +3,7 @@
 // application wires it stops its listener and starts a new one. Without a bus the
 // watcher stays silent.
 #include "support/FrameFixture.h"
+#include "support/SeamGuard.h"
 
 #include "gui/app/MainFrame.h"
 #include "gui/app/QuorvelApplication.h"
@@ -20,6 +21,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 
 using namespace quorvel;
 using quorvel::test::FrameFixture;
@@ -127,10 +129,8 @@ private slots:
         const QByteArray nowhere = QFile::encodeName(m_noBus.filePath(QStringLiteral("none")));
         qputenv("DBUS_SYSTEM_BUS_ADDRESS", QByteArray("unix:path=") + nowhere);
     }
-    void init() {
-        AppMessageBox::setTestMode(true);
-        AppMessageBox::resetTestState();
-    }
+    void init() { m_seams.emplace(); }
+    void cleanup() { m_seams.reset(); }
 
     void reportsSuspendAndResume_data();
     void reportsSuspendAndResume();
@@ -140,6 +140,7 @@ private slots:
     void silentWithoutBus();
 
 private:
+    std::optional<test::SeamGuard> m_seams;
     QTemporaryDir m_noBus;
 };
 

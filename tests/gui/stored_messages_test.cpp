@@ -14,6 +14,7 @@
 #include "gui/desktop/Resources.h"
 #include "gui/widgets/CommandIds.h"
 #include "support/ArrivalFixture.h"
+#include "support/SeamGuard.h"
 
 using namespace quorvel::test;
 using quorvel::AppMessageBox;
@@ -135,7 +136,7 @@ void StoredMessagesTest::deletingAMessageDeletesItsFile() {
 
     QVERIFY(!QFile::exists(second));
     QCOMPARE(storeFiles().size(), 2);
-    AppMessageBox::setNextAnswer(AppMessageBox::Answer::Yes);
+    TestBoxes::setNextAnswer(AppMessageBox::Answer::Yes);
     f.view->runMessageCommand(quorvel::command::DiscardAll);
     QCOMPARE(storeFiles().size(), 0);
 }
@@ -179,7 +180,7 @@ void StoredMessagesTest::unwritableFolderRefusesTheMessage() {
                                                   "its sender is told it did not arrive.")});
     QVERIFY(!counts.isEmpty());
     QCOMPARE(counts.last().at(1).toString(), QStringLiteral("Messages cannot be stored: Not a directory"));
-    QVERIFY(AppMessageBox::shown().isEmpty());
+    QVERIFY(TestBoxes::shown().isEmpty());
 
     // Room again: the next message is stored, held and shown, and the tip counts again.
     QVERIFY(QFile::remove(messagesFolder().chopped(1)));

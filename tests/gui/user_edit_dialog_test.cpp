@@ -2,6 +2,7 @@
 // anything is stored, the question before a user without a host is kept, "&Add" staying
 // open for the next user, "&Modify" closing, and the input kept when the store did not
 // take it.
+#include "support/SeamGuard.h"
 #include "gui/addressbook/UserEditDialog.h"
 #include "gui/desktop/AppMessageBox.h"
 #include "gui/desktop/Sound.h"
@@ -13,6 +14,7 @@
 #include <QtTest>
 
 using namespace quorvel;
+using quorvel::test::TestBoxes;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -23,15 +25,8 @@ const QStringList kLevels{u"Outside Any Group"_s, u"Friends"_s, u"Work"_s};
 // succeed as the test says.
 struct Edit {
     Edit() {
-        AppMessageBox::setTestMode(true);
-        AppMessageBox::resetTestState();
-        Sound::setRecorder([this](const QString& sound) { sounds.append(sound); });
         dialog.show();
         (void)QTest::qWaitForWindowActive(&dialog);
-    }
-    ~Edit() {
-        Sound::setRecorder({});
-        AppMessageBox::resetTestState();
     }
     Edit(const Edit&) = delete;
     Edit& operator=(const Edit&) = delete;
@@ -49,8 +44,9 @@ struct Edit {
         return dialog.findChild<QPushButton*>(QLatin1String(objectName));
     }
 
+    test::SeamGuard seams;  // first made, last gone
+    QStringList& sounds = seams.sounds;
     QStringList writes;
-    QStringList sounds;
     bool storeTakes = true;
     UserEditDialog dialog{kLevels, u"friends"_s, recorder(u"add"_s), recorder(u"modify"_s)};
 };
@@ -132,14 +128,14 @@ void UserEditDialogTest::refusesBadInputBeforeAnythingIsStored() {
     Edit e;
     e.dialog.setUser(u"Old"_s, u"pc0"_s);
     for (const char* button : {"addButton", "modifyButton"}) {
-        AppMessageBox::resetTestState();
+        TestBoxes::clear();
         e.sounds.clear();
         e.name()->setText(name);
         e.host()->setText(host);
         e.button(button)->click();
         QVERIFY(e.writes.isEmpty());
         QStringList boxes;
-        for (const AppMessageBox::Shown& shown : AppMessageBox::shown())
+        for (const AppMessageBox::Shown& shown : TestBoxes::shown())
             boxes.append(shown.caption + u": "_s + shown.text);
         QCOMPARE(boxes, box.isEmpty() ? QStringList{} : QStringList{box});
         QCOMPARE(e.sounds, sound.isEmpty() ? QStringList{} : QStringList{sound});
@@ -241,19 +237,19 @@ void UserEditDialogTest::emptyHostIsKeptOnlyWhenTheUserSaysSo() {
     e.name()->setText(u"Ann"_s);
     e.host()->setText(host);
     if (!answer.isEmpty())
-        AppMessageBox::setNextAnswer(answer == u"yes"_s ? AppMessageBox::Answer::Yes : AppMessageBox::Answer::No);
+        TestBoxes::setNextAnswer(answer == u"yes"_s ? AppMessageBox::Answer::Yes : AppMessageBox::Answer::No);
     e.button(button.toLatin1().constData())->click();
 
     if (asked) {
-        QCOMPARE(AppMessageBox::shown().size(), 1);
-        const AppMessageBox::Shown& box = AppMessageBox::shown().first();
+        QCOMPARE(TestBoxes::shown().size(), 1);
+        const AppMessageBox::Shown& box = TestBoxes::shown().first();
         QCOMPARE(box.caption, u"Add or modify user"_s);
         QCOMPARE(box.text, u"The host of this user is empty: messages to it cannot be delivered.\r\n"
                            u"Keep the user without a host?"_s);
         QCOMPARE(box.icon, AppMessageBox::Icon::Question);
         QCOMPARE(box.buttons, AppMessageBox::Buttons::YesNo);
     } else {
-        QVERIFY(AppMessageBox::shown().isEmpty());
+        QVERIFY(TestBoxes::shown().isEmpty());
     }
     QCOMPARE(e.writes, write.isEmpty() ? QStringList{} : QStringList{write});
     QVERIFY(e.sounds.isEmpty());

@@ -2,6 +2,7 @@
 // split keeps both text boxes readable at any size while the user's choice is kept, a
 // placement from another screen layout comes back on screen, and status texts too long
 // for one line of their pane go on in further lines, never cut.
+#include "support/SeamGuard.h"
 #include "gui/app/MainFrame.h"
 #include "gui/app/MainViewAdapter.h"
 #include "core/net/ReceiveThread.h"
@@ -28,6 +29,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 using namespace quorvel;
 
@@ -69,12 +71,15 @@ bool showsLines(const QPlainTextEdit* box, int lines) {
 class WindowLayoutTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() {
-        initResources();
-        AppMessageBox::setTestMode(true);
-        TrayController::setAvailabilityOverride(true);
+    void initTestCase() { initResources(); }
+    void init() {
+        m_seams.emplace();
+        test::SeamGuard::setTrayAvailable(true);
     }
-    void cleanup() { QApplication::setFont(m_defaultFont); }
+    void cleanup() {
+        QApplication::setFont(m_defaultFont);
+        m_seams.reset();
+    }
 
     void defaultSizeHoldsItsTexts_data();
     void defaultSizeHoldsItsTexts();
@@ -87,6 +92,7 @@ private slots:
     void windowPlacedBeyondTheScreenOpensOnIt();
 
 private:
+    std::optional<test::SeamGuard> m_seams;
     QFont m_defaultFont = QApplication::font();
 };
 

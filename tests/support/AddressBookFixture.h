@@ -9,6 +9,7 @@
 #include "gui/addressbook/AddressBookList.h"
 #include "gui/desktop/AppMessageBox.h"
 #include "gui/desktop/Sound.h"
+#include "support/SeamGuard.h"
 
 #include <QDir>
 #include <QHeaderView>
@@ -27,15 +28,8 @@ public:
         profile = std::make_unique<quorvel::Profile>(*store);
         book = std::make_unique<quorvel::AddressBookStore>(
             *profile, QDir(dir.path()).filePath(QStringLiteral("data")).toStdString());
-        quorvel::AppMessageBox::setTestMode(true);
-        quorvel::AppMessageBox::resetTestState();
-        quorvel::Sound::setRecorder([this](const QString& sound) { sounds.append(sound); });
     }
-    ~AddressBookFixture() {
-        dialog.reset();
-        quorvel::Sound::setRecorder({});
-        quorvel::AppMessageBox::resetTestState();
-    }
+    ~AddressBookFixture() { dialog.reset(); }
 
     QString storePath() const { return QDir(dir.path()).filePath(QStringLiteral("registry.db")); }
 
@@ -112,18 +106,19 @@ public:
         QTest::keyClick(list(), static_cast<Qt::Key>(key), modifiers);
     }
 
+    SeamGuard seams;  // first made, last gone
+    QStringList& sounds = seams.sounds;
     QTemporaryDir dir;
     std::unique_ptr<quorvel::ProfileStore> store;
     std::unique_ptr<quorvel::Profile> profile;
     std::unique_ptr<quorvel::AddressBookStore> book;
     std::unique_ptr<quorvel::AddressBookDialog> dialog;
-    QStringList sounds;
 };
 
 // The message boxes shown so far, "caption: text" each; dialogs are left out.
 inline QStringList boxes() {
     QStringList lines;
-    for (const quorvel::AppMessageBox::Shown& shown : quorvel::AppMessageBox::shown())
+    for (const quorvel::AppMessageBox::Shown& shown : TestBoxes::shown())
         if (shown.dialog.isEmpty())
             lines.append(shown.caption + QStringLiteral(": ") + shown.text);
     return lines;

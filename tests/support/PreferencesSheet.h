@@ -2,6 +2,7 @@
 // The Preferences sheet as the user works it: its controls found by object name, a field
 // typed over, OK and Cancel; and the sheet opened through the frame's "&Preferences..."
 // command, as the user opens it.
+#include "support/SeamGuard.h"
 #include "gui/app/MainFrame.h"
 #include "gui/desktop/AppMessageBox.h"
 #include "gui/preferences/CMyPropertySheet.h"
@@ -55,7 +56,7 @@ struct OpenSheet {
 inline bool openPreferencesSheet(CMainFrame& frame, const std::function<void(const OpenSheet&)>& steps,
                                  std::optional<int> page = std::nullopt) {
     bool opened = false;
-    AppMessageBox::setDialogInspector([&](QDialog& dialog) {
+    TestBoxes::setDialogInspector([&](QDialog& dialog) {
         auto* sheet = qobject_cast<CMyPropertySheet*>(&dialog);
         if (!sheet)
             return;
@@ -68,7 +69,7 @@ inline bool openPreferencesSheet(CMainFrame& frame, const std::function<void(con
         steps(OpenSheet{*sheet});
     });
     frame.commandAction(command::Preferences)->trigger();
-    AppMessageBox::setDialogInspector({});
+    TestBoxes::setDialogInspector({});
     return opened;
 }
 

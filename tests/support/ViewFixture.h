@@ -18,6 +18,7 @@
 #include "gui/desktop/Sound.h"
 #include "core/platform/WorkerThread.h"
 #include "support/RecordingUiPort.h"
+#include "support/SeamGuard.h"
 #include "gui/view/MainView.h"
 
 namespace quorvel::test {
@@ -40,13 +41,9 @@ public:
         QDir data(QString::fromStdString(quorvel::dataFolderPath()));
         data.removeRecursively();
         quorvel::createFolders(quorvel::dataFolderPath());
-        quorvel::AppMessageBox::setTestMode(true);
-        quorvel::AppMessageBox::resetTestState();
-        quorvel::Sound::setRecorder([this](const QString& sound) { sounds.append(sound); });
     }
     ~ViewFixture() {
         view.reset();
-        quorvel::Sound::setRecorder({});
         quorvel::WorkerThread::waitForAll(20000);
     }
 
@@ -71,12 +68,13 @@ public:
 
     static QString dataFile(const QString& name) { return QString::fromStdString(quorvel::dataFolderPath()) + name; }
 
+    SeamGuard seams;  // first made, last gone
+    QStringList& sounds = seams.sounds;
     QTemporaryDir dir;
     std::unique_ptr<quorvel::ProfileStore> store;
     std::unique_ptr<quorvel::Profile> profile;
     FakeClock clock;
     RecordingUiPort ui;
-    QStringList sounds;
     std::unique_ptr<CZx20View> view;
 };
 
