@@ -18,7 +18,7 @@
 #include "gui/desktop/Sound.h"
 #include "core/platform/WorkerThread.h"
 #include "support/RecordingUiPort.h"
-#include "gui/view/MainView.h"
+#include "gui/view/Zx20View.h"
 
 namespace quorvel::test {
 
