@@ -495,6 +495,13 @@ void FrameTest::commandStatesFollowChangesAtOnce() {
     env.frame->commandAction(Next)->trigger();
     QVERIFY(on(Previous) && !on(Next));
 
+    // Emptying the list shows no message in its place: the count alone turns the commands off.
+    auto* view = qobject_cast<CZx20View*>(env.frame->view());
+    QVERIFY(view);
+    view->ClearMessageList();
+    QVERIFY(!on(Delete) && !on(DiscardAll) && !on(Previous) && !on(AddToOutsideAnyGroup));
+    QVERIFY(!friends->isEnabled());
+
     // A web site set in Preferences can be visited as soon as the sheet closes.
     QVERIFY(!on(VisitWebSite));
     env.frame->setPreferencesSheet([&](CMainFrame&) { settings::Url.write(env.profile, "www.example.org"); });
