@@ -79,6 +79,12 @@ CZx20View::~CZx20View() {
     m_desk->setWake({});
     initialization::Popup.write(m_profile, m_presenter->popupOnReceipt() ? 1 : 0);
     initialization::BottomRecText.write(m_profile, m_splitter->splitPos());
+    // The parts go before the members they refer to; the controls, going last, reach none of them.
+    delete m_presenter;
+    delete m_filer;
+    delete m_navigation;
+    delete m_autoAnswer;
+    delete m_composer;
 }
 
 const DateTimeFormatter& CZx20View::localeFormatter() {
