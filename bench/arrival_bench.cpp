@@ -29,7 +29,7 @@
 #include "core/settings/ProfileValues.h"
 #include "gui/desktop/LocaleDateTimeFormatter.h"
 #include "gui/desktop/QtUiPort.h"
-#include "gui/view/MainView.h"
+#include "gui/view/Zx20View.h"
 
 #include <QApplication>
 #include <QDir>

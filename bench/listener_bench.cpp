@@ -19,7 +19,7 @@
 #include "core/platform/ProfileStore.h"
 #include "gui/desktop/QtUiPort.h"
 #include "core/platform/Socket.h"
-#include "gui/view/MainView.h"
+#include "gui/view/Zx20View.h"
 
 #include <QApplication>
 #include <QDir>

@@ -11,12 +11,12 @@
 
 #include <QDialog>
 
-class CQCoolButton;
 class QComboBox;
 class QTreeWidgetItem;
 
 namespace quorvel {
 
+class CQCoolButton;
 class AddressBookList;
 class Profile;
 

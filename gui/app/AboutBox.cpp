@@ -39,7 +39,7 @@ AboutBox::AboutBox(const Profile& profile, QWidget* parent) : QDialog(parent) {
     texts->addWidget(purpose);
     texts->addSpacing(8);
     texts->addWidget(email, 0, Qt::AlignLeft);
-    const QString url = quorvel::toText(settings::Url.read(profile)).trimmed();
+    const QString url = toText(settings::Url.read(profile)).trimmed();
     if (!url.isEmpty()) {
         auto* webSite = new HyperlinkLabel(QStringLiteral("http://") + url, this);
         webSite->setObjectName(QStringLiteral("webSiteLink"));

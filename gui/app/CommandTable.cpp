@@ -13,29 +13,29 @@ constexpr QKeyCombination kNone{};
 
 // clang-format off
 constexpr CommandRow kCommands[] = {
-//   id                    menu text                                    object name              shortcuts                                                           picture                          rule                    checkable
-    {Previous,             "&Previous\tAlt+Left Arrow",                 "actionPrevious",        {Qt::ALT | Qt::Key_Left, kNone},                                    ":/toolbar/previous.svg",        Rule::View,             false},
-    {Next,                 "&Next\tAlt+Right Arrow",                    "actionNext",            {Qt::ALT | Qt::Key_Right, kNone},                                   ":/toolbar/next.svg",            Rule::View,             false},
-    {Delete,               "&Delete\tAlt+Del",                          "actionDelete",          {Qt::ALT | Qt::Key_Delete, kNone},                                  ":/toolbar/delete.svg",          Rule::View,             false},
-    {DiscardAll,           "D&iscard all messages\tShift+Alt+Del",      "actionDiscardAll",      {Qt::SHIFT | Qt::ALT | Qt::Key_Delete, kNone},                      nullptr,                         Rule::View,             false},
-    {AddToOutsideAnyGroup, "&Outside Any Group",                        "actionOutsideAnyGroup", {kNone, kNone},                                                     nullptr,                         Rule::View,             false},
-    {AddToJunkSenders,     "&Junk Senders List",                        "actionJunkSenders",     {kNone, kNone},                                                     nullptr,                         Rule::View,             false},
-    {Exit,                 "E&xit",                                     "actionExit",            {kNone, kNone},                                                     nullptr,                         Rule::Always,           false},
-    {Undo,                 "&Undo\tCtrl+Z",                             "actionUndo",            {Qt::CTRL | Qt::Key_Z, kNone},                                      nullptr,                         Rule::View,             false},
-    {Cut,                  "Cu&t\tCtrl+X",                              "actionCut",             {Qt::CTRL | Qt::Key_X, Qt::SHIFT | Qt::Key_Delete},                 ":/toolbar/cut.svg",             Rule::View,             false},
-    {Copy,                 "&Copy\tCtrl+C",                             "actionCopy",            {Qt::CTRL | Qt::Key_C, Qt::CTRL | Qt::Key_Insert},                  ":/toolbar/copy.svg",            Rule::View,             false},
-    {Paste,                "&Paste\tCtrl+V",                            "actionPaste",           {Qt::CTRL | Qt::Key_V, Qt::SHIFT | Qt::Key_Insert},                 ":/toolbar/paste.svg",           Rule::View,             false},
-    {SelectAll,            "Select &All\tCtrl+A",                       "actionSelectAll",       {Qt::CTRL | Qt::Key_A, kNone},                                      nullptr,                         Rule::View,             false},
-    {AddressBook,          "Address &Book...",                          "actionAddressBook",     {kNone, kNone},                                                     ":/toolbar/addressbook.svg",     Rule::AddressBookDialog, false},
-    {Preferences,          "&Preferences...",                           "actionPreferences",     {kNone, kNone},                                                     ":/toolbar/preferences.svg",     Rule::PreferencesSheet, false},
-    {PopUpOnReceipt,       "P&op up on message receipt",                "actionPopUp",           {kNone, kNone},                                                     nullptr,                         Rule::View,             true},
-    {HelpContents,         "&Contents and Index\tF1",                   "actionHelpContents",    {QKeyCombination(Qt::Key_F1), kNone},                               nullptr,                         Rule::Always,           false},
-    {VisitWebSite,         "&Visit QuorvelMessenger Web Site",          "actionVisitWebSite",    {kNone, kNone},                                                     nullptr,                         Rule::View,             false},
-    {About,                "&About QuorvelMessenger...",                "actionAbout",           {kNone, kNone},                                                     ":/toolbar/about.svg",           Rule::Always,           false},
+//   id                    menu text                                    object name              shortcuts                                                           rule                    checkable
+    {Previous,             "&Previous\tAlt+Left Arrow",                 "actionPrevious",        {Qt::ALT | Qt::Key_Left, kNone},                                    Rule::View,             false},
+    {Next,                 "&Next\tAlt+Right Arrow",                    "actionNext",            {Qt::ALT | Qt::Key_Right, kNone},                                   Rule::View,             false},
+    {Delete,               "&Delete\tAlt+Del",                          "actionDelete",          {Qt::ALT | Qt::Key_Delete, kNone},                                  Rule::View,             false},
+    {DiscardAll,           "D&iscard all messages\tShift+Alt+Del",      "actionDiscardAll",      {Qt::SHIFT | Qt::ALT | Qt::Key_Delete, kNone},                      Rule::View,             false},
+    {AddToOutsideAnyGroup, "&Outside Any Group",                        "actionOutsideAnyGroup", {kNone, kNone},                                                     Rule::View,             false},
+    {AddToJunkSenders,     "&Junk Senders List",                        "actionJunkSenders",     {kNone, kNone},                                                     Rule::View,             false},
+    {Exit,                 "E&xit",                                     "actionExit",            {kNone, kNone},                                                     Rule::Always,           false},
+    {Undo,                 "&Undo\tCtrl+Z",                             "actionUndo",            {Qt::CTRL | Qt::Key_Z, kNone},                                      Rule::View,             false},
+    {Cut,                  "Cu&t\tCtrl+X",                              "actionCut",             {Qt::CTRL | Qt::Key_X, Qt::SHIFT | Qt::Key_Delete},                 Rule::View,             false},
+    {Copy,                 "&Copy\tCtrl+C",                             "actionCopy",            {Qt::CTRL | Qt::Key_C, Qt::CTRL | Qt::Key_Insert},                  Rule::View,             false},
+    {Paste,                "&Paste\tCtrl+V",                            "actionPaste",           {Qt::CTRL | Qt::Key_V, Qt::SHIFT | Qt::Key_Insert},                 Rule::View,             false},
+    {SelectAll,            "Select &All\tCtrl+A",                       "actionSelectAll",       {Qt::CTRL | Qt::Key_A, kNone},                                      Rule::View,             false},
+    {AddressBook,          "Address &Book...",                          "actionAddressBook",     {kNone, kNone},                                                     Rule::AddressBookDialog, false},
+    {Preferences,          "&Preferences...",                           "actionPreferences",     {kNone, kNone},                                                     Rule::PreferencesSheet, false},
+    {PopUpOnReceipt,       "P&op up on message receipt",                "actionPopUp",           {kNone, kNone},                                                     Rule::View,             true},
+    {HelpContents,         "&Contents and Index\tF1",                   "actionHelpContents",    {QKeyCombination(Qt::Key_F1), kNone},                               Rule::Always,           false},
+    {VisitWebSite,         "&Visit QuorvelMessenger Web Site",          "actionVisitWebSite",    {kNone, kNone},                                                     Rule::View,             false},
+    {About,                "&About QuorvelMessenger...",                "actionAbout",           {kNone, kNone},                                                     Rule::Always,           false},
     // Esc hides the window like the minimise button (an open list or menu takes the key
     // for itself and closes).
-    {Minimize,             "Minimize",                                  "actionMinimize",        {QKeyCombination(Qt::Key_Escape), kNone},                           nullptr,                         Rule::Always,           false},
-    {Restore,              "&Restore",                                  "actionRestore",         {kNone, kNone},                                                     nullptr,                         Rule::Always,           false},
+    {Minimize,             "Minimize",                                  "actionMinimize",        {QKeyCombination(Qt::Key_Escape), kNone},                           Rule::Always,           false},
+    {Restore,              "&Restore",                                  "actionRestore",         {kNone, kNone},                                                     Rule::Always,           false},
 };
 // clang-format on
 

@@ -1,6 +1,6 @@
 #pragma once
 // The commands of the main window as data: one row per command (id, menu text, object
-// name, shortcuts, picture, what enables it), and the lists of ids the menus, the tool bar
+// name, shortcuts, what enables it), and the lists of ids the menus, the tool bar
 // and the tray menu show, in their order. The frame builds its actions from these.
 #include <QKeyCombination>
 #include <QString>
@@ -23,7 +23,6 @@ struct CommandRow {
     const char* text;                          // menu text; after a tab the shortcut as the menu shows it
     const char* objectName;                    // of the command's action
     std::array<QKeyCombination, 2> shortcuts;  // unused places are empty
-    const char* picture;                       // resource path of its picture; nullptr for none
     CommandRule rule;
     bool checkable;
 };

@@ -9,7 +9,7 @@
 #include "gui/app/FrameCommands.h"
 #include "gui/app/FrameMail.h"
 #include "gui/app/FrameTray.h"
-#include "gui/app/FrameView.h"
+#include "gui/view/FrameView.h"
 #include "gui/app/InvalidAddressesDialog.h"
 #include "gui/app/Notice.h"
 #include "core/net/ReceiveThread.h"
@@ -133,8 +133,7 @@ void CMainFrame::SavePlacement() { m_placement.save(*this); }
 
 void CMainFrame::setView(FrameView* view) {
     m_view = view;
-    view->setParent(this);
-    setCentralWidget(view->widget());
+    setCentralWidget(view);
     m_ui.setArrivalSink(view->arrivalSink());
     connectView();
     updateMinimumSize();
@@ -231,7 +230,7 @@ void CMainFrame::RebuildAddSenderMenu() {
         const int id = command::FirstGroup + group.index;
         if (id > command::LastGroup)
             break;
-        const QString name = quorvel::toText(group.name);
+        const QString name = toText(group.name);
         if (!separated) {
             m_addSenderMenu->addSeparator();
             separated = true;
@@ -387,7 +386,7 @@ void CMainFrame::OnPreferences() {
         return;
     m_mail->afterPreferences();
     if (m_view)
-        m_view->reloadSettings();
+        m_view->ReloadSettings();
     updateCommandStates();
     // A new port takes a new listener, also where the old one ended by itself because its
     // port was busy (not before background work starts, nor in a suspend).
@@ -402,7 +401,7 @@ void CMainFrame::OnAddressBook() {
     m_addressBookDialog(*this);
     m_bInAddressBook = false;
     if (!m_bExiting && m_view)
-        m_view->reloadDestinations();
+        m_view->reloadDestinationsKeepingSender();
 }
 
 void CMainFrame::OnAbout() {
@@ -459,20 +458,20 @@ void CMainFrame::OnNetReport(const SendReport& report) {
     if (m_view)
         m_view->stopElapsedTimer(report.requestId);
     const SendReportTexts texts = describeSendReport(report);
-    setMessageText(quorvel::toText(texts.status));
-    const QString caption = quorvel::toText(texts.caption);
+    setMessageText(toText(texts.status));
+    const QString caption = toText(texts.caption);
     if (report.kind == SendReport::Kind::AllConfirmed) {
         if (settings::DisplaySendOK.read(m_profile) != 0)
             Sound::playEvent(QStringLiteral(".Default"));
         else
-            Box::show(this, quorvel::toText(texts.boxText), caption, Box::Icon::Information);
+            Box::show(this, toText(texts.boxText), caption, Box::Icon::Information);
     } else if (!texts.useListDialog) {
         // A receiver that answered wrongly is told in the same box as the list, so a send
         // never brings up a second box.
-        Box::show(this, quorvel::toText(texts.boxText), caption, Box::Icon::Warning);
+        Box::show(this, toText(texts.boxText), caption, Box::Icon::Warning);
     } else {
-        const QString list = quorvel::toText(texts.list);
-        InvalidAddressesDialog dialog(caption, list, this, quorvel::toText(texts.incompatibleNote));
+        const QString list = toText(texts.list);
+        InvalidAddressesDialog dialog(caption, list, this, toText(texts.incompatibleNote));
         Box::execDialog(dialog, list, Box::Icon::Warning);
     }
     if (!m_bExiting && m_view)

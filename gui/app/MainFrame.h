@@ -15,13 +15,13 @@
 #include <functional>
 #include <memory>
 
-class ElidingLabel;
-class WrappingLabel;
 class QMenu;
 class QToolBar;
 
 namespace quorvel {
 
+class ElidingLabel;
+class WrappingLabel;
 class EditStateWatcher;
 class FrameCommands;
 class FrameMail;

@@ -5,7 +5,6 @@
 #include "gui/addressbook/AddressBookDialog.h"
 #include "gui/app/FrameMail.h"
 #include "gui/app/MainFrame.h"
-#include "gui/app/MainViewAdapter.h"
 #include "gui/desktop/AppMessageBox.h"
 #include "core/platform/Paths.h"
 #include "core/platform/ProfileStore.h"
@@ -17,7 +16,7 @@
 #include "gui/desktop/TerminationSignals.h"
 #include "core/net/ReceiveThread.h"
 #include "core/platform/WorkerThread.h"
-#include "gui/view/MainView.h"
+#include "gui/view/Zx20View.h"
 #include "gui/preferences/CMyPropertySheet.h"
 #include "gui/desktop/Resources.h"
 #include "gui/widgets/CommandPictures.h"
@@ -159,7 +158,7 @@ bool QuorvelApplication::initInstance() {
     // that is gone is replaced, and "ClassName" names the channel of the copy now running.
     m_channel = new SingleCopyChannel(this);
     if (!channelName.isEmpty() && m_channel->listen(channelName))
-        initialization::ClassName.write(*m_profile, quorvel::toBytes(m_channel->name()));
+        initialization::ClassName.write(*m_profile, toBytes(m_channel->name()));
 
     m_dataFolder = dataFolderPath();
     createFolders(messagesFolderPath());
@@ -169,7 +168,7 @@ bool QuorvelApplication::initInstance() {
 
     m_ui = std::make_unique<QtUiPort>();
     m_frame = std::make_unique<CMainFrame>(*m_profile, *m_ui);
-    m_frame->setView(new MainViewAdapter(new CZx20View(*m_profile, *m_ui)));
+    m_frame->setView(new CZx20View(*m_profile, *m_ui));
     offerPreferences(*m_frame, *m_profile);
     offerAddressBook(*m_frame, *m_profile);
     connect(m_frame.get(), &CMainFrame::closedForGood, this, &QApplication::quit, Qt::QueuedConnection);

@@ -6,7 +6,7 @@
 #include "gui/desktop/QtUiPort.h"
 #include "gui/desktop/TextConversion.h"
 #include "gui/mail/MailChecker.h"
-#include "gui/view/MainView.h"
+#include "gui/desktop/ProgramFonts.h"
 #include "gui/widgets/CQCoolButton.h"
 
 #include <QHBoxLayout>
@@ -42,7 +42,7 @@ MailCheckDialog::MailCheckDialog(MailChecker& checker, MailCheckRequest request,
     : QDialog(parent), m_checker(checker), m_request(std::move(request)) {
     setObjectName(QStringLiteral("mailCheckDialog"));
     setWindowTitle(QStringLiteral("Cheking for new mail"));
-    setFont(CZx20View::regularFont());
+    setFont(ProgramFonts::regular());
 
     m_earlierLine = statusLabel(this, "earlierStatusLine");
     m_statusLine = statusLabel(this, "statusLine");

@@ -10,13 +10,13 @@
 
 #include <memory>
 
-class CQCoolButton;
 class QLabel;
 class QProgressBar;
 class QTimer;
 
 namespace quorvel {
 
+class CQCoolButton;
 class MailChecker;
 
 class MailCheckDialog : public QDialog {

@@ -11,13 +11,13 @@
 
 #include <string>
 
-class CQCoolButton;
 class QCheckBox;
 class QLineEdit;
 class QSpinBox;
 
 namespace quorvel {
 
+class CQCoolButton;
 class MailChecker;
 
 class QEMail : public PreferencesPage {

@@ -8,7 +8,7 @@
 #include "gui/preferences/QFilteringSetup.h"
 #include "gui/preferences/QGeneralSetup.h"
 #include "gui/preferences/QInterfaceSetup.h"
-#include "gui/view/MainView.h"
+#include "gui/desktop/ProgramFonts.h"
 #include "gui/widgets/CQCoolButton.h"
 
 #include <QHBoxLayout>
@@ -26,13 +26,13 @@ CMyPropertySheet::CMyPropertySheet(Profile& profile, QWidget* parent)
     setObjectName(QStringLiteral("preferencesSheet"));
     setWindowTitle(QStringLiteral("Preferences"));
     m_tabs->setObjectName(QStringLiteral("preferencesTabs"));
-    m_tabs->setFont(CZx20View::regularFont());
+    m_tabs->setFont(ProgramFonts::regular());
 
-    m_okButton->setFont(CZx20View::regularFont());
+    m_okButton->setFont(ProgramFonts::regular());
     m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
     m_cancelButton->setText(QStringLiteral("Cancel"));
     m_cancelButton->setPicture(QIcon(QStringLiteral(":/buttons/cancel.svg")));
-    m_cancelButton->setFont(CZx20View::regularFont());
+    m_cancelButton->setFont(ProgramFonts::regular());
     connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* buttons = new QHBoxLayout;

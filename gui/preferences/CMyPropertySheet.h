@@ -11,11 +11,11 @@
 //   AppMessageBox::execDialog(sheet);
 #include <QDialog>
 
-class CQCoolButton;
 class QTabWidget;
 
 namespace quorvel {
 
+class CQCoolButton;
 class PreferencesPage;
 class Profile;
 

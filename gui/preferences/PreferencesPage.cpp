@@ -3,7 +3,7 @@
 #include "core/platform/ProfileStore.h"
 #include "gui/desktop/AppMessageBox.h"
 #include "gui/desktop/TextConversion.h"
-#include "gui/view/MainView.h"
+#include "gui/desktop/ProgramFonts.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -90,10 +90,10 @@ void PreferencesPage::fitPath(QLineEdit& field) {
 // The fonts are the ones the main view made for the whole program; before a view has been
 // shown they are the desktop's own.
 void PreferencesPage::useProgramFonts() {
-    QFont bold = CZx20View::boldFont();
+    QFont bold = ProgramFonts::bold();
     bold.setBold(true);
     for (QWidget* control : findChildren<QWidget*>())
-        control->setFont(control->property(kTitleProperty).toBool() ? bold : CZx20View::regularFont());
+        control->setFont(control->property(kTitleProperty).toBool() ? bold : ProgramFonts::regular());
 }
 
 void PreferencesPage::setTabStops(std::initializer_list<QWidget*> stops) {

@@ -7,13 +7,13 @@
 
 #include <optional>
 
-class CQCoolButton;
 class QCheckBox;
 class QLineEdit;
 class QPlainTextEdit;
 
 namespace quorvel {
 
+class CQCoolButton;
 class QFilteringSetup : public PreferencesPage {
     Q_OBJECT
 public:

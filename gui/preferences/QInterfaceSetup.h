@@ -3,13 +3,13 @@
 // user wants, the arrival sound and whether messages are kept in files across restarts.
 #include "gui/preferences/PreferencesPage.h"
 
-class CQCoolButton;
 class QButtonGroup;
 class QCheckBox;
 class QLineEdit;
 
 namespace quorvel {
 
+class CQCoolButton;
 class QInterfaceSetup : public PreferencesPage {
     Q_OBJECT
 public:

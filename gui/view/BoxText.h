@@ -13,12 +13,12 @@ namespace quorvel {
 inline std::string toMessageText(const QString& boxText) {
     QString text = boxText;
     text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    return quorvel::toBytes(text);
+    return toBytes(text);
 }
 
 // Message bytes as a box shows them.
 inline QString toBoxText(const std::string& messageText) {
-    QString text = quorvel::toText(messageText);
+    QString text = toText(messageText);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return text;
 }

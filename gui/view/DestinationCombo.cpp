@@ -14,6 +14,8 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 
+namespace quorvel {
+
 namespace {
 
 constexpr int kValueRole = Qt::UserRole;
@@ -48,7 +50,7 @@ public:
 
     // A long name is drawn shortened (its tip holds it whole); the item's text stays whole.
     static QString shownText(const QModelIndex& index) {
-        return quorvel::widgets::shortenedName(index.data(Qt::DisplayRole).toString());
+        return widgets::shortenedName(index.data(Qt::DisplayRole).toString());
     }
 
 private:
@@ -79,11 +81,11 @@ QIcon CDestinationCombo::iconFor(int value) const {
     return value >= kFirstGroupValue ? m_groupIcon : m_userIcon;
 }
 
-void CDestinationCombo::setDestinations(const quorvel::DestinationSnapshot& destinations) {
+void CDestinationCombo::setDestinations(const DestinationSnapshot& destinations) {
     clear();
     clearEditText();
-    for (const quorvel::DestinationEntry& entry : destinations.entries()) {
-        addDestination(quorvel::toText(entry.text), entry.value);
+    for (const DestinationEntry& entry : destinations.entries()) {
+        addDestination(toText(entry.text), entry.value);
     }
     setCurrentIndex(-1);
     clearEditText();
@@ -97,7 +99,7 @@ void CDestinationCombo::addDestination(const QString& text, int value) {
     // insertItem may move the current index; keep the edit text the user sees.
     const QString shown = currentText();
     insertItem(position, text, value);
-    if (quorvel::widgets::shortenedName(text) != text) {
+    if (widgets::shortenedName(text) != text) {
         setItemData(position, text, Qt::ToolTipRole);
     }
     setEditText(shown);
@@ -174,3 +176,5 @@ void CDestinationCombo::onEditUpdate(const QString& text) {
     setEditText(completed);
     lineEdit()->setSelection(int(text.size()), int(completed.size() - text.size()));
 }
+
+}  // namespace quorvel

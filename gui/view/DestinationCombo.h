@@ -8,20 +8,22 @@
 
 #include "core/addressbook/DestinationSnapshot.h"
 
+namespace quorvel {
+
 class CDestinationCombo : public QComboBox {
     Q_OBJECT
 
 public:
     // Item values: a user of the root level, all active users, group i as kFirstGroup + i.
-    static constexpr int kUserValue = quorvel::DestinationEntry::kUserValue;
-    static constexpr int kAllUsersValue = quorvel::DestinationEntry::kAllUsersValue;
-    static constexpr int kFirstGroupValue = quorvel::DestinationEntry::kFirstGroupValue;
+    static constexpr int kUserValue = DestinationEntry::kUserValue;
+    static constexpr int kAllUsersValue = DestinationEntry::kAllUsersValue;
+    static constexpr int kFirstGroupValue = DestinationEntry::kFirstGroupValue;
     static constexpr int kItemHeight = 17;
 
     explicit CDestinationCombo(QWidget* parent = nullptr);
 
     // Offers the snapshot's entries in place of all items; the edit text is left empty.
-    void setDestinations(const quorvel::DestinationSnapshot& destinations);
+    void setDestinations(const DestinationSnapshot& destinations);
 
     // Inserts the item at its place in the case-insensitive order of the texts.
     void addDestination(const QString& text, int value);
@@ -50,3 +52,5 @@ private:
     QIcon m_allUsersIcon;
     QIcon m_groupIcon;
 };
+
+}  // namespace quorvel

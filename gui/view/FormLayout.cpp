@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace quorvel {
+
 FormLayout::FormLayout(const FormMetrics& metrics) : m_metrics(metrics) {}
 
 // The destination row grows with a taller destination box, so the box never covers the
@@ -45,3 +47,5 @@ FormGeometry FormLayout::place(const QSize& client, int wish) const {
     g.secondLine = QRect(0, g.split + g.bandHeight - kSecondLineHeight, cx + 10, kSecondLineHeight);
     return g;
 }
+
+}  // namespace quorvel

@@ -6,6 +6,8 @@
 #include <QRect>
 #include <QSize>
 
+namespace quorvel {
+
 // What the controls need, measured from their fonts.
 struct FormMetrics {
     int displayMinimum = 0;     // the display box's least height (three lines of text)
@@ -54,3 +56,5 @@ private:
 
     FormMetrics m_metrics;
 };
+
+}  // namespace quorvel

@@ -9,6 +9,8 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionFocusRect>
 
+namespace quorvel {
+
 namespace {
 
 // The disabled form of a picture, as the classic desktop embosses it: the dark pixels
@@ -210,3 +212,5 @@ void CQCoolButton::paintEvent(QPaintEvent*) {
         painter.drawRect(rect().adjusted(0, 0, -1, -1));
     }
 }
+
+}  // namespace quorvel

@@ -18,6 +18,8 @@
 
 class QDialog;
 
+namespace quorvel {
+
 class CQCoolButton : public QPushButton {
     Q_OBJECT
 public:
@@ -61,3 +63,5 @@ private:
     bool m_bHover = false;
     bool m_bFocusable = true;
 };
+
+}  // namespace quorvel

@@ -7,11 +7,30 @@
 #include <QMenuBar>
 
 #include "gui/widgets/CommandIds.h"
-#include "gui/app/CommandTable.h"
+
+#include <algorithm>
+#include <iterator>
 
 namespace quorvel::widgets {
 
 namespace {
+
+struct CommandPicture {
+    int id;
+    const char* path;
+};
+
+constexpr CommandPicture kPictures[] = {
+    {command::Previous, ":/toolbar/previous.svg"},
+    {command::Next, ":/toolbar/next.svg"},
+    {command::Delete, ":/toolbar/delete.svg"},
+    {command::Cut, ":/toolbar/cut.svg"},
+    {command::Copy, ":/toolbar/copy.svg"},
+    {command::Paste, ":/toolbar/paste.svg"},
+    {command::AddressBook, ":/toolbar/addressbook.svg"},
+    {command::Preferences, ":/toolbar/preferences.svg"},
+    {command::About, ":/toolbar/about.svg"},
+};
 
 // Marks a menu whose aboutToShow already refreshes its pictures.
 constexpr const char* kRefreshProperty = "quorvelPicturesOnShow";
@@ -33,15 +52,16 @@ void applyToActions(QMenu* menu) {
 QString CommandPictures::pathForCommand(int commandId) {
     if (commandId >= command::FirstGroup && commandId <= command::LastGroup)
         return QStringLiteral(":/toolbar/group.svg");
-    const CommandRow* row = commands::find(commandId);
-    return row && row->picture ? QString::fromUtf8(row->picture) : QString();
+    const auto* found = std::find_if(std::begin(kPictures), std::end(kPictures),
+                                     [commandId](const CommandPicture& picture) { return picture.id == commandId; });
+    return found != std::end(kPictures) ? QString::fromUtf8(found->path) : QString();
 }
 
 QIcon CommandPictures::forCommand(int commandId) {
     const QString path = pathForCommand(commandId);
     if (path.isEmpty())
         return {};
-    quorvel::initResources();
+    initResources();
     // One shared icon per picture, so every group command reuses the same pixmap cache.
     static QHash<QString, QIcon> loaded;
     auto found = loaded.find(path);

@@ -1,6 +1,6 @@
 #pragma once
-// Pictures of menu commands: every command whose row in the command table names a picture
-// shows it beside its menu item, and every "Add sender to..." group command
+// Pictures of menu commands: the commands that have a picture (the tool bar's) show it
+// beside their menu items, and every "Add sender to..." group command
 // (command::FirstGroup + i, up to command::LastGroup) shows the picture of the first one.
 // Actions are matched by the command id they carry in QAction::data().toInt().
 //

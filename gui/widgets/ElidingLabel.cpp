@@ -4,6 +4,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+namespace quorvel {
+
 ElidingLabel::ElidingLabel(QWidget* parent) : ElidingLabel(QString(), parent) {}
 
 ElidingLabel::ElidingLabel(const QString& text, QWidget* parent) : QFrame(parent), m_text(text) {
@@ -58,3 +60,5 @@ void ElidingLabel::changeEvent(QEvent* event) {
 
 // The whole text as the tip, only while it is cut.
 void ElidingLabel::updateToolTip() { setToolTip(shownText() == m_text ? QString() : m_text); }
+
+}  // namespace quorvel

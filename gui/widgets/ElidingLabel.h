@@ -6,6 +6,8 @@
 #include <QFrame>
 #include <QString>
 
+namespace quorvel {
+
 class ElidingLabel : public QFrame {
     Q_OBJECT
 public:
@@ -30,3 +32,5 @@ private:
 
     QString m_text;
 };
+
+}  // namespace quorvel

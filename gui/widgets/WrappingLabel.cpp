@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+namespace quorvel {
+
 WrappingLabel::WrappingLabel(QWidget* parent) : QFrame(parent) {
     // The width is the layout's to give; the height follows from it.
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -95,3 +97,5 @@ void WrappingLabel::changeEvent(QEvent* event) {
         updateGeometry();
     }
 }
+
+}  // namespace quorvel

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace quorvel {
+
 class WrappingLabel : public QFrame {
     Q_OBJECT
 public:
@@ -34,3 +36,5 @@ private:
     QString m_text;
     int m_nLines = 1;  // the lines asked for at the last layout
 };
+
+}  // namespace quorvel

@@ -13,7 +13,6 @@
 #include <thread>
 
 #include "gui/app/MainFrame.h"
-#include "gui/app/MainViewAdapter.h"
 #include "core/net/ReceiveThread.h"
 #include "core/net/WireFormat.h"
 #include "gui/desktop/QtUiPort.h"
@@ -26,6 +25,7 @@
 #include "gui/widgets/CommandPictures.h"
 
 using namespace quorvel::test;
+using quorvel::CZx20View;
 
 namespace {
 
@@ -201,7 +201,7 @@ void ArrivalTest::dontAutoLastKeepsTheDisplay() {
         view.receiveMessage(record("Message " + std::to_string(i), "pc" + std::to_string(i)), true);
     QCOMPARE(view.currentMessage(), 3);
     quorvel::settings::DontAutoLast.write(*f.profile, 1);
-    view.reloadSettings();
+    view.ReloadSettings();
     QSignalSpy counts(&view, &CZx20View::countDisplayChanged);
 
     view.receiveMessage(record("Message 4", "pc4"), true);
@@ -361,7 +361,7 @@ void ArrivalTest::popUpBringsTheWindowForward() {
     auto frame = std::make_unique<quorvel::CMainFrame>(*f.profile, port);
     frame->setListenerStarter([] { return std::shared_ptr<quorvel::ReceiveThreadControl>(); });
     auto* view = new CZx20View(*f.profile, port, nullptr, f.clock, f.formatter);
-    frame->setView(new quorvel::MainViewAdapter(view));
+    frame->setView(view);
     frame->show();
     QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
     if (minimise) {
@@ -387,7 +387,7 @@ void ArrivalTest::recordFromSocketReachesTheDisplay() {
     auto frame = std::make_unique<quorvel::CMainFrame>(*f.profile, port);
     frame->setListenerStarter([&port] { return quorvel::CReceiveThread::start(port, 0); });
     auto* view = new CZx20View(*f.profile, port, nullptr, f.clock, f.formatter);
-    frame->setView(new quorvel::MainViewAdapter(view));
+    frame->setView(view);
     frame->show();  // the view's first show starts the listener
     QTRY_VERIFY_WITH_TIMEOUT(frame->listener() && frame->listener()->port() > 0, 5000);
 

@@ -12,6 +12,8 @@
 #include "support/LoopbackReceiver.h"
 
 using namespace quorvel::test;
+using quorvel::CQCoolButton;
+using quorvel::CZx20View;
 
 namespace {
 

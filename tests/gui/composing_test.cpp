@@ -19,6 +19,7 @@
 using quorvel::test::TestBoxes;
 using quorvel::test::ViewFixture;
 using namespace Qt::StringLiterals;
+using quorvel::CZx20View;
 
 namespace {
 
@@ -121,7 +122,7 @@ void ComposingTest::recordBytesAtTheReceiver() {
     // The view sends with the settings it holds; Preferences closing makes it read them again.
     quorvel::settings::FullName.write(*f.profile, "Ann");
     quorvel::settings::Signature.write(*f.profile, signature.toStdString());
-    view.reloadSettings();
+    view.ReloadSettings();
 
     const std::string destination = "Bob/" + m_receiver->address();
     f.control<QComboBox>("destinationCombo")->setEditText(typed + QString::fromStdString(m_receiver->address()));

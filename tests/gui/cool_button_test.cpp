@@ -14,6 +14,8 @@
 #include "gui/desktop/Resources.h"
 #include "gui/widgets/CommandPictures.h"
 
+using quorvel::CQCoolButton;
+
 namespace {
 
 QImage snapshot(QWidget& widget) { return widget.grab().toImage().convertToFormat(QImage::Format_RGB32); }

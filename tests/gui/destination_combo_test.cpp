@@ -14,7 +14,6 @@
 #include "gui/addressbook/AddressBookDialog.h"
 #include "gui/addressbook/AddressBookList.h"
 #include "gui/app/MainFrame.h"
-#include "gui/app/MainViewAdapter.h"
 #include "gui/desktop/QtUiPort.h"
 #include "gui/view/DestinationCombo.h"
 #include "gui/widgets/ShortenedName.h"
@@ -24,6 +23,8 @@
 using quorvel::test::TestBoxes;
 using quorvel::test::ViewFixture;
 using namespace Qt::StringLiterals;
+using quorvel::CDestinationCombo;
+using quorvel::CZx20View;
 
 namespace {
 
@@ -163,7 +164,7 @@ void DestinationComboTest::junkSendersOfferedButNeverFiled() {
     QVERIFY(book.SetGroupActive("Junk Senders", false));
     QVERIFY(book.CreateGroup("Work"));
     QSignalSpy groupsChanged(&view, &CZx20View::addSenderGroupsChanged);
-    view.reloadDestinations();
+    view.reloadDestinationsKeepingSender();
     QCOMPARE(groupsChanged.count(), 1);
     QVERIFY(itemTexts(*f.control<QComboBox>("destinationCombo")).contains(QStringLiteral("< Work >")));
     QVERIFY(!itemTexts(*f.control<QComboBox>("destinationCombo")).contains(QStringLiteral("< Junk Senders >")));
@@ -172,7 +173,7 @@ void DestinationComboTest::junkSendersOfferedButNeverFiled() {
 
     // Spelled in other letter case it is still the same group, which filing senders uses.
     QVERIFY(book.RenameGroup("Junk Senders", "junk SENDERS"));
-    view.reloadDestinations();
+    view.reloadDestinationsKeepingSender();
     QCOMPARE(addSenderGroups(view), (QList<QPair<int, QString>>{{20001, u"Work"_s}}));
 }
 
@@ -186,7 +187,7 @@ void DestinationComboTest::reloadRereadsTheBookAndEmptiesTheText() {
     // Between rebuilds the view works from the last one.
     QCOMPARE(itemTexts(*combo), QStringList{u"Ann/pc1"_s});
     combo->setEditText(QStringLiteral("typed"));
-    view.reloadDestinations();
+    view.reloadDestinationsKeepingSender();
     QCOMPARE(itemTexts(*combo), (QStringList{u"< All users >"_s, u"Ann/pc1"_s, u"Bob/pc2"_s}));
     QCOMPARE(combo->currentText(), QString());
     QCOMPARE(combo->currentIndex(), -1);
@@ -244,7 +245,7 @@ void DestinationComboTest::droppedListShowsTheWidestItemWhole() {
 
     // A short list keeps the width of the box.
     QVERIFY(book.DeleteUser({}, "Dorothea Longname-Smithson", true));
-    f.view->reloadDestinations();
+    f.view->reloadDestinationsKeepingSender();
     combo->showPopup();
     QTRY_VERIFY(list->isVisible());
     QCOMPARE(list->window()->width(), combo->width());
@@ -310,7 +311,7 @@ void DestinationComboTest::listTakesTheMouseAfterTheAddressBook() {
     quorvel::QtUiPort ui;
     quorvel::CMainFrame frame(*f.profile, ui);
     frame.setListenerStarter([] { return std::shared_ptr<quorvel::ReceiveThreadControl>(); });
-    frame.setView(new quorvel::MainViewAdapter(new CZx20View(*f.profile, ui, nullptr, f.clock)));
+    frame.setView(new CZx20View(*f.profile, ui, nullptr, f.clock));
     frame.setAddressBookDialog([&f](quorvel::CMainFrame& owner) {
         quorvel::AddressBookDialog dialog(*f.profile, &owner);
         quorvel::AppMessageBox::execDialog(dialog);

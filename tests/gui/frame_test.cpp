@@ -4,7 +4,6 @@
 
 #include "gui/widgets/CommandIds.h"
 #include "gui/app/MainFrame.h"
-#include "gui/app/MainViewAdapter.h"
 #include "core/net/ReceiveThread.h"
 #include "core/net/WireFormat.h"
 #include "gui/desktop/AppMessageBox.h"
@@ -14,7 +13,7 @@
 #include "gui/desktop/Sound.h"
 #include "gui/desktop/TrayIcon.h"
 #include "core/settings/ProfileValues.h"
-#include "gui/view/MainView.h"
+#include "gui/view/Zx20View.h"
 #include "gui/desktop/Resources.h"
 #include "gui/widgets/CommandPictures.h"
 #include "gui/widgets/ShortenedName.h"
@@ -241,7 +240,7 @@ void FrameTest::escClosesAnOpenListOnly() {
     env.frame = std::make_unique<CMainFrame>(env.profile, env.ui);
     env.frame->setListenerStarter([] { return std::shared_ptr<ReceiveThreadControl>(); });
     env.store->writeString(Profile::keyOf("AddressBook"), "1Ann", "pc1");
-    env.frame->setView(new MainViewAdapter(new CZx20View(env.profile, env.ui)));
+    env.frame->setView(new CZx20View(env.profile, env.ui));
     env.frame->show();
     QVERIFY(QTest::qWaitForWindowExposed(env.frame.get()));
     env.frame->activateWindow();
@@ -433,7 +432,7 @@ void FrameTest::commandStatesFollowChangesAtOnce() {
     env.frame->setListenerStarter([] { return std::shared_ptr<ReceiveThreadControl>(); });
     env.frame->setNoticeDuration(10);
     env.store->writeString(Profile::keyOf("AddressBook\\Friends"), "1Ann", "pc1");
-    env.frame->setView(new MainViewAdapter(new CZx20View(env.profile, env.ui)));
+    env.frame->setView(new CZx20View(env.profile, env.ui));
     env.frame->show();
     QVERIFY(QTest::qWaitForWindowExposed(env.frame.get()));
     env.frame->activateWindow();
@@ -500,6 +499,13 @@ void FrameTest::commandStatesFollowChangesAtOnce() {
     QVERIFY(!on(Previous) && on(Next));
     env.frame->commandAction(Next)->trigger();
     QVERIFY(on(Previous) && !on(Next));
+
+    // Emptying the list shows no message in its place: the count alone turns the commands off.
+    auto* view = qobject_cast<CZx20View*>(env.frame->view());
+    QVERIFY(view);
+    view->ClearMessageList();
+    QVERIFY(!on(Delete) && !on(DiscardAll) && !on(Previous) && !on(AddToOutsideAnyGroup));
+    QVERIFY(!friends->isEnabled());
 
     // A web site set in Preferences can be visited as soon as the sheet closes.
     QVERIFY(!on(VisitWebSite));
@@ -708,7 +714,7 @@ void FrameTest::mainViewStartsBackgroundWork() {
         return CReceiveThread::start(env.ui, 0);
     });
     auto* view = new CZx20View(env.profile, env.ui);
-    env.frame->setView(new MainViewAdapter(view));
+    env.frame->setView(view);
     QCOMPARE(started, 0);
     env.frame->show();
     QTRY_COMPARE(started, 1);

@@ -13,12 +13,13 @@
 #include <QtTest>
 
 #include "gui/widgets/CommandIds.h"
-#include "gui/app/MainViewAdapter.h"
 #include "core/settings/ProfileValues.h"
+#include "gui/desktop/ProgramFonts.h"
 #include "support/ViewFixture.h"
 #include "support/SeamGuard.h"
 
 using quorvel::test::TestBoxes;
+using quorvel::CZx20View;
 using quorvel::test::ViewFixture;
 
 namespace {
@@ -123,8 +124,8 @@ void MainViewTest::startUpRunsOnceWithCaption() {
     f.view->show();
     QCOMPARE(firstUpdate.count(), 1);
     QCOMPARE(f.view->windowTitle(), QStringLiteral("QuorvelMessenger v2.0"));
-    QCOMPARE(CZx20View::boldFont().weight(), QFont::Bold);
-    QCOMPARE(CZx20View::regularFont().family(), QStringLiteral("Verdana"));
+    QCOMPARE(quorvel::ProgramFonts::bold().weight(), QFont::Bold);
+    QCOMPARE(quorvel::ProgramFonts::regular().family(), QStringLiteral("Verdana"));
     // Verdana resolves to the font the system puts in its place: no warning.
     QVERIFY(TestBoxes::shown().isEmpty());
 }
@@ -336,29 +337,29 @@ void MainViewTest::editCommandsInReadOnlyDisplay() {
     display->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(display));
 
-    QVERIFY(!view.isEditCommandEnabled(Copy));
-    QVERIFY(!view.isEditCommandEnabled(Cut));
-    QVERIFY(!view.isEditCommandEnabled(Paste));
-    QVERIFY(!view.isEditCommandEnabled(Undo));
-    QVERIFY(view.isEditCommandEnabled(SelectAll));
+    QVERIFY(!view.isCommandEnabled(Copy));
+    QVERIFY(!view.isCommandEnabled(Cut));
+    QVERIFY(!view.isCommandEnabled(Paste));
+    QVERIFY(!view.isCommandEnabled(Undo));
+    QVERIFY(view.isCommandEnabled(SelectAll));
 
-    view.runEditCommand(SelectAll);
+    view.runCommand(SelectAll);
     QVERIFY(display->textCursor().hasSelection());
-    QVERIFY(view.isEditCommandEnabled(Copy));
-    QVERIFY(!view.isEditCommandEnabled(Cut));
-    QVERIFY(!view.isEditCommandEnabled(Paste));
+    QVERIFY(view.isCommandEnabled(Copy));
+    QVERIFY(!view.isCommandEnabled(Cut));
+    QVERIFY(!view.isCommandEnabled(Paste));
 
-    view.runEditCommand(Copy);
+    view.runCommand(Copy);
     QCOMPARE(QApplication::clipboard()->text(), display->toPlainText());
-    view.runEditCommand(Cut);  // refused: the text stays
-    view.runEditCommand(Paste);
+    view.runCommand(Cut);  // refused: the text stays
+    view.runCommand(Paste);
     QCOMPARE(display->toPlainText(), QStringLiteral("Thursday, 1 May 2025, 10:00:15\nHello there"));
 
     // Outside an edit field no edit command is enabled.
     f.control<QWidget>("sendButton")->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), f.control<QWidget>("sendButton"));
     for (int command : {Undo, Cut, Copy, Paste, SelectAll}) {
-        QVERIFY(!view.isEditCommandEnabled(command));
+        QVERIFY(!view.isCommandEnabled(command));
     }
 }
 
@@ -370,33 +371,33 @@ void MainViewTest::editCommandsInComposeBox() {
     compose->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(compose));
     QApplication::clipboard()->clear();
-    QVERIFY(!view.isEditCommandEnabled(SelectAll));
-    QVERIFY(!view.isEditCommandEnabled(Paste));
-    QVERIFY(!view.isEditCommandEnabled(Undo));
+    QVERIFY(!view.isCommandEnabled(SelectAll));
+    QVERIFY(!view.isCommandEnabled(Paste));
+    QVERIFY(!view.isCommandEnabled(Undo));
 
     QTest::keyClicks(compose, QStringLiteral("Hi Bob"));
-    QVERIFY(view.isEditCommandEnabled(Undo));
-    QVERIFY(!view.isEditCommandEnabled(Copy));
-    view.runEditCommand(SelectAll);
-    QVERIFY(view.isEditCommandEnabled(Cut));
-    view.runEditCommand(Cut);
+    QVERIFY(view.isCommandEnabled(Undo));
+    QVERIFY(!view.isCommandEnabled(Copy));
+    view.runCommand(SelectAll);
+    QVERIFY(view.isCommandEnabled(Cut));
+    view.runCommand(Cut);
     QCOMPARE(compose->toPlainText(), QString());
-    QVERIFY(view.isEditCommandEnabled(Paste));
-    view.runEditCommand(Paste);
-    view.runEditCommand(Paste);
+    QVERIFY(view.isCommandEnabled(Paste));
+    view.runCommand(Paste);
+    view.runCommand(Paste);
     QCOMPARE(compose->toPlainText(), QStringLiteral("Hi BobHi Bob"));
-    view.runEditCommand(Undo);
+    view.runCommand(Undo);
     QVERIFY(compose->toPlainText() != QStringLiteral("Hi BobHi Bob"));
 
     // The destination box's edit field counts as an edit field too.
     auto* destination = f.control<QComboBox>("destinationCombo");
     destination->setFocus();
     QTRY_VERIFY(destination->hasFocus());
-    QVERIFY(!view.isEditCommandEnabled(SelectAll));
+    QVERIFY(!view.isCommandEnabled(SelectAll));
     QTest::keyClicks(destination, QStringLiteral("pc12"));
-    QVERIFY(view.isEditCommandEnabled(SelectAll));
-    view.runEditCommand(SelectAll);
-    QVERIFY(view.isEditCommandEnabled(Cut));
+    QVERIFY(view.isCommandEnabled(SelectAll));
+    view.runCommand(SelectAll);
+    QVERIFY(view.isCommandEnabled(Cut));
 }
 
 void MainViewTest::popupWrittenOnlyAtClose() {
@@ -426,22 +427,20 @@ void MainViewTest::visitWebSiteOpensTheAddress() {
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
     CZx20View& view = f.makeView();
-    quorvel::MainViewAdapter adapter(&view);
 
     // Without an address the command is off and opens nothing.
-    QVERIFY(adapter.handlesCommand(quorvel::command::VisitWebSite));
-    QVERIFY(!adapter.isCommandEnabled(quorvel::command::VisitWebSite));
+    QVERIFY(view.handlesCommand(quorvel::command::VisitWebSite));
+    QVERIFY(!view.isCommandEnabled(quorvel::command::VisitWebSite));
     view.visitWebSite();
     QVERIFY(catcher.opened.isEmpty());
 
     // Set in Preferences, it is on once the settings are read again.
     quorvel::settings::Url.write(*f.profile, "www.example.org/messenger");
-    view.reloadSettings();
-    QVERIFY(adapter.isCommandEnabled(quorvel::command::VisitWebSite));
-    adapter.runCommand(quorvel::command::VisitWebSite);
+    view.ReloadSettings();
+    QVERIFY(view.isCommandEnabled(quorvel::command::VisitWebSite));
+    view.runCommand(quorvel::command::VisitWebSite);
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
     QCOMPARE(catcher.opened, QList<QUrl>{QUrl(QStringLiteral("http://www.example.org/messenger"))});
-    adapter.setParent(nullptr);
 }
 
 // The etched lines around the destination row come from the palette's light and dark, so

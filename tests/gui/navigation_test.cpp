@@ -14,6 +14,7 @@
 using namespace quorvel::test;
 using quorvel::AppMessageBox;
 namespace command = quorvel::command;
+using quorvel::CZx20View;
 
 namespace {
 
@@ -27,7 +28,7 @@ struct ThreeHeld : ArrivalFixture {
             view->receiveMessage(record("Message " + std::to_string(i), "pc" + std::to_string(i)), true);
         clock.wall += 1;
         for (int k = 3; k > current; --k)
-            view->runMessageCommand(command::Previous);
+            view->runCommand(command::Previous);
         TestBoxes::clear();
     }
 };
@@ -58,35 +59,35 @@ void NavigationTest::commandsOfferedWhereTheyLead() {
     CZx20View& view = f.makeArrivalView();
     for (const int id : {command::Previous, command::Next, command::Delete, command::DiscardAll,
                          command::AddToOutsideAnyGroup, command::AddToJunkSenders})
-        QVERIFY2(!view.isMessageCommandEnabled(id), qPrintable(QString::number(id)));
+        QVERIFY2(!view.isCommandEnabled(id), qPrintable(QString::number(id)));
 
     f.receive(2);  // the second is shown
-    QVERIFY(view.isMessageCommandEnabled(command::Previous));
-    QVERIFY(!view.isMessageCommandEnabled(command::Next));
-    QVERIFY(view.isMessageCommandEnabled(command::Delete));
-    QVERIFY(view.isMessageCommandEnabled(command::DiscardAll));
-    QVERIFY(view.isMessageCommandEnabled(command::AddToOutsideAnyGroup));
-    QVERIFY(view.isMessageCommandEnabled(command::AddToJunkSenders));
+    QVERIFY(view.isCommandEnabled(command::Previous));
+    QVERIFY(!view.isCommandEnabled(command::Next));
+    QVERIFY(view.isCommandEnabled(command::Delete));
+    QVERIFY(view.isCommandEnabled(command::DiscardAll));
+    QVERIFY(view.isCommandEnabled(command::AddToOutsideAnyGroup));
+    QVERIFY(view.isCommandEnabled(command::AddToJunkSenders));
 
     QSignalSpy states(&view, &CZx20View::commandStatesChanged);
-    view.runMessageCommand(command::Previous);
+    view.runCommand(command::Previous);
     QVERIFY(!states.isEmpty());
-    QVERIFY(!view.isMessageCommandEnabled(command::Previous));
-    QVERIFY(view.isMessageCommandEnabled(command::Next));
+    QVERIFY(!view.isCommandEnabled(command::Previous));
+    QVERIFY(view.isCommandEnabled(command::Next));
     // Previous on the first does nothing.
-    view.runMessageCommand(command::Previous);
+    view.runCommand(command::Previous);
     QCOMPARE(view.currentMessage(), 1);
 }
 
 void NavigationTest::previousAndNextShowAndPrepareTheReply() {
     ThreeHeld f;
-    f.view->runMessageCommand(command::Previous);
+    f.view->runCommand(command::Previous);
     QCOMPARE(f.view->currentMessage(), 2);
     QCOMPARE(f.display()->toPlainText(), shownText(QStringLiteral("Message 2")));
     QCOMPARE(f.destination()->currentText(), QStringLiteral("pc2/127.0.0.2"));
     QCOMPARE(f.compose()->toPlainText(), quoteOf(QStringLiteral("Message 2")));
 
-    f.view->runMessageCommand(command::Next);
+    f.view->runCommand(command::Next);
     QCOMPARE(f.view->currentMessage(), 3);
     QCOMPARE(f.destination()->currentText(), QStringLiteral("pc3/127.0.0.2"));
     QCOMPARE(f.compose()->toPlainText(), quoteOf(QStringLiteral("Message 3")));
@@ -97,7 +98,7 @@ void NavigationTest::previousAndNextShowAndPrepareTheReply() {
 void NavigationTest::deleteShowsTheMessageBefore() {
     ThreeHeld f(2);
     QSignalSpy counts(f.view.get(), &CZx20View::countDisplayChanged);
-    f.view->runMessageCommand(command::Delete);
+    f.view->runCommand(command::Delete);
     QCOMPARE(f.view->messageCount(), 2);
     QCOMPARE(f.view->currentMessage(), 1);
     QCOMPARE(f.display()->toPlainText(), shownText(QStringLiteral("Message 1")));
@@ -105,7 +106,7 @@ void NavigationTest::deleteShowsTheMessageBefore() {
     QCOMPARE(counts.size(), 1);
 
     // The first gives way to the one after it, now the first.
-    f.view->runMessageCommand(command::Delete);
+    f.view->runCommand(command::Delete);
     QCOMPARE(f.view->messageCount(), 1);
     QCOMPARE(f.view->currentMessage(), 1);
     QCOMPARE(f.display()->toPlainText(), shownText(QStringLiteral("Message 3")));
@@ -119,16 +120,16 @@ void NavigationTest::deleteIgnoredInTheSecondOfAnArrival() {
     ArrivalFixture f;
     CZx20View& view = f.makeArrivalView();
     f.receive(2);
-    view.runMessageCommand(command::Delete);
+    view.runCommand(command::Delete);
     QCOMPARE(view.messageCount(), 2);
 
     f.clock.wall += 1;
-    view.runMessageCommand(command::Delete);
+    view.runCommand(command::Delete);
     QCOMPARE(view.messageCount(), 1);
 
     view.receiveMessage(record("Message 3"), true);
     f.clock.wall += 300;  // five minutes on: the same seconds, but not the same second
-    view.runMessageCommand(command::Delete);
+    view.runCommand(command::Delete);
     QCOMPARE(view.messageCount(), 1);
 }
 
@@ -141,7 +142,7 @@ void NavigationTest::deletingTheLastMinimisesWhenAsked() {
     QSignalSpy minimize(&view, &CZx20View::minimizeRequested);
     QSignalSpy counts(&view, &CZx20View::countDisplayChanged);
 
-    view.runMessageCommand(command::Delete);
+    view.runCommand(command::Delete);
 
     QCOMPARE(view.messageCount(), 0);
     QCOMPARE(view.currentMessage(), 0);
@@ -158,14 +159,14 @@ void NavigationTest::discardAllAsksFirst() {
     ThreeHeld f;
     QSignalSpy minimize(f.view.get(), &CZx20View::minimizeRequested);
     TestBoxes::setNextAnswer(AppMessageBox::Answer::No);
-    f.view->runMessageCommand(command::DiscardAll);
+    f.view->runCommand(command::DiscardAll);
     QCOMPARE(f.view->messageCount(), 3);
     QCOMPARE(TestBoxes::shown().size(), 1);
     QCOMPARE(TestBoxes::shown().first().text, QStringLiteral("Do you wish to delete all incoming messages?"));
     QCOMPARE(TestBoxes::shown().first().buttons, AppMessageBox::Buttons::YesNo);
 
     TestBoxes::setNextAnswer(AppMessageBox::Answer::Yes);
-    f.view->runMessageCommand(command::DiscardAll);
+    f.view->runCommand(command::DiscardAll);
     QCOMPARE(f.view->messageCount(), 0);
     QCOMPARE(f.view->window()->windowTitle(), QStringLiteral("QuorvelMessenger v2.0"));
     QCOMPARE(minimize.size(), 0);  // "MinOnDelLast" is off
@@ -192,7 +193,7 @@ void NavigationTest::draftQuestion() {
     QTest::keyClicks(f.compose(), draft);
     TestBoxes::setNextAnswer(AppMessageBox::Answer(answer));
 
-    f.view->runMessageCommand(command::Previous);
+    f.view->runCommand(command::Previous);
 
     QCOMPARE(TestBoxes::shown().size(), asked ? 1 : 0);
     if (asked)
@@ -210,8 +211,8 @@ void NavigationTest::autoAnswerModeKeepsTheComposeBox() {
     f.autoAnswerBox()->click();
     QVERIFY(f.view->autoAnswer());
     f.compose()->setPlainText(QStringLiteral("Back at 3"));
-    f.view->runMessageCommand(command::Previous);
-    f.view->runMessageCommand(command::Previous);
+    f.view->runCommand(command::Previous);
+    f.view->runCommand(command::Previous);
     QCOMPARE(f.view->currentMessage(), 1);
     QCOMPARE(f.compose()->toPlainText(), QStringLiteral("Back at 3"));
     QVERIFY(TestBoxes::shown().isEmpty());
@@ -251,7 +252,7 @@ void NavigationTest::junkSendersListRejectsTheSender() {
     view.receiveMessage(record("Buy now", "Spammer", "127.0.0.9"), true);
     f.sounds.clear();
 
-    view.runMessageCommand(command::AddToJunkSenders);
+    view.runCommand(command::AddToJunkSenders);
 
     quorvel::AddressBookStore book(*f.profile);
     QVERIFY(!book.IsGroupActive("Junk Senders"));
@@ -276,7 +277,7 @@ void NavigationTest::senderNameWithForbiddenCharacterIsRefused() {
     view.receiveMessage(record("Hi", "a:b", "127.0.0.9"), true);
     TestBoxes::clear();
 
-    view.runMessageCommand(command::AddToOutsideAnyGroup);
+    view.runCommand(command::AddToOutsideAnyGroup);
 
     QCOMPARE(TestBoxes::shown().size(), 1);
     QCOMPARE(TestBoxes::shown().first().caption, QStringLiteral("Error Renaming Item"));

@@ -7,7 +7,6 @@
 #include "gui/widgets/CommandIds.h"
 #include "gui/app/InvalidAddressesDialog.h"
 #include "gui/app/MainFrame.h"
-#include "gui/app/MainViewAdapter.h"
 #include "core/net/ReceiveThread.h"
 #include "core/net/SendThread.h"
 #include "gui/desktop/AppMessageBox.h"
@@ -16,7 +15,7 @@
 #include "gui/desktop/TrayIcon.h"
 #include "core/platform/WorkerThread.h"
 #include "core/settings/ProfileValues.h"
-#include "gui/view/MainView.h"
+#include "gui/view/Zx20View.h"
 #include "gui/widgets/CQCoolButton.h"
 
 #include <QComboBox>
@@ -318,7 +317,7 @@ void NetReportTest::lateReportOfAnEarlierSendLeavesTheLaterOneTimed() {
     env.frame = std::make_unique<CMainFrame>(env.profile, env.ui);
     env.frame->setListenerStarter([] { return std::shared_ptr<ReceiveThreadControl>(); });
     auto* view = new CZx20View(env.profile, env.ui);
-    env.frame->setView(new MainViewAdapter(view));
+    env.frame->setView(view);
     env.frame->show();
     QVERIFY(QTest::qWaitForWindowExposed(env.frame.get()));
     auto* timer = view->findChild<QTimer*>(QStringLiteral("elapsedTimer"));

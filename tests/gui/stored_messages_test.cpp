@@ -9,7 +9,6 @@
 #include "core/net/ReceiveThread.h"
 #include "core/settings/ProfileValues.h"
 #include "gui/app/MainFrame.h"
-#include "gui/app/MainViewAdapter.h"
 #include "gui/desktop/QtUiPort.h"
 #include "gui/desktop/Resources.h"
 #include "gui/widgets/CommandIds.h"
@@ -18,6 +17,7 @@
 
 using namespace quorvel::test;
 using quorvel::AppMessageBox;
+using quorvel::CZx20View;
 
 namespace {
 
@@ -130,14 +130,14 @@ void StoredMessagesTest::deletingAMessageDeletesItsFile() {
     f.receiveSpaced({QStringLiteral("First"), QStringLiteral("Second"), QStringLiteral("Third")});
     f.clock.wall += 1;
     const QString second = QString::fromStdString(f.view->storedMessage(2).filePath);
-    f.view->runMessageCommand(quorvel::command::Previous);
+    f.view->runCommand(quorvel::command::Previous);
 
-    f.view->runMessageCommand(quorvel::command::Delete);
+    f.view->runCommand(quorvel::command::Delete);
 
     QVERIFY(!QFile::exists(second));
     QCOMPARE(storeFiles().size(), 2);
     TestBoxes::setNextAnswer(AppMessageBox::Answer::Yes);
-    f.view->runMessageCommand(quorvel::command::DiscardAll);
+    f.view->runCommand(quorvel::command::DiscardAll);
     QCOMPARE(storeFiles().size(), 0);
 }
 
@@ -201,7 +201,7 @@ void StoredMessagesTest::startUpNoticeStaysUntilTheUserCausesAStatusText() {
     quorvel::CMainFrame frame(*f.profile, ui);
     frame.setListenerStarter([] { return std::shared_ptr<quorvel::ReceiveThreadControl>(); });
     auto* view = new CZx20View(*f.profile, ui, nullptr, f.clock, f.formatter);
-    frame.setView(new quorvel::MainViewAdapter(view));
+    frame.setView(view);
     frame.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
     const QString notice = frame.paneText(0);

@@ -4,7 +4,6 @@
 // for one line of their pane go on in further lines, never cut.
 #include "support/SeamGuard.h"
 #include "gui/app/MainFrame.h"
-#include "gui/app/MainViewAdapter.h"
 #include "core/net/ReceiveThread.h"
 #include "core/platform/SendReport.h"
 #include "gui/desktop/AppMessageBox.h"
@@ -14,7 +13,7 @@
 #include "gui/desktop/ScreenPlacement.h"
 #include "gui/desktop/TrayIcon.h"
 #include "core/settings/ProfileValues.h"
-#include "gui/view/MainView.h"
+#include "gui/view/Zx20View.h"
 #include "gui/desktop/Resources.h"
 #include "gui/widgets/CommandPictures.h"
 #include "gui/widgets/ElidingLabel.h"
@@ -47,7 +46,7 @@ struct Window {
     CMainFrame& create() {
         frame = std::make_unique<CMainFrame>(profile, ui);
         frame->setListenerStarter([] { return std::shared_ptr<ReceiveThreadControl>(); });
-        frame->setView(new MainViewAdapter(new CZx20View(profile, ui)));
+        frame->setView(new CZx20View(profile, ui));
         return *frame;
     }
     void show() {

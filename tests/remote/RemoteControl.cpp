@@ -1,10 +1,10 @@
 #include "remote/RemoteControl.h"
 
-#include "gui/app/FrameView.h"
+#include "gui/view/FrameView.h"
 #include "gui/app/MainFrame.h"
 #include "gui/desktop/SingleCopyChannel.h"
 #include "gui/desktop/TextConversion.h"
-#include "gui/view/MainView.h"
+#include "gui/view/Zx20View.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -24,9 +24,7 @@ namespace {
 
 constexpr int kIconSize = 32;
 
-CZx20View* viewOf(CMainFrame& frame) {
-    return frame.view() ? qobject_cast<CZx20View*>(frame.view()->widget()) : nullptr;
-}
+CZx20View* viewOf(CMainFrame& frame) { return frame.view() ? qobject_cast<CZx20View*>(frame.view()) : nullptr; }
 
 QString pngBase64(const QIcon& icon) {
     QByteArray png;

@@ -2,7 +2,7 @@
 // What the main frame tests share: a view that records what the frame asks of it, and a
 // settings store, UI port and frame of their own for every test.
 #include "gui/widgets/CommandIds.h"
-#include "gui/app/FrameView.h"
+#include "gui/view/FrameView.h"
 #include "gui/app/MainFrame.h"
 #include "core/platform/ProfileStore.h"
 #include "gui/desktop/QtUiPort.h"
@@ -21,7 +21,6 @@ namespace quorvel::test {
 // A view that handles the group commands and records what the frame asks of it.
 class RecordingView final : public quorvel::FrameView {
 public:
-    QWidget* widget() override { return &m_widget; }
     bool handlesCommand(int id) const override {
         return id >= quorvel::command::FirstGroup && id <= quorvel::command::LastGroup;
     }
@@ -30,8 +29,8 @@ public:
     bool popupOnReceipt() const override { return false; }
     void stopElapsedTimer(quorvel::SendRequestId requestId) override { timerStops.append(requestId); }
     void endSplitDrag() override { ++dragEnds; }
-    void reloadSettings() override { ++settingsReloads; }
-    void reloadDestinations() override { ++destinationReloads; }
+    void ReloadSettings() override { ++settingsReloads; }
+    void reloadDestinationsKeepingSender() override { ++destinationReloads; }
     std::shared_ptr<quorvel::ArrivalSink> arrivalSink() override { return sink; }
 
     // Records every record handed to it, on whatever thread, and acknowledges it.
@@ -53,9 +52,6 @@ public:
     QList<quorvel::SendRequestId> timerStops;  // the request ids the view was told of
     int dragEnds = 0, settingsReloads = 0, destinationReloads = 0;
     std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>();
-
-private:
-    QWidget m_widget;
 };
 
 // A fresh profile and port; create() builds the frame around a recording view.

@@ -19,7 +19,7 @@
 #include "core/platform/WorkerThread.h"
 #include "support/RecordingUiPort.h"
 #include "support/SeamGuard.h"
-#include "gui/view/MainView.h"
+#include "gui/view/Zx20View.h"
 
 namespace quorvel::test {
 

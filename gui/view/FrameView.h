@@ -1,26 +1,21 @@
 #pragma once
 // What the main frame needs of the view in its middle: the commands the view handles,
 // the reports it must hear of, and the signals through which it drives the status bar,
-// the tray icon and the start of background work.
+// the tray icon and the start of background work. The frame shows it as its central widget.
 #include "core/platform/UiPort.h"
 
 #include <QIcon>
-#include <QObject>
 #include <QString>
+#include <QWidget>
 
 #include <memory>
 
-class QWidget;
-
 namespace quorvel {
 
-class FrameView : public QObject {
+class FrameView : public QWidget {
     Q_OBJECT
 public:
-    using QObject::QObject;
-
-    // The widget the frame shows as its central widget.
-    virtual QWidget* widget() = 0;
+    using QWidget::QWidget;
 
     // Commands of the menus and tool bar that the view handles (CommandIds.h, and the
     // group commands command::FirstGroup + i).
@@ -30,15 +25,17 @@ public:
     virtual bool popupOnReceipt() const = 0;
 
     // A send ended: stop counting its time, unless a later send is being timed by now.
-    virtual void stopElapsedTimer(quorvel::SendRequestId requestId) = 0;
+    virtual void stopElapsedTimer(SendRequestId requestId) = 0;
     // A box interrupted whatever the mouse was doing in the view.
     virtual void endSplitDrag() = 0;
-    // The Preferences sheet or the Address Book dialog closed.
-    virtual void reloadSettings() = 0;
-    virtual void reloadDestinations() = 0;
+    // The Preferences sheet closed: the settings the view keeps are read again.
+    virtual void ReloadSettings() = 0;
+    // The Address Book dialog closed: the destinations are read again, and the destination
+    // box names the shown message's sender again.
+    virtual void reloadDestinationsKeepingSender() = 0;
 
     // Where the listener's records are decided; the view presents the outcome itself.
-    virtual std::shared_ptr<quorvel::ArrivalSink> arrivalSink() = 0;
+    virtual std::shared_ptr<ArrivalSink> arrivalSink() = 0;
 
 signals:
     // A status text the user caused; it replaces whatever pane 0 shows.

@@ -1,0 +1,81 @@
+#pragma once
+// The main view's composer: the compose box and whether the program may replace its text,
+// the copies of texts sent to groups coming back when a group is picked, and Send with its
+// elapsed-time display. What a send goes out as is decided by the outgoing side of the
+// core; the composer starts it, shows how long it has been under way until its report
+// comes, and tells the user of a refusal.
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <string>
+
+#include "core/messages/ComposeState.h"
+#include "core/messages/OutgoingMessage.h"
+#include "core/platform/UiPort.h"
+#include "gui/view/ViewControls.h"
+
+class QTimer;
+class QWidget;
+
+namespace quorvel {
+
+class Clock;
+class DestinationSnapshot;
+class Profile;
+struct StoredMessage;
+
+class Composer : public QObject {
+    Q_OBJECT
+public:
+    // The snapshot is the view's, read again whenever the address book changes; boxes are
+    // shown over view.
+    Composer(const ViewControls& controls, const DestinationSnapshot& destinations, Profile& profile, UiPort& ui,
+             const Clock& clock, QWidget* view);
+
+    // Who sends: the cached settings of the sender.
+    void setSender(const SenderDetails& sender) { m_sender = sender; }
+
+    ComposeState& state() { return m_compose; }
+    const ComposeState& state() const { return m_compose; }
+    // Fills the box; the user's changes alone count as words of their own.
+    void setText(const QString& text);
+    // Fills the box with the quoted reply to message.
+    void setQuoteOf(const StoredMessage& message);
+    void focusSelectAll();
+
+    void send();
+    // A send ended: the elapsed time stops if that send is the one being timed.
+    void stopElapsedTimer(SendRequestId requestId);
+
+signals:
+    void statusMessage(const QString& text);
+    void elapsedText(const QString& text);
+
+private:
+    void onComposeChanged();
+    void onDestinationSelected(int index);
+    void onElapsedTick();
+    // What the destination box's text names: the entry the box finds for it, if any.
+    Destination currentDestination() const;
+    // Tells the user why a send does not go out.
+    void presentRefusal(const OutgoingMessage& refused);
+    // Writes the copy of a sent text; false (after telling the user) when it cannot be written.
+    bool writeCopyFile(const std::string& fileName, const std::string& text);
+
+    ViewControls m_controls;
+    const DestinationSnapshot& m_destinations;
+    Profile& m_profile;
+    UiPort& m_ui;
+    const Clock& m_clock;
+    QWidget* m_view;
+
+    SenderDetails m_sender;
+    ComposeState m_compose;
+    bool m_bSettingComposeText = false;  // the program, not the user, changes the compose box
+    QTimer* m_elapsedTimer = nullptr;
+    std::int64_t m_dwSendStart = 0;
+    SendRequestId m_nTimedSendId = 0;  // the send the elapsed time counts
+};
+
+}  // namespace quorvel
