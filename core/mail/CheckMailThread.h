@@ -42,24 +42,27 @@ private:
 // Create it with new, note its checkId() and start() it; it deletes itself. It reports
 // mailCheckStarted, the results of its mailboxes and mailCheckEnded to the UiPort, and
 // with a progress window every stage as well; each report carries its check id. It keeps
-// the message counts it found in counts for the next check. The UiPort and the counts must
-// outlive every check (WorkerThread::waitForAll).
+// the message counts it found in counts for the next check. It holds the port's relay for
+// workers (UiPort::forWorkers) and a share of the counts, so either may go first.
+//
+// A stop request (WorkerThread::stopAll) ends the check promptly: the mailbox being checked
+// fails as a lost connection, the second is skipped, and the counts stay as they were.
 class CCheckMailThread final : public WorkerThread {
 public:
-    CCheckMailThread(UiPort& ui, LastMailCounts& counts, MailCheckRequest request,
+    CCheckMailThread(UiPort& ui, std::shared_ptr<LastMailCounts> counts, MailCheckRequest request,
                      std::shared_ptr<MailProgressWindow> progressWindow = nullptr, Pop3Options options = {});
 
     // Tells this check's reports from those of other checks; unique in the process.
     MailCheckId checkId() const { return m_context.checkId; }
 
 protected:
-    void run() override;
+    void run(std::stop_token stop) override;
     // No check runs: the user is told of an internal error, and the check ends.
     void notStarted() override;
 
 private:
     MailCheckContext m_context;
-    LastMailCounts& m_counts;
+    const std::shared_ptr<LastMailCounts> m_counts;
     const MailCheckRequest m_request;
     const std::shared_ptr<MailProgressWindow> m_progressWindow;
 };

@@ -30,10 +30,10 @@ public:
 private:
     void progress(int stage) const {
         if (m_check.reportProgress)
-            m_check.ui.mailProgress({m_check.checkId, m_nMailbox, stage});
+            m_check.ui->mailProgress({m_check.checkId, m_nMailbox, stage});
     }
     void result(int code, std::string countText = {}, std::string detail = {}) const {
-        m_check.ui.mailResult(
+        m_check.ui->mailResult(
             {code, m_address, std::move(countText), m_check.playSound, m_check.checkId, std::move(detail)});
     }
     // What one step may take: the time limit of a step, but no more than is left of the

@@ -6,6 +6,7 @@
 #include "core/platform/MailReport.h"
 #include "core/platform/UiPort.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,7 +15,7 @@ namespace quorvel {
 
 // What every mailbox check of one mail check shares.
 struct MailCheckContext {
-    UiPort& ui;
+    std::shared_ptr<UiPort> ui;  // the port's relay for workers
     MailCheckId checkId = 0;
     bool reportProgress = false;  // the check has a progress window
     bool playSound = false;       // results ask for their sounds

@@ -1,6 +1,7 @@
 #include "core/mail/TlsConnection.h"
 
 #include "core/platform/MailReport.h"
+#include "core/platform/StoppableWait.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -84,9 +85,8 @@ int drive(SSL* ssl, int fd, SteadyClock::time_point deadline, bool* timedOut, Ca
                 *timedOut = true;
                 return -1;
             }
-            pollfd p{fd, events, 0};
-            ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 60000)));
-        } while (ready == 0 || (ready < 0 && errno == EINTR));
+            ready = pollStoppable(fd, events, std::min<long long>(left.count(), 60000));
+        } while (ready == 0);
         if (ready < 0)
             return -1;
     }

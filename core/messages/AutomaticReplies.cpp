@@ -12,7 +12,7 @@ struct AutomaticReplies::Shared : std::enable_shared_from_this<Shared> {
         std::string record;
     };
 
-    Shared(UiPort& ui, Limits limits, const Clock& clock) : ui(ui), limits(limits), clock(clock) {}
+    Shared(UiPort& ui, Limits limits, const Clock& clock) : ui(ui.forWorkers()), limits(limits), clock(clock) {}
 
     // Starts reply on a send of its own; when the send ends, the next queued one follows.
     void launch(Reply reply) {
@@ -43,7 +43,7 @@ struct AutomaticReplies::Shared : std::enable_shared_from_this<Shared> {
         launch(std::move(next));
     }
 
-    UiPort& ui;
+    const std::shared_ptr<UiPort> ui;  // the port's relay: a queued reply may start after the port is gone
     const Limits limits;
     const Clock& clock;
     mutable std::mutex mutex;

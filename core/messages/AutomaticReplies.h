@@ -4,8 +4,8 @@
 // flight, a bounded queue waits behind them and what overflows it is dropped and counted,
 // and no peer gets more than one automatic reply a minute (ReplyLimit).
 //
-// Thread-safe. Each reply is a silent send: nobody is told of its outcome. The UiPort (which
-// the workers set status texts through) must outlive every reply, as for every send.
+// Thread-safe. Each reply is a silent send: nobody is told of its outcome. The replies hold
+// the UiPort's relay for workers (which they set status texts through), not the port.
 #include "core/messages/ReplyLimit.h"
 #include "core/platform/Clock.h"
 #include "core/platform/UiPort.h"

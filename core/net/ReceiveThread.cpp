@@ -165,7 +165,9 @@ static void raiseDescriptorLimit(int connections) {
     ::setrlimit(RLIMIT_NOFILE, &limit);
 }
 
-void CReceiveThread::run() {
+void CReceiveThread::run(std::stop_token stop) {
+    // A stop request for every worker (WorkerThread::stopAll) ends the listener as its owner's would.
+    const std::stop_callback stopListening(stop, [control = m_control] { control->requestStop(); });
     raiseDescriptorLimit(m_limits.maxConnections);
     int error = 0;
     Socket listener = Socket::listen(m_nPort, SOMAXCONN, &error);

@@ -85,7 +85,7 @@ public:
 
 private:
     CReceiveThread(UiPort& ui, int port, ReceiveLimits limits);
-    void run() override;
+    void run(std::stop_token stop) override;
     // No thread could be created: the status bar says so and the listener counts as ended.
     void notStarted() override;
     void reportStartFailure(int error) const;

@@ -24,7 +24,7 @@ void reportOutcome(SendRequestState& request, std::vector<std::string> addresses
     report.requestId = request.requestId;
     report.unconfirmed = std::move(addresses);
     report.incompatible = incompatible;
-    request.ui.sendReport(report);
+    request.ui->sendReport(report);
 }
 
 SendRequestId nextRequestId() {
@@ -37,16 +37,16 @@ SendRequestId nextRequestId() {
 void SendRequestState::status(const std::string& text) {
     std::lock_guard guard(lock);
     if (m_nDelay != 0)
-        ui.statusText(text);
+        ui->statusText(text);
 }
 
-CSendThread::CSendThread(UiPort& ui, Mode mode, std::string addressList, std::string record, int defaultPort,
-                         int delayMs, const Clock& clock)
+CSendThread::CSendThread(std::shared_ptr<UiPort> ui, Mode mode, std::string addressList, std::string record,
+                         int defaultPort, int delayMs, const Clock& clock)
     : m_strAddressList(std::move(addressList)),
-      m_state(std::make_shared<SendRequestState>(ui, mode == Mode::Silent, nextRequestId(), std::move(record),
-                                                 defaultPort, delayMs, clock)) {}
+      m_state(std::make_shared<SendRequestState>(std::move(ui), mode == Mode::Silent, nextRequestId(),
+                                                 std::move(record), defaultPort, delayMs, clock)) {}
 
-void CSendThread::run() {
+void CSendThread::run(std::stop_token stop) {
     // Whichever way the request ends, the one who asked to hear of it does.
     struct EndNotice {
         const std::function<void()>& callback;
@@ -71,15 +71,15 @@ void CSendThread::run() {
                 walker.finish();
             if (active == kWarningActiveWorkers && warningArmed) {
                 warningArmed = false;
-                state.ui.messageBox(std::string(sendtext::TooManyAddresses));
+                state.ui->messageBox(std::string(sendtext::TooManyAddresses));
             }
             if (active >= kPacingActiveWorkers)
                 waitUntil(budgetEnd, state.m_evOneDone, kPacingActiveWorkers);
         }
-        if (clock.tickMs() > budgetEnd)
+        if (clock.tickMs() > budgetEnd || stop.stop_requested())
             break;
     }
-    // Addresses the budget left no time for are not tried, but they are reported as not
+    // Addresses the budget (or a stop) left no time for are not tried, but they are reported as not
     // confirmed: leaving them out would tell the user they had been delivered.
     {
         std::lock_guard guard(state.lock);
@@ -157,7 +157,7 @@ long long CSendAddressThread::msLeft() const {
     return std::max<std::int64_t>(0, m_request->budgetEnd - m_request->clock.tickMs());
 }
 
-std::optional<CSendAddressThread::Outcome> CSendAddressThread::deliver() {
+std::optional<CSendAddressThread::Outcome> CSendAddressThread::deliver(const std::stop_token& stop) {
     SendRequestState& request = *m_request;
     request.status(progressText(sendtext::Contacting, m_strAddress));
     const Endpoint endpoint = parseEndpoint(hostPartOf(m_strAddress), request.m_nDefaultPort);
@@ -178,8 +178,11 @@ std::optional<CSendAddressThread::Outcome> CSendAddressThread::deliver() {
     bool timedOut = false;
     for (std::size_t offset = 0; offset < record.size(); offset += wire::kPieceSize) {
         const std::size_t piece = std::min(wire::kPieceSize, record.size() - offset);
-        if (socket.sendAll(record.data() + offset, piece, msLeft(), &timedOut) != piece)
+        if (socket.sendAll(record.data() + offset, piece, msLeft(), &timedOut) != piece) {
+            if (stop.stop_requested())
+                return std::nullopt;
             return timedOut ? Outcome::NoAnswer : Outcome::WrongAnswer;
+        }
     }
 
     request.status(progressText(sendtext::Verifying, m_strAddress));
@@ -187,6 +190,9 @@ std::optional<CSendAddressThread::Outcome> CSendAddressThread::deliver() {
     const long long got = socket.receive(reply, sizeof reply, msLeft(), &timedOut);
     if (got > 0 && wire::isAcknowledged(std::string_view(reply, static_cast<std::size_t>(got)), record.size()))
         return Outcome::Confirmed;
+    // A write or read cut short by a stop request says nothing about the receiver.
+    if (stop.stop_requested())
+        return std::nullopt;
     // Silence until the deadline is no answer; anything else (a wrong number, or the
     // receiver closing without one) is an answer this program does not give.
     return timedOut ? Outcome::NoAnswer : Outcome::WrongAnswer;
@@ -203,7 +209,7 @@ void CSendAddressThread::record(Outcome outcome) {
         request.m_arrPending[static_cast<std::size_t>(m_nIndex)].clear();
     if (outcome == Outcome::WrongAnswer)
         request.incompatible = true;
-    request.ui.statusText(std::string(outcome == Outcome::Confirmed ? sendtext::Succeeded : sendtext::PossibleError));
+    request.ui->statusText(std::string(outcome == Outcome::Confirmed ? sendtext::Succeeded : sendtext::PossibleError));
 }
 
 void CSendAddressThread::ended() {
@@ -213,8 +219,8 @@ void CSendAddressThread::ended() {
     request.m_evOneDone.set();
 }
 
-void CSendAddressThread::run() {
-    if (const std::optional<Outcome> outcome = deliver())
+void CSendAddressThread::run(std::stop_token stop) {
+    if (const std::optional<Outcome> outcome = deliver(stop))
         record(*outcome);
     ended();
 }

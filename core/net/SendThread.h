@@ -38,9 +38,9 @@ inline constexpr int kWarningActiveWorkers = 256;  // the request warns once whe
 // together, so a worker that is still signalling when the coordinator ends touches no
 // freed memory.
 struct SendRequestState {
-    SendRequestState(UiPort& ui, bool silent, SendRequestId requestId, std::string record, int defaultPort, int delayMs,
-                     const Clock& clock)
-        : ui(ui),
+    SendRequestState(std::shared_ptr<UiPort> ui, bool silent, SendRequestId requestId, std::string record,
+                     int defaultPort, int delayMs, const Clock& clock)
+        : ui(std::move(ui)),
           silent(silent),
           requestId(requestId),
           m_strRecord(std::move(record)),
@@ -52,7 +52,7 @@ struct SendRequestState {
     // report no worker changes what the user was told.
     void status(const std::string& text);
 
-    UiPort& ui;
+    const std::shared_ptr<UiPort> ui;  // the port's relay for workers
     const bool silent;
     const SendRequestId requestId;
     const std::string m_strRecord;  // read by every worker, never copied per worker
@@ -75,14 +75,21 @@ struct SendRequestState {
 // it deletes itself. In a silent request only the first address is served and nothing is
 // reported; the workers still set their status texts. A reporting request ends with
 // exactly one UiPort::sendReport carrying its request id, also when its own thread or a
-// worker's cannot be created (their addresses then count as unconfirmed). The UiPort must
-// outlive every worker.
+// worker's cannot be created (their addresses then count as unconfirmed). The request and
+// its workers hold the port's relay for workers (UiPort::forWorkers), not the port.
+//
+// A stop request (WorkerThread::stopAll) ends the request promptly: addresses not yet
+// tried and deliveries under way count as unconfirmed, and the report still goes out.
 class CSendThread final : public WorkerThread {
 public:
     enum class Mode { Reporting, Silent };
 
     CSendThread(UiPort& ui, Mode mode, std::string addressList, std::string record, int defaultPort, int delayMs,
-                const Clock& clock = SystemClock::instance());
+                const Clock& clock = SystemClock::instance())
+        : CSendThread(ui.forWorkers(), mode, std::move(addressList), std::move(record), defaultPort, delayMs, clock) {}
+    // Reports to ui, a port's relay for workers.
+    CSendThread(std::shared_ptr<UiPort> ui, Mode mode, std::string addressList, std::string record, int defaultPort,
+                int delayMs, const Clock& clock = SystemClock::instance());
     // Takes the port for addresses without one and the budget from the profile.
     CSendThread(UiPort& ui, Mode mode, std::string addressList, std::string record, const Profile& profile)
         : CSendThread(ui, mode, std::move(addressList), std::move(record), settings::TcpPort.read(profile),
@@ -96,7 +103,7 @@ public:
     void whenEnded(std::function<void()> callback) { m_onEnd = std::move(callback); }
 
 protected:
-    void run() override;
+    void run(std::stop_token stop) override;
     void notStarted() override;
 
 private:
@@ -117,7 +124,7 @@ public:
         : m_request(std::move(request)), m_nIndex(index), m_strAddress(std::move(address)) {}
 
 protected:
-    void run() override;
+    void run(std::stop_token stop) override;
     // The address stays unconfirmed; the coordinator learns that this worker has ended.
     void notStarted() override { ended(); }
     // A connection and two small buffers: far below the default; many of these run at once.
@@ -126,8 +133,9 @@ protected:
 private:
     enum class Outcome { Confirmed, NoAnswer, WrongAnswer };
 
-    // Outcome of the exchange; nothing when no connection was made or the budget closed first.
-    std::optional<Outcome> deliver();
+    // Outcome of the exchange; nothing when no connection was made, the budget closed first
+    // or the worker was asked to stop.
+    std::optional<Outcome> deliver(const std::stop_token& stop);
     void record(Outcome outcome);
     void ended();
     long long msLeft() const;

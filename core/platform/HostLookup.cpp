@@ -1,5 +1,7 @@
 #include "core/platform/HostLookup.h"
 
+#include "core/platform/StoppableWait.h"
+
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -31,7 +33,7 @@ std::optional<std::uint32_t> resolve(const std::string& host) {
 // One look-up, shared by the thread that does it and the caller that may stop waiting.
 struct Lookup {
     std::mutex mutex;
-    std::condition_variable done;
+    std::condition_variable_any done;
     bool finished = false;
     std::optional<std::uint32_t> address;
 };
@@ -98,8 +100,10 @@ std::optional<std::uint32_t> lookUpHost(const std::string& host, long long timeo
     } catch (const std::exception&) {
         return std::nullopt;  // no thread to be had: as if the name were unknown
     }
+    // A worker asked to stop stops waiting for the resolver as well.
     std::unique_lock lock(lookup->mutex);
-    if (lookup->done.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return lookup->finished; })) {
+    if (lookup->done.wait_for(lock, currentStopToken(), std::chrono::milliseconds(timeoutMs),
+                              [&] { return lookup->finished; })) {
         const std::optional<std::uint32_t> address = lookup->address;
         lock.unlock();
         thread.join();  // it has set its result and is returning

@@ -1,6 +1,7 @@
 #include "core/platform/Socket.h"
 
 #include "core/platform/HostLookup.h"
+#include "core/platform/StoppableWait.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -22,24 +23,6 @@ namespace {
 void setError(int* error, int value) {
     if (error)
         *error = value;
-}
-
-// Waits for events on fd; 1 ready, 0 time-out, -1 error. Restarts after signals.
-int waitFor(int fd, short events, long long timeoutMs) {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
-    for (;;) {
-        int wait = -1;
-        if (timeoutMs >= 0) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            wait = left > 0 ? static_cast<int>(left) : 0;
-        }
-        pollfd p{fd, events, 0};
-        const int rc = ::poll(&p, 1, wait);
-        if (rc < 0 && errno == EINTR)
-            continue;
-        return rc > 0 ? 1 : rc;
-    }
 }
 
 std::string dotted(const sockaddr_in& address) {
@@ -131,7 +114,7 @@ Socket Socket::connect(const std::string& host, int port, long long timeoutMs, i
             setError(error, errno);
             return {};
         }
-        const int ready = waitFor(s.m_fd, POLLOUT, timeoutMs);
+        const int ready = pollStoppable(s.m_fd, POLLOUT, timeoutMs);
         int soError = 0;
         socklen_t length = sizeof soError;
         if (ready <= 0) {
@@ -153,7 +136,7 @@ Socket Socket::connect(const std::string& host, int port, long long timeoutMs, i
 Socket Socket::accept(long long timeoutMs, int* error, std::string* peerAddress) const {
     // Without a time limit the accept call itself waits, one system call per connection less.
     if (timeoutMs >= 0) {
-        const int ready = waitFor(m_fd, POLLIN, timeoutMs);
+        const int ready = pollStoppable(m_fd, POLLIN, timeoutMs);
         if (ready <= 0) {
             setError(error, ready == 0 ? ETIMEDOUT : errno);
             return {};
@@ -174,7 +157,7 @@ Socket Socket::accept(long long timeoutMs, int* error, std::string* peerAddress)
 long long Socket::receive(char* buffer, std::size_t size, long long timeoutMs, bool* timedOut) const {
     if (timedOut)
         *timedOut = false;
-    const int ready = waitFor(m_fd, POLLIN, timeoutMs);
+    const int ready = pollStoppable(m_fd, POLLIN, timeoutMs);
     if (ready == 0 && timedOut)
         *timedOut = true;
     if (ready <= 0)
@@ -217,7 +200,7 @@ std::size_t Socket::sendAll(const char* data, std::size_t size, long long timeou
             wait = std::max(
                 0LL, static_cast<long long>(
                          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count()));
-        const int ready = waitFor(m_fd, POLLOUT, wait);
+        const int ready = pollStoppable(m_fd, POLLOUT, wait);
         if (ready == 0 && timedOut)
             *timedOut = true;
         if (ready <= 0)

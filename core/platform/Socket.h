@@ -2,7 +2,8 @@
 // Blocking IPv4 TCP sockets with explicit time-outs. A Socket is a move-only handle that
 // closes itself; errors are returned as values (errno codes), never thrown. One Socket is
 // used by one thread at a time, except shutdownBoth(), which any thread may call to wake
-// a thread blocked on the same socket.
+// a thread blocked on the same socket. On a worker's thread every wait also ends, as a
+// failure, once the worker is asked to stop (StoppableWait.h).
 #include <cstddef>
 #include <string>
 

@@ -5,6 +5,8 @@
 #include "core/platform/MailReport.h"
 #include "core/platform/SendReport.h"
 
+#include <memory>
+#include <mutex>
 #include <string>
 
 namespace quorvel {
@@ -31,9 +33,23 @@ public:
     virtual bool receive(const IncomingMessage& message, bool remote) = 0;
 };
 
+class WorkerReportRelay;
+
 class UiPort {
 public:
-    virtual ~UiPort() = default;
+    UiPort() = default;
+    // Detaches the workers, as a last resort: a port that workers report to detaches them
+    // first thing in its own destructor, while all of it is still there.
+    virtual ~UiPort();
+    UiPort(const UiPort&) = delete;
+    UiPort& operator=(const UiPort&) = delete;
+
+    // What a worker holds instead of a reference to this port: a shared relay that passes
+    // every call on to this port until it is detached and drops calls after that (returning
+    // at once; an incoming message is then not taken). A worker that reports after the
+    // window has gone thus touches nothing that is gone. The same relay every time.
+    std::shared_ptr<UiPort> forWorkers();
+
     // A record arrived; remote is true when it came from another machine. Returns once its
     // fate is decided: true when it is to be acknowledged, false when it must not be (it
     // could not be kept, or the program is ending).
@@ -54,6 +70,15 @@ public:
     virtual void mailProgress(const MailProgress& /*progress*/) {}
     virtual void mailResult(const MailResult& /*result*/) {}
     virtual void mailCheckEnded(MailCheckId /*checkId*/) {}
+
+protected:
+    // From now on the workers' calls are dropped; returns once none is being passed on.
+    // Call it on a thread that none of those calls waits for.
+    void detachWorkers();
+
+private:
+    std::mutex m_relayMutex;
+    std::shared_ptr<WorkerReportRelay> m_relay;  // made on the first forWorkers()
 };
 
 }  // namespace quorvel

@@ -1,7 +1,10 @@
 #include "core/platform/WorkerThread.h"
 
+#include "core/platform/StoppableWait.h"
+
 #include <pthread.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -15,6 +18,10 @@ struct Registry {
     std::mutex mutex;
     std::condition_variable ended;
     int running = 0;
+    // The stop sources of running workers; a copy stays valid after its worker is gone.
+    std::vector<std::stop_source> live;
+    // While positive, every worker starts already asked to stop.
+    int stopping = 0;
     std::vector<pthread_t> finished;
     std::function<bool()> startFailure;
 
@@ -34,6 +41,14 @@ struct Registry {
         lock.lock();
         finished.insert(finished.end(), exiting.begin(), exiting.end());
     }
+
+    void forget(const std::stop_source& stop) {
+        const auto found = std::find(live.begin(), live.end(), stop);
+        if (found != live.end()) {
+            *found = std::move(live.back());
+            live.pop_back();
+        }
+    }
 };
 
 Registry& registry() {
@@ -52,6 +67,9 @@ bool WorkerThread::start() {
         startFailure = r.startFailure;
         // Counted before the thread exists, so that it cannot end before it is counted.
         ++r.running;
+        r.live.push_back(m_stop);
+        if (r.stopping > 0)
+            m_stop.request_stop();
     }
     bool started = !(startFailure && startFailure());
     if (started) {
@@ -69,6 +87,7 @@ bool WorkerThread::start() {
         {
             std::lock_guard lock(r.mutex);
             --r.running;
+            r.forget(m_stop);
         }
         r.ended.notify_all();
         notStarted();
@@ -80,12 +99,17 @@ bool WorkerThread::start() {
 
 void* WorkerThread::threadMain(void* worker) {
     auto* self = static_cast<WorkerThread*>(worker);
-    self->run();
-    delete self;
+    const std::stop_source stop = self->m_stop;
+    {
+        const ScopedStopToken current(stop.get_token());
+        self->run(stop.get_token());
+        delete self;
+    }
     // The thread is joined by the next start() or waitForAll().
     Registry& r = registry();
     std::lock_guard guard(r.mutex);
     r.finished.push_back(::pthread_self());
+    r.forget(stop);
     --r.running;
     r.ended.notify_all();
     return nullptr;
@@ -107,6 +131,20 @@ bool WorkerThread::waitForAll(long long timeoutMs) {
     else
         ok = r.ended.wait_for(lock, std::chrono::milliseconds(timeoutMs), idle);
     r.joinFinished(lock, true);
+    return ok;
+}
+
+bool WorkerThread::stopAll(long long timeoutMs) {
+    Registry& r = registry();
+    {
+        std::lock_guard lock(r.mutex);
+        ++r.stopping;
+        for (std::stop_source& stop : r.live)
+            stop.request_stop();
+    }
+    const bool ok = waitForAll(timeoutMs);
+    std::lock_guard lock(r.mutex);
+    --r.stopping;
     return ok;
 }
 

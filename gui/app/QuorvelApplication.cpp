@@ -98,11 +98,10 @@ QuorvelApplication::~QuorvelApplication() {
         m_ui->close();
     if (listener)
         listener->waitForEnd(2000);
-    // Delivery workers may stay in the network until their send's budget ends, which the
-    // user may have set long; the program waits 5 s at most. A port they may still report to is kept (closed,
-    // so nothing reaches a window) until the process ends.
-    if (!WorkerThread::waitForAll(5000))
-        (void)m_ui.release();
+    // Sends and mail checks still under way are asked to stop: each leaves the network within
+    // a fraction of a second (at worst by its own deadline) and its thread is joined. What
+    // they report meanwhile reaches the closed port, which shows nothing.
+    WorkerThread::stopAll();
     m_frame.reset();
 }
 

@@ -29,8 +29,8 @@ class QuorvelApplication : public QApplication {
     Q_OBJECT
 public:
     QuorvelApplication(int& argc, char** argv);
-    // Releases workers still waiting for a box, waits for the workers, then closes the
-    // window and the store.
+    // Releases workers still waiting for a box, stops the workers and joins them, then
+    // closes the window and the store.
     ~QuorvelApplication() override;
 
     // Runs the start-up. False when the program ends at once with exitCode(): another

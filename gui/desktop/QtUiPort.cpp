@@ -12,7 +12,11 @@ namespace quorvel {
 
 QtUiPort::QtUiPort(QObject* parent) : QObject(parent) {}
 
-QtUiPort::~QtUiPort() { close(); }
+QtUiPort::~QtUiPort() {
+    // Released first: a worker in a box call holds its relay call open until then.
+    close();
+    detachWorkers();
+}
 
 void QtUiPort::setArrivalSink(std::shared_ptr<ArrivalSink> sink) {
     std::lock_guard lock(m_mutex);

@@ -27,7 +27,7 @@ class QtUiPort final : public QObject, public UiPort {
     Q_OBJECT
 public:
     explicit QtUiPort(QObject* parent = nullptr);
-    // Releases every worker still waiting for a box.
+    // Releases every worker still waiting for a box; workers that report later reach nothing.
     ~QtUiPort() override;
 
     bool incomingMessage(const IncomingMessage& message, bool remote) override;
@@ -45,7 +45,7 @@ public:
     // The window that owns the boxes shown for workers.
     void setBoxParent(QWidget* parent) { m_boxParent = parent; }
     // The program is ending: waiting workers are released, later boxes are not shown and
-    // no further message is taken.
+    // no further message is taken. Reports still arrive until the port is destroyed.
     void close();
     // Workers waiting for the user to close a box they asked for.
     int waitingWorkers() const;

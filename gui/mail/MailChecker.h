@@ -1,7 +1,8 @@
 #pragma once
 // Starts the window's mail checks, each on a worker of its own that reports through the
 // UI port, and keeps the message counts of the last checks that they all share: the timer
-// checks and the checks the user starts from the E-mail page alike.
+// checks and the checks the user starts from the E-mail page alike. A check shares the counts
+// with the checker, so one still running when the window goes keeps them as long as it needs.
 #include "core/mail/CheckMailThread.h"
 #include "core/mail/LastMailCounts.h"
 
@@ -14,9 +15,6 @@ class QtUiPort;
 class MailChecker {
 public:
     explicit MailChecker(QtUiPort& ui);
-    // A check may still be running when the window goes (the program waits for its
-    // workers only so long): its counts then stay until the process ends.
-    ~MailChecker();
     MailChecker(const MailChecker&) = delete;
     MailChecker& operator=(const MailChecker&) = delete;
 
@@ -33,7 +31,7 @@ public:
 
 private:
     QtUiPort& m_ui;
-    std::unique_ptr<LastMailCounts> m_counts = std::make_unique<LastMailCounts>();
+    const std::shared_ptr<LastMailCounts> m_counts = std::make_shared<LastMailCounts>();
     Pop3Options m_options;
 };
 

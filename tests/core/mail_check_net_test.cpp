@@ -14,6 +14,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -154,7 +155,7 @@ constexpr MailCheckId kCheckId = 7;
 Outcome checkMailbox(const std::string& address, const std::string& password = "pw", int lastCount = 0,
                      int mailboxId = mailbox::First, const Pop3Options& options = quickOptions()) {
     RecordingUiPort ui;
-    const MailCheckContext check{ui, kCheckId, true, true, options};
+    const MailCheckContext check{ui.forWorkers(), kCheckId, true, true, options};
     Outcome outcome;
     outcome.count = CheckMailbox(check, address, password, mailboxId, lastCount);
     for (const MailProgress& progress : ui.mailProgressReports()) {
@@ -443,8 +444,46 @@ protected:
     }
 
     RecordingUiPort m_ui;
-    LastMailCounts m_counts;
+    std::shared_ptr<LastMailCounts> m_counts = std::make_shared<LastMailCounts>();
 };
+
+TEST_F(MailCheckThread, StopEndsACheckWaitingForASilentServer) {
+    std::atomic<bool> asked{false};
+    FakePop3Server::Script script;
+    script.silentFrom = "STAT";
+    script.onCommand = [&asked](const std::string& word) { asked = asked || word == "STAT"; };
+    FakePop3Server first(script);
+    FakePop3Server second({});
+    m_counts->set(mailbox::First, first.address(), 2);
+    Pop3Options patient;
+    patient.timeout = 300s;
+    patient.checkLimit = 600s;
+    auto* check = new CCheckMailThread(m_ui, m_counts, {{first.address(), "pw"}, {second.address("bob"), "pw2"}, false},
+                                       nullptr, patient);
+    const MailCheckId id = check->checkId();
+    ASSERT_TRUE(check->start());
+    for (int i = 0; i < 2000 && !asked; ++i)
+        std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(asked) << "the check did not reach the statistics";
+
+    EXPECT_TRUE(WorkerThread::stopAll(20000)) << "the stopped check went on waiting";
+    EXPECT_EQ(m_ui.endedMailChecks(), std::vector<MailCheckId>{id});
+    EXPECT_TRUE(second.commands().empty()) << "the second mailbox was checked after the stop";
+    EXPECT_EQ(m_counts->of(mailbox::First, first.address()), 2) << "a check cut short changed the count";
+}
+
+TEST_F(MailCheckThread, CountsOutliveTheirOwner) {
+    FakePop3Server server({});
+    std::weak_ptr<LastMailCounts> counts = m_counts;
+    auto* check = new CCheckMailThread(m_ui, m_counts, {{server.address(), "pw"}, {}, false}, nullptr, quickOptions());
+    const MailCheckId id = check->checkId();
+    // The owner lets go of the counts before the check has started.
+    m_counts.reset();
+    ASSERT_TRUE(check->start());
+    EXPECT_TRUE(m_ui.waitForMailCheckEnded(id, 20s));
+    EXPECT_TRUE(WorkerThread::waitForAll(20000));
+    EXPECT_TRUE(counts.expired()) << "the check kept the counts after it ended";
+}
 
 TEST_F(MailCheckThread, ChecksBothMailboxesInTurnAndKeepsTheirCounts) {
     FakePop3Server first({});
@@ -454,8 +493,8 @@ TEST_F(MailCheckThread, ChecksBothMailboxesInTurnAndKeepsTheirCounts) {
     const MailCheckId id = runCheck({{first.address(), "pw"}, {second.address("bob"), "pw2"}, true},
                                     std::make_shared<MailProgressWindow>());
 
-    EXPECT_EQ(m_counts.of(mailbox::First, first.address()), 3);
-    EXPECT_EQ(m_counts.of(mailbox::Second, second.address("bob")), 12);
+    EXPECT_EQ(m_counts->of(mailbox::First, first.address()), 3);
+    EXPECT_EQ(m_counts->of(mailbox::Second, second.address("bob")), 12);
     EXPECT_EQ(m_ui.startedMailChecks(), std::vector<MailCheckId>{id});
     EXPECT_EQ(m_ui.endedMailChecks(), std::vector<MailCheckId>{id});
     EXPECT_EQ(m_ui.mailResults(), (std::vector<MailResult>{{111, first.address(), "3", true, id},
@@ -472,21 +511,21 @@ TEST_F(MailCheckThread, ChecksBothMailboxesInTurnAndKeepsTheirCounts) {
     // mailboxes again are the ones at the new servers' addresses, as counted before.)
     FakePop3Server firstAgain({});
     FakePop3Server secondAgain(script);
-    m_counts.set(mailbox::First, firstAgain.address(), 3);
-    m_counts.set(mailbox::Second, secondAgain.address("bob"), 12);
+    m_counts->set(mailbox::First, firstAgain.address(), 3);
+    m_counts->set(mailbox::Second, secondAgain.address("bob"), 12);
     runCheck({{firstAgain.address(), "pw"}, {secondAgain.address("bob"), "pw2"}, true}, nullptr);
     EXPECT_EQ(m_ui.mailResults().size(), 2u);
 }
 
 TEST_F(MailCheckThread, TimerCheckReportsNoProgressAndForgetsAnAbsentSecondMailbox) {
-    m_counts.set(mailbox::Second, "bob@127.0.0.1:1", 5);
+    m_counts->set(mailbox::Second, "bob@127.0.0.1:1", 5);
     FakePop3Server server({});
     const MailCheckId id = runCheck({{server.address(), "pw"}, {}, false}, nullptr);
     EXPECT_TRUE(m_ui.mailProgressReports().empty());
     EXPECT_EQ(m_ui.mailResults(), (std::vector<MailResult>{{111, server.address(), "3", false, id}}));
-    EXPECT_EQ(m_counts.of(mailbox::First, server.address()), 3);
-    EXPECT_EQ(m_counts.addressOf(mailbox::Second), "");
-    EXPECT_EQ(m_counts.of(mailbox::Second, "bob@127.0.0.1:1"), 0);
+    EXPECT_EQ(m_counts->of(mailbox::First, server.address()), 3);
+    EXPECT_EQ(m_counts->addressOf(mailbox::Second), "");
+    EXPECT_EQ(m_counts->of(mailbox::Second, "bob@127.0.0.1:1"), 0);
 }
 
 TEST_F(MailCheckThread, WindowClosedDuringTheFirstMailboxSkipsTheSecond) {
@@ -498,11 +537,11 @@ TEST_F(MailCheckThread, WindowClosedDuringTheFirstMailboxSkipsTheSecond) {
     };
     FakePop3Server first(script);
     FakePop3Server second({});
-    m_counts.set(mailbox::Second, second.address(), 5);
+    m_counts->set(mailbox::Second, second.address(), 5);
     const MailCheckId id = runCheck({{first.address(), "pw"}, {second.address(), "pw"}, false}, window);
 
-    EXPECT_EQ(m_counts.of(mailbox::First, first.address()), 3);
-    EXPECT_EQ(m_counts.of(mailbox::Second, second.address()), 5);
+    EXPECT_EQ(m_counts->of(mailbox::First, first.address()), 3);
+    EXPECT_EQ(m_counts->of(mailbox::Second, second.address()), 5);
     EXPECT_EQ(m_ui.mailResults(), (std::vector<MailResult>{{111, first.address(), "3", false, id}}));
     EXPECT_TRUE(second.commands().empty());
 }
@@ -511,9 +550,9 @@ TEST_F(MailCheckThread, FailedCheckLeavesCountZeroSoTheNextReportsAllAgain) {
     FakePop3Server::Script script;
     script.replies["PASS"] = "-ERR [AUTH] Authentication failed.\r\n";
     FakePop3Server refusing(script);
-    m_counts.set(mailbox::First, refusing.address(), 3);
+    m_counts->set(mailbox::First, refusing.address(), 3);
     const MailCheckId refused = runCheck({{refusing.address(), "pw"}, {}, false}, nullptr);
-    EXPECT_EQ(m_counts.of(mailbox::First, refusing.address()), 0);
+    EXPECT_EQ(m_counts->of(mailbox::First, refusing.address()), 0);
 
     FakePop3Server server({});
     const MailCheckId counted = runCheck({{server.address(), "pw"}, {}, false}, nullptr);
@@ -524,12 +563,12 @@ TEST_F(MailCheckThread, FailedCheckLeavesCountZeroSoTheNextReportsAllAgain) {
 // The user gave mailbox 1 another address: the new mailbox starts from no count, so its
 // mail is told even where the old one held more.
 TEST_F(MailCheckThread, ChangedAddressStartsFromNoCount) {
-    m_counts.set(mailbox::First, "alice@pop.example.org:11205", 12);
+    m_counts->set(mailbox::First, "alice@pop.example.org:11205", 12);
     FakePop3Server server({});
     const MailCheckId id = runCheck({{server.address(), "pw"}, {}, false}, nullptr);
     EXPECT_EQ(m_ui.mailResults(), (std::vector<MailResult>{{111, server.address(), "3", false, id}}));
-    EXPECT_EQ(m_counts.of(mailbox::First, server.address()), 3);
-    EXPECT_EQ(m_counts.of(mailbox::First, "alice@pop.example.org:11205"), 0);
+    EXPECT_EQ(m_counts->of(mailbox::First, server.address()), 3);
+    EXPECT_EQ(m_counts->of(mailbox::First, "alice@pop.example.org:11205"), 0);
 }
 
 }  // namespace

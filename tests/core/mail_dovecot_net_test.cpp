@@ -142,7 +142,7 @@ protected:
     static inline std::string s_skipReason;
 
     RecordingUiPort m_ui;
-    LastMailCounts m_counts;
+    std::shared_ptr<LastMailCounts> m_counts = std::make_shared<LastMailCounts>();
 };
 
 const std::vector<int> kCounted3 = {0, 1, 2, 3, 4, 5, 6, 103};
@@ -154,7 +154,7 @@ TEST_F(Dovecot, NewMailShowsItsIconOnceAndAnEmptyMailboxRemovesIt) {
     ASSERT_EQ(m_ui.mailResults(), (std::vector<MailResult>{{111, carol, "1", true, first}}));
     EXPECT_EQ(mailIconChange(m_ui.mailResults().back()),
               (MailIconChange{111, true, "You have 1 new messages in mailbox " + carol}));
-    EXPECT_EQ(m_counts.of(mailbox::First, carol), 1);
+    EXPECT_EQ(m_counts->of(mailbox::First, carol), 1);
 
     // The same count again leaves the icon as it is.
     runCheck({{carol, "carol pw"}, {}, true}, options());
@@ -164,7 +164,7 @@ TEST_F(Dovecot, NewMailShowsItsIconOnceAndAnEmptyMailboxRemovesIt) {
     const MailCheckId third = runCheck({{carol, "carol pw"}, {}, true}, options());
     ASSERT_EQ(m_ui.mailResults().size(), 2u);
     EXPECT_EQ(m_ui.mailResults().back(), (MailResult{111, carol, "2", true, third}));
-    EXPECT_EQ(m_counts.of(mailbox::First, carol), 2);
+    EXPECT_EQ(m_counts->of(mailbox::First, carol), 2);
 
     // The first mailbox, now one without messages, takes its icon away.
     const std::string empty = plainAddress("empty");
@@ -172,8 +172,8 @@ TEST_F(Dovecot, NewMailShowsItsIconOnceAndAnEmptyMailboxRemovesIt) {
     ASSERT_EQ(m_ui.mailResults().size(), 3u);
     EXPECT_EQ(m_ui.mailResults().back(), (MailResult{6, empty, "", true, fourth}));
     EXPECT_EQ(mailIconChange(m_ui.mailResults().back()), (MailIconChange{111, false, ""}));
-    EXPECT_EQ(m_counts.addressOf(mailbox::First), empty);
-    EXPECT_EQ(m_counts.of(mailbox::First, empty), 0);
+    EXPECT_EQ(m_counts->addressOf(mailbox::First), empty);
+    EXPECT_EQ(m_counts->of(mailbox::First, empty), 0);
 }
 
 TEST_F(Dovecot, CountsTheMessagesWaiting) {
@@ -181,7 +181,7 @@ TEST_F(Dovecot, CountsTheMessagesWaiting) {
     const MailCheckId id = runCheck({{alice, "alice pw"}, {}, false}, options());
     EXPECT_EQ(stagesOf(id, mailbox::First), kCounted3);
     EXPECT_EQ(m_ui.mailResults(), (std::vector<MailResult>{{111, alice, "3", false, id}}));
-    EXPECT_EQ(m_counts.of(mailbox::First, alice), 3);
+    EXPECT_EQ(m_counts->of(mailbox::First, alice), 3);
 }
 
 TEST_F(Dovecot, TlsWithTheServersAuthorityTrusted) {
@@ -235,9 +235,9 @@ TEST_F(Dovecot, TwoMailboxesPlainAndOverTls) {
     const std::string empty = tlsAddress("empty");
     const MailCheckId id = runCheck({{alice, "alice pw"}, {empty, "empty pw"}, false}, options(testAuthority()));
     EXPECT_EQ(m_ui.mailResults(), (std::vector<MailResult>{{111, alice, "3", false, id}, {7, empty, "", false, id}}));
-    EXPECT_EQ(m_counts.of(mailbox::First, alice), 3);
-    EXPECT_EQ(m_counts.addressOf(mailbox::Second), empty);
-    EXPECT_EQ(m_counts.of(mailbox::Second, empty), 0);
+    EXPECT_EQ(m_counts->of(mailbox::First, alice), 3);
+    EXPECT_EQ(m_counts->addressOf(mailbox::Second), empty);
+    EXPECT_EQ(m_counts->of(mailbox::Second, empty), 0);
 }
 
 // Last in this file: after a failed log-in the server makes the next one from the same
@@ -250,8 +250,8 @@ TEST_F(Dovecot, WrongPasswordShowsTheErrorIcon) {
     EXPECT_EQ(mailIconChange(m_ui.mailResults().back()),
               (MailIconChange{113, true, "Authentification error for user " + alice + "!"}));
     EXPECT_EQ(mailSound(m_ui.mailResults().back()), MailSound::Error);
-    EXPECT_EQ(m_counts.addressOf(mailbox::First), alice);
-    EXPECT_EQ(m_counts.of(mailbox::First, alice), 0);
+    EXPECT_EQ(m_counts->addressOf(mailbox::First), alice);
+    EXPECT_EQ(m_counts->of(mailbox::First, alice), 0);
 }
 
 }  // namespace

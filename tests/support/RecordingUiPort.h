@@ -39,6 +39,10 @@ public:
         int runningWorkers = 0;  // workers running when the box was asked for
     };
 
+    RecordingUiPort() = default;
+    // Workers that report later reach nothing.
+    ~RecordingUiPort() override { detachWorkers(); }
+
     bool incomingMessage(const IncomingMessage& message, bool remote) override;
     void netReport(int code, const std::string& text) override;
     void sendReport(const SendReport& report) override;

@@ -71,9 +71,10 @@ large or holding "/$7").
 )";
 
 // Everything the user interface of the program would show, written to standard error.
-class TerminalUi : public UiPort {
+class TerminalUi final : public UiPort {
 public:
     explicit TerminalUi(bool verbose) : m_verbose(verbose) {}
+    ~TerminalUi() override { detachWorkers(); }
 
     bool incomingMessage(const IncomingMessage&, bool) override { return true; }
     void statusText(const std::string& text) override {
@@ -313,9 +314,7 @@ int main(int argc, char** argv) {
         ->start();
     const int status = present(ui, ui.waitForReport());
     // The outcome is known: workers still under way (a look-up or a connect that has not
-    // ended) are left behind with the process. It ends without running destructors, so
-    // none of them can touch an object that is already gone.
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::_Exit(status);
+    // ended) are asked to stop, which they do at once, and joined.
+    WorkerThread::stopAll();
+    return status;
 }
