@@ -12,7 +12,7 @@ struct AutomaticReplies::Shared : std::enable_shared_from_this<Shared> {
         std::string record;
     };
 
-    Shared(UiPort& ui, Limits limits, const Clock& clock) : ui(ui), limits(limits), clock(clock) {}
+    Shared(UiPort& port, Limits replyLimits, const Clock& ticks) : ui(port), limits(replyLimits), clock(ticks) {}
 
     // Starts reply on a send of its own; when the send ends, the next queued one follows.
     void launch(Reply reply) {

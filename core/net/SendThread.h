@@ -87,14 +87,14 @@ Endpoint parseEndpoint(std::string_view hostPart, int defaultPort, int highestPo
 // together, so a worker that is still signalling when the coordinator ends touches no
 // freed memory.
 struct SendRequestState {
-    SendRequestState(UiPort& ui, bool silent, SendRequestId requestId, std::string record, int defaultPort, int delayMs,
-                     const Clock& clock)
-        : ui(ui),
-          silent(silent),
-          requestId(requestId),
+    SendRequestState(UiPort& port, bool quiet, SendRequestId id, std::string record, int defaultPort, int delayMs,
+                     const Clock& ticks)
+        : ui(port),
+          silent(quiet),
+          requestId(id),
           m_strRecord(std::move(record)),
           m_nDefaultPort(defaultPort),
-          clock(clock),
+          clock(ticks),
           m_nDelay(delayMs) {}
 
     // Sets the status text, unless the request has closed its budget: after the closing
