@@ -1,7 +1,10 @@
 #include "core/messages/AutomaticReplies.h"
 
+#include "core/messages/ReplyLimit.h"
 #include "core/net/SendThread.h"
 
+#include <deque>
+#include <mutex>
 #include <utility>
 
 namespace quorvel {

@@ -6,14 +6,11 @@
 //
 // Thread-safe. Each reply is a silent send: nobody is told of its outcome. The UiPort (which
 // the workers set status texts through) must outlive every reply, as for every send.
-#include "core/messages/ReplyLimit.h"
 #include "core/platform/Clock.h"
 #include "core/platform/UiPort.h"
 
 #include <cstddef>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
 
 namespace quorvel {

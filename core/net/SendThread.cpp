@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "core/net/SendReportTexts.h"
 #include "core/net/WireFormat.h"
 #include "core/platform/Socket.h"
 

@@ -17,7 +17,6 @@
 #include <string_view>
 #include <vector>
 
-#include "core/net/SendReportTexts.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Event.h"
 #include "core/platform/UiPort.h"

@@ -2,7 +2,6 @@
 // A worker that runs run() on its own thread and then deletes itself, like the program's
 // fire-and-forget workers. Every started worker is tracked, so the program at exit and
 // tests can wait until all of them have ended; no thread is left unobserved.
-#include <atomic>
 #include <cstddef>
 #include <functional>
 
