@@ -194,17 +194,17 @@ struct Comparison {
     std::vector<double> ratios;   // per pair
 
     template <typename Ours, typename Theirs>
-    void pair(int index, Ours ours, Theirs theirs) {
+    void pair(int index, Ours runOurs, Theirs runTheirs) {
         double oursSeconds = 0, theirSeconds = 0;
         if (index % 2 == 0) {
-            oursSeconds = ours();
-            theirSeconds = theirs();
+            oursSeconds = runOurs();
+            theirSeconds = runTheirs();
         } else {
-            theirSeconds = theirs();
-            oursSeconds = ours();
+            theirSeconds = runTheirs();
+            oursSeconds = runOurs();
         }
-        this->ours += oursSeconds;
-        this->theirs += theirSeconds;
+        ours += oursSeconds;
+        theirs += theirSeconds;
         ratios.push_back(oursSeconds / theirSeconds);
     }
     double medianRatio() const {

@@ -8,7 +8,11 @@ endif()
 
 add_library(quorvel_compile_config INTERFACE)
 target_compile_features(quorvel_compile_config INTERFACE cxx_std_20)
-target_compile_options(quorvel_compile_config INTERFACE -Wall -Wextra -Wpedantic)
+# Beyond -Wall -Wextra: a local that hides a member or an outer name, a C cast that may
+# silently reinterpret, a polymorphic class deleted through a base without a virtual
+# destructor, and an override that hides the base's other overloads.
+target_compile_options(quorvel_compile_config INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wold-style-cast
+                                                        -Wnon-virtual-dtor -Woverloaded-virtual)
 # CI builds with warnings fatal; a warning in our code fails the run.
 option(QUORVEL_WERROR "Treat warnings in the program's own code as errors" OFF)
 if(QUORVEL_WERROR)

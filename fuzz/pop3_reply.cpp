@@ -10,7 +10,6 @@
 #include "fuzz/FuzzCheck.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include <vector>
 

@@ -11,7 +11,6 @@
 #include <fuzzer/FuzzedDataProvider.h>
 #include <sqlite3.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 

@@ -8,7 +8,6 @@
 #include "fuzz/FuzzCheck.h"
 
 #include <climits>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>

@@ -193,10 +193,13 @@ std::unique_ptr<MailConnection> startTls(Socket socket, const std::string& host,
         return nullptr;
     X509_VERIFY_PARAM* verify = SSL_get0_param(session.get());
     X509_VERIFY_PARAM_set_hostflags(verify, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+    // A name also goes out as the server name indication: SSL_set_tlsext_host_name spelled
+    // out, as that macro hides a C cast.
     if (isDottedAddress(host)) {
         if (X509_VERIFY_PARAM_set1_ip_asc(verify, host.c_str()) != 1)
             return nullptr;
-    } else if (SSL_set_tlsext_host_name(session.get(), host.c_str()) != 1 ||
+    } else if (SSL_ctrl(session.get(), SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name,
+                        const_cast<char*>(host.c_str())) != 1 ||
                SSL_set1_host(session.get(), host.c_str()) != 1) {
         return nullptr;
     }

@@ -1,5 +1,6 @@
 #include "core/messages/ArrivalDesk.h"
 
+#include "core/messages/ArrivalFilters.h"
 #include "core/messages/AutoReply.h"
 #include "core/messages/StoreFiles.h"
 #include "core/net/WireFormat.h"

@@ -12,7 +12,6 @@
 //
 // Thread-safe: receive() from one thread at a time (the listener), the rest from the window.
 #include "core/addressbook/DestinationSnapshot.h"
-#include "core/messages/ArrivalFilters.h"
 #include "core/messages/AutomaticReplies.h"
 #include "core/messages/FilterLog.h"
 #include "core/messages/IncomingPipeline.h"

@@ -1,7 +1,10 @@
 #include "core/messages/AutomaticReplies.h"
 
+#include "core/messages/ReplyLimit.h"
 #include "core/net/SendThread.h"
 
+#include <deque>
+#include <mutex>
 #include <utility>
 
 namespace quorvel {
@@ -12,7 +15,8 @@ struct AutomaticReplies::Shared : std::enable_shared_from_this<Shared> {
         std::string record;
     };
 
-    Shared(UiPort& ui, Limits limits, const Clock& clock) : ui(ui.forWorkers()), limits(limits), clock(clock) {}
+    Shared(UiPort& port, Limits replyLimits, const Clock& ticks)
+        : ui(port.forWorkers()), limits(replyLimits), clock(ticks) {}
 
     // Starts reply on a send of its own; when the send ends, the next queued one follows.
     void launch(Reply reply) {

@@ -11,9 +11,7 @@
 #include "core/platform/UiPort.h"
 
 #include <cstddef>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
 
 namespace quorvel {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/net/SendReportTexts.h"
 #include "core/net/WireFormat.h"
 #include "core/platform/Socket.h"
 

@@ -38,14 +38,14 @@ inline constexpr int kWarningActiveWorkers = 256;  // the request warns once whe
 // together, so a worker that is still signalling when the coordinator ends touches no
 // freed memory.
 struct SendRequestState {
-    SendRequestState(std::shared_ptr<UiPort> ui, bool silent, SendRequestId requestId, std::string record,
-                     int defaultPort, int delayMs, const Clock& clock)
-        : ui(std::move(ui)),
-          silent(silent),
-          requestId(requestId),
+    SendRequestState(std::shared_ptr<UiPort> port, bool quiet, SendRequestId id, std::string record, int defaultPort,
+                     int delayMs, const Clock& ticks)
+        : ui(std::move(port)),
+          silent(quiet),
+          requestId(id),
           m_strRecord(std::move(record)),
           m_nDefaultPort(defaultPort),
-          clock(clock),
+          clock(ticks),
           m_nDelay(delayMs) {}
 
     // Sets the status text, unless the request has closed its budget: after the closing

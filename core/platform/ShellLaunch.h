@@ -5,7 +5,6 @@
 // The desktop opener's exit status and a failed program start are read as such codes.
 // When the opener fails, the default web-page handler's own command line is used, with
 // the address put in place of its file or address code.
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>

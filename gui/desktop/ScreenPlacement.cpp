@@ -8,7 +8,7 @@ namespace {
 
 long long overlapArea(const QRect& a, const QRect& b) {
     const QRect common = a.intersected(b);
-    return common.isEmpty() ? 0 : (long long)common.width() * common.height();
+    return common.isEmpty() ? 0 : static_cast<long long>(common.width()) * common.height();
 }
 
 // Squared distance from a point to the nearest point of a rectangle.

@@ -33,7 +33,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"TooShortToBeOne", "1.2.3", "1.2.3"},
                       KeyCase{"LeadingZerosKept", "010.0.0.01", "010.000.000.001"},
                       KeyCase{"BytesBeyondAsciiAsTheyAre", "\xc3\xa9t\xc3\xa9", "\xc3\xa9T\xc3\xa9"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& row) { return std::string(row.param.label); });
 
 std::vector<std::string> shown(const std::vector<ListRow>& rows, int column, bool ascending) {
     std::vector<std::string> lines;

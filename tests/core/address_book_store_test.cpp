@@ -269,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RenameFailureTest,
                                                              "BEFORE DELETE ON key_values WHEN OLD.name = 'Friends'"},
                                            RenameFailureCase{"StaleMarkStays", false, true,
                                                              "BEFORE DELETE ON key_values WHEN OLD.name = 'Pals'"}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& row) { return std::string(row.param.label); });
 
 TEST_F(AddressBookStoreTest, RenamingAUserKeepsItsFlagAndRefusesATakenName) {
     ASSERT_TRUE(m_book->WriteUser("Friends", "Ann", "pc1", false));
@@ -513,7 +513,7 @@ INSTANTIATE_TEST_SUITE_P(
         AddSenderCase{"InactiveWithoutHostNo", {"0Bob="}, "Bob", false, AddSenderResult::Kept, true, {"0Bob="}},
         AddSenderCase{"EmptyName", {}, "", true, AddSenderResult::EmptyName, false, {}},
         AddSenderCase{"ForbiddenCharacter", {}, "Bo:b", true, AddSenderResult::InvalidName, false, {}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& row) { return std::string(row.param.label); });
 
 }  // namespace
 }  // namespace quorvel

@@ -201,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AutoAnswerCase{"ThisMachine", "Are you there?", false, false},
                       AutoAnswerCase{"AnotherAutoAnswer", "Autoanswer from Bob.\r\n\r\nOn holiday", true, false},
                       AutoAnswerCase{"FullListNotice", autoReplyBody("Bob", kListFullText), true, false}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& row) { return std::string(row.param.label); });
 
 // However often one peer writes, it gets one automatic reply a minute.
 TEST_F(ArrivalDeskTest, AutoAnswerRepliesToAPeerOnceAMinute) {

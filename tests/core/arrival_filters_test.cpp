@@ -181,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Every disabled sender ends in "/", so an empty name would match them all.
         SenderCase{"EmptyNameSkipsTheInactiveTest", {"-Bob=10.0.0.5"}, false, "", "10.0.0.5", "accepted"},
         SenderCase{"EmptyNameIsNeverKnown", {"Bob=10.0.0.5", "Ann=pc1"}, true, "", "10.0.0.5", kNotInBook}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& row) { return std::string(row.param.label); });
 
 // Arrivals in a row: (body, sender name, peer) and what becomes of each.
 struct Step {
@@ -245,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(
         RepeatCase{
             "SenderNameAsHeld", true, {{"Hi", "Bob;x", "10.0.0.5", "accepted"}, {"Hi", "Bob;x", "10.0.0.5", kRepeat}}},
         RepeatCase{"EmptySenderName", true, {{"Hi", "", "10.0.0.5", "accepted"}, {"Hi", "", "10.0.0.5", kRepeat}}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& row) { return std::string(row.param.label); });
 
 // The latest message is the last one held, whatever the display shows.
 TEST(ArrivalFiltersTest, RepeatOfTheLatestWhileTheDisplayStaysOnAnEarlierOne) {

@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SelectionAfterRemovalTest,
                                            SelectionCase{"LastUser", 3, 3, ItemKind::User, 2},
                                            SelectionCase{"LastGroup", 3, 3, ItemKind::Group, 0},
                                            SelectionCase{"OnlyItem", 0, 0, ItemKind::User, std::nullopt}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& row) { return std::string(row.param.label); });
 
 TEST(EmptyHostTest, AskedOnlyWhenNothingButBlanks) {
     EXPECT_TRUE(asksAboutEmptyHost(""));

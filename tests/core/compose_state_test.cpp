@@ -30,7 +30,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, UserChangeTest,
                                            StepCase{"WordsAfterBlanks", " \r\n\tok", false},
                                            StepCase{"Emptied", "", true},
                                            StepCase{"BlanksAndLineBreaks", " \r\n\t\v\f", true}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& row) { return std::string(row.param.label); });
 
 TEST(ComposeStateTest, ReplaceableAtFirstAndAfterASend) {
     ComposeState state;

@@ -37,9 +37,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, GroupCopyFileNameTest,
                                            NameCase{"All Users", nullptr}, NameCase{"all users", nullptr},
                                            NameCase{"ALL USERS", nullptr}, NameCase{"", nullptr},
                                            NameCase{"../outside", nullptr}, NameCase{"a/b", nullptr}),
-                         [](const auto& info) {
-                             std::string label = std::string("n") + std::to_string(info.index) + "_";
-                             for (const char c : std::string(info.param.group))
+                         [](const auto& row) {
+                             std::string label = std::string("n") + std::to_string(row.index) + "_";
+                             for (const char c : std::string(row.param.group))
                                  label += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
                              return label;
                          });

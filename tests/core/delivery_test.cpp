@@ -180,7 +180,7 @@ TEST_P(IncompatibleReceiverTest, IsToldInTheClosingReport) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, IncompatibleReceiverTest, ::testing::Values("12", ""),
-                         [](const auto& info) { return std::string(*info.param ? "WrongCount" : "ClosedUnanswered"); });
+                         [](const auto& row) { return std::string(*row.param ? "WrongCount" : "ClosedUnanswered"); });
 
 // Receivers that leave the budget without an answer. Nothing they do later reaches the
 // user: no second report (least of all the incompatible one), no status text.
@@ -210,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(Receivers, LateReceiverTest,
                                                     Behaviour::replyingAfter(1000ms, "12")},
                                            LateCase{"ConfirmsAfterTheBudget", Behaviour::answeringAfter(1000ms)},
                                            LateCase{"NeverReads", Behaviour::notReading()}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // A receiver that takes the connection and never reads holds the worker no longer than
 // the budget, however large the record: the whole write shares the one deadline.
@@ -284,7 +284,7 @@ TEST_P(SilentDeliveryTest, ServesOnlyTheFirstAddressAndReportsNothing) {
 INSTANTIATE_TEST_SUITE_P(Replies, SilentDeliveryTest,
                          ::testing::Values(SilentCase{"Confirmed", std::nullopt, "Message has been send succesfully!"},
                                            SilentCase{"Wrong", std::string("7"), "Possible error during sent!"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(DeliveryTest, TheTwoHundredFiftySixthActiveWorkerWarnsOnce) {
     // Readings that stay exactly at the end of the budget let the coordinator start every
@@ -354,7 +354,7 @@ INSTANTIATE_TEST_SUITE_P(Starts, StartFailureTest,
                          ::testing::Values(StartFailureCase{"Coordinator", {1}, kNoneConfirmed, 0},
                                            StartFailureCase{"EveryWorker", {2, 3, 4}, kNoneConfirmed, 0},
                                            StartFailureCase{"OneWorker", {3}, {"a/127.0.0.1"}, 2}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(DeliveryTest, SilentRequestWhoseWorkerCannotStartEndsQuietly) {
     std::atomic<int> starts{0};
@@ -411,7 +411,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"TrailingSeparator", "x;", {"x"}}, SplitCase{"SeparatorRun", "a;;; ;\tb; ", {"a", "b"}},
                       SplitCase{"LeadingBlankStays", " pc1", {" pc1"}},
                       SplitCase{"NamedAddress", "Bob/pc12:9000", {"Bob/pc12:9000"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(AddressListNamesTest, SeparatorsAndBlanksAloneNameNobody) {
     for (const char* nobody : {"", ";", " ; ;", ";;\t;"})
@@ -456,6 +456,6 @@ INSTANTIATE_TEST_SUITE_P(Addresses, EndpointTest,
                                            EndpointCase{"LastColonCounts", "a:b:90", "a:b", 90},
                                            EndpointCase{"LastSlashCounts", "a/b/pc2:12", "pc2", 12},
                                            EndpointCase{"NameOnly", "Bob/", "", 7777}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    {"Cid/pc3;", "", ""},
                                    "Zed/;Dan/;Eve/pc5;;Bob/;",
                                    {"0 Friends", "1 Old"}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& row) { return std::string(row.param.label); });
 
 struct DestinationCase {
     const char* label;
@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
         DestinationCase{"GroupNamedLikeTheWordList", "< KillFile >", 11, "< KillFile >", "Eve/pc5;", std::nullopt},
         DestinationCase{"GroupNameLeadingOutside", "< ../outside >", 12, "< ../outside >", "Fay/pc6;", std::nullopt},
         DestinationCase{"GroupNoLongerThere", "< Gone >", 40, "< Gone >", "", std::nullopt}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& row) { return std::string(row.param.label); });
 
 }  // namespace
 }  // namespace quorvel

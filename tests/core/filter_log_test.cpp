@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Opening it would wait for a reader for ever: the arrivals would stop.
                       LogCase{"APipeNobodyReads", true, "pipe", {R::Failed, R::FailedAgain, R::FailedAgain}},
                       LogCase{"EmptyPath", true, "", {R::Failed, R::FailedAgain, R::FailedAgain}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& row) { return std::string(row.param.label); });
 
 TEST_F(FilterLogTest, AFailureIsToldAgainAfterTheLogWorkedOrWasConfigured) {
     const std::string log = path("missing/log.txt");

@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"TerminatorWithoutLineFeed", "Alice/$0Hi/$1pc1/$2Test QuorvelMessenger now!/$30/$4", false, "", ""},
         DecodeCase{"NoSenderEnd", "Alice/$0Hi/$1pc1/$7", false, "", ""},
         DecodeCase{"PlainText", "GET / HTTP/1.0\r\n\r\n", false, "", ""}, DecodeCase{"Nothing", "", false, "", ""}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& row) { return std::string(row.param.label); });
 
 TEST(IncomingPipelineTest, FullListTakesNothingAndNamesThePeerToAnswer) {
     Pipeline p;
@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ShowTest,
                                            ShowCase{"DefaultFirst", false, 0, true},
                                            ShowCase{"DontAutoLastKeepsTheDisplay", true, 3, false},
                                            ShowCase{"DontAutoLastShowsTheFirst", true, 0, true}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& row) { return std::string(row.param.label); });
 
 // One reading of the wall clock per arrival gives its time in milliseconds (which names
 // its store file) and the seconds its date line is made of.

@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // The root level's name is no group's, in any letter case; a user may have it.
                       NameCase{"RootLevelNameForAGroup", ItemKind::Group, "outside any GROUP", NameCheck::Taken},
                       NameCase{"RootLevelNameForAUser", ItemKind::User, "Outside Any Group", NameCheck::Valid}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& row) { return std::string(row.param.label); });
 
 TEST(RenameTest, RefusesTheNameOfAnotherItemOfTheSameKindInAnyLetterCase) {
     const std::vector<std::string> otherGroups{"Friends", "Work"};
@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostTest,
                                            HostCase{"LineBreak", "pc1\r\n", HostCheck::InvalidCharacter},
                                            HostCase{"Longest", std::string(255, 'h'), HostCheck::Valid},
                                            HostCase{"TooLong", std::string(256, 'h'), HostCheck::TooLong}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& row) { return std::string(row.param.label); });
 
 std::vector<std::string> newGroupNames(int count) {
     std::vector<std::string> names{"My Group"};
@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NewGroupCase{"AGapIsFilled", {"My Group", "My Group2"}, "My Group1"},
                       NewGroupCase{"LastCandidate", newGroupNames(1023), "My Group1023"},
                       NewGroupCase{"AllThousandAndTwentyFourTaken", newGroupNames(1024), std::nullopt}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& row) { return std::string(row.param.label); });
 
 }  // namespace
 }  // namespace quorvel

@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SplitCase{"Marker7SplitAfterOneByte", kRecord.substr(0, kRecord.size() - 2), "$7"},
                     SplitCase{"Marker4ThenLineFeed", "A/$0hi/$1pc/$2Test QuorvelMessenger now!/$30/$4", "\n"},
                     SplitCase{"Marker7AfterMarker4", "A/$0hi/$1pc/$2Test QuorvelMessenger now!/$30/$4", "m/$7"}),
-    [](const testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<SplitCase>& row) { return std::string(row.param.name); });
 
 // A peer that closes early (or a text without terminator) still has what it sent handed over
 // and acknowledged; nothing at all gives no hand-over and "0".
@@ -169,15 +169,15 @@ TEST_P(ListenerEarlyClose, AcknowledgesWhatArrived) {
     EXPECT_EQ(arrivals.back().message.text, kRecord);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ListenerEarlyClose,
-    testing::Values(EarlyCloseCase{"ConnectAndClose", "", ""},
-                    EarlyCloseCase{"Marker4WithoutLineFeed", "A/$0hi/$1pc/$2Test QuorvelMessenger now!/$30/$4",
-                                   "A/$0hi/$1pc/$2Test QuorvelMessenger now!/$30/$4"},
-                    EarlyCloseCase{"CutOffRecord", kRecord.substr(0, 20), kRecord.substr(0, 20)},
-                    EarlyCloseCase{"NulEndsWhatIsTakenFromThePiece", "A/$0hi\0junk/$7"s, "A/$0hi"},
-                    EarlyCloseCase{"OnlyNul", "\0"s, ""}),
-    [](const testing::TestParamInfo<EarlyCloseCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, ListenerEarlyClose,
+                         testing::Values(EarlyCloseCase{"ConnectAndClose", "", ""},
+                                         EarlyCloseCase{"Marker4WithoutLineFeed",
+                                                        "A/$0hi/$1pc/$2Test QuorvelMessenger now!/$30/$4",
+                                                        "A/$0hi/$1pc/$2Test QuorvelMessenger now!/$30/$4"},
+                                         EarlyCloseCase{"CutOffRecord", kRecord.substr(0, 20), kRecord.substr(0, 20)},
+                                         EarlyCloseCase{"NulEndsWhatIsTakenFromThePiece", "A/$0hi\0junk/$7"s, "A/$0hi"},
+                                         EarlyCloseCase{"OnlyNul", "\0"s, ""}),
+                         [](const testing::TestParamInfo<EarlyCloseCase>& row) { return std::string(row.param.name); });
 
 // ---------------------------------------------------------------------------- remote flag
 
@@ -205,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ListenerRemoteFlag,
                          testing::Values(RemoteCase{"SameMachine", "", false},
                                          RemoteCase{"LoopbackAddress", "127.0.0.1", false},
                                          RemoteCase{"OtherMachine", "127.0.0.2", true}),
-                         [](const testing::TestParamInfo<RemoteCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<RemoteCase>& row) { return std::string(row.param.name); });
 
 // ------------------------------------------------------------------------ start and stop
 
@@ -457,10 +457,9 @@ TEST_P(ListenerFlood, EndlessTextIsDroppedUnansweredAndMemoryStaysBounded) {
     EXPECT_EQ(arrivals[0].message.text, kRecord);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bytes, ListenerFlood, testing::Values('x', '\0'),
-                         [](const testing::TestParamInfo<char>& info) {
-                             return std::string(info.param ? "Text" : "NulBytes");
-                         });
+INSTANTIATE_TEST_SUITE_P(Bytes, ListenerFlood, testing::Values('x', '\0'), [](const testing::TestParamInfo<char>& row) {
+    return std::string(row.param ? "Text" : "NulBytes");
+});
 
 TEST_F(Listener, RecordOfExactlyTheLimitIsServed) {
     constexpr std::size_t kLimit = 4096;
@@ -643,7 +642,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"PortNotPermitted", EPERM,
                     BOX("QuorvelMessenger don't access to default port! Try to reinstall TCP/IP!\r\n")},
         FailureCase{"PortBusyHasNoBox", EADDRINUSE, ""}, FailureCase{"AddressNotAvailableHasNoBox", EADDRNOTAVAIL, ""}),
-    [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<FailureCase>& row) { return std::string(row.param.name); });
 
 #undef BOX
 

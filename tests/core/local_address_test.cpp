@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
         ShownCase{"onlyLinkLocalBesideLoopback", {v4("lo", "127.0.0.1"), v6("eth0", "fe80::1")}, {"127.0.0.1"}},
         ShownCase{"sameAddressTwice", {v4("eth0", "10.0.0.7"), v4("eth0:1", "10.0.0.7")}, {"10.0.0.7"}},
         ShownCase{"nothing", {}, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // This machine always has at least its loopback interface up.
 TEST(LocalAddressesTest, ThisMachineShowsSomething) {

@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(Table, BreakLongLines,
                                                    "abc\r\n\xc3\xb6"
                                                    "de\r\nf"},
                                          BreakCase{"ExactlyTheLimit", "abcd\nefgh", 4, "abcd\nefgh"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(BreakLongLines, MegabyteLineBecomesBoundedLines) {
     const std::string line(1 << 20, 'x');

@@ -18,7 +18,6 @@
 #include <chrono>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -213,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(Replies, StatisticsFromServer,
                                          // Neither says how many messages wait, so nothing is reported.
                                          StatCase{"BarePositive", "+OK\r\n", 0, 8, {}},
                                          StatCase{"Refused", "-ERR mailbox in use by another session\r\n", 0, 8, {}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(MailCheck, NegativeGreetingIsReportedAndStillSendsQuit) {
     FakePop3Server::Script script;

@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PageControls,
                                          ControlsCase{"BothOn", {"a@p:995", "b@q", true, true}, kBoth},
                                          ControlsCase{
                                              "SecondOfferedNotTicked", {"a@p", "b@q", false, false}, kSecondOffered}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(StoredSecondMailbox, OnlyWithACheckableAddress) {
     EXPECT_TRUE(storedSecondMailbox(true, "bob@pop.example.org"));

@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
                     StepCase{"EmptyMailbox", 111, 100, {Bar::SetTo, 600, false, false, true}},
                     StepCase{"TwelveMessages", 112, 112, {Bar::SetTo, 600, false, false, true}},
                     StepCase{"UnknownStage", 111, 7, {Bar::Keep, 0, false, false, false}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(UnstagedResult, GreetingInternalErrorAndCertificateAreTold) {
     EXPECT_EQ(unstagedResultText({mailresult::BadGreeting, "alice@pop", "", false}),

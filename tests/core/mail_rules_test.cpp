@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SplitCase{"ColonInUserName", "dept:alice@host", {"dept:alice", "host", 110}},
                     SplitCase{"SecondAtBelongsToServer", "alice@home@host:2110", {"alice", "home@host", 2110}},
                     SplitCase{"NoAt", "mail.example.org:2110", {"", "mail.example.org", 2110}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(MailboxAddressValidity, NeedsAnAtNeitherFirstNorLast) {
     EXPECT_TRUE(isValidMailboxAddress("a@b"));
@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(Replies, StatReply,
                                          StatCase{"NoNumber", "+OK many 100\r\n", 0},
                                          StatCase{"Refused", "-ERR mailbox is locked\r\n", std::nullopt},
                                          StatCase{"HugeCount", "+OK 99999999999999 1\r\n", 1000000000}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 struct ResultCase {
     const char* name;
@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
         ResultCase{"InternalError", {4, "a@b.org", "", true}, {113, true, "Internal TCP/IP error"}, MailSound::Error},
         ResultCase{"FirstEmpty", {6, "a@b.org", "", true}, {111, false, ""}, MailSound::None},
         ResultCase{"SecondEmpty", {7, "a@b.org", "", true}, {112, false, ""}, MailSound::None}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(MailProgressText, NamesEachStage) {
     const std::string address = "alice@pop.example.org:995";
@@ -249,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusalCase{"Expired", X509_V_ERR_CERT_HAS_EXPIRED, "expired"},
                     RefusalCase{"InOpenSslsWords", X509_V_ERR_CERT_SIGNATURE_FAILURE,
                                 X509_verify_cert_error_string(X509_V_ERR_CERT_SIGNATURE_FAILURE)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(LastMailCounts, ResetClearsBothMailboxes) {
     LastMailCounts counts;

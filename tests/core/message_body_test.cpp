@@ -34,6 +34,6 @@ INSTANTIATE_TEST_SUITE_P(
                       BodyCase{"EmptyNameAndText", "", "pc1;pc2", "", "", "Message from  to pc1;pc2.\r\n\r\n"},
                       BodyCase{"TextKeepsItsLineBreaks", "Ann", "< All Users >", "a\r\nb\r\n", "s",
                                "Message from Ann to < All Users >.\r\n\r\na\r\nb\r\n\r\ns"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

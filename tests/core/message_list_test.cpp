@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DeleteCase{"OnlyOneEmptiesTheList", 1, 1, "text 1", 0, {}},
                       DeleteCase{"NothingShownNothingRemoved", 2, 0, "", 0, {"text 1", "text 2"}},
                       DeleteCase{"EmptyList", 0, 0, "", 0, {}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& row) { return std::string(row.param.label); });
 
 TEST(MessageListTest, DeletingTwiceFromTheFirstWalksThroughTheList) {
     MessageList list = listOf(3, 2);

@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "Ann/$0Message from Ann to pc2.\r\n\r\n/$4\r\n/$ 7 $7 /7 /$4/$1annpc/$2Test QuorvelMessenger "
                      "now!/$30/$4ann@example.org/$7",
                      std::nullopt}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& row) { return std::string(row.param.label); });
 
 TEST(OutgoingMessageTest, RefusalsTellTheUserWhy) {
     EXPECT_EQ(prepareOutgoing(addressDestination(";"), kAnn, "Hi").refusalText,
@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "address holds \"/$4\" followed by a lone line feed, which receivers take for the end of a "
                       "message, so they would get only the part before it.\r\nChange the destination or the "
                       "sender's full name, system name or mail address and send it again."}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& row) { return std::string(row.param.label); });
 
 struct ElapsedCase {
     const char* name;

@@ -32,7 +32,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, OwnAddressesTest,
                                          OwnCase{"DocumentationNet", "192.0.2.7", false},
                                          OwnCase{"OtherDocumentationNet", "203.0.113.9", false},
                                          OwnCase{"NoAddressAtAll", "pc12", true}, OwnCase{"Empty", "", true}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& row) { return std::string(row.param.label); });
 
 // Every IPv4 address of an interface is this machine's, also one read after the first look.
 TEST(OwnAddresses, InterfaceAddressesAreOwn) {

@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PortTest,
                                          NumberCase{"Letters", "port", NumberCheck::NotANumber, 0},
                                          NumberCase{"Hex", "0x1E61", NumberCheck::NotANumber, 0},
                                          NumberCase{"TrailingLetter", "7777a", NumberCheck::NotANumber, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Cases, DelayTest,
                          testing::Values(NumberCase{"Lan", "3000", NumberCheck::Valid, 3000},
@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DelayTest,
                                          NumberCase{"AboveHighest", "600001", NumberCheck::OutOfRange, 0},
                                          NumberCase{"Empty", "", NumberCheck::NotANumber, 0},
                                          NumberCase{"Fraction", "2.5", NumberCheck::NotANumber, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(NumberRefusal, NamesTheFieldByItsLabelAndSaysWhy) {
     EXPECT_EQ(numberRefusal("&TCP/IP Port:", NumberCheck::OutOfRange, kLowestPort, kHighestPort),
@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DelayPresetTest,
                                          PresetCase{"LanWithLeadingZero", "03000", true, true},
                                          PresetCase{"LanWithBlank", "3000 ", true, true},
                                          PresetCase{"Other", "5000", true, true}, PresetCase{"Empty", "", true, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(DefaultPort, OfferedWhereTheFieldShowsAnyOtherText) {
     EXPECT_FALSE(defaultPortEnabled("7777"));
@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LinesCase{"CrLf", "a\r\nb\r\n", "a\r\nb\r\n", "a\nb\n"},
                     LinesCase{"LoneCr", "a\rb", "a\r\nb", "a\nb"}, LinesCase{"BlankLines", "\n\n", "\r\n\r\n", "\n\n"},
                     LinesCase{"LfCr", "a\n\rb", "a\r\n\r\nb", "a\n\nb"}, LinesCase{"Empty", "", "", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Signature, HoldsAtMost256CharactersAsStored) {
     EXPECT_TRUE(signatureFits(""));

@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FolderCase{"AnotherUsers", Stands::Folder, 0700, true, true, "belongs to user"},
                     FolderCase{"SymbolicLink", Stands::Link, 0, true, false, "is a symbolic link"},
                     FolderCase{"File", Stands::File, 0, true, false, "is not a folder"}),
-    [](const testing::TestParamInfo<FolderCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<FolderCase>& row) { return std::string(row.param.name); });
 
 TEST_F(PrivateFolderTest, FallsBackPastARefusedFolderAndSaysWhyWhenNoneIsSafe) {
     const std::string open = prepare({"", Stands::Folder, 0755, false, false, nullptr}, "open");

@@ -465,7 +465,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       "another program"},
                       RefusedDatabase{"NewerVersion", "CREATE TABLE keys (id INTEGER); PRAGMA user_version = 99;",
                                       "newer version"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // A foreign database whose last writes still lie in its write-ahead log (its program
 // ended without folding them in) is refused without the log being folded in or removed.

@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "UPDATE keys SET parent = (SELECT id FROM keys WHERE name = 'Inner') "
                                  "WHERE id = 1"},
                       BrokenTree{"RootIsGone", "DELETE FROM keys WHERE id = 1"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // A loop made by another program while the store is open: deleting a key above it ends,
 // takes the key's own subtree and leaves the root and the rest of the tree in place.

@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"SortColumnBeyondTheList", addressbook::SortColumn, 2, 0},
         ValueCase{"SortDescending", addressbook::SortAscending, 0, 0},
         ValueCase{"SortOrderSeven", addressbook::SortAscending, 7, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace quorvel

@@ -215,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       "Another program holds the settings file open"},
                       FailureTextCase{"readOnly", StoreFailure::ReadOnly, "belong to you", "read-only"},
                       FailureTextCase{"other", StoreFailure::Other, "belong to you", "did not take the change"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace quorvel

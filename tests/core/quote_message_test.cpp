@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
                   lines({">Hi", ">", ""})},
         QuoteCase{"HeaderWithoutLineEnd", lines({kDate, "Autoanswer from Ann."}), lines({">", ">", ""})},
         QuoteCase{"NoLineFeedAtAll", "Hello", lines({">Hello", ">", ""})}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& row) { return std::string(row.param.label); });
 
 }  // namespace
 }  // namespace quorvel

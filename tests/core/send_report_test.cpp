@@ -71,6 +71,6 @@ INSTANTIATE_TEST_SUITE_P(
                               kIntro + "pc10\r\npc11\r\n\r\n" + kNote, "pc10\r\npc11", kNote, false},
                     TextsCase{"WrongAnswerInTheListDialog", 11, true, kNotSent, "11 host(s) not found!",
                               kIntro + list(11) + "\r\n\r\n" + kNote, list(11), kNote, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

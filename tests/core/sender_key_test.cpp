@@ -34,7 +34,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SenderKey,
                                          KeyCase{"LineBreaksAndTab", "Bob\r\nEve\t", "Bob  Eve /127.0.0.1"},
                                          KeyCase{"DeleteCharacter", std::string("A\x7f", 2) + "B", "A B/127.0.0.1"},
                                          KeyCase{"LocaleBytesKept", "J\xc3\xb6rg", "J\xc3\xb6rg/127.0.0.1"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 

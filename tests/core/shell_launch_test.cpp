@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, PlaceholderCut,
                                            CutCase{"EscapedPercentIsNoCode", "browser --title=100%%u %f",
                                                    "browser --title=100%%u "},
                                            CutCase{"OtherCodesAreNoPlaceholder", "browser %i %c", "browser %i %c"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 struct CommandCase {
     const char* name;
@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"EmptyQuotedArgumentKept", "browser \"\" %u", {"browser", "", kAddress}},
         CommandCase{"UnclosedQuote", "\"/opt/browser %u", {}}, CommandCase{"NothingBeforeTheCode", "%u", {}},
         CommandCase{"Empty", "", {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace quorvel::shell

@@ -10,7 +10,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
@@ -66,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"Delete", kNineOFive, "a\x7f", " 9 5 7 12a_.qrk"},
                       NameCase{"HourOutOfRange", {24, 0, 0, 0}, "bob", nullptr},
                       NameCase{"NegativeMillisecond", {9, 5, 7, -1}, "bob", nullptr}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& row) { return std::string(row.param.label); });
 
 // A long name is cut so that the clash suffix still fits a 255-byte file name, and never
 // inside a character.
@@ -310,7 +309,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ContentCase{"EmptyLinesKept", "S\r\n\r\n\r\n", "S", "\r\n\r\n"},
                       ContentCase{"EmptySenderLine", "\r\nHello", "", "Hello"},
                       ContentCase{"NulBytesKept", std::string("S\r\na\0b", 6), "S", std::string("a\0b", 3)}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& row) { return std::string(row.param.label); });
 
 TEST_F(MessageStoreTest, LoadsOldestFirstThenByNameAndListsStoreFilesOnly) {
     put(" 9 0 0  0C.qrk", "C/1\r\nc", 300);

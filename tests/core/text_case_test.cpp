@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TextCaseTest,
                                                     "\xed\xa0\x80"
                                                     "A"},
                                            CaseCase{"NulKept", std::string("a\0b", 3), std::string("A\0B", 3)}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& row) { return std::string(row.param.label); });
 
 }  // namespace
 }  // namespace quorvel

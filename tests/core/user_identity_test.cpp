@@ -41,6 +41,6 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"NoEntryGivesTheEnvironmentUser", std::nullopt, "user", "user"},
                     NameCase{"NothingAtAllGivesAnonymous", std::nullopt, "", "Anonymous"},
                     NameCase{"EmptyEntryAndNoUserGiveAnonymous", AccountEntry{" ", ""}, "", "Anonymous"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                     DecodeCase{"WithoutMarker1", "A/$0body/$2/$7", false, "", ""},
                     DecodeCase{"WithoutMarker2", "A/$0body/$1pc/$7", false, "", ""},
                     DecodeCase{"OnlyTerminator", "/$7", false, "", ""}, DecodeCase{"Empty", "", false, "", ""}),
-    [](const testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<DecodeCase>& row) { return std::string(row.param.name); });
 
 // ------------------------------------------------------------------------------ terminator
 
@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TerminatorCase{"Marker4TwoLineFeeds", "abc/$4\n\n", false},
                     TerminatorCase{"Marker7ThenBlank", "abc/$7 ", false},
                     TerminatorCase{"FirstTwoBytesOfMarker", "abc/$", false}, TerminatorCase{"Empty", "", false}),
-    [](const testing::TestParamInfo<TerminatorCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<TerminatorCase>& row) { return std::string(row.param.name); });
 
 // ------------------------------------------------------------------------- acknowledgement
 
@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                     AckCase{"ZeroForEmptyText", "0", 0, true},
                     AckCase{"HugeNumber", "99999999999999999999999", 45, false},
                     AckCase{"LargeRecord", "1048576", 1048576, true}),
-    [](const testing::TestParamInfo<AckCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<AckCase>& row) { return std::string(row.param.name); });
 
 TEST(WireAcknowledgement, ConfirmsTheRecordItWasWrittenFor) {
     const std::string record = wire::encode("Alice", "Hi", "pc1", "");

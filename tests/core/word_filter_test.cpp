@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
         WordCase{"CyrillicInOtherCase", "\xd1\x81\xd0\xbf\xd0\xb0\xd0\xbc", "\xd0\xa1\xd0\x9f\xd0\x90\xd0\x9c!",
                  "\xd0\xa1\xd0\x9f\xd0\x90\xd0\x9c"},
         WordCase{"NonAsciiLetterIsNoSeparator", "spam", "spam\xc3\xa4", std::nullopt}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& row) { return std::string(row.param.label); });
 
 class WordListFileTest : public ::testing::Test {
 protected:
