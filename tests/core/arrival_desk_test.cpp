@@ -152,6 +152,8 @@ TEST_F(ArrivalDeskTest, FullListRefusesLogsAndRepliesOnceAMinute) {
 
     EXPECT_FALSE(desk.receive(record("One too many"), true));
     EXPECT_FALSE(desk.receive(record("And another"), true));
+    // The first reply's worker reads the same clock for its budget: let it end first.
+    ASSERT_TRUE(WorkerThread::waitForAll(10000));
     clock.tick += 61'000;
     EXPECT_FALSE(desk.receive(record("A minute later"), true));
     EXPECT_EQ(desk.count(), MessageList::kArrivalLimit);

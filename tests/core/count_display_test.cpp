@@ -29,7 +29,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CountDisplayTest,
                                            CountCase{"Ten", 10, "QuorvelMessenger [ 10 messages ]", 10},
                                            CountCase{"Eleven", 11, "QuorvelMessenger [ 11 messages ]", 11},
                                            CountCase{"HundredAndFive", 105, "QuorvelMessenger [ 105 messages ]", 11}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace quorvel

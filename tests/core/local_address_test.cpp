@@ -26,7 +26,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DottedAddressTest,
                                          DottedCase{"Private", "10.0.0.5"}, DottedCase{"HighLastByte", "192.168.1.254"},
                                          DottedCase{"AllOnes", "255.255.255.255"},
                                          DottedCase{"DistinctBytes", "1.2.3.4"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 InterfaceAddress v4(const char* name, const char* address, bool up = true) {
     return {name, false, address, up, std::string(name) == "lo"};

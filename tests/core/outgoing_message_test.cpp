@@ -205,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ElapsedTimeTest,
                                            ElapsedCase{"OverAMinute", 61009, "Time: 61,00sec"},
                                            ElapsedCase{"JustUnderASecond", 999, "Time: 0,99sec"},
                                            ElapsedCase{"Negative", -5, "Time: 0,00sec"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace quorvel

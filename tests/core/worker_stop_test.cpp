@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
     Workers, StopBlockedSend,
     testing::Values(BlockedSend{"awaiting_acknowledgement", Behaviour::holding(), 100, "Verifying data from "},
                     BlockedSend{"writing_to_full_receiver", Behaviour::notReading(), 900000, "Sending data to "}),
-    [](const testing::TestParamInfo<BlockedSend>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<BlockedSend>& row) { return std::string(row.param.name); });
 
 TEST(StopAll, StopsAddressesNotYetTried) {
     LoopbackReceiver receiver(Behaviour::holding());

@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <stop_token>
 
 using namespace quorvel;
 using quorvel::test::SeamGuard;
@@ -22,7 +23,7 @@ public:
     explicit SetsFlag(std::atomic<bool>& ran) : m_ran(ran) {}
 
 private:
-    void run() override { m_ran = true; }
+    void run(std::stop_token) override { m_ran = true; }
     std::atomic<bool>& m_ran;
 };
 
