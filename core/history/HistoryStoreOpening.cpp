@@ -45,10 +45,16 @@ std::string leftUnchanged(const std::string& path, const std::string& why) {
     return "The history file " + path + " " + why + "; it was left unchanged.";
 }
 
-// Why this SQLite cannot keep the history, or empty when it can.
-std::string missingFullText(sqlite3* db, const std::string& path) {
-    Statement modules(db, "SELECT count(*) FROM pragma_module_list WHERE name = 'fts5'");
-    if (modules.step() == SQLITE_ROW && modules.integer(0) == 1)
+// Why the SQLite library cannot keep the history, or empty when it can.
+std::string missingFullText(const std::string& path) {
+    sqlite3* db = nullptr;
+    bool fullText = false;
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr) == SQLITE_OK) {
+        Statement modules(db, "SELECT count(*) FROM pragma_module_list WHERE name = 'fts5'");
+        fullText = modules.step() == SQLITE_ROW && modules.integer(0) == 1;
+    }
+    sqlite3_close_v2(db);
+    if (fullText)
         return {};
     return "The SQLite library in use (" + std::string(sqlite3_libversion()) +
            ") has no full-text search (FTS5), which the message history needs; " + path + " was not opened.";
@@ -133,6 +139,17 @@ sqlite3* openForReading(const std::string& path, std::string* error) {
     return db;
 }
 
+bool fileExists(const std::string& path) {
+    struct stat file {};
+    return ::lstat(path.c_str(), &file) == 0;
+}
+
+// The size of the regular file at path; -1 when there is none.
+long long fileSize(const std::string& path) {
+    struct stat file {};
+    return ::lstat(path.c_str(), &file) == 0 && S_ISREG(file.st_mode) ? static_cast<long long>(file.st_size) : -1;
+}
+
 // Why this process may not change the file or folder at path, in the system's words; empty
 // when it may.
 std::string writeRefusal(const std::string& path) {
@@ -183,6 +200,10 @@ HistoryOpening HistoryStore::open(const std::string& path) {
         opening.error = "Cannot create the folder of the history file " + path + ": " + std::strerror(errno);
         return opening;
     }
+    if (std::string refusal = missingFullText(path); !refusal.empty()) {
+        opening.error = std::move(refusal);
+        return opening;
+    }
     auto impl = std::make_unique<Impl>();
     impl->path = path;
     // An existing file is examined by reading only, before anything opens it for writing,
@@ -191,17 +212,27 @@ HistoryOpening HistoryStore::open(const std::string& path) {
     struct stat existing {};
     const bool examined = ::stat(path.c_str(), &existing) == 0 && existing.st_size > 0;
     if (examined) {
+        // Reading a file in WAL mode makes its journal files where they are missing; those
+        // of a file that is refused go again, so that it is left as it was found. (Where
+        // they were missing, no other connection had the file open.)
+        const bool hadJournal = fileExists(path + "-wal");
+        const bool hadIndex = fileExists(path + "-shm");
+        const auto refuse = [&](std::string why) {
+            sqlite3_close_v2(impl->db);
+            impl->db = nullptr;
+            if (!hadJournal && fileSize(path + "-wal") == 0) {
+                ::unlink((path + "-wal").c_str());
+                if (!hadIndex)
+                    ::unlink((path + "-shm").c_str());
+            }
+            opening.error = std::move(why);
+            return std::move(opening);
+        };
         impl->db = openForReading(path, &opening.error);
         if (!impl->db)
-            return opening;
-        if (std::string refusal = missingFullText(impl->db, path); !refusal.empty()) {
-            opening.error = std::move(refusal);
-            return opening;
-        }
-        if (std::string refusal = examine(impl->db, path); !refusal.empty()) {
-            opening.error = std::move(refusal);
-            return opening;
-        }
+            return refuse(std::move(opening.error));
+        if (std::string refusal = examine(impl->db, path); !refusal.empty())
+            return refuse(std::move(refusal));
         std::string reason = writeRefusal(path);
         if (reason.empty())
             reason = writeRefusal(folder);
@@ -231,10 +262,6 @@ HistoryOpening HistoryStore::open(const std::string& path) {
     sqlite3* db = impl->db;
     sqlite3_busy_timeout(db, 2000);
     sqlite3_extended_result_codes(db, 1);
-    if (std::string refusal = missingFullText(db, path); !refusal.empty()) {
-        opening.error = std::move(refusal);
-        return opening;
-    }
     // WAL lets the window read while the writer writes; FULL makes every batch reach the disk
     // before its transaction ends.
     bool wal = false;
