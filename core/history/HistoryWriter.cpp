@@ -65,13 +65,16 @@ void HistoryWriter::run(std::stop_token stop) {
     for (;;) {
         // An entry waits at most one interval; a full batch or a flush goes at once, except
         // that after a failure the next try waits the interval.
-        m_wake.wait_for(lock, stop, m_limits.interval,
-                        [this] { return m_flushAsked || (!m_failing && m_queue.size() >= m_limits.batchSize); });
+        const bool full = m_wake.wait_for(lock, stop, m_limits.interval, [this] {
+            return m_flushAsked || (!m_failing && m_queue.size() >= m_limits.batchSize);
+        });
         const bool stopping = stop.stop_requested();
+        // When a batch filled up, the full batches go and the rest waits for its interval;
+        // otherwise everything queued goes, batch after batch. After a failure the rest waits
+        // for the next interval (or, when stopping, is given up).
+        const bool due = !full || m_flushAsked || stopping;
         m_flushAsked = false;
-        // Everything queued goes now, batch after batch; after a failure the rest waits for
-        // the next interval (or, when stopping, is given up).
-        while (!m_queue.empty()) {
+        while (!m_queue.empty() && (due || m_queue.size() >= m_limits.batchSize)) {
             const std::size_t take = std::min(m_queue.size(), m_limits.batchSize);
             std::vector<HistoryEntry> batch(std::make_move_iterator(m_queue.begin()),
                                             std::make_move_iterator(m_queue.begin() + static_cast<long>(take)));
