@@ -3,12 +3,20 @@
 #include "core/history/HistoryStoreImpl.h"
 #include "core/history/HistoryWords.h"
 
+#include <algorithm>
+
 namespace quorvel {
 namespace {
 
 using namespace history;
 
 constexpr std::int64_t kDayMs = 24LL * 60 * 60 * 1000;
+// An entry's id is its time in ms times kIdsPerMs, plus the number of entries before it at
+// the same ms, so that ids run in time order. Times before 1970 or after some 35,000 years
+// count as their end of that range. Should a ms ever hold kIdsPerMs entries, the next takes
+// the id after the largest, out of time order but kept.
+constexpr std::int64_t kIdsPerMs = 4096;
+constexpr std::int64_t kLatestIdMs = std::int64_t{1} << 50;
 
 // The columns every entry query selects, in the order entryAt reads them.
 const std::string kEntryColumns = "SELECT e.time_ms, e.direction, e.peer_key, e.peer_name, e.body, e.unconfirmed ";
@@ -86,10 +94,14 @@ std::string HistoryStore::insert(const std::vector<HistoryEntry>& entries) {
     if (!exec(db, "BEGIN IMMEDIATE"))
         return cannot + ": " + sqliteError(db);
     {
-        Statement entry(db, "INSERT INTO entries (time_ms, direction, peer_key, peer_name, body, unconfirmed) "
-                            "VALUES (?, ?, ?, ?, ?, ?)");
+        Statement entry(db, "INSERT INTO entries (id, time_ms, direction, peer_key, peer_name, body, unconfirmed) "
+                            "SELECT CASE WHEN last IS NULL THEN ?7 WHEN last + 1 < ?8 THEN last + 1 "
+                            "  ELSE (SELECT max(id) + 1 FROM entries) END, ?1, ?2, ?3, ?4, ?5, ?6 "
+                            "FROM (SELECT max(id) AS last FROM entries WHERE id >= ?7 AND id < ?8)");
         Statement words(db, "INSERT INTO entries_words (rowid, words) VALUES (?, ?)");
         for (const HistoryEntry& e : entries) {
+            const std::int64_t firstId = std::clamp<std::int64_t>(e.timeMs, 0, kLatestIdMs) * kIdsPerMs;
+            entry.bind(7, firstId).bind(8, firstId + kIdsPerMs);
             entry.bind(1, e.timeMs).bind(2, e.direction == HistoryDirection::Sent ? 1 : 0);
             entry.bind(3, e.peerKey).bind(4, e.peerName).bind(5, e.text);
             if (e.direction == HistoryDirection::Sent)
@@ -150,8 +162,8 @@ HistoryResult<std::vector<HistoryEntry>> HistoryStore::search(std::string_view w
         return {};
     std::lock_guard lock(m_impl->mutex);
     return readEntries(m_impl->db, m_impl->path,
-                       kEntryColumns + "FROM entries_words w JOIN entries e ON e.id = w.rowid "
-                                       "WHERE entries_words MATCH ? ORDER BY e.time_ms DESC, e.id DESC LIMIT ?",
+                       kEntryColumns + "FROM entries e WHERE e.id IN (SELECT rowid FROM entries_words "
+                                       "  WHERE entries_words MATCH ? ORDER BY rowid DESC LIMIT ?) ORDER BY e.id DESC",
                        [&](Statement& query) { query.bind(1, match).bind(2, limit); });
 }
 

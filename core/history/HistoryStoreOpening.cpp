@@ -24,9 +24,11 @@ constexpr std::int64_t kApplicationId = 0x51564D48;
 // Schema changes are new steps appended here, never edits of old ones. The file's
 // user_version is the number of steps applied.
 constexpr const char* kMigrations[] = {
-    // 1: the entries, and the words of their texts as HistoryWords.h prepares them. The index
-    // keeps its own copy of the words (not contentless), so that removing entries needs
-    // nothing but their row ids.
+    // 1: the entries, and the words of their texts as HistoryWords.h prepares them. An
+    // entry's id follows its time (see HistoryStore.cpp), so that the index, which lists
+    // matches by id, gives the newest first without sorting them all. The index keeps its own
+    // copy of the words (not contentless), so that removing entries needs nothing but their
+    // ids.
     "CREATE TABLE entries ("
     "  id INTEGER PRIMARY KEY,"
     "  time_ms INTEGER NOT NULL,"
