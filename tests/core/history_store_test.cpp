@@ -133,6 +133,26 @@ TEST_F(HistoryStoreTest, SearchGivesTheNewestFirstUpToTheLimit) {
     EXPECT_TRUE(store->search("hello", 0).value.empty());
 }
 
+// Entry ids follow time, with room for thousands at one millisecond; more than that, or
+// times far outside the usual, are still kept.
+TEST_F(HistoryStoreTest, EntriesAtAnyTimeAreKept) {
+    auto store = open();
+    ASSERT_TRUE(store);
+    std::vector<HistoryEntry> sameMs;
+    for (int i = 0; i < 4100; ++i)
+        sameMs.push_back(received(kNow, "busy", "burst " + std::to_string(i)));
+    ASSERT_EQ(store->insert(sameMs), "");
+    ASSERT_EQ(store->insert({received(-5, "odd", "before the epoch"), received(0, "odd", "at the epoch"),
+                             received(std::int64_t{1} << 60, "odd", "far future")}),
+              "");
+    const auto busy = store->conversation("busy", 5000);
+    EXPECT_EQ(busy.value, sameMs);
+    EXPECT_EQ(texts(store->conversation("odd", 10).value),
+              (std::vector<std::string>{"before the epoch", "at the epoch", "far future"}));
+    EXPECT_EQ(store->search("burst", 5000).value.size(), 4100u);
+    EXPECT_EQ(texts(store->search("epoch", 10).value), (std::vector<std::string>{"at the epoch", "before the epoch"}));
+}
+
 TEST_F(HistoryStoreTest, ConversationsNewestFirstWithTheirMessagesInOrder) {
     auto store = open();
     ASSERT_TRUE(store);
