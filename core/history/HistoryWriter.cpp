@@ -15,7 +15,7 @@ HistoryWriter::HistoryWriter(BatchWrite write, FailureReport failed, HistoryWrit
     : m_write(std::move(write)), m_failed(std::move(failed)), m_limits(limits) {
     m_limits.capacity = std::max<std::size_t>(m_limits.capacity, 1);
     m_limits.batchSize = std::max<std::size_t>(m_limits.batchSize, 1);
-    m_thread = std::jthread([this](std::stop_token stop) { run(std::move(stop)); });
+    m_thread = std::jthread([this](const std::stop_token& stop) { run(stop); });
 }
 
 HistoryWriter::~HistoryWriter() {
@@ -60,7 +60,7 @@ std::size_t HistoryWriter::written() const {
     return m_written;
 }
 
-void HistoryWriter::run(std::stop_token stop) {
+void HistoryWriter::run(const std::stop_token& stop) {
     std::unique_lock lock(m_mutex);
     for (;;) {
         // An entry waits at most one interval; a full batch or a flush goes at once, except

@@ -15,6 +15,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,7 +55,7 @@ public:
     std::size_t written() const;
 
 private:
-    void run(std::stop_token stop);
+    void run(const std::stop_token& stop);
 
     BatchWrite m_write;
     FailureReport m_failed;
