@@ -1,0 +1,81 @@
+#pragma once
+// The message history: every message received and sent, in its own SQLite file in the data
+// folder ("history.db", mode 0600), with a full-text index over the texts (FTS5; see
+// HistoryWords.h for how words in every script are found).
+//
+// A file this program cannot use (damaged, another program's, or of a newer schema) is
+// refused and left exactly as it is; a file that cannot be written is opened only to read,
+// with a note saying why. Every operation reports a failure as a value, in words for the user.
+//
+// Thread-safe: the history's writer and the window may share one store.
+#include "core/history/HistoryEntry.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvel {
+
+class HistoryStore;
+
+struct HistoryOpening {
+    std::unique_ptr<HistoryStore> store;  // null when the file cannot be used
+    std::string error;                    // why store is null
+    std::string readOnlyNote;             // why store only reads; empty when it also writes
+};
+
+// What a query found, or why it failed (error not empty; value then empty).
+template <typename T>
+struct HistoryResult {
+    T value{};
+    std::string error;
+
+    bool ok() const { return error.empty(); }
+};
+
+class HistoryStore {
+public:
+    // The schema this program writes (PRAGMA user_version).
+    static constexpr int kSchemaVersion = 1;
+
+    // Opens the history at path, creating it (and its folder) when missing.
+    static HistoryOpening open(const std::string& path);
+    // The data folder's "history.db".
+    static std::string defaultPath();
+
+    ~HistoryStore();
+    HistoryStore(const HistoryStore&) = delete;
+    HistoryStore& operator=(const HistoryStore&) = delete;
+
+    const std::string& path() const;
+    bool readOnly() const;
+
+    // Adds entries in one transaction: all of them or, on failure, none. Empty when done,
+    // else why not.
+    std::string insert(const std::vector<HistoryEntry>& entries);
+
+    // One per peer key, the one with the latest entry first.
+    HistoryResult<std::vector<HistoryConversation>> conversations() const;
+    // The entries with peerKey in time order, oldest first: at most limit of them, after
+    // skipping offset.
+    HistoryResult<std::vector<HistoryEntry>> conversation(const std::string& peerKey, std::int64_t limit,
+                                                          std::int64_t offset = 0) const;
+    // At most limit entries, newest first, whose text holds every word of words, in any
+    // case (see wordsQuery). No words find nothing.
+    HistoryResult<std::vector<HistoryEntry>> search(std::string_view words, std::int64_t limit) const;
+
+    // Removes the entries more than days days older than nowMs; the number removed.
+    HistoryResult<std::int64_t> forgetOlderThan(int days, std::int64_t nowMs);
+    // Removes every entry. Empty when done, else why not.
+    std::string clear();
+
+private:
+    struct Impl;
+    explicit HistoryStore(std::unique_ptr<Impl> impl);
+
+    std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace quorvel

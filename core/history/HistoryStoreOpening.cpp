@@ -1,0 +1,288 @@
+// Opening the history: the file made private before SQLite sees it, examined by reading
+// only before anything is written, switched to WAL and given the current schema; or opened
+// only to read where it cannot be written.
+#include "core/history/HistoryStoreImpl.h"
+#include "core/platform/Paths.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <iterator>
+
+namespace quorvel {
+namespace {
+
+using namespace history;
+
+// Marks the file as this program's history (PRAGMA application_id): "QVMH".
+constexpr std::int64_t kApplicationId = 0x51564D48;
+
+// Schema changes are new steps appended here, never edits of old ones. The file's
+// user_version is the number of steps applied.
+constexpr const char* kMigrations[] = {
+    // 1: the entries, and the words of their texts as HistoryWords.h prepares them. An
+    // entry's id follows its time (see HistoryStore.cpp), so that the index, which lists
+    // matches by id, gives the newest first without sorting them all. The index keeps its own
+    // copy of the words (not contentless), so that removing entries needs nothing but their
+    // ids.
+    "CREATE TABLE entries ("
+    "  id INTEGER PRIMARY KEY,"
+    "  time_ms INTEGER NOT NULL,"
+    "  direction INTEGER NOT NULL,"
+    "  peer_key TEXT NOT NULL,"
+    "  peer_name TEXT NOT NULL,"
+    "  body TEXT NOT NULL,"
+    "  unconfirmed TEXT);"  // a send's addresses that did not confirm, one a line
+    "CREATE INDEX entries_by_peer ON entries (peer_key, time_ms);"
+    "CREATE INDEX entries_by_time ON entries (time_ms);"
+    "CREATE VIRTUAL TABLE entries_words USING fts5 (words, tokenize = 'unicode61 remove_diacritics 2');",
+};
+static_assert(std::size(kMigrations) == HistoryStore::kSchemaVersion);
+
+std::string leftUnchanged(const std::string& path, const std::string& why) {
+    return "The history file " + path + " " + why + "; it was left unchanged.";
+}
+
+// Why the SQLite library cannot keep the history, or empty when it can.
+std::string missingFullText(const std::string& path) {
+    sqlite3* db = nullptr;
+    bool fullText = false;
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr) == SQLITE_OK) {
+        Statement modules(db, "SELECT count(*) FROM pragma_module_list WHERE name = 'fts5'");
+        fullText = modules.step() == SQLITE_ROW && modules.integer(0) == 1;
+    }
+    sqlite3_close_v2(db);
+    if (fullText)
+        return {};
+    return "The SQLite library in use (" + std::string(sqlite3_libversion()) +
+           ") has no full-text search (FTS5), which the message history needs; " + path + " was not opened.";
+}
+
+// Why the open file cannot be used as the history (damaged, another program's or newer),
+// found by reading only; empty when it can.
+std::string examine(sqlite3* db, const std::string& path) {
+    {
+        Statement check(db, "PRAGMA quick_check");
+        const int status = check.step();
+        if (status != SQLITE_ROW || check.text(0) != "ok")
+            return leftUnchanged(path, "is damaged or is not a message history (" +
+                                           (status == SQLITE_ROW ? check.text(0) : sqliteError(db)) + ")");
+    }
+    Statement marks(db, "SELECT (SELECT user_version FROM pragma_user_version), "
+                        "(SELECT application_id FROM pragma_application_id), "
+                        "(SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
+                        "  ESCAPE '\\' AND name <> 'entries' AND name NOT LIKE 'entries\\_words%' ESCAPE '\\'), "
+                        "(SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
+                        "  ('entries', 'entries_words'))");
+    if (marks.step() != SQLITE_ROW)
+        return "Cannot read the history file " + path + ": " + sqliteError(db);
+    const std::int64_t version = marks.integer(0);
+    const std::int64_t application = marks.integer(1);
+    const std::int64_t foreignTables = marks.integer(2);
+    const std::int64_t ownTables = marks.integer(3);
+    if ((application != 0 && application != kApplicationId) || foreignTables != 0 || (version == 0 && ownTables != 0))
+        return leftUnchanged(path, "is a database of another program, not a message history");
+    if (version > HistoryStore::kSchemaVersion)
+        return leftUnchanged(path,
+                             "was written by a newer version of the program (schema " + std::to_string(version) + ")");
+    if (version > 0 && (application != kApplicationId || ownTables != 2))
+        return leftUnchanged(path, "is damaged or is not a message history (its tables are missing)");
+    return {};
+}
+
+// The path as an SQLite file URI: every byte but the unreserved ones and "/" escaped.
+std::string fileUri(const std::string& path) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            uri.push_back(c);
+        } else {
+            uri.push_back('%');
+            uri.push_back(hex[byte >> 4]);
+            uri.push_back(hex[byte & 0xf]);
+        }
+    }
+    return uri;
+}
+
+// A connection that only reads: it never merges a pending journal into the file and takes no
+// write lock. Where the folder is read-only too and no journal files exist, SQLite cannot set
+// up its shared index; the file is then read as it lies, which is exact, since no writer can
+// be at work there.
+sqlite3* openForReading(const std::string& path, std::string* error) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 2000);
+        sqlite3_extended_result_codes(db, 1);
+        Statement probe(db, "SELECT count(*) FROM sqlite_master");
+        const int status = probe.step();
+        const int code = sqlite3_extended_errcode(db);
+        const bool noIndex =
+            code == SQLITE_READONLY_CANTINIT || code == SQLITE_READONLY_DIRECTORY || (code & 0xff) == SQLITE_CANTOPEN;
+        if (status == SQLITE_ROW || !noIndex)
+            return db;
+    }
+    sqlite3_close_v2(db);
+    db = nullptr;
+    const std::string uri = fileUri(path) + "?immutable=1";
+    if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, nullptr) !=
+        SQLITE_OK) {
+        *error = "Cannot open the history file " + path + ": " + sqliteError(db);
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    sqlite3_extended_result_codes(db, 1);
+    return db;
+}
+
+bool fileExists(const std::string& path) {
+    struct stat file {};
+    return ::lstat(path.c_str(), &file) == 0;
+}
+
+// The size of the regular file at path; -1 when there is none.
+long long fileSize(const std::string& path) {
+    struct stat file {};
+    return ::lstat(path.c_str(), &file) == 0 && S_ISREG(file.st_mode) ? static_cast<long long>(file.st_size) : -1;
+}
+
+// Why this process may not change the file or folder at path, in the system's words; empty
+// when it may.
+std::string writeRefusal(const std::string& path) {
+    if (::access(path.c_str(), W_OK) == 0)
+        return {};
+    return std::strerror(errno);
+}
+
+// Brings the file to the current schema inside the write lock, refusing one that another
+// process filled in the meantime (a file examined before is not read through again). Empty
+// when done, else why not.
+std::string migrate(sqlite3* db, const std::string& path, bool examined) {
+    const std::string cannot = "Cannot set up the history file " + path + ": ";
+    if (!exec(db, "BEGIN IMMEDIATE"))
+        return cannot + sqliteError(db);
+    auto fail = [&](std::string why) {
+        exec(db, "ROLLBACK");
+        return why;
+    };
+    if (std::string refusal = examined ? std::string() : examine(db, path); !refusal.empty())
+        return fail(std::move(refusal));
+    Statement versionQuery(db, "PRAGMA user_version");
+    if (versionQuery.step() != SQLITE_ROW)
+        return fail(cannot + sqliteError(db));
+    const auto version = versionQuery.integer(0);
+    for (auto step = version; step < HistoryStore::kSchemaVersion; ++step) {
+        if (!exec(db, kMigrations[step]))
+            return fail(cannot + sqliteError(db));
+    }
+    if (version < HistoryStore::kSchemaVersion) {
+        const std::string marks = "PRAGMA application_id = " + std::to_string(kApplicationId) +
+                                  "; PRAGMA user_version = " + std::to_string(HistoryStore::kSchemaVersion);
+        if (!exec(db, marks.c_str()))
+            return fail(cannot + sqliteError(db));
+    }
+    if (!exec(db, "COMMIT"))
+        return fail(cannot + sqliteError(db));
+    return {};
+}
+
+}  // namespace
+
+HistoryOpening HistoryStore::open(const std::string& path) {
+    HistoryOpening opening;
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    if (!createFolders(folder)) {
+        opening.error = "Cannot create the folder of the history file " + path + ": " + std::strerror(errno);
+        return opening;
+    }
+    if (std::string refusal = missingFullText(path); !refusal.empty()) {
+        opening.error = std::move(refusal);
+        return opening;
+    }
+    auto impl = std::make_unique<Impl>();
+    impl->path = path;
+    // An existing file is examined by reading only, before anything opens it for writing,
+    // since even that may merge its pending journal into it. One that cannot be written
+    // stays open for reading.
+    struct stat existing {};
+    const bool examined = ::stat(path.c_str(), &existing) == 0 && existing.st_size > 0;
+    if (examined) {
+        // Reading a file in WAL mode makes its journal files where they are missing; those
+        // of a file that is refused go again, so that it is left as it was found. (Where
+        // they were missing, no other connection had the file open.)
+        const bool hadJournal = fileExists(path + "-wal");
+        const bool hadIndex = fileExists(path + "-shm");
+        const auto refuse = [&](std::string why) {
+            sqlite3_close_v2(impl->db);
+            impl->db = nullptr;
+            if (!hadJournal && fileSize(path + "-wal") == 0) {
+                ::unlink((path + "-wal").c_str());
+                if (!hadIndex)
+                    ::unlink((path + "-shm").c_str());
+            }
+            opening.error = std::move(why);
+            return std::move(opening);
+        };
+        impl->db = openForReading(path, &opening.error);
+        if (!impl->db)
+            return refuse(std::move(opening.error));
+        if (std::string refusal = examine(impl->db, path); !refusal.empty())
+            return refuse(std::move(refusal));
+        std::string reason = writeRefusal(path);
+        if (reason.empty())
+            reason = writeRefusal(folder);
+        if (!reason.empty()) {
+            impl->readOnly = true;
+            opening.readOnlyNote = "The message history " + path + " can only be read: " + reason +
+                                   ". Messages are not added to it until it can be written.";
+            opening.store.reset(new HistoryStore(std::move(impl)));
+            return opening;
+        }
+        sqlite3_close_v2(impl->db);
+        impl->db = nullptr;
+    }
+    // Created with mode 0600 before SQLite sees it (SQLite would create it 0644); the
+    // journal files SQLite creates beside it take the same mode.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) {
+        opening.error = "Cannot create the history file " + path + ": " + std::strerror(errno);
+        return opening;
+    }
+    if (fd >= 0)
+        ::close(fd);
+    if (sqlite3_open_v2(path.c_str(), &impl->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        opening.error = "Cannot open the history file " + path + ": " + sqliteError(impl->db);
+        return opening;
+    }
+    sqlite3* db = impl->db;
+    sqlite3_busy_timeout(db, 2000);
+    sqlite3_extended_result_codes(db, 1);
+    // WAL lets the window read while the writer writes; FULL makes every batch reach the disk
+    // before its transaction ends.
+    bool wal = false;
+    {
+        Statement mode(db, "PRAGMA journal_mode = WAL");
+        wal = mode.step() == SQLITE_ROW && mode.text(0) == "wal";
+    }
+    if (!wal || !exec(db, "PRAGMA synchronous = FULL")) {
+        opening.error = "Cannot set up the history file " + path + ": " + sqliteError(db);
+        return opening;
+    }
+    if (std::string error = migrate(db, path, examined); !error.empty()) {
+        opening.error = std::move(error);
+        return opening;
+    }
+    opening.store.reset(new HistoryStore(std::move(impl)));
+    return opening;
+}
+
+std::string HistoryStore::defaultPath() { return dataFolderPath() + "history.db"; }
+
+}  // namespace quorvel

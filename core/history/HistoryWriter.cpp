@@ -1,0 +1,105 @@
+#include "core/history/HistoryWriter.h"
+
+#include "core/history/HistoryStore.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace quorvel {
+
+HistoryWriter::HistoryWriter(HistoryStore& store, FailureReport failed, HistoryWriterLimits limits)
+    : HistoryWriter([&store](const std::vector<HistoryEntry>& batch) { return store.insert(batch); }, std::move(failed),
+                    limits) {}
+
+HistoryWriter::HistoryWriter(BatchWrite write, FailureReport failed, HistoryWriterLimits limits)
+    : m_write(std::move(write)), m_failed(std::move(failed)), m_limits(limits) {
+    m_limits.capacity = std::max<std::size_t>(m_limits.capacity, 1);
+    m_limits.batchSize = std::max<std::size_t>(m_limits.batchSize, 1);
+    m_thread = std::jthread([this](const std::stop_token& stop) { run(stop); });
+}
+
+HistoryWriter::~HistoryWriter() {
+    m_thread.request_stop();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+bool HistoryWriter::add(HistoryEntry entry) {
+    bool batchFull = false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_queue.size() + m_writing >= m_limits.capacity) {
+            ++m_dropped;
+            return false;
+        }
+        m_queue.push_back(std::move(entry));
+        batchFull = m_queue.size() == m_limits.batchSize;
+    }
+    if (batchFull)
+        m_wake.notify_one();
+    return true;
+}
+
+bool HistoryWriter::flush(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(m_mutex);
+    m_flushAsked = true;
+    m_wake.notify_one();
+    const bool settled = m_progress.wait_for(lock, timeout, [this] {
+        return (m_queue.empty() && m_writing == 0) || (m_failing && m_writing == 0 && !m_flushAsked);
+    });
+    return settled && m_queue.empty() && m_writing == 0;
+}
+
+std::size_t HistoryWriter::dropped() const {
+    std::lock_guard lock(m_mutex);
+    return m_dropped;
+}
+
+std::size_t HistoryWriter::written() const {
+    std::lock_guard lock(m_mutex);
+    return m_written;
+}
+
+void HistoryWriter::run(const std::stop_token& stop) {
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        // An entry waits at most one interval; a full batch or a flush goes at once, except
+        // that after a failure the next try waits the interval.
+        const bool full = m_wake.wait_for(lock, stop, m_limits.interval, [this] {
+            return m_flushAsked || (!m_failing && m_queue.size() >= m_limits.batchSize);
+        });
+        const bool stopping = stop.stop_requested();
+        // When a batch filled up, the full batches go and the rest waits for its interval;
+        // otherwise everything queued goes, batch after batch. After a failure the rest waits
+        // for the next interval (or, when stopping, is given up).
+        const bool due = !full || m_flushAsked || stopping;
+        m_flushAsked = false;
+        while (!m_queue.empty() && (due || m_queue.size() >= m_limits.batchSize)) {
+            const std::size_t take = std::min(m_queue.size(), m_limits.batchSize);
+            std::vector<HistoryEntry> batch(std::make_move_iterator(m_queue.begin()),
+                                            std::make_move_iterator(m_queue.begin() + static_cast<long>(take)));
+            m_queue.erase(m_queue.begin(), m_queue.begin() + static_cast<long>(take));
+            m_writing = take;
+            lock.unlock();
+            std::string error = m_write(batch);
+            const bool tell = !error.empty() && !m_failing;
+            if (tell && m_failed)
+                m_failed(error);
+            lock.lock();
+            m_writing = 0;
+            m_failing = !error.empty();
+            if (m_failing) {
+                // Back to the front, in order; the capacity counted them all along.
+                m_queue.insert(m_queue.begin(), std::make_move_iterator(batch.begin()),
+                               std::make_move_iterator(batch.end()));
+                break;
+            }
+            m_written += take;
+        }
+        m_progress.notify_all();
+        if (stopping)
+            return;
+    }
+}
+
+}  // namespace quorvel

@@ -1,0 +1,77 @@
+#pragma once
+// Writes the history on a thread of its own, so that the listener's thread and the window
+// never wait for the disk. add() only queues a copy: the queue is bounded, and an entry that
+// finds it full is counted as dropped, never waited for. The thread writes what is queued in
+// batches, one transaction each, as soon as a batch is full or a short interval after an
+// entry came. A batch that fails is tried again at the next interval; the failure is told
+// once, through the callback on the writer's thread, until a batch succeeds again.
+//
+// The destructor writes what is still queued (one try) and joins the thread.
+#include "core/history/HistoryEntry.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace quorvel {
+
+class HistoryStore;
+
+struct HistoryWriterLimits {
+    std::size_t capacity = 10000;             // entries queued or being written at most
+    std::size_t batchSize = 500;              // entries a transaction takes at most
+    std::chrono::milliseconds interval{200};  // the longest an entry waits for its batch
+};
+
+class HistoryWriter {
+public:
+    // Writes one batch in one transaction; empty when done, else why not.
+    using BatchWrite = std::function<std::string(const std::vector<HistoryEntry>&)>;
+    // Told the failure on the writer's thread; it must only hand the text on.
+    using FailureReport = std::function<void(const std::string&)>;
+
+    // Writes into store, which must outlive the writer.
+    HistoryWriter(HistoryStore& store, FailureReport failed, HistoryWriterLimits limits = {});
+    HistoryWriter(BatchWrite write, FailureReport failed, HistoryWriterLimits limits = {});
+    ~HistoryWriter();
+    HistoryWriter(const HistoryWriter&) = delete;
+    HistoryWriter& operator=(const HistoryWriter&) = delete;
+
+    // Queues entry; false (and counted as dropped) when the queue is full. Never waits for
+    // the disk; from any thread.
+    bool add(HistoryEntry entry);
+    // Writes what is queued now and waits at most timeout until it is written. True when the
+    // queue was emptied by writing (not when a batch failed).
+    bool flush(std::chrono::milliseconds timeout);
+
+    std::size_t dropped() const;
+    std::size_t written() const;
+
+private:
+    void run(const std::stop_token& stop);
+
+    BatchWrite m_write;
+    FailureReport m_failed;
+    HistoryWriterLimits m_limits;
+
+    mutable std::mutex m_mutex;  // guards everything below up to m_thread
+    std::condition_variable_any m_wake;
+    std::condition_variable m_progress;  // a batch was written or failed
+    std::deque<HistoryEntry> m_queue;
+    std::size_t m_writing = 0;  // entries taken out of the queue into the batch being written
+    bool m_flushAsked = false;
+    bool m_failing = false;  // the last batch failed (and was told)
+    std::size_t m_dropped = 0;
+    std::size_t m_written = 0;
+
+    std::jthread m_thread;  // last: started after, and joined before, everything above goes
+};
+
+}  // namespace quorvel

@@ -1,0 +1,385 @@
+// The message history's store: words found in every script and case, conversations in
+// order, the age limit, and files it cannot use refused and left exactly as they were.
+#include "core/history/HistoryStore.h"
+
+#include <gtest/gtest.h>
+#include <grp.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace quorvel {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::int64_t kNow = 1'780'000'000'000;  // a time in 2026, in ms
+constexpr std::int64_t kDayMs = 24LL * 60 * 60 * 1000;
+
+// A folder of the test's own, removed with everything in it.
+class HistoryStoreTest : public ::testing::Test {
+protected:
+    HistoryStoreTest() {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder = fs::temp_directory_path() /
+                 ("history-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name());
+        fs::remove_all(folder);
+        path = (folder / "history.db").string();
+    }
+    ~HistoryStoreTest() override {
+        ::chmod(folder.c_str(), 0700);
+        fs::remove_all(folder);
+    }
+
+    std::unique_ptr<HistoryStore> open() {
+        HistoryOpening opening = HistoryStore::open(path);
+        EXPECT_TRUE(opening.store) << opening.error;
+        EXPECT_EQ(opening.readOnlyNote, "");
+        return std::move(opening.store);
+    }
+
+    fs::path folder;
+    std::string path;
+};
+
+HistoryEntry received(std::int64_t timeMs, const std::string& peer, const std::string& text) {
+    return {timeMs, HistoryDirection::Received, peer, peer + " (name)", text, {}};
+}
+
+std::vector<std::string> texts(const std::vector<HistoryEntry>& entries) {
+    std::vector<std::string> result;
+    for (const HistoryEntry& entry : entries)
+        result.push_back(entry.text);
+    return result;
+}
+
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct SearchCase {
+    const char* name;
+    const char* words;
+    std::vector<std::string> found;  // newest first
+};
+
+// The texts, oldest first; each a minute after the one before.
+const std::vector<std::string> kTexts = {
+    "Meeting at noon tomorrow", "ПРИВЕТ, как дела?",    "Καλημέρα σας",      "Le café est prêt",
+    "明天在东京见面",           "東京タワーに行きます", "회의는 내일입니다", "e-mail me—soon",
+};
+
+TEST_F(HistoryStoreTest, SearchFindsWordsInEveryScriptAndCase) {
+    auto store = open();
+    ASSERT_TRUE(store);
+    std::vector<HistoryEntry> entries;
+    for (std::size_t i = 0; i < kTexts.size(); ++i)
+        entries.push_back(received(kNow + std::int64_t(i) * 60000, "peer", kTexts[i]));
+    ASSERT_EQ(store->insert(entries), "");
+
+    const SearchCase cases[] = {
+        {"latinUpper", "MEETING", {"Meeting at noon tomorrow"}},
+        {"latinPrefix", "meet", {"Meeting at noon tomorrow"}},
+        {"everyWord", "noon meeting", {"Meeting at noon tomorrow"}},
+        {"notEveryWord", "meeting café", {}},
+        {"cyrillicLower", "привет", {"ПРИВЕТ, как дела?"}},
+        {"cyrillicUpper", "КАК", {"ПРИВЕТ, как дела?"}},
+        {"greekUpper", "ΚΑΛΗΜΈΡΑ", {"Καλημέρα σας"}},
+        {"accentLeftOut", "cafe", {"Le café est prêt"}},
+        {"accentUpper", "PRÊT", {"Le café est prêt"}},
+        {"chineseWord", "东京", {"明天在东京见面"}},
+        {"kanjiWord", "東京", {"東京タワーに行きます"}},
+        {"oneHanCharacter", "京", {"東京タワーに行きます", "明天在东京见面"}},
+        {"hanNotTogether", "天京", {}},
+        {"katakana", "タワー", {"東京タワーに行きます"}},
+        {"hangulInWord", "내일", {"회의는 내일입니다"}},
+        {"hyphenated", "e-mail", {"e-mail me—soon"}},
+        {"acrossDash", "me—soon", {"e-mail me—soon"}},
+        {"quoteInWord", "\"noon", {"Meeting at noon tomorrow"}},
+        {"operatorWord", "NOT", {}},
+        {"punctuationOnly", "!! meeting", {"Meeting at noon tomorrow"}},
+        {"noWords", "  \t ", {}},
+        {"absent", "zebra", {}},
+    };
+    for (const SearchCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto found = store->search(c.words, 10);
+        EXPECT_EQ(found.error, "");
+        EXPECT_EQ(texts(found.value), c.found);
+    }
+}
+
+TEST_F(HistoryStoreTest, SearchGivesTheNewestFirstUpToTheLimit) {
+    auto store = open();
+    ASSERT_TRUE(store);
+    // Added out of time order, over two batches.
+    ASSERT_EQ(store->insert({received(kNow + 3, "a", "hello 3"), received(kNow + 1, "b", "hello 1")}), "");
+    ASSERT_EQ(store->insert({received(kNow + 5, "c", "hello 5"), received(kNow + 4, "a", "hello 4"),
+                             received(kNow + 2, "b", "hello 2")}),
+              "");
+    EXPECT_EQ(texts(store->search("hello", 3).value), (std::vector<std::string>{"hello 5", "hello 4", "hello 3"}));
+    EXPECT_EQ(store->search("hello", 100).value.size(), 5u);
+    EXPECT_TRUE(store->search("hello", 0).value.empty());
+}
+
+// Entry ids follow time, with room for thousands at one millisecond; more than that, or
+// times far outside the usual, are still kept.
+TEST_F(HistoryStoreTest, EntriesAtAnyTimeAreKept) {
+    auto store = open();
+    ASSERT_TRUE(store);
+    std::vector<HistoryEntry> sameMs;
+    for (int i = 0; i < 4100; ++i)
+        sameMs.push_back(received(kNow, "busy", "burst " + std::to_string(i)));
+    ASSERT_EQ(store->insert(sameMs), "");
+    ASSERT_EQ(store->insert({received(-5, "odd", "before the epoch"), received(0, "odd", "at the epoch"),
+                             received(std::int64_t{1} << 60, "odd", "far future")}),
+              "");
+    const auto busy = store->conversation("busy", 5000);
+    EXPECT_EQ(busy.value, sameMs);
+    EXPECT_EQ(texts(store->conversation("odd", 10).value),
+              (std::vector<std::string>{"before the epoch", "at the epoch", "far future"}));
+    EXPECT_EQ(store->search("burst", 5000).value.size(), 4100u);
+    EXPECT_EQ(texts(store->search("epoch", 10).value), (std::vector<std::string>{"at the epoch", "before the epoch"}));
+}
+
+TEST_F(HistoryStoreTest, ConversationsNewestFirstWithTheirMessagesInOrder) {
+    auto store = open();
+    ASSERT_TRUE(store);
+    HistoryEntry sentToGroup{kNow + 30, HistoryDirection::Sent,  "Friends", "Friends",
+                             "to all",  {"10.0.0.7", "10.0.0.9"}};
+    HistoryEntry sentConfirmed{kNow + 10, HistoryDirection::Sent, "bob@10.0.0.2", "Bob", "hi bob", {}};
+    ASSERT_EQ(store->insert({received(kNow + 20, "bob@10.0.0.2", "first"), sentConfirmed,
+                             received(kNow + 5, "ann@10.0.0.1", "early")}),
+              "");
+    HistoryEntry renamed = received(kNow + 40, "bob@10.0.0.2", "latest");
+    renamed.peerName = "Robert";
+    ASSERT_EQ(store->insert({sentToGroup, renamed}), "");
+
+    const auto conversations = store->conversations();
+    ASSERT_EQ(conversations.error, "");
+    const std::vector<HistoryConversation> expected = {
+        {"bob@10.0.0.2", "Robert", 3, kNow + 40},
+        {"Friends", "Friends", 1, kNow + 30},
+        {"ann@10.0.0.1", "ann@10.0.0.1 (name)", 1, kNow + 5},
+    };
+    EXPECT_EQ(conversations.value, expected);
+
+    const auto bob = store->conversation("bob@10.0.0.2", 10);
+    EXPECT_EQ(texts(bob.value), (std::vector<std::string>{"hi bob", "first", "latest"}));
+    ASSERT_EQ(bob.value.size(), 3u);
+    EXPECT_EQ(bob.value[0], sentConfirmed);
+    EXPECT_EQ(texts(store->conversation("bob@10.0.0.2", 1, 1).value), (std::vector<std::string>{"first"}));
+    EXPECT_EQ(texts(store->conversation("bob@10.0.0.2", 5, 2).value), (std::vector<std::string>{"latest"}));
+    // A send's unconfirmed addresses come back as they were given.
+    const auto group = store->conversation("Friends", 10);
+    ASSERT_EQ(group.value.size(), 1u);
+    EXPECT_EQ(group.value[0], sentToGroup);
+    EXPECT_FALSE(group.value[0].confirmed());
+    EXPECT_TRUE(store->conversation("nobody", 10).value.empty());
+}
+
+TEST_F(HistoryStoreTest, ForgetsWhatIsOlderThanTheAgeLimit) {
+    auto store = open();
+    ASSERT_TRUE(store);
+    ASSERT_EQ(store->insert({received(kNow - 10 * kDayMs, "old", "ancient words"),
+                             received(kNow - 7 * kDayMs - 1, "old", "ancient too"),
+                             received(kNow - 7 * kDayMs, "edge", "ancient edge"),
+                             received(kNow - 3600000, "new", "ancient recent")}),
+              "");
+    const auto removed = store->forgetOlderThan(7, kNow);
+    EXPECT_EQ(removed.error, "");
+    EXPECT_EQ(removed.value, 2);
+    // The index forgets them too.
+    EXPECT_EQ(texts(store->search("ancient", 10).value), (std::vector<std::string>{"ancient recent", "ancient edge"}));
+    const auto conversations = store->conversations().value;
+    ASSERT_EQ(conversations.size(), 2u);
+    EXPECT_EQ(conversations[0].peerKey, "new");
+    EXPECT_EQ(conversations[1].peerKey, "edge");
+
+    const auto refused = store->forgetOlderThan(-1, kNow);
+    EXPECT_NE(refused.error, "");
+    EXPECT_EQ(store->search("ancient", 10).value.size(), 2u);
+}
+
+TEST_F(HistoryStoreTest, ClearRemovesEverythingAndTheStoreGoesOn) {
+    auto store = open();
+    ASSERT_TRUE(store);
+    ASSERT_EQ(store->insert({received(kNow, "a", "before clearing")}), "");
+    ASSERT_EQ(store->clear(), "");
+    EXPECT_TRUE(store->conversations().value.empty());
+    EXPECT_TRUE(store->search("before", 10).value.empty());
+    ASSERT_EQ(store->insert({received(kNow + 1, "a", "after clearing")}), "");
+    EXPECT_EQ(texts(store->search("clearing", 10).value), (std::vector<std::string>{"after clearing"}));
+}
+
+TEST_F(HistoryStoreTest, NewFileIsPrivateAndKeepsItsEntries) {
+    path = (folder / "deeper" / "history.db").string();
+    {
+        auto store = open();
+        ASSERT_TRUE(store);
+        ASSERT_EQ(store->insert({received(kNow, "a", "kept across opening")}), "");
+    }
+    struct stat file {};
+    ASSERT_EQ(::stat(path.c_str(), &file), 0);
+    EXPECT_EQ(file.st_mode & 0777, 0600u);
+    struct stat parent {};
+    ASSERT_EQ(::stat((folder / "deeper").c_str(), &parent), 0);
+    EXPECT_EQ(parent.st_mode & 0777, 0700u);
+
+    auto again = open();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(texts(again->search("kept", 10).value), (std::vector<std::string>{"kept across opening"}));
+}
+
+// Runs sql on a new SQLite file at path (another program's database).
+void makeDatabase(const std::string& path, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+struct RefusedCase {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+    const char* says;
+};
+
+TEST_F(HistoryStoreTest, FilesItCannotUseAreRefusedAndLeftUnchanged) {
+    const auto ourFile = [this](const std::string& target) {
+        HistoryOpening opening = HistoryStore::open(target);
+        ASSERT_TRUE(opening.store) << opening.error;
+        std::vector<HistoryEntry> entries;
+        for (int i = 0; i < 200; ++i)
+            entries.push_back(received(kNow + i, "peer", "message number " + std::to_string(i)));
+        ASSERT_EQ(opening.store->insert(entries), "");
+    };
+    const RefusedCase cases[] = {
+        {"notADatabase",
+         [](const std::string& target) { std::ofstream(target) << "These are notes, not a database.\n"; },
+         "is damaged or is not a message history"},
+        {"truncated",
+         [&](const std::string& target) {
+             ourFile(target);
+             fs::resize_file(target, fs::file_size(target) / 2);
+         },
+         "is damaged or is not a message history"},
+        {"anotherProgramsTables",
+         [](const std::string& target) { makeDatabase(target, "CREATE TABLE contacts (name TEXT);"); },
+         "is a database of another program"},
+        {"anotherProgramsMark",
+         [](const std::string& target) {
+             makeDatabase(target, "PRAGMA application_id = 7; PRAGMA user_version = 1; CREATE TABLE entries (x);");
+         },
+         "is a database of another program"},
+        {"ourTablesBesideOthers",
+         [&](const std::string& target) {
+             ourFile(target);
+             makeDatabase(target, "CREATE TABLE contacts (name TEXT);");
+         },
+         "is a database of another program"},
+        {"tablesMissing",
+         [&](const std::string& target) {
+             ourFile(target);
+             makeDatabase(target, "DROP TABLE entries_words;");
+         },
+         "is damaged or is not a message history"},
+        {"newerSchema",
+         [&](const std::string& target) {
+             ourFile(target);
+             makeDatabase(target, "PRAGMA user_version = 2;");
+         },
+         "was written by a newer version of the program (schema 2)"},
+    };
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path caseFolder = folder / c.name;
+        fs::create_directories(caseFolder);
+        const std::string target = (caseFolder / "history.db").string();
+        c.make(target);
+        const std::string before = fileBytes(target);
+        ASSERT_FALSE(before.empty());
+
+        HistoryOpening opening = HistoryStore::open(target);
+        EXPECT_FALSE(opening.store);
+        EXPECT_NE(opening.error.find(target), std::string::npos) << opening.error;
+        EXPECT_NE(opening.error.find(c.says), std::string::npos) << opening.error;
+        EXPECT_NE(opening.error.find("left unchanged"), std::string::npos) << opening.error;
+        EXPECT_EQ(fileBytes(target), before);
+        // Nothing was left beside it either.
+        EXPECT_EQ(std::distance(fs::directory_iterator(caseFolder), fs::directory_iterator()), 1);
+    }
+}
+
+// Runs check in a child process as a user whom permissions bind: this user, or "nobody" when
+// this is root (root may write whatever the permission bits say). check's result is the
+// child's exit status, 0 for success.
+int runAsUserBoundByPermissions(const std::function<int()>& check) {
+    const pid_t child = ::fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        if (::geteuid() == 0) {
+            ::setgroups(0, nullptr);
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(100);
+        }
+        ::_exit(check());
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// A history in a folder that cannot be changed (a home mounted read-only): it opens to read,
+// with a note saying why, finds what it holds, refuses every change, and the file stays as
+// it was.
+TEST_F(HistoryStoreTest, FileThatCannotBeWrittenOpensToRead) {
+    {
+        auto store = open();
+        ASSERT_TRUE(store);
+        ASSERT_EQ(store->insert({received(kNow, "a", "readable words")}), "");
+    }
+    const std::string before = fileBytes(path);
+    const uid_t user = ::geteuid() == 0 ? 65534 : ::geteuid();
+    ASSERT_EQ(::chown(folder.c_str(), user, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(::chown(path.c_str(), user, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0400), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0500), 0);
+
+    const int status = runAsUserBoundByPermissions([&] {
+        HistoryOpening opening = HistoryStore::open(path);
+        if (!opening.store)
+            return 1;
+        if (!opening.store->readOnly() || opening.readOnlyNote.find(std::strerror(EACCES)) == std::string::npos ||
+            opening.readOnlyNote.find(path) == std::string::npos)
+            return 2;
+        if (texts(opening.store->search("readable", 10).value) != std::vector<std::string>{"readable words"})
+            return 3;
+        if (opening.store->insert({received(kNow + 1, "a", "more")}).find("can only be read") == std::string::npos)
+            return 4;
+        if (opening.store->clear().empty() || !opening.store->forgetOlderThan(0, kNow + 10).error.size())
+            return 5;
+        return 0;
+    });
+    ::chmod(folder.c_str(), 0700);
+    EXPECT_EQ(status, 0) << "1: not opened, 2: no note, 3: not read, 4: insert taken, 5: removal taken, "
+                            "100: no nobody";
+    EXPECT_EQ(fileBytes(path), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+}  // namespace
+}  // namespace quorvel

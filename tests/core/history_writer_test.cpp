@@ -1,0 +1,207 @@
+// The history's writer: entries go in batches, one write each; a full queue drops entries
+// instead of making anyone wait; a failing disk is told once; nothing queued is lost at the end.
+#include "core/history/HistoryStore.h"
+#include "core/history/HistoryWriter.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace quorvel {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kLongWait = 10s;  // bounds every wait for the writer's thread
+
+HistoryEntry entry(int n) {
+    return {1'780'000'000'000 + n, HistoryDirection::Received, "peer", "Peer", "message " + std::to_string(n), {}};
+}
+
+// Stands in for the store: records every batch; can be made to fail, or to hold a write
+// until released.
+class FakeStore {
+public:
+    HistoryWriter::BatchWrite write() {
+        return [this](const std::vector<HistoryEntry>& batch) {
+            std::unique_lock lock(m_mutex);
+            ++m_calls;
+            m_changed.notify_all();
+            m_changed.wait(lock, [this] { return !m_holding; });
+            if (!m_failure.empty())
+                return m_failure;
+            m_batches.push_back(batch);
+            m_changed.notify_all();
+            return std::string();
+        };
+    }
+    void failWith(std::string failure) {
+        std::lock_guard lock(m_mutex);
+        m_failure = std::move(failure);
+    }
+    void hold(bool holding) {
+        std::lock_guard lock(m_mutex);
+        m_holding = holding;
+        m_changed.notify_all();
+    }
+    // Waits (bounded) until the writer has called at least calls times.
+    bool waitForCalls(int calls) {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, kLongWait, [&] { return m_calls >= calls; });
+    }
+    bool waitForBatches(std::size_t batches) {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, kLongWait, [&] { return m_batches.size() >= batches; });
+    }
+    std::vector<std::size_t> sizes() const {
+        std::lock_guard lock(m_mutex);
+        std::vector<std::size_t> result;
+        for (const auto& batch : m_batches)
+            result.push_back(batch.size());
+        return result;
+    }
+    std::vector<HistoryEntry> entries() const {
+        std::lock_guard lock(m_mutex);
+        std::vector<HistoryEntry> result;
+        for (const auto& batch : m_batches)
+            result.insert(result.end(), batch.begin(), batch.end());
+        return result;
+    }
+    int calls() const {
+        std::lock_guard lock(m_mutex);
+        return m_calls;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::vector<HistoryEntry>> m_batches;
+    std::string m_failure;
+    bool m_holding = false;
+    int m_calls = 0;
+};
+
+std::vector<HistoryEntry> numbered(int from, int to) {
+    std::vector<HistoryEntry> result;
+    for (int n = from; n < to; ++n)
+        result.push_back(entry(n));
+    return result;
+}
+
+TEST(HistoryWriterTest, FullBatchesGoAtOnceAndTheRestAtTheInterval) {
+    FakeStore store;
+    {
+        // The interval is too long to come during the test: only full batches go by themselves.
+        HistoryWriter writer(store.write(), nullptr, {10000, 100, std::chrono::hours(1)});
+        for (int n = 0; n < 250; ++n)
+            ASSERT_TRUE(writer.add(entry(n)));
+        ASSERT_TRUE(store.waitForBatches(2));
+        EXPECT_EQ(store.sizes(), (std::vector<std::size_t>{100, 100}));
+        EXPECT_TRUE(writer.flush(kLongWait));
+        EXPECT_EQ(store.sizes(), (std::vector<std::size_t>{100, 100, 50}));
+        EXPECT_EQ(writer.written(), 250u);
+    }
+    EXPECT_EQ(store.entries(), numbered(0, 250));
+}
+
+TEST(HistoryWriterTest, FewEntriesAreWrittenAfterTheInterval) {
+    FakeStore store;
+    HistoryWriter writer(store.write(), nullptr, {10000, 500, 20ms});
+    for (int n = 0; n < 3; ++n)
+        writer.add(entry(n));
+    ASSERT_TRUE(store.waitForBatches(1));
+    EXPECT_EQ(store.entries(), numbered(0, 3));
+}
+
+TEST(HistoryWriterTest, FullQueueDropsEntriesWithoutWaiting) {
+    FakeStore store;
+    store.hold(true);
+    HistoryWriter writer(store.write(), nullptr, {10, 5, std::chrono::hours(1)});
+    for (int n = 0; n < 5; ++n)
+        ASSERT_TRUE(writer.add(entry(n)));
+    // The writer now holds the first batch in a write that does not end.
+    ASSERT_TRUE(store.waitForCalls(1));
+    int taken = 0;
+    for (int n = 5; n < 20; ++n)
+        taken += writer.add(entry(n)) ? 1 : 0;
+    EXPECT_EQ(taken, 5);
+    EXPECT_EQ(writer.dropped(), 10u);
+    store.hold(false);
+    EXPECT_TRUE(writer.flush(kLongWait));
+    EXPECT_EQ(store.entries(), numbered(0, 10));
+    EXPECT_EQ(writer.dropped(), 10u);
+}
+
+TEST(HistoryWriterTest, FailureIsToldOnceAndTheBatchTriedAgain) {
+    FakeStore store;
+    store.failWith("disk full");
+    std::mutex toldMutex;
+    std::vector<std::string> told;
+    HistoryWriter writer(store.write(),
+                         [&](const std::string& failure) {
+                             std::lock_guard lock(toldMutex);
+                             told.push_back(failure);
+                         },
+                         {10000, 2, 5ms});
+    for (int n = 0; n < 6; ++n)
+        writer.add(entry(n));
+    ASSERT_TRUE(store.waitForCalls(5));  // tried again and again
+    EXPECT_FALSE(writer.flush(kLongWait));
+    {
+        std::lock_guard lock(toldMutex);
+        EXPECT_EQ(told, std::vector<std::string>{"disk full"});
+    }
+    // The disk recovers: nothing was lost, in order.
+    store.failWith("");
+    EXPECT_TRUE(writer.flush(kLongWait));
+    EXPECT_EQ(store.entries(), numbered(0, 6));
+    // A new failure after recovering is told again.
+    store.failWith("disk gone");
+    writer.add(entry(6));
+    EXPECT_FALSE(writer.flush(kLongWait));
+    std::lock_guard lock(toldMutex);
+    EXPECT_EQ(told, (std::vector<std::string>{"disk full", "disk gone"}));
+}
+
+// Two threads, as the listener and the window, add to a real store; what is still queued
+// at the end is written before the writer goes.
+TEST(HistoryWriterTest, EntriesFromTwoThreadsReachTheStore) {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("history-writer-" + std::to_string(::getpid()) + "-" + info->name());
+    std::filesystem::remove_all(folder);
+    const std::string path = (folder / "history.db").string();
+    {
+        HistoryOpening opening = HistoryStore::open(path);
+        ASSERT_TRUE(opening.store) << opening.error;
+        std::atomic<int> failures{0};
+        HistoryWriter writer(*opening.store, [&](const std::string&) { ++failures; },
+                             {10000, 64, std::chrono::hours(1)});
+        std::thread listener([&] {
+            for (int n = 0; n < 300; ++n)
+                writer.add(entry(n));
+        });
+        for (int n = 300; n < 600; ++n)
+            writer.add(entry(n));
+        listener.join();
+        EXPECT_EQ(failures.load(), 0);
+    }
+    HistoryOpening again = HistoryStore::open(path);
+    ASSERT_TRUE(again.store) << again.error;
+    const auto conversations = again.store->conversations();
+    ASSERT_EQ(conversations.value.size(), 1u);
+    EXPECT_EQ(conversations.value[0].count, 600);
+    again.store.reset();
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace quorvel
