@@ -19,6 +19,22 @@
 // pairs' ratios decides, since a burst of foreign load spoils single pairs, not the median.
 //
 //   arrival_bench [pairs, default 100]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <memory>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
 #include "bench/BenchArguments.h"
 #include "core/addressbook/AddressBookStore.h"
 #include "core/messages/WordFilter.h"
@@ -29,24 +45,7 @@
 #include "core/settings/ProfileValues.h"
 #include "gui/desktop/LocaleDateTimeFormatter.h"
 #include "gui/desktop/QtUiPort.h"
-#include "gui/view/Zx20View.h"
-
-#include <QApplication>
-#include <QDir>
-#include <QTemporaryDir>
-
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <ctime>
-#include <memory>
-#include <random>
-#include <string>
-#include <vector>
+#include "gui/view/CZx20View.h"
 
 using namespace quorvel;
 using SteadyClock = std::chrono::steady_clock;

@@ -4,27 +4,27 @@
 // process, and whether any worker is left running once the request has ended.
 //
 //   delivery_bench [addresses]      (default 1000)
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/epoll.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <mutex>
+#include <netinet/in.h>
 #include <optional>
-#include <queue>
+#include <poll.h>
 #include <string>
+#include <sys/epoll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
+#include <queue>
+
 #include "bench/BenchArguments.h"
-#include "core/net/SendThread.h"
+#include "core/net/CSendThread.h"
 #include "core/net/WireFormat.h"
 #include "core/platform/Socket.h"
 #include "core/platform/WorkerThread.h"

@@ -8,12 +8,6 @@
 // run it from a folder on the disk that holds your home.
 //
 //   history_bench [messages]      (default 100000)
-#include "bench/BenchArguments.h"
-#include "core/history/HistoryStore.h"
-#include "core/history/HistoryWriter.h"
-
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -21,7 +15,12 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
+
+#include "bench/BenchArguments.h"
+#include "core/history/HistoryStore.h"
+#include "core/history/HistoryWriter.h"
 
 using namespace quorvel;
 using Steady = std::chrono::steady_clock;

@@ -12,29 +12,28 @@
 // and 10 trickling connections are open, against the same without them; goal: at most 2x.
 //
 //   listener_bench [milliseconds per slice, default 50]
-#include "bench/BenchArguments.h"
-#include "core/net/ReceiveThread.h"
-#include "core/net/WireFormat.h"
-#include "core/platform/Paths.h"
-#include "core/platform/ProfileStore.h"
-#include "gui/desktop/QtUiPort.h"
-#include "core/platform/Socket.h"
-#include "gui/view/Zx20View.h"
-
-#include <QApplication>
-#include <QDir>
-#include <QTemporaryDir>
-
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "bench/BenchArguments.h"
+#include "core/net/CReceiveThread.h"
+#include "core/net/WireFormat.h"
+#include "core/platform/Paths.h"
+#include "core/platform/ProfileStore.h"
+#include "core/platform/Socket.h"
+#include "gui/desktop/QtUiPort.h"
+#include "gui/view/CZx20View.h"
 
 using namespace quorvel;
 using SteadyClock = std::chrono::steady_clock;

@@ -13,16 +13,6 @@
 //
 // With --attack held or --attack trickle only that attack runs beside the probe, for
 // --seconds (default 30), and the probe's worst wait is reported.
-#include "core/net/ReceiveThread.h"
-#include "core/net/WireFormat.h"
-#include "core/platform/Socket.h"
-
-#include <malloc.h>
-#include <poll.h>
-#include <sys/resource.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -31,9 +21,18 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
+#include <poll.h>
 #include <string>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
+
+#include "core/net/CReceiveThread.h"
+#include "core/net/WireFormat.h"
+#include "core/platform/Socket.h"
 
 using namespace quorvel;
 using Clock = std::chrono::steady_clock;

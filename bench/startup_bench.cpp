@@ -9,30 +9,29 @@
 // run under 200 ms.
 //
 //   startup_bench [runs per case, default 10]
+#include <algorithm>
+#include <arpa/inet.h>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <netinet/in.h>
+#include <signal.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
 #include "bench/BenchArguments.h"
 #include "core/messages/StoreFiles.h"
 #include "core/platform/Paths.h"
 #include "core/platform/ProfileStore.h"
 #include "core/settings/ProfileValues.h"
-
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <chrono>
-#include <climits>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <string>
-#include <thread>
-#include <vector>
 
 using namespace quorvel;
 using Steady = std::chrono::steady_clock;

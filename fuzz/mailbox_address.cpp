@@ -3,11 +3,11 @@
 // 110. The parts put together give the address again.
 //
 // Input: the address.
-#include "core/mail/MailboxAddress.h"
-#include "fuzz/FuzzCheck.h"
-
 #include <cctype>
 #include <string>
+
+#include "core/mail/MailboxAddress.h"
+#include "fuzz/FuzzCheck.h"
 
 namespace {
 

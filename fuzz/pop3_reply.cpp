@@ -5,13 +5,13 @@
 //
 // Input: one byte per read giving its size (the low six bits, plus one), then, after a
 // byte 0xff, the bytes the server sends.
-#include "core/mail/CheckMailbox.h"
-#include "core/mail/MailConnection.h"
-#include "fuzz/FuzzCheck.h"
-
 #include <algorithm>
 #include <string>
 #include <vector>
+
+#include "core/mail/CheckMailbox.h"
+#include "core/mail/MailConnection.h"
+#include "fuzz/FuzzCheck.h"
 
 namespace {
 

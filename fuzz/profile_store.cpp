@@ -5,14 +5,14 @@
 // The walk is bounded in depth and count, so a loop in the rows cannot hold it.
 //
 // Input: the rows, read field by field.
-#include "core/platform/ProfileStore.h"
-#include "fuzz/FuzzCheck.h"
+#include <filesystem>
+#include <string>
 
 #include <fuzzer/FuzzedDataProvider.h>
 #include <sqlite3.h>
 
-#include <filesystem>
-#include <string>
+#include "core/platform/ProfileStore.h"
+#include "fuzz/FuzzCheck.h"
 
 namespace {
 

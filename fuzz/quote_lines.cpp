@@ -9,12 +9,12 @@
 // checked.
 //
 // Input: one byte choosing the line limit, then the text.
+#include <algorithm>
+#include <string>
+
 #include "core/messages/LongLines.h"
 #include "core/messages/QuoteMessage.h"
 #include "fuzz/FuzzCheck.h"
-
-#include <algorithm>
-#include <string>
 
 namespace {
 

@@ -5,17 +5,16 @@
 // limit is reached (then nothing is handed over).
 //
 // Input: one byte choosing the size limit, then the bytes the peer sends.
+#include <algorithm>
+#include <cstdlib>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <vector>
+
 #include "core/net/ServedConnections.h"
 #include "core/net/WireFormat.h"
 #include "fuzz/FuzzCheck.h"
-
-#include <poll.h>
-#include <sys/socket.h>
-
-#include <algorithm>
-#include <cstdlib>
-#include <string>
-#include <vector>
 
 namespace {
 

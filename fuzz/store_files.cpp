@@ -4,13 +4,13 @@
 // takes and that loads as a store file.
 //
 // Input: the store file's bytes.
-#include "core/messages/StoreFiles.h"
-#include "fuzz/FuzzCheck.h"
-
 #include <climits>
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "core/messages/StoreFiles.h"
+#include "fuzz/FuzzCheck.h"
 
 namespace {
 

@@ -4,14 +4,14 @@
 // case; the first such word of the list is the one found.
 //
 // Input: the list text, a byte 0xff, the message text.
-#include "core/messages/WordFilter.h"
-#include "core/platform/TextCase.h"
-#include "fuzz/FuzzCheck.h"
-
 #include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "core/messages/WordFilter.h"
+#include "core/platform/TextCase.h"
+#include "fuzz/FuzzCheck.h"
 
 namespace {
 

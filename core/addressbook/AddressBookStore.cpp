@@ -1,13 +1,12 @@
 #include "core/addressbook/AddressBookStore.h"
-#include "core/platform/AsciiCase.h"
-
-#include "core/destination/CopyFiles.h"
-
-#include <stdio.h>
-#include <unistd.h>
 
 #include <cerrno>
+#include <stdio.h>
+#include <unistd.h>
 #include <utility>
+
+#include "core/destination/CopyFiles.h"
+#include "core/platform/AsciiCase.h"
 
 namespace quorvel {
 namespace {
@@ -30,7 +29,7 @@ AddressBookStore::AddressBookStore(Profile& profile, std::string dataFolder)
         m_dataFolder += '/';
 }
 
-bool AddressBookStore::IsRootLevel(const std::string& group) {
+bool AddressBookStore::isRootLevel(const std::string& group) {
     return group.empty() || sameIgnoringAsciiCase(group, kRootLevelName);
 }
 
@@ -38,7 +37,7 @@ bool AddressBookStore::IsValidItemName(const std::string& name) {
     return name.find_first_of(kForbiddenCharacters) == std::string::npos;
 }
 
-bool AddressBookStore::IsValidHost(const std::string& host) {
+bool AddressBookStore::isValidHost(const std::string& host) {
     for (const char c : host) {
         const auto byte = static_cast<unsigned char>(c);
         if (c == ';' || c == '/' || byte < 0x20 || byte == 0x7f)
@@ -47,13 +46,13 @@ bool AddressBookStore::IsValidHost(const std::string& host) {
     return true;
 }
 
-bool AddressBookStore::IsValidGroupName(const std::string& name) {
-    return !IsRootLevel(name) && name.size() <= kMaxNameLength && IsValidItemName(name);
+bool AddressBookStore::isValidGroupName(const std::string& name) {
+    return !isRootLevel(name) && name.size() <= kMaxNameLength && IsValidItemName(name);
 }
 
 std::string AddressBookStore::GroupKeyPath(const std::string& group) const {
     const std::string book = Profile::keyOf(kAddressBookSection);
-    return IsRootLevel(group) ? book : book + "\\" + group;
+    return isRootLevel(group) ? book : book + "\\" + group;
 }
 
 std::string AddressBookStore::disableGroupKey() const { return Profile::keyOf(kDisableGroupSection); }
@@ -61,13 +60,13 @@ std::string AddressBookStore::disableGroupKey() const { return Profile::keyOf(kD
 // A level users can be written to: the root level or a group with a valid name (a name
 // with a backslash would reach into another key).
 bool AddressBookStore::canHoldUsers(const std::string& group) const {
-    return IsRootLevel(group) || IsValidGroupName(group);
+    return isRootLevel(group) || isValidGroupName(group);
 }
 
 // A level that may be read or deleted: whatever name a group key can have, which is any
 // name without the key separator.
 bool AddressBookStore::canReach(const std::string& group) {
-    return IsRootLevel(group) || group.find('\\') == std::string::npos;
+    return isRootLevel(group) || group.find('\\') == std::string::npos;
 }
 
 std::vector<GroupEntry> AddressBookStore::ListGroups() const {
@@ -85,7 +84,7 @@ std::vector<GroupEntry> AddressBookStore::ListGroups() const {
     return groups;
 }
 
-std::size_t AddressBookStore::GroupCount() const { return store().subkeyCount(GroupKeyPath({})); }
+std::size_t AddressBookStore::groupCount() const { return store().subkeyCount(GroupKeyPath({})); }
 
 std::vector<UserEntry> AddressBookStore::ListUsers(const std::string& group) const {
     std::vector<UserEntry> users;
@@ -100,9 +99,9 @@ std::vector<UserEntry> AddressBookStore::ListUsers(const std::string& group) con
     return users;
 }
 
-DestinationSnapshot AddressBookStore::ReadDestinations() const { return DestinationSnapshot::read(*this); }
+DestinationSnapshot AddressBookStore::readDestinations() const { return DestinationSnapshot::read(*this); }
 
-std::optional<UserEntry> AddressBookStore::FindUser(const std::string& group, const std::string& name) const {
+std::optional<UserEntry> AddressBookStore::findUser(const std::string& group, const std::string& name) const {
     if (!canReach(group))
         return std::nullopt;
     for (const bool active : {true, false}) {
@@ -114,11 +113,11 @@ std::optional<UserEntry> AddressBookStore::FindUser(const std::string& group, co
 }
 
 bool AddressBookStore::IsGroupActive(const std::string& group) const {
-    return IsRootLevel(group) || !store().value(disableGroupKey(), group);
+    return isRootLevel(group) || !store().value(disableGroupKey(), group);
 }
 
 bool AddressBookStore::SetGroupActive(const std::string& group, bool active) {
-    if (!IsValidGroupName(group))
+    if (!isValidGroupName(group))
         return false;
     if (active) {
         store().deleteValue(disableGroupKey(), group);
@@ -127,10 +126,10 @@ bool AddressBookStore::SetGroupActive(const std::string& group, bool active) {
     return store().writeDword(disableGroupKey(), group, 0);
 }
 
-bool AddressBookStore::CreateBook() { return store().createKey(GroupKeyPath({})); }
+bool AddressBookStore::createBook() { return store().createKey(GroupKeyPath({})); }
 
 bool AddressBookStore::CreateGroup(const std::string& name) {
-    return IsValidGroupName(name) && store().createKey(GroupKeyPath(name));
+    return isValidGroupName(name) && store().createKey(GroupKeyPath(name));
 }
 
 std::string AddressBookStore::storedGroupName(const std::string& group) const {
@@ -149,7 +148,7 @@ std::optional<std::string> AddressBookStore::copyFilePath(const std::string& sto
 }
 
 bool AddressBookStore::RenameGroup(const std::string& oldName, const std::string& newName) {
-    if (!IsValidGroupName(oldName) || !IsValidGroupName(newName) || !store().keyExists(GroupKeyPath(oldName)))
+    if (!isValidGroupName(oldName) || !isValidGroupName(newName) || !store().keyExists(GroupKeyPath(oldName)))
         return false;
     const std::string storedOld = storedGroupName(oldName);
     if (storedOld == newName)
@@ -186,7 +185,7 @@ bool AddressBookStore::RenameGroup(const std::string& oldName, const std::string
 }
 
 bool AddressBookStore::DeleteGroup(const std::string& name) {
-    if (IsRootLevel(name) || !canReach(name))
+    if (isRootLevel(name) || !canReach(name))
         return false;
     // The copy of the last text sent to the group goes with it; a missing file is fine.
     // The file carries the group's stored spelling, which the caller's may differ from.
@@ -199,7 +198,7 @@ bool AddressBookStore::DeleteGroup(const std::string& name) {
 
 bool AddressBookStore::WriteUser(const std::string& group, const std::string& name, const std::string& host,
                                  bool active) {
-    if (!canHoldUsers(group) || name.empty() || !IsValidItemName(name) || !IsValidHost(host) || !fitsLimits(name, host))
+    if (!canHoldUsers(group) || name.empty() || !IsValidItemName(name) || !isValidHost(host) || !fitsLimits(name, host))
         return false;
     const std::string key = GroupKeyPath(group);
     const std::string wanted = valueName(active, name);
@@ -224,12 +223,12 @@ bool AddressBookStore::SetUserActive(const std::string& group, const std::string
 
 bool AddressBookStore::RenameUser(const std::string& group, const std::string& oldName, const std::string& newName,
                                   const std::string& host, bool active) {
-    if (!canHoldUsers(group) || newName.empty() || !IsValidItemName(newName) || !IsValidHost(host) ||
+    if (!canHoldUsers(group) || newName.empty() || !IsValidItemName(newName) || !isValidHost(host) ||
         !fitsLimits(newName, host))
         return false;
     if (sameIgnoringAsciiCase(oldName, newName))
         return WriteUser(group, newName, host, active);
-    if (FindUser(group, newName))
+    if (findUser(group, newName))
         return false;
     if (!WriteUser(group, newName, host, active))
         return false;
@@ -237,7 +236,7 @@ bool AddressBookStore::RenameUser(const std::string& group, const std::string& o
     return true;
 }
 
-bool AddressBookStore::MoveUser(const std::string& fromGroup, const std::string& oldName, bool active,
+bool AddressBookStore::moveUser(const std::string& fromGroup, const std::string& oldName, bool active,
                                 const std::string& toGroup, const std::string& newName, const std::string& host) {
     if (!canReach(fromGroup))
         return false;
@@ -262,7 +261,7 @@ AddSenderResult AddressBookStore::AddSenderToGroup(const std::string& group, con
         return AddSenderResult::InvalidName;
     if (name.empty())
         return AddSenderResult::EmptyName;
-    if (!IsValidHost(host))
+    if (!isValidHost(host))
         return AddSenderResult::InvalidHost;
     // A stored user is only replaced on the user's word, keeping its flag: an active one
     // that has a host, an inactive one in any case (writing it active would undo the

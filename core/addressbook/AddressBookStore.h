@@ -15,15 +15,15 @@
 // made by one window is seen by the next read anywhere. A group argument that is empty or
 // equals "Outside Any Group" means the root level. Writers return false when they refused
 // the input or the store failed; the store then holds what it held before.
-#include "core/addressbook/DestinationSnapshot.h"
-#include "core/platform/Paths.h"
-#include "core/platform/ProfileStore.h"
-
 #include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "core/addressbook/DestinationSnapshot.h"
+#include "core/platform/Paths.h"
+#include "core/platform/ProfileStore.h"
 
 namespace quorvel {
 
@@ -68,31 +68,31 @@ public:
     explicit AddressBookStore(Profile& profile, std::string dataFolder = dataFolderPath());
 
     // True for the empty name and for "Outside Any Group" (in any letter case).
-    static bool IsRootLevel(const std::string& group);
+    static bool isRootLevel(const std::string& group);
     // False when name contains any of kForbiddenCharacters.
     static bool IsValidItemName(const std::string& name);
     // False when host holds ";" (it would end the address in a list), "/" (only what
     // follows it would be connected to) or a control character (CR and LF split lists).
-    static bool IsValidHost(const std::string& host);
+    static bool isValidHost(const std::string& host);
     // A name a new or renamed group may take: valid, not empty, not the root level's
     // name, at most kMaxNameLength bytes.
-    static bool IsValidGroupName(const std::string& name);
+    static bool isValidGroupName(const std::string& name);
 
     // Absolute key path of the group, or of "AddressBook" itself for the root level.
     std::string GroupKeyPath(const std::string& group) const;
 
     // All groups in enumeration order, each with its active state.
     std::vector<GroupEntry> ListGroups() const;
-    std::size_t GroupCount() const;
+    std::size_t groupCount() const;
     // The users of one level in enumeration order; a missing group gives none.
     std::vector<UserEntry> ListUsers(const std::string& group) const;
     // Everything the destination box, the filters and "Add sender to..." need, in one
     // reading: every active root-level user (name/host), "< All users >" once two of them
     // are there, every active group ("< name >"); the address lists hold active users
     // only, "name/host;" each.
-    DestinationSnapshot ReadDestinations() const;
+    DestinationSnapshot readDestinations() const;
     // The user of that name at that level, whichever its flag.
-    std::optional<UserEntry> FindUser(const std::string& group, const std::string& name) const;
+    std::optional<UserEntry> findUser(const std::string& group, const std::string& name) const;
 
     // True unless "DisableGroup" holds a value named like the group; the root level is
     // always active.
@@ -101,7 +101,7 @@ public:
 
     // Creates the address book's own key where it does not exist yet, so that every
     // reader of the profile finds it; true also when it exists already.
-    bool CreateBook();
+    bool createBook();
     // Creates the empty group; true also when it exists already.
     bool CreateGroup(const std::string& name);
     // Renames the group with its users, its inactive mark and its copy file; it keeps its
@@ -129,7 +129,7 @@ public:
     // Gives a user a new name and host, or moves it to another level, keeping its flag: it
     // is stored under the new name at toGroup, replacing a user of that name there, and
     // removed from fromGroup, in one transaction. On false the store holds what it held.
-    bool MoveUser(const std::string& fromGroup, const std::string& oldName, bool active, const std::string& toGroup,
+    bool moveUser(const std::string& fromGroup, const std::string& oldName, bool active, const std::string& toGroup,
                   const std::string& newName, const std::string& host);
 
     // Files a message's sender (name and host) into a group or the root level. When a user

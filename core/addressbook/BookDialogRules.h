@@ -1,13 +1,13 @@
 #pragma once
 // What the Address Book dialogs decide and say, apart from their widgets: the caption,
 // the questions before a removal, the row selected after it, and the texts of refusals.
-#include "core/addressbook/ItemNames.h"
-#include "core/platform/ProfileStore.h"
-
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "core/addressbook/ItemNames.h"
+#include "core/platform/ProfileStore.h"
 
 namespace quorvel::bookdialog {
 

@@ -1,8 +1,8 @@
 #include "core/addressbook/DestinationSnapshot.h"
-#include "core/platform/AsciiCase.h"
 
 #include "core/addressbook/AddressBookStore.h"
 #include "core/destination/CopyFiles.h"
+#include "core/platform/AsciiCase.h"
 
 namespace quorvel {
 namespace {

@@ -4,11 +4,11 @@
 // behind each group, the senders the filters treat as inactive, and the groups that
 // "Add sender to..." offers. Between two readings the program works from the last one, so
 // a change of the book shows after the next reading.
-#include "core/destination/Destination.h"
-
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/destination/Destination.h"
 
 namespace quorvel {
 
@@ -36,7 +36,7 @@ class DestinationSnapshot {
 public:
     static constexpr const char* kAllUsersText = "< All users >";
 
-    // An empty address book; AddressBookStore::ReadDestinations reads the real one.
+    // An empty address book; AddressBookStore::readDestinations reads the real one.
     DestinationSnapshot() = default;
 
     // In address book order; the box sorts them for showing.

@@ -1,9 +1,9 @@
 #include "core/addressbook/ItemNames.h"
 
+#include <unordered_set>
+
 #include "core/addressbook/AddressBookStore.h"
 #include "core/platform/AsciiCase.h"
-
-#include <unordered_set>
 
 namespace quorvel {
 namespace {
@@ -32,7 +32,7 @@ NameCheck checkName(ItemKind kind, std::string_view name) {
         return NameCheck::ForbiddenCharacter;
     if (name.size() > maxNameLength(kind))
         return NameCheck::TooLong;
-    if (kind == ItemKind::Group && AddressBookStore::IsRootLevel(std::string(name)))
+    if (kind == ItemKind::Group && AddressBookStore::isRootLevel(std::string(name)))
         return NameCheck::Taken;
     return NameCheck::Valid;
 }
@@ -48,7 +48,7 @@ NameCheck checkRename(ItemKind kind, std::string_view newName, const std::vector
 }
 
 HostCheck checkHost(std::string_view host) {
-    if (!AddressBookStore::IsValidHost(std::string(host)))
+    if (!AddressBookStore::isValidHost(std::string(host)))
         return HostCheck::InvalidCharacter;
     if (host.size() > AddressBookStore::kMaxNameLength)
         return HostCheck::TooLong;

@@ -22,7 +22,7 @@ enum class NameCheck {
 
 enum class HostCheck {
     Valid,
-    InvalidCharacter,  // see AddressBookStore::IsValidHost
+    InvalidCharacter,  // see AddressBookStore::isValidHost
     TooLong,           // more than AddressBookStore::kMaxNameLength bytes
 };
 

@@ -1,11 +1,11 @@
 #include "core/destination/CopyFiles.h"
-#include "core/platform/AsciiCase.h"
-#include "core/platform/ReplacementFile.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include "core/platform/AsciiCase.h"
+#include "core/platform/ReplacementFile.h"
 
 namespace quorvel {
 namespace {

@@ -1,9 +1,9 @@
 #include "core/history/HistoryStore.h"
 
+#include <algorithm>
+
 #include "core/history/HistoryStoreImpl.h"
 #include "core/history/HistoryWords.h"
-
-#include <algorithm>
 
 namespace quorvel {
 namespace {

@@ -8,13 +8,13 @@
 // with a note saying why. Every operation reports a failure as a value, in words for the user.
 //
 // Thread-safe: the history's writer and the window may share one store.
-#include "core/history/HistoryEntry.h"
-
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/history/HistoryEntry.h"
 
 namespace quorvel {
 

@@ -2,14 +2,14 @@
 // Inside the history store, shared by its two source files (HistoryStoreOpening.cpp opens,
 // examines and creates the file; HistoryStore.cpp reads and writes entries): the SQLite
 // statement wrapper and the connection. Nothing else includes it.
-#include "core/history/HistoryStore.h"
-
-#include <sqlite3.h>
-
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <string_view>
+
+#include <sqlite3.h>
+
+#include "core/history/HistoryStore.h"
 
 namespace quorvel::history {
 

@@ -1,17 +1,16 @@
 // Opening the history: the file made private before SQLite sees it, examined by reading
 // only before anything is written, switched to WAL and given the current schema; or opened
 // only to read where it cannot be written.
-#include "core/history/HistoryStoreImpl.h"
-#include "core/platform/Paths.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/history/HistoryStoreImpl.h"
+#include "core/platform/Paths.h"
 
 namespace quorvel {
 namespace {

@@ -1,9 +1,9 @@
 #include "core/history/HistoryWriter.h"
 
-#include "core/history/HistoryStore.h"
-
 #include <algorithm>
 #include <iterator>
+
+#include "core/history/HistoryStore.h"
 
 namespace quorvel {
 

@@ -7,8 +7,6 @@
 // once, through the callback on the writer's thread, until a batch succeeds again.
 //
 // The destructor writes what is still queued (one try) and joins the thread.
-#include "core/history/HistoryEntry.h"
-
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -19,6 +17,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "core/history/HistoryEntry.h"
 
 namespace quorvel {
 

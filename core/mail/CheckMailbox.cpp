@@ -22,7 +22,7 @@ public:
     Pop3Exchange(const MailCheckContext& check, const std::string& address, int mailboxId)
         : m_check(check),
           m_address(address),
-          m_nMailbox(mailboxId),
+          m_mailbox(mailboxId),
           m_deadline(SteadyClock::now() + check.options.checkLimit) {}
 
     int run(const std::string& password, int lastCount);
@@ -30,7 +30,7 @@ public:
 private:
     void progress(int stage) const {
         if (m_check.reportProgress)
-            m_check.ui->mailProgress({m_check.checkId, m_nMailbox, stage});
+            m_check.ui->mailProgress({m_check.checkId, m_mailbox, stage});
     }
     void result(int code, std::string countText = {}, std::string detail = {}) const {
         m_check.ui->mailResult(
@@ -56,10 +56,10 @@ private:
         return std::move(line.text);
     }
     // Sends a command and reads its reply; nothing when the connection failed, or when the
-    // server had sent something unasked that would be taken for the reply (m_bOutOfStep).
+    // server had sent something unasked that would be taken for the reply (m_outOfStep).
     std::optional<std::string> command(const std::string& text) {
         if (m_connection->hasUnreadData()) {
-            m_bOutOfStep = true;
+            m_outOfStep = true;
             return std::nullopt;
         }
         if (!m_connection->send(text, stepLimit()))
@@ -70,7 +70,7 @@ private:
     // nothing more can be said. A server out of step with its replies is no valid server.
     int connectionLost() {
         progress(mailstage::ConnectFailed);
-        if (!m_bOutOfStep) {
+        if (!m_outOfStep) {
             result(mailresult::ConnectFailed);
             return 0;
         }
@@ -85,10 +85,10 @@ private:
 
     const MailCheckContext& m_check;
     const std::string& m_address;
-    const int m_nMailbox;
+    const int m_mailbox;
     const SteadyClock::time_point m_deadline;
     std::unique_ptr<MailConnection> m_connection;
-    bool m_bOutOfStep = false;
+    bool m_outOfStep = false;
 };
 
 int Pop3Exchange::run(const std::string& password, int lastCount) {
@@ -160,9 +160,9 @@ int Pop3Exchange::run(const std::string& password, int lastCount) {
     }
     progress(mailstage::CountBase + *count);
     if (*count > lastCount)
-        result(m_nMailbox, std::to_string(*count));
+        result(m_mailbox, std::to_string(*count));
     else if (*count <= 0)
-        result(m_nMailbox == mailbox::Second ? mailresult::SecondEmpty : mailresult::FirstEmpty);
+        result(m_mailbox == mailbox::Second ? mailresult::SecondEmpty : mailresult::FirstEmpty);
     logOut();
     return *count;
 }

@@ -2,14 +2,14 @@
 // The check of one mailbox: one POP3 exchange that logs in, asks for the mailbox's
 // statistics and logs out, telling the user interface its progress and its result. Mail
 // is never downloaded.
-#include "core/mail/MailConnection.h"
-#include "core/platform/MailReport.h"
-#include "core/platform/UiPort.h"
-
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "core/mail/MailConnection.h"
+#include "core/platform/MailReport.h"
+#include "core/platform/UiPort.h"
 
 namespace quorvel {
 

@@ -5,10 +5,10 @@
 // not to the slot: once the user gives a slot another address, the new mailbox starts from
 // no count. One pair serves the whole process: a timer check and a check the user started
 // may run at once, and the settings page resets the counts on the user interface thread.
-#include "core/platform/MailReport.h"
-
 #include <mutex>
 #include <string>
+
+#include "core/platform/MailReport.h"
 
 namespace quorvel {
 

@@ -1,11 +1,11 @@
 #include "core/mail/MailConnection.h"
 
+#include <algorithm>
+#include <cerrno>
+
 #include "core/mail/TlsConnection.h"
 #include "core/platform/MailReport.h"
 #include "core/platform/Socket.h"
-
-#include <algorithm>
-#include <cerrno>
 
 namespace quorvel {
 namespace {
@@ -43,42 +43,42 @@ ReplyLine MailConnection::ReadReplyLine(std::chrono::milliseconds limit) {
     const auto deadline = SteadyClock::now() + limit;
     ReplyLine reply;
     for (;;) {
-        const auto lineFeed = m_strPending.find('\n');
+        const auto lineFeed = m_pending.find('\n');
         if (lineFeed != std::string::npos && lineFeed < kMaxReplyLine) {
             reply.status = ReplyLine::Status::Line;
-            reply.text = m_strPending.substr(0, lineFeed + 1);
-            m_strPending.erase(0, lineFeed + 1);
+            reply.text = m_pending.substr(0, lineFeed + 1);
+            m_pending.erase(0, lineFeed + 1);
             return reply;
         }
-        if (m_strPending.size() >= kMaxReplyLine) {
+        if (m_pending.size() >= kMaxReplyLine) {
             reply.status = ReplyLine::Status::TooLong;
-            reply.text = m_strPending.substr(0, kMaxReplyLine);
-            m_strPending.erase(0, kMaxReplyLine);
+            reply.text = m_pending.substr(0, kMaxReplyLine);
+            m_pending.erase(0, kMaxReplyLine);
             return reply;
         }
         char buffer[512];
         bool timedOut = false;
-        const long long got = receiveSome(buffer, std::min(sizeof buffer, kMaxReplyLine - m_strPending.size()),
+        const long long got = receiveSome(buffer, std::min(sizeof buffer, kMaxReplyLine - m_pending.size()),
                                           msUntil(deadline), &timedOut);
         if (got <= 0) {
             reply.status = timedOut ? ReplyLine::Status::TimedOut : ReplyLine::Status::Closed;
-            reply.text = std::move(m_strPending);
-            m_strPending.clear();
+            reply.text = std::move(m_pending);
+            m_pending.clear();
             return reply;
         }
-        m_strPending.append(buffer, static_cast<std::size_t>(got));
+        m_pending.append(buffer, static_cast<std::size_t>(got));
     }
 }
 
 bool MailConnection::hasUnreadData() {
-    if (!m_strPending.empty())
+    if (!m_pending.empty())
         return true;
     char buffer[512];
     bool timedOut = false;
     const long long got = receiveSome(buffer, sizeof buffer, 0, &timedOut);
     if (got <= 0)
         return false;
-    m_strPending.append(buffer, static_cast<std::size_t>(got));
+    m_pending.append(buffer, static_cast<std::size_t>(got));
     return true;
 }
 

@@ -2,13 +2,13 @@
 // One connection to a POP3 server, plain or over TLS: reply lines read up to their line
 // feed and commands written, each within a time limit, so a server that stops answering
 // holds a check no longer than that.
-#include "core/mail/MailboxAddress.h"
-
 #include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "core/mail/MailboxAddress.h"
 
 namespace quorvel {
 
@@ -65,7 +65,7 @@ protected:
     virtual long long receiveSome(char* buffer, std::size_t size, long long timeoutMs, bool* timedOut) = 0;
 
 private:
-    std::string m_strPending;  // read past the last line's line feed
+    std::string m_pending;  // read past the last line's line feed
 };
 
 // Connects to the server of address: over TLS on the TLS port (995), where the server's certificate

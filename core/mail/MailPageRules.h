@@ -2,11 +2,11 @@
 // What the E-mail page and the mail icons' menu decide apart from their widgets: which
 // controls the mailbox addresses and check boxes leave usable, what OK stores, which
 // values it refuses, and how the checking command reads.
-#include "core/settings/PreferenceRules.h"
-
 #include <cstddef>
 #include <string>
 #include <string_view>
+
+#include "core/settings/PreferenceRules.h"
 
 namespace quorvel::mailpage {
 

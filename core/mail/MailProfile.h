@@ -1,11 +1,11 @@
 #pragma once
 // The mail settings as a check needs them: the passwords in the clear, the mailboxes of a
 // timer check and the timer's period.
-#include "core/mail/CheckMailThread.h"
-#include "core/settings/ProfileValues.h"
-
 #include <string>
 #include <string_view>
+
+#include "core/mail/CCheckMailThread.h"
+#include "core/settings/ProfileValues.h"
 
 namespace quorvel {
 

@@ -2,9 +2,9 @@
 // What the progress window of a check the user started does at each stage: how its bar
 // moves, when its step timer runs, when the check counts as finished, and what it shows
 // for the outcomes that no stage tells.
-#include "core/platform/MailReport.h"
-
 #include <string>
+
+#include "core/platform/MailReport.h"
 
 namespace quorvel {
 

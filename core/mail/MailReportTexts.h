@@ -1,10 +1,10 @@
 #pragma once
 // What the user is told of a mail check: the tray icon, tip and sound of each result, and
 // the progress window's status line at each stage.
-#include "core/platform/MailReport.h"
-
 #include <string>
 #include <string_view>
+
+#include "core/platform/MailReport.h"
 
 namespace quorvel {
 

@@ -1,21 +1,21 @@
 #include "core/mail/TlsConnection.h"
 
-#include "core/platform/MailReport.h"
-#include "core/platform/StoppableWait.h"
-
+#include <algorithm>
 #include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <ctime>
 #include <fcntl.h>
-#include <openssl/err.h>
-#include <openssl/ssl.h>
-#include <openssl/x509v3.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 
-#include <algorithm>
-#include <cerrno>
-#include <chrono>
-#include <ctime>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
+#include "core/platform/MailReport.h"
+#include "core/platform/StoppableWait.h"
 
 namespace quorvel {
 namespace {
@@ -100,7 +100,7 @@ public:
     ~TlsConnection() override {
         // Tells the server that the session ends, without waiting for its answer; after a
         // failure OpenSSL must not be asked to.
-        if (m_bFailed)
+        if (m_failed)
             return;
         ERR_clear_error();
         const SigpipeHeld held;
@@ -117,7 +117,7 @@ public:
                 return SSL_write_ex(m_session.get(), text.data() + written, text.size() - written, &piece);
             });
             if (result <= 0) {
-                m_bFailed = true;
+                m_failed = true;
                 return false;
             }
             written += piece;
@@ -133,7 +133,7 @@ protected:
                                  [&] { return SSL_read_ex(m_session.get(), buffer, size, &got); });
         // A read that only found nothing there in time leaves the session usable.
         if (result <= 0 && !*timedOut)
-            m_bFailed = true;
+            m_failed = true;
         return result > 0 ? static_cast<long long>(got) : result;
     }
 
@@ -141,7 +141,7 @@ private:
     Socket m_socket;
     ContextHandle m_context;
     SessionHandle m_session;
-    bool m_bFailed = false;
+    bool m_failed = false;
 };
 
 bool isDottedAddress(const std::string& host) {

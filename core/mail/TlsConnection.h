@@ -1,11 +1,11 @@
 #pragma once
 // POP3 over TLS with OpenSSL: the server's certificate is verified against the trusted
 // authorities and the server's name, and a connection that fails the check is dropped.
-#include "core/mail/MailConnection.h"
-#include "core/platform/Socket.h"
-
 #include <memory>
 #include <string>
+
+#include "core/mail/MailConnection.h"
+#include "core/platform/Socket.h"
 
 namespace quorvel {
 

@@ -1,11 +1,11 @@
 #include "core/messages/ArrivalDesk.h"
 
+#include <utility>
+
 #include "core/messages/ArrivalFilters.h"
 #include "core/messages/AutoReply.h"
 #include "core/messages/StoreFiles.h"
 #include "core/net/WireFormat.h"
-
-#include <utility>
 
 namespace quorvel {
 namespace {

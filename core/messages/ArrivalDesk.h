@@ -11,6 +11,13 @@
 // briefly: no file is written and nothing waits on the network while it is held.
 //
 // Thread-safe: receive() from one thread at a time (the listener), the rest from the window.
+#include <ctime>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "core/addressbook/DestinationSnapshot.h"
 #include "core/messages/AutomaticReplies.h"
 #include "core/messages/FilterLog.h"
@@ -19,13 +26,6 @@
 #include "core/messages/OutgoingMessage.h"
 #include "core/platform/Clock.h"
 #include "core/platform/UiPort.h"
-
-#include <ctime>
-#include <functional>
-#include <mutex>
-#include <optional>
-#include <string>
-#include <vector>
 
 namespace quorvel {
 

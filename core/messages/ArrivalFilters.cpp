@@ -1,8 +1,9 @@
 #include "core/messages/ArrivalFilters.h"
-#include "core/platform/TextCase.h"
 
 #include <algorithm>
 #include <functional>
+
+#include "core/platform/TextCase.h"
 
 namespace quorvel {
 

@@ -4,16 +4,16 @@
 // deactivated, no unwanted word, and no repeat of the latest message. Each names the
 // reason it rejects the arrival (the first line of its log entry), or nothing when it
 // passes.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "core/addressbook/DestinationSnapshot.h"
 #include "core/messages/MessageList.h"
 #include "core/messages/WordFilter.h"
 #include "core/net/WireFormat.h"
 #include "core/platform/UiPort.h"
-
-#include <optional>
-#include <string>
-#include <string_view>
-#include <vector>
 
 namespace quorvel {
 

@@ -2,10 +2,10 @@
 // Automatic replies: the answer to every message from another machine while auto-answer
 // mode is on, and the notice that the message list is full. Either goes out as an ordinary
 // record from this user, so the receiver shows and quotes it like any other message.
-#include "core/messages/OutgoingMessage.h"
-
 #include <string>
 #include <string_view>
+
+#include "core/messages/OutgoingMessage.h"
 
 namespace quorvel {
 

@@ -1,11 +1,11 @@
 #include "core/messages/AutomaticReplies.h"
 
-#include "core/messages/ReplyLimit.h"
-#include "core/net/SendThread.h"
-
 #include <deque>
 #include <mutex>
 #include <utility>
+
+#include "core/messages/ReplyLimit.h"
+#include "core/net/CSendThread.h"
 
 namespace quorvel {
 

@@ -6,13 +6,13 @@
 //
 // Thread-safe. Each reply is a silent send: nobody is told of its outcome. The replies hold
 // the UiPort's relay for workers (which they set status texts through), not the port.
-#include "core/messages/ReplyLimit.h"
-#include "core/platform/Clock.h"
-#include "core/platform/UiPort.h"
-
 #include <cstddef>
 #include <memory>
 #include <string>
+
+#include "core/messages/ReplyLimit.h"
+#include "core/platform/Clock.h"
+#include "core/platform/UiPort.h"
 
 namespace quorvel {
 

@@ -1,10 +1,9 @@
 #include "core/messages/FilterLog.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
 #include <utility>
 
 namespace quorvel {
@@ -57,21 +56,21 @@ FilterLog::~FilterLog() { close(); }
 
 void FilterLog::configure(bool saveDead, std::string path) {
     close();
-    m_bSaveDead = saveDead;
-    m_strDeadFileName = std::move(path);
-    m_bFailureTold = false;
+    m_saveDead = saveDead;
+    m_deadFileName = std::move(path);
+    m_failureTold = false;
 }
 
 FilterLog::Result FilterLog::append(std::string_view entry) {
-    if (!m_bSaveDead)
+    if (!m_saveDead)
         return Result::Off;
     if (write(entry)) {
-        m_bFailureTold = false;
+        m_failureTold = false;
         return Result::Written;
     }
-    if (m_bFailureTold)
+    if (m_failureTold)
         return Result::FailedAgain;
-    m_bFailureTold = true;
+    m_failureTold = true;
     return Result::Failed;
 }
 
@@ -80,7 +79,7 @@ bool FilterLog::write(std::string_view entry) {
         close();
     const std::string block = filterLogBlock(entry);
     if (m_fd < 0) {
-        const int fd = openForAppending(m_strDeadFileName);
+        const int fd = openForAppending(m_deadFileName);
         if (fd < 0)
             return false;
         struct stat st {};
@@ -109,7 +108,7 @@ bool FilterLog::stillTheFile() {
     if (now - m_checkedAtMs < kRecheckMs && now >= m_checkedAtMs)
         return true;
     m_checkedAtMs = now;
-    return ::stat(m_strDeadFileName.c_str(), &st) == 0 && st.st_dev == m_device && st.st_ino == m_inode;
+    return ::stat(m_deadFileName.c_str(), &st) == 0 && st.st_dev == m_device && st.st_ino == m_inode;
 }
 
 void FilterLog::close() {

@@ -1,13 +1,12 @@
 #pragma once
 // The outfiltered log: a plain-text file the user names, to which every rejected message
 // is appended with the reason it was rejected. The program only ever appends to it.
-#include "core/platform/Clock.h"
-
-#include <sys/types.h>
-
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
+
+#include "core/platform/Clock.h"
 
 namespace quorvel {
 
@@ -50,8 +49,8 @@ public:
     };
 
     void configure(bool saveDead, std::string path);
-    bool enabled() const { return m_bSaveDead; }
-    const std::string& path() const { return m_strDeadFileName; }
+    bool enabled() const { return m_saveDead; }
+    const std::string& path() const { return m_deadFileName; }
 
     Result append(std::string_view entry);
 
@@ -66,9 +65,9 @@ private:
     dev_t m_device = 0;
     ino_t m_inode = 0;
     std::int64_t m_checkedAtMs = 0;
-    bool m_bSaveDead = false;
-    std::string m_strDeadFileName;
-    bool m_bFailureTold = false;
+    bool m_saveDead = false;
+    std::string m_deadFileName;
+    bool m_failureTold = false;
 };
 
 }  // namespace quorvel

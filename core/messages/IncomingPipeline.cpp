@@ -1,8 +1,8 @@
 #include "core/messages/IncomingPipeline.h"
 
-#include "core/messages/FilterLog.h"
-
 #include <utility>
+
+#include "core/messages/FilterLog.h"
 
 namespace quorvel {
 
@@ -73,7 +73,7 @@ ArrivalOutcome IncomingPipeline::judge(const IncomingMessage& message, bool remo
 
 IncomingPipeline::Taken IncomingPipeline::take(StoredMessage held) {
     // With "DontAutoLast" the display stays on what the user is reading, unless there was nothing.
-    const bool show = !m_bDontAutoLast || m_list.count() == 0;
+    const bool show = !m_dontAutoLast || m_list.count() == 0;
     const int slot = m_list.take(std::move(held));
     return {slot, show && slot > 0};
 }

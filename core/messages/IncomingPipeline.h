@@ -4,17 +4,17 @@
 // acceptable goes into the message list once it is kept (take). Between the two the caller
 // may write its store file, so a message that cannot be kept is never taken. Used from one
 // thread at a time.
-#include "core/addressbook/DestinationSnapshot.h"
-#include "core/messages/ArrivalFilters.h"
-#include "core/messages/MessageList.h"
-#include "core/platform/Clock.h"
-#include "core/platform/UiPort.h"
-
 #include <cstdint>
 #include <ctime>
 #include <optional>
 #include <string>
 #include <utility>
+
+#include "core/addressbook/DestinationSnapshot.h"
+#include "core/messages/ArrivalFilters.h"
+#include "core/messages/MessageList.h"
+#include "core/platform/Clock.h"
+#include "core/platform/UiPort.h"
 
 namespace quorvel {
 
@@ -63,7 +63,7 @@ public:
     // The same, with the index already built from the book.
     void setSenderIndex(SenderIndex senders) { m_senders = std::move(senders); }
     // With "DontAutoLast" a new message is shown only when the list was empty.
-    void setDontAutoLast(bool dontAutoLast) { m_bDontAutoLast = dontAutoLast; }
+    void setDontAutoLast(bool dontAutoLast) { m_dontAutoLast = dontAutoLast; }
 
     // Decides a record's fate; takes nothing into the list.
     ArrivalOutcome judge(const IncomingMessage& message, bool remote);
@@ -90,7 +90,7 @@ private:
     ArrivalRules m_rules;
     SenderIndex m_senders;
     WordListFile m_wordList;
-    bool m_bDontAutoLast = false;
+    bool m_dontAutoLast = false;
     std::int64_t m_stArrivalMs;
 };
 

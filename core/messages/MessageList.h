@@ -2,12 +2,12 @@
 // The held messages: a fixed table of 105 slots addressed from 1, oldest first, with the
 // number held and the one on display. Arrivals stop at 100 messages; only messages kept
 // across a restart may fill the slots beyond.
-#include "core/messages/StoredMessage.h"
-
 #include <array>
 #include <ctime>
 #include <string>
 #include <vector>
+
+#include "core/messages/StoredMessage.h"
 
 namespace quorvel {
 

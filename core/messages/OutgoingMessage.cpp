@@ -1,10 +1,10 @@
 #include "core/messages/OutgoingMessage.h"
 
+#include <algorithm>
+
 #include "core/messages/MessageBody.h"
 #include "core/net/AddressList.h"
 #include "core/net/WireFormat.h"
-
-#include <algorithm>
 
 namespace quorvel {
 namespace {

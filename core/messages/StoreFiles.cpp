@@ -1,11 +1,4 @@
 #include "core/messages/StoreFiles.h"
-#include "core/net/WireFormat.h"
-#include "core/platform/FileAccess.h"
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,8 +7,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
 #include <tuple>
+#include <unistd.h>
+
+#include "core/net/WireFormat.h"
+#include "core/platform/FileAccess.h"
 
 namespace quorvel {
 namespace {

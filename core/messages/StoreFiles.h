@@ -4,14 +4,14 @@
 // (" 9 5 7 12BOB.qrk" for BOB at 9:05:07.012) and holds the sender key, CR LF and the
 // message's text, exactly as held. Files are written whole or not at all: a crash leaves
 // at most a temporary file, which loading ignores and removeLeftovers() clears.
-#include "core/messages/StoredMessage.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/messages/StoredMessage.h"
 
 namespace quorvel {
 

@@ -1,12 +1,11 @@
 #include "core/messages/WordFilter.h"
 
-#include "core/destination/CopyFiles.h"
-#include "core/platform/TextCase.h"
-
+#include <algorithm>
+#include <bitset>
 #include <sys/stat.h>
 
-#include <bitset>
-#include <algorithm>
+#include "core/destination/CopyFiles.h"
+#include "core/platform/TextCase.h"
 
 namespace quorvel {
 namespace {

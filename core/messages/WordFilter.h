@@ -2,14 +2,14 @@
 // The word list: unwanted words and phrases, separated by commas and line ends, kept in
 // "KillFile.qrk" in the data folder as the user typed them. A message holding one of them
 // as a whole word is rejected.
-#include "core/platform/Clock.h"
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
 #include <vector>
+
+#include "core/platform/Clock.h"
 
 namespace quorvel {
 

@@ -9,10 +9,10 @@ ListenerLifetime::ListenerLifetime(Starter starter) : m_starter(std::move(starte
 ListenerLifetime::~ListenerLifetime() { stopListener(); }
 
 void ListenerLifetime::start() {
-    if (m_bEnded)
+    if (m_ended)
         return;
     replaceListener();
-    m_bRunning = true;
+    m_running = true;
 }
 
 void ListenerLifetime::stopListener() {
@@ -23,18 +23,18 @@ void ListenerLifetime::stopListener() {
 
 void ListenerLifetime::suspend() {
     stopListener();
-    m_bRunning = false;
+    m_running = false;
 }
 
 void ListenerLifetime::resume() { start(); }
 
 void ListenerLifetime::end() {
-    m_bEnded = true;
+    m_ended = true;
     suspend();
 }
 
 void ListenerLifetime::portChanged(int before, int now) {
-    if (m_bRunning && before != now)
+    if (m_running && before != now)
         replaceListener();
 }
 

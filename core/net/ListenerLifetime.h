@@ -11,10 +11,10 @@
 //   lifetime.resume();           // and wakes up
 //   lifetime.portChanged(7777, 7778);
 //   lifetime.end();              // the program ends; start and resume do nothing from now on
-#include "core/net/ReceiveThread.h"
-
 #include <functional>
 #include <memory>
+
+#include "core/net/CReceiveThread.h"
 
 namespace quorvel {
 
@@ -50,8 +50,8 @@ public:
     bool dropEnded();
 
     // Whether background work runs: started, and neither suspended nor ended.
-    bool isRunning() const { return m_bRunning; }
-    bool hasEnded() const { return m_bEnded; }
+    bool isRunning() const { return m_running; }
+    bool hasEnded() const { return m_ended; }
     std::shared_ptr<ReceiveThreadControl> listener() const { return m_listener; }
 
 private:
@@ -59,8 +59,8 @@ private:
 
     Starter m_starter;
     std::shared_ptr<ReceiveThreadControl> m_listener;
-    bool m_bRunning = false;
-    bool m_bEnded = false;
+    bool m_running = false;
+    bool m_ended = false;
 };
 
 }  // namespace quorvel

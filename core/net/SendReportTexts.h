@@ -1,11 +1,11 @@
 #pragma once
 // What the user is told of a send's closing report: the one place the program's frame and
 // the command-line sender take these texts from.
-#include "core/platform/SendReport.h"
-
 #include <cstddef>
 #include <string>
 #include <string_view>
+
+#include "core/platform/SendReport.h"
 
 namespace quorvel {
 

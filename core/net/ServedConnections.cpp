@@ -1,14 +1,13 @@
 #include "core/net/ServedConnections.h"
 
-#include "core/net/WireFormat.h"
-
-#include <poll.h>
-#include <sys/socket.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <poll.h>
+#include <sys/socket.h>
 #include <utility>
+
+#include "core/net/WireFormat.h"
 
 namespace quorvel {
 namespace {

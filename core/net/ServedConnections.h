@@ -8,10 +8,6 @@
 // the most gives way.
 //
 // Used by the listener thread only; not thread-safe.
-#include "core/net/WireFormat.h"
-#include "core/platform/OwnAddresses.h"
-#include "core/platform/Socket.h"
-
 #include <chrono>
 #include <cstddef>
 #include <list>
@@ -19,6 +15,10 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "core/net/WireFormat.h"
+#include "core/platform/OwnAddresses.h"
+#include "core/platform/Socket.h"
 
 struct pollfd;
 

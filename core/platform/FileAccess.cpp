@@ -1,11 +1,10 @@
 #include "core/platform/FileAccess.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 
 namespace quorvel {
 namespace {

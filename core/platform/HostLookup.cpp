@@ -1,19 +1,18 @@
 #include "core/platform/HostLookup.h"
 
-#include "core/platform/StoppableWait.h"
-
 #include <arpa/inet.h>
-#include <netdb.h>
-#include <netinet/in.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <netdb.h>
+#include <netinet/in.h>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "core/platform/StoppableWait.h"
 
 namespace quorvel {
 namespace {

@@ -1,12 +1,11 @@
 #include "core/platform/LocalAddress.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
+#include <cstring>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
-
-#include <algorithm>
-#include <cstring>
 
 namespace quorvel {
 namespace {

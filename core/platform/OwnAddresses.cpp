@@ -1,11 +1,10 @@
 #include "core/platform/OwnAddresses.h"
 
-#include "core/platform/LocalAddress.h"
-
+#include <algorithm>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
-#include <algorithm>
+#include "core/platform/LocalAddress.h"
 
 namespace quorvel {
 

@@ -1,11 +1,10 @@
 #include "core/platform/Paths.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
 
 namespace quorvel {
 namespace {

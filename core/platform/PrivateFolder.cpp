@@ -1,12 +1,11 @@
 #include "core/platform/PrivateFolder.h"
 
-#include <sys/socket.h>
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
 
 namespace quorvel {
 namespace {

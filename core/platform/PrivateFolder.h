@@ -1,10 +1,9 @@
 #pragma once
 // A folder only its user can enter, for sockets that must not be taken by another user:
 // a socket in a folder others can write to lets them take its name first.
-#include <sys/types.h>
-
 #include <optional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace quorvel {

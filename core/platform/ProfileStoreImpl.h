@@ -2,10 +2,6 @@
 // Inside the settings store, shared by its two source files (ProfileStoreOpening.cpp opens,
 // examines and migrates the file; ProfileStore.cpp reads and writes keys and values): the
 // SQLite statement wrapper, key paths and the connection. Nothing else includes it.
-#include "core/platform/ProfileStore.h"
-
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -14,6 +10,10 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <sqlite3.h>
+
+#include "core/platform/ProfileStore.h"
 
 namespace quorvel::profilestore {
 

@@ -1,18 +1,17 @@
 // Opening the settings store: the file made private before SQLite sees it, examined
 // before anything is written, switched to WAL and migrated to the current schema; or opened
 // only for reading.
-#include "core/platform/Paths.h"
-#include "core/platform/ProfileStoreImpl.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <fcntl.h>
 #include <iterator>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
+
+#include "core/platform/Paths.h"
+#include "core/platform/ProfileStoreImpl.h"
 
 namespace quorvel {
 namespace {

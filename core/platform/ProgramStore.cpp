@@ -1,10 +1,9 @@
 #include "core/platform/ProgramStore.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quorvel {
 

@@ -2,10 +2,10 @@
 // The program's own use of its settings store: opening it (only to read where it cannot
 // be changed), how long the window may wait for it, and the texts that tell the user why
 // it could not be opened or did not take a change.
-#include "core/platform/ProfileStore.h"
-
 #include <memory>
 #include <string>
+
+#include "core/platform/ProfileStore.h"
 
 namespace quorvel {
 

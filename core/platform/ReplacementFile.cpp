@@ -1,15 +1,14 @@
 #include "core/platform/ReplacementFile.h"
 
-#include "core/platform/FileAccess.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
+
+#include "core/platform/FileAccess.h"
 
 namespace quorvel {
 namespace {

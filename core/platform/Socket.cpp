@@ -1,20 +1,19 @@
 #include "core/platform/Socket.h"
 
-#include "core/platform/HostLookup.h"
-#include "core/platform/StoppableWait.h"
-
+#include <algorithm>
 #include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <optional>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
-#include <chrono>
-#include <cstdint>
-#include <optional>
+#include "core/platform/HostLookup.h"
+#include "core/platform/StoppableWait.h"
 
 namespace quorvel {
 namespace {

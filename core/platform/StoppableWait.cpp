@@ -1,10 +1,9 @@
 #include "core/platform/StoppableWait.h"
 
-#include <poll.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <poll.h>
 
 namespace quorvel {
 namespace {

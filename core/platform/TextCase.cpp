@@ -1,10 +1,9 @@
 #include "core/platform/TextCase.h"
 
+#include <cstring>
 #include <langinfo.h>
 #include <locale.h>
 #include <wctype.h>
-
-#include <cstring>
 
 namespace quorvel {
 namespace {

@@ -2,12 +2,12 @@
 // How workers reach the user interface. The GUI implements it by queueing a copy of the
 // data to its main thread; a worker never touches a widget. Every call copies what it is
 // given, so the caller may drop its data as soon as the call returns.
-#include "core/platform/MailReport.h"
-#include "core/platform/SendReport.h"
-
 #include <memory>
 #include <mutex>
 #include <string>
+
+#include "core/platform/MailReport.h"
+#include "core/platform/SendReport.h"
 
 namespace quorvel {
 

@@ -1,14 +1,13 @@
 #include "core/platform/WorkerThread.h"
 
-#include "core/platform/StoppableWait.h"
-
-#include <pthread.h>
-
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <pthread.h>
 #include <vector>
+
+#include "core/platform/StoppableWait.h"
 
 namespace quorvel {
 namespace {

@@ -2,11 +2,11 @@
 // What the Preferences pages decide apart from their widgets: whether a typed port or delay
 // can be taken, how a refusal is worded, which preset buttons make sense for what a field
 // shows, and how texts of several lines are kept.
-#include "core/settings/ProfileValues.h"
-
 #include <cstddef>
 #include <string>
 #include <string_view>
+
+#include "core/settings/ProfileValues.h"
 
 namespace quorvel::preferences {
 

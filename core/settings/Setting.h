@@ -1,10 +1,10 @@
 #pragma once
 // One profile value: its section, its name, its fallback and, for a number, its valid
 // range, declared once so that every reader applies them alike.
-#include "core/platform/ProfileStore.h"
-
 #include <climits>
 #include <string>
+
+#include "core/platform/ProfileStore.h"
 
 namespace quorvel {
 

@@ -1,12 +1,11 @@
 #include "core/settings/UserIdentity.h"
 
-#include "core/settings/ProfileValues.h"
-
+#include <climits>
+#include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
 
-#include <climits>
-#include <cstdlib>
+#include "core/settings/ProfileValues.h"
 
 namespace quorvel {
 

@@ -1,13 +1,7 @@
 #include "gui/addressbook/AddressBookDialog.h"
 
-#include "core/addressbook/BookDialogRules.h"
-#include "core/platform/AsciiCase.h"
-#include "core/settings/ProfileValues.h"
-#include "gui/addressbook/AddressBookItemDelegate.h"
-#include "gui/addressbook/AddressBookList.h"
-#include "gui/desktop/FontScale.h"
-#include "gui/desktop/TextConversion.h"
-#include "gui/widgets/CQCoolButton.h"
+#include <algorithm>
+#include <climits>
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -17,8 +11,14 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include <algorithm>
-#include <climits>
+#include "core/addressbook/BookDialogRules.h"
+#include "core/platform/AsciiCase.h"
+#include "core/settings/ProfileValues.h"
+#include "gui/addressbook/AddressBookItemDelegate.h"
+#include "gui/addressbook/AddressBookList.h"
+#include "gui/desktop/FontScale.h"
+#include "gui/desktop/TextConversion.h"
+#include "gui/widgets/CQCoolButton.h"
 
 namespace quorvel {
 namespace {
@@ -185,11 +185,11 @@ void AddressBookDialog::saveViewState() {
     addressbook::SortAscending.write(m_profile, m_list->sortAscending() ? settings::kOn : settings::kOff);
 }
 
-bool AddressBookDialog::isRootLevel() const { return AddressBookStore::IsRootLevel(toBytes(m_level)); }
+bool AddressBookDialog::isRootLevel() const { return AddressBookStore::isRootLevel(toBytes(m_level)); }
 
 bool AddressBookDialog::isShown(const QString& group) const {
     const std::string wanted = toBytes(group);
-    return AddressBookStore::IsRootLevel(wanted) ? isRootLevel() : sameIgnoringAsciiCase(wanted, toBytes(m_level));
+    return AddressBookStore::isRootLevel(wanted) ? isRootLevel() : sameIgnoringAsciiCase(wanted, toBytes(m_level));
 }
 
 int AddressBookDialog::comboIndexOf(const QString& group) const {

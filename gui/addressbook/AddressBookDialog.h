@@ -7,9 +7,9 @@
 //
 // Column widths and the sort are restored from the profile and written back when the
 // dialog goes.
-#include "core/addressbook/AddressBookStore.h"
-
 #include <QDialog>
+
+#include "core/addressbook/AddressBookStore.h"
 
 class QComboBox;
 class QTreeWidgetItem;

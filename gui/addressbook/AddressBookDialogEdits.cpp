@@ -1,17 +1,16 @@
 // The Address Book dialog's edits: state marks, new groups, in-place renames, removal,
 // and the users the "Add or modify user" dialog adds or changes. The store is written
 // first; the list follows only what the store took.
-#include "gui/addressbook/AddressBookDialog.h"
+#include <QComboBox>
+#include <QLineEdit>
 
 #include "core/addressbook/BookDialogRules.h"
 #include "core/platform/AsciiCase.h"
+#include "gui/addressbook/AddressBookDialog.h"
 #include "gui/addressbook/AddressBookList.h"
 #include "gui/addressbook/UserEditDialog.h"
 #include "gui/desktop/AppMessageBox.h"
 #include "gui/desktop/TextConversion.h"
-
-#include <QComboBox>
-#include <QLineEdit>
 
 namespace quorvel {
 namespace {
@@ -126,7 +125,7 @@ void AddressBookDialog::finishRename(QTreeWidgetItem* item, const QString& text)
 bool AddressBookDialog::stillStored(QTreeWidgetItem* item) const {
     const std::string name = toBytes(AddressBookList::nameOf(item));
     if (AddressBookList::kindOf(item) == ItemKind::User)
-        return m_book.FindUser(toBytes(m_level), name).has_value();
+        return m_book.findUser(toBytes(m_level), name).has_value();
     for (const GroupEntry& group : m_book.ListGroups())
         if (sameIgnoringAsciiCase(group.name, name))
             return true;
@@ -232,7 +231,7 @@ bool AddressBookDialog::modifyUser(QTreeWidgetItem* item, const QString& group, 
     if (!item || m_list->indexOfTopLevelItem(item) < 0)
         return false;
     const bool active = AddressBookList::isActive(item);
-    if (!m_book.MoveUser(toBytes(m_level), toBytes(AddressBookList::nameOf(item)), active, toBytes(group),
+    if (!m_book.moveUser(toBytes(m_level), toBytes(AddressBookList::nameOf(item)), active, toBytes(group),
                          toBytes(name), toBytes(host))) {
         reportStoreFailure();
         return false;

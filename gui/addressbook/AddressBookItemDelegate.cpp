@@ -1,12 +1,12 @@
 #include "gui/addressbook/AddressBookItemDelegate.h"
 
-#include "gui/addressbook/AddressBookList.h"
+#include <algorithm>
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QPainter>
 
-#include <algorithm>
+#include "gui/addressbook/AddressBookList.h"
 
 namespace quorvel {
 

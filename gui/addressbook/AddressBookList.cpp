@@ -1,15 +1,15 @@
 #include "gui/addressbook/AddressBookList.h"
 
-#include "core/addressbook/AddressBookSort.h"
-#include "core/platform/AsciiCase.h"
-#include "gui/addressbook/AddressBookItemDelegate.h"
-#include "gui/desktop/TextConversion.h"
+#include <vector>
 
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-#include <vector>
+#include "core/addressbook/AddressBookSort.h"
+#include "core/platform/AsciiCase.h"
+#include "gui/addressbook/AddressBookItemDelegate.h"
+#include "gui/desktop/TextConversion.h"
 
 namespace quorvel {
 

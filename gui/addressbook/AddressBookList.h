@@ -11,10 +11,10 @@
 //
 // F2, or a click on the name of a selected row, starts an in-place rename; the delegate
 // reports how it ended.
-#include "core/addressbook/ItemNames.h"
-
 #include <QIcon>
 #include <QTreeWidget>
+
+#include "core/addressbook/ItemNames.h"
 
 namespace quorvel {
 

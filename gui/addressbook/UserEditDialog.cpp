@@ -1,12 +1,5 @@
 #include "gui/addressbook/UserEditDialog.h"
 
-#include "core/addressbook/BookDialogRules.h"
-#include "core/platform/AsciiCase.h"
-#include "gui/desktop/AppMessageBox.h"
-#include "gui/desktop/FontScale.h"
-#include "gui/desktop/Sound.h"
-#include "gui/desktop/TextConversion.h"
-
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -14,6 +7,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include "core/addressbook/BookDialogRules.h"
+#include "core/platform/AsciiCase.h"
+#include "gui/desktop/AppMessageBox.h"
+#include "gui/desktop/FontScale.h"
+#include "gui/desktop/Sound.h"
+#include "gui/desktop/TextConversion.h"
 
 namespace quorvel {
 namespace {

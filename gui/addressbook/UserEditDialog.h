@@ -5,10 +5,10 @@
 // here, and a user without a host is stored only once the user said to keep it; the store
 // writes are the Address Book's, which say whether the store took them. When it did not,
 // the dialog stays open with what the user typed.
-#include <QDialog>
-
 #include <functional>
 #include <optional>
+
+#include <QDialog>
 
 class QComboBox;
 class QLineEdit;

@@ -1,15 +1,15 @@
 #include "gui/app/AboutBox.h"
-#include "gui/desktop/TextConversion.h"
-
-#include "gui/desktop/QtUiPort.h"
-#include "core/settings/ProfileValues.h"
-#include "gui/ui/HyperlinkLabel.h"
-#include "gui/widgets/CQCoolButton.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QVBoxLayout>
+
+#include "core/settings/ProfileValues.h"
+#include "gui/desktop/QtUiPort.h"
+#include "gui/desktop/TextConversion.h"
+#include "gui/ui/HyperlinkLabel.h"
+#include "gui/widgets/CQCoolButton.h"
 
 namespace quorvel {
 

@@ -1,8 +1,8 @@
 #include "gui/app/CommandTable.h"
 
-#include "gui/widgets/CommandIds.h"
-
 #include <algorithm>
+
+#include "gui/widgets/CommandIds.h"
 
 namespace quorvel::commands {
 namespace {

@@ -2,11 +2,11 @@
 // The commands of the main window as data: one row per command (id, menu text, object
 // name, shortcuts, what enables it), and the lists of ids the menus, the tool bar
 // and the tray menu show, in their order. The frame builds its actions from these.
-#include <QKeyCombination>
-#include <QString>
-
 #include <array>
 #include <span>
+
+#include <QKeyCombination>
+#include <QString>
 
 namespace quorvel {
 

@@ -1,11 +1,11 @@
 #include "gui/app/EditStateWatcher.h"
 
-#include "gui/view/EditCommands.h"
-
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+
+#include "gui/view/EditCommands.h"
 
 namespace quorvel {
 

@@ -1,14 +1,14 @@
 #include "gui/app/FrameCommands.h"
 
-#include "gui/widgets/CommandIds.h"
-#include "gui/app/CommandTable.h"
-#include "gui/widgets/CommandPictures.h"
-
 #include <QAction>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
+
+#include "gui/app/CommandTable.h"
+#include "gui/widgets/CommandIds.h"
+#include "gui/widgets/CommandPictures.h"
 
 namespace quorvel {
 

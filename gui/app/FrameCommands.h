@@ -3,11 +3,11 @@
 // the tool bar and the tray menu, each action carrying its command id in QAction::data().
 // Every action reports through triggered(id); what a command does and when it can be used
 // is the frame's to say (updateStates).
+#include <functional>
+
 #include <QHash>
 #include <QList>
 #include <QObject>
-
-#include <functional>
 
 class QAction;
 class QMainWindow;

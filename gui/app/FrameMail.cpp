@@ -1,5 +1,12 @@
 #include "gui/app/FrameMail.h"
 
+#include <utility>
+
+#include <QAction>
+#include <QMenu>
+#include <QTimer>
+#include <QWidget>
+
 #include "core/mail/MailPageRules.h"
 #include "core/mail/MailProfile.h"
 #include "core/mail/MailReportTexts.h"
@@ -14,13 +21,6 @@
 #include "gui/mail/QEMail.h"
 #include "gui/preferences/CMyPropertySheet.h"
 #include "gui/widgets/CommandIds.h"
-
-#include <QAction>
-#include <QMenu>
-#include <QTimer>
-#include <QWidget>
-
-#include <utility>
 
 namespace quorvel {
 
@@ -43,14 +43,14 @@ FrameMail::FrameMail(Profile& profile, QtUiPort& ui, QWidget* window)
 
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("mailTimer"));
-    connect(m_timer, &QTimer::timeout, this, &FrameMail::OnTimer);
+    connect(m_timer, &QTimer::timeout, this, &FrameMail::onTimer);
 
     connect(&ui, &QtUiPort::mailCheckStartedArrived, this, [this] {
         // A new check takes back the error an earlier one told.
-        if (!m_bEnded)
+        if (!m_ended)
             m_icons->remove(mailbox::ErrorIcon);
     });
-    connect(&ui, &QtUiPort::mailResultArrived, this, &FrameMail::OnMailResult);
+    connect(&ui, &QtUiPort::mailResultArrived, this, &FrameMail::onMailResult);
     connect(&ui, &QtUiPort::mailCheckEndedArrived, this, [this](MailCheckId checkId) {
         if (checkId == m_timerCheck)
             m_timerCheck = 0;
@@ -66,7 +66,7 @@ int FrameMail::timerPeriodMs() const { return m_timer->interval(); }
 bool FrameMail::checkingEnabled() const { return settings::EnableMailChecking.read(m_profile) == settings::kOn; }
 
 void FrameMail::start() {
-    if (m_bEnded)
+    if (m_ended)
         return;
     takeUpAddresses();
     if (checkingEnabled())
@@ -78,7 +78,7 @@ void FrameMail::suspend() { m_timer->stop(); }
 void FrameMail::resume() { start(); }
 
 void FrameMail::afterPreferences() {
-    if (m_bEnded)
+    if (m_ended)
         return;
     takeUpAddresses();
     if (checkingEnabled())
@@ -89,7 +89,7 @@ void FrameMail::afterPreferences() {
 }
 
 void FrameMail::end() {
-    m_bEnded = true;
+    m_ended = true;
     m_timer->stop();
     m_icons->removeAll();
 }
@@ -111,15 +111,15 @@ void FrameMail::checkAndStartTimer() {
     m_timer->start(static_cast<int>(mailCheckPeriodMs(settings::MailCheckingTime.read(m_profile))));
 }
 
-void FrameMail::OnTimer() {
+void FrameMail::onTimer() {
     // A server that answers slowly is not asked again while the last check waits for it.
-    if (m_bEnded || m_timerCheck != 0)
+    if (m_ended || m_timerCheck != 0)
         return;
     m_timerCheck = m_checker->start(readMailCheckRequest(m_profile));
 }
 
-void FrameMail::OnMailResult(const MailResult& result) {
-    if (m_bEnded)
+void FrameMail::onMailResult(const MailResult& result) {
+    if (m_ended)
         return;
     m_icons->apply(mailIconChange(result));
     switch (mailSound(result)) {
@@ -137,16 +137,16 @@ void FrameMail::OnMailResult(const MailResult& result) {
 void FrameMail::runCommand(int commandId) {
     switch (commandId) {
     case command::MailRead:
-        OnReadMail();
+        onReadMail();
         break;
     case command::MailDontCheck:
-        OnDontCheck();
+        onDontCheck();
         break;
     case command::MailSettings:
-        OnSettings();
+        onSettings();
         break;
     case command::MailHideIcons:
-        OnHideIcons();
+        onHideIcons();
         break;
     default:
         break;
@@ -178,7 +178,7 @@ void FrameMail::readMail() {
     m_icons->removeAll();
 }
 
-void FrameMail::OnReadMail() {
+void FrameMail::onReadMail() {
     if (!settings::EMailProgram.read(m_profile).empty())
         readMail();
 }
@@ -191,8 +191,8 @@ void FrameMail::setChecking(bool on) {
         settings::EnableMailChecking.write(m_profile, on ? settings::kOn : settings::kOff);
 }
 
-void FrameMail::OnDontCheck() {
-    if (m_bEnded)
+void FrameMail::onDontCheck() {
+    if (m_ended)
         return;
     if (checkingEnabled()) {
         m_icons->removeAll();
@@ -207,7 +207,7 @@ void FrameMail::OnDontCheck() {
     updateMenu();
 }
 
-void FrameMail::OnSettings() {
+void FrameMail::onSettings() {
     if (m_sheet) {
         m_sheet->setActivePage(CMyPropertySheet::EMail);
         return;
@@ -217,7 +217,7 @@ void FrameMail::OnSettings() {
     m_bOpenMailPage = false;
 }
 
-void FrameMail::OnHideIcons() { m_icons->removeAll(); }
+void FrameMail::onHideIcons() { m_icons->removeAll(); }
 
 void FrameMail::addPage(CMyPropertySheet& sheet) {
     auto* page = new QEMail(m_profile, *m_checker);

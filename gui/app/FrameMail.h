@@ -8,13 +8,13 @@
 // mail icons: new mail in a mailbox, or the error of a failed check, which the next check
 // takes back. The icons' menu starts the e-mail program, stops or starts checking, opens
 // the E-mail page or hides the icons.
-#include "core/platform/MailReport.h"
+#include <memory>
+#include <string>
 
 #include <QObject>
 #include <QPointer>
 
-#include <memory>
-#include <string>
+#include "core/platform/MailReport.h"
 
 class QMenu;
 class QTimer;
@@ -53,14 +53,14 @@ public:
     void end();
 
     // The check timer's tick: one silent check, unless the last one is still running.
-    void OnTimer();
+    void onTimer();
 
     // The mail menu's commands.
     void runCommand(int commandId);
-    void OnReadMail();
-    void OnDontCheck();
-    void OnSettings();
-    void OnHideIcons();
+    void onReadMail();
+    void onDontCheck();
+    void onSettings();
+    void onHideIcons();
 
     // Adds the E-mail page to a Preferences sheet about to open, in front when "&Settings"
     // asked for it; while the sheet is open the menu's commands work on the page.
@@ -80,7 +80,7 @@ private:
     void checkAndStartTimer();
     void readMail();
     void updateMenu();
-    void OnMailResult(const MailResult& result);
+    void onMailResult(const MailResult& result);
 
     Profile& m_profile;
     std::unique_ptr<MailChecker> m_checker;
@@ -91,7 +91,7 @@ private:
     std::string m_firstAddress;    // the mailboxes the frame's checks are about
     std::string m_secondAddress;
     bool m_bOpenMailPage = false;
-    bool m_bEnded = false;
+    bool m_ended = false;
     QPointer<CMyPropertySheet> m_sheet;
     QPointer<QEMail> m_page;
 };

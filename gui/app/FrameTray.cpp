@@ -1,9 +1,9 @@
 #include "gui/app/FrameTray.h"
 
-#include "core/platform/UiPort.h"
-
 #include <QIcon>
 #include <QTimer>
+
+#include "core/platform/UiPort.h"
 
 namespace quorvel {
 

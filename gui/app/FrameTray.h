@@ -3,10 +3,10 @@
 // tip that tells the messages held and whether anything listens (and why not), and the
 // icon added again every two minutes while background work runs, for a notification area
 // that was recreated meanwhile.
-#include "gui/desktop/TrayIcon.h"
-
 #include <QObject>
 #include <QString>
+
+#include "gui/desktop/TrayController.h"
 
 class QIcon;
 class QMenu;

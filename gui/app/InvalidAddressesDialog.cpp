@@ -1,14 +1,14 @@
 #include "gui/app/InvalidAddressesDialog.h"
 
-#include "gui/desktop/AppMessageBox.h"
-#include "gui/desktop/Sound.h"
-#include "gui/widgets/CQCoolButton.h"
-
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QStyle>
+
+#include "gui/desktop/AppMessageBox.h"
+#include "gui/desktop/Sound.h"
+#include "gui/widgets/CQCoolButton.h"
 
 namespace quorvel {
 

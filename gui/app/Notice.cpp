@@ -1,7 +1,5 @@
 #include "gui/app/Notice.h"
 
-#include "gui/desktop/AppMessageBox.h"
-
 #include <QDialog>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -10,6 +8,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+
+#include "gui/desktop/AppMessageBox.h"
 
 namespace quorvel {
 

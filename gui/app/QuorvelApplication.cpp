@@ -1,35 +1,35 @@
 #include "gui/app/QuorvelApplication.h"
-#include "gui/desktop/TextConversion.h"
-
-#include "core/settings/UserIdentity.h"
-#include "gui/addressbook/AddressBookDialog.h"
-#include "gui/app/FrameMail.h"
-#include "gui/app/MainFrame.h"
-#include "gui/desktop/AppMessageBox.h"
-#include "core/platform/Paths.h"
-#include "core/platform/ProfileStore.h"
-#include "core/platform/ProgramStore.h"
-#include "core/settings/ProfileValues.h"
-#include "gui/desktop/QtUiPort.h"
-#include "gui/desktop/SingleCopyChannel.h"
-#include "gui/desktop/SleepWatcher.h"
-#include "gui/desktop/TerminationSignals.h"
-#include "core/net/ReceiveThread.h"
-#include "core/platform/WorkerThread.h"
-#include "gui/view/Zx20View.h"
-#include "gui/preferences/CMyPropertySheet.h"
-#include "gui/desktop/Resources.h"
-#include "gui/widgets/CommandPictures.h"
-#include "gui/widgets/IconMenuStyle.h"
-
-#include <QFile>
-#include <QLockFile>
-#include <QThread>
-#include <QTimer>
-#include <QFileInfo>
 
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QThread>
+#include <QTimer>
+
+#include "core/net/CReceiveThread.h"
+#include "core/platform/Paths.h"
+#include "core/platform/ProfileStore.h"
+#include "core/platform/ProgramStore.h"
+#include "core/platform/WorkerThread.h"
+#include "core/settings/ProfileValues.h"
+#include "core/settings/UserIdentity.h"
+#include "gui/addressbook/AddressBookDialog.h"
+#include "gui/app/CMainFrame.h"
+#include "gui/app/FrameMail.h"
+#include "gui/desktop/AppMessageBox.h"
+#include "gui/desktop/QtUiPort.h"
+#include "gui/desktop/Resources.h"
+#include "gui/desktop/SingleCopyChannel.h"
+#include "gui/desktop/SleepWatcher.h"
+#include "gui/desktop/TerminationSignals.h"
+#include "gui/desktop/TextConversion.h"
+#include "gui/preferences/CMyPropertySheet.h"
+#include "gui/view/CZx20View.h"
+#include "gui/widgets/CommandPictures.h"
+#include "gui/widgets/IconMenuStyle.h"
 
 namespace quorvel {
 namespace {
@@ -60,8 +60,8 @@ void installDefaultSound(const QString& dataFolder) {
 }  // namespace
 
 void followSystemSleep(const SleepWatcher& watcher, CMainFrame& frame) {
-    QObject::connect(&watcher, &SleepWatcher::suspending, &frame, &CMainFrame::OnSuspend);
-    QObject::connect(&watcher, &SleepWatcher::resumed, &frame, &CMainFrame::OnResume);
+    QObject::connect(&watcher, &SleepWatcher::suspending, &frame, &CMainFrame::onSuspend);
+    QObject::connect(&watcher, &SleepWatcher::resumed, &frame, &CMainFrame::onResume);
 }
 
 void offerPreferences(CMainFrame& frame, Profile& profile) {
@@ -91,7 +91,7 @@ QuorvelApplication::QuorvelApplication(int& argc, char** argv) : QApplication(ar
 QuorvelApplication::~QuorvelApplication() {
     std::shared_ptr<ReceiveThreadControl> listener = m_frame ? m_frame->listener() : nullptr;
     if (m_frame)
-        m_frame->StopListener();
+        m_frame->stopListener();
     // The closed port takes no more records. Every record acknowledged so far was decided
     // (and, when messages are kept, stored) before its acknowledgement went out.
     if (m_ui)
@@ -171,12 +171,12 @@ bool QuorvelApplication::initInstance() {
     offerPreferences(*m_frame, *m_profile);
     offerAddressBook(*m_frame, *m_profile);
     connect(m_frame.get(), &CMainFrame::closedForGood, this, &QApplication::quit, Qt::QueuedConnection);
-    connect(m_channel, &SingleCopyChannel::restoreRequested, m_frame.get(), &CMainFrame::OnRestore);
+    connect(m_channel, &SingleCopyChannel::restoreRequested, m_frame.get(), &CMainFrame::onRestore);
     // The end of the session, however it is announced, ends the program as Exit does:
     // the window placement and the tool bar are saved on the way.
     const auto endOfSession = [this] {
         if (!m_frame->isExiting())
-            m_frame->OnExit();
+            m_frame->onExit();
     };
     connect(this, &QGuiApplication::commitDataRequest, m_frame.get(), endOfSession);
     connect(new TerminationSignals(this), &TerminationSignals::received, m_frame.get(), endOfSession);

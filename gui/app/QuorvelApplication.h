@@ -3,11 +3,11 @@
 // user, makes the data folder, fills the user's identity on a first start and opens the
 // main window. The end of the session, announced by the session manager or by SIGTERM or
 // SIGHUP, ends the program as Exit does.
-#include <QApplication>
-#include <QLockFile>
-
 #include <memory>
 #include <string>
+
+#include <QApplication>
+#include <QLockFile>
 
 namespace quorvel {
 

@@ -1,13 +1,13 @@
 #include "gui/app/WindowPlacement.h"
 
-#include "gui/desktop/FontScale.h"
-#include "gui/desktop/ScreenPlacement.h"
-#include "core/settings/ProfileValues.h"
-
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QScreen>
 #include <QStyle>
+
+#include "core/settings/ProfileValues.h"
+#include "gui/desktop/FontScale.h"
+#include "gui/desktop/ScreenPlacement.h"
 
 namespace quorvel {
 namespace {

@@ -1,10 +1,10 @@
 #include "gui/desktop/FontScale.h"
 
-#include <QApplication>
-#include <QFontMetricsF>
-
 #include <algorithm>
 #include <cmath>
+
+#include <QApplication>
+#include <QFontMetricsF>
 
 namespace quorvel::fontscale {
 

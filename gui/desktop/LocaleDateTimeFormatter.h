@@ -2,9 +2,9 @@
 // The user's locale formats for the core: the long date and the time with seconds. Every
 // arrival asks for both; a burst of arrivals within one second is answered from the last
 // texts made.
-#include "core/platform/Clock.h"
-
 #include <string>
+
+#include "core/platform/Clock.h"
 
 namespace quorvel {
 

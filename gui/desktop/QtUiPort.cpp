@@ -1,12 +1,11 @@
 #include "gui/desktop/QtUiPort.h"
 
-#include "gui/desktop/TextConversion.h"
-
-#include "gui/desktop/AppMessageBox.h"
+#include <algorithm>
 
 #include <QThread>
 
-#include <algorithm>
+#include "gui/desktop/AppMessageBox.h"
+#include "gui/desktop/TextConversion.h"
 
 namespace quorvel {
 

@@ -4,17 +4,17 @@
 // worker until the user closed the box; called on the GUI thread it simply shows the box.
 // Received records go to the arrival sink on the listener's own thread, which decides them
 // before they are acknowledged; the window hears of the outcome from the sink.
-#include "core/platform/UiPort.h"
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
-#include <condition_variable>
-#include <memory>
-#include <mutex>
-#include <vector>
+#include "core/platform/UiPort.h"
 
 Q_DECLARE_METATYPE(quorvel::IncomingMessage)
 Q_DECLARE_METATYPE(quorvel::SendReport)

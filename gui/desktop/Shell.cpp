@@ -1,7 +1,6 @@
 #include "gui/desktop/Shell.h"
 
-#include "core/platform/DesktopHandler.h"
-#include "core/platform/ShellLaunch.h"
+#include <memory>
 
 #include <QFileInfo>
 #include <QPointer>
@@ -9,7 +8,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 
-#include <memory>
+#include "core/platform/DesktopHandler.h"
+#include "core/platform/ShellLaunch.h"
 
 namespace quorvel {
 namespace {

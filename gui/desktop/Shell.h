@@ -4,9 +4,9 @@
 // result (platform/ShellLaunch.h: above 32 is success) comes back on the GUI thread once
 // it is known. Some openers wait until the program they started ends; one still running
 // after a moment has handed the address on, counts as launched, and is left to run.
-#include <QString>
-
 #include <functional>
+
+#include <QString>
 
 class QObject;
 

@@ -1,6 +1,6 @@
 #include "gui/desktop/SingleCopyChannel.h"
 
-#include "core/platform/PrivateFolder.h"
+#include <unistd.h>
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -8,7 +8,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
-#include <unistd.h>
+#include "core/platform/PrivateFolder.h"
 
 namespace quorvel {
 namespace {

@@ -4,11 +4,11 @@
 // connects to it, asks it to come forward and exits. Either side talks only to a process
 // of the same user. Other one-line commands may be handed to a handler that answers each
 // with a line.
+#include <functional>
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
-
-#include <functional>
 
 class QLocalServer;
 

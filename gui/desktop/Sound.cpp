@@ -1,15 +1,14 @@
 #include "gui/desktop/Sound.h"
 
-#include "core/platform/Clock.h"
+#include <atomic>
+#include <dlfcn.h>
+#include <optional>
 
 #include <QApplication>
 #include <QFileInfo>
-
 #include <canberra.h>
-#include <dlfcn.h>
 
-#include <atomic>
-#include <optional>
+#include "core/platform/Clock.h"
 
 namespace quorvel {
 namespace {

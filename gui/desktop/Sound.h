@@ -13,9 +13,9 @@
 // One sound context serves the program's life. Where the sound output cannot be opened
 // (no sound device, no sound server) the library is left alone for a minute before it is
 // tried again, and its error messages never reach standard error.
-#include <QString>
-
 #include <functional>
+
+#include <QString>
 
 namespace quorvel {
 

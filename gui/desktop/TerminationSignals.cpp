@@ -1,13 +1,12 @@
 #include "gui/desktop/TerminationSignals.h"
 
-#include <QSocketNotifier>
-
+#include <cerrno>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <QSocketNotifier>
 
 namespace quorvel {
 namespace {

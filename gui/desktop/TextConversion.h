@@ -1,8 +1,8 @@
 #pragma once
 // The program keeps text as the bytes of the user's locale; Qt shows QStrings.
-#include <QString>
-
 #include <string>
+
+#include <QString>
 
 namespace quorvel {
 

@@ -1,13 +1,6 @@
 #include "gui/mail/MailCheckDialog.h"
 
-#include "core/mail/MailProgressSteps.h"
-#include "core/mail/MailReportTexts.h"
-#include "gui/desktop/FontScale.h"
-#include "gui/desktop/QtUiPort.h"
-#include "gui/desktop/TextConversion.h"
-#include "gui/mail/MailChecker.h"
-#include "gui/desktop/ProgramFonts.h"
-#include "gui/widgets/CQCoolButton.h"
+#include <algorithm>
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,7 +8,14 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <algorithm>
+#include "core/mail/MailProgressSteps.h"
+#include "core/mail/MailReportTexts.h"
+#include "gui/desktop/FontScale.h"
+#include "gui/desktop/ProgramFonts.h"
+#include "gui/desktop/QtUiPort.h"
+#include "gui/desktop/TextConversion.h"
+#include "gui/mail/MailChecker.h"
+#include "gui/widgets/CQCoolButton.h"
 
 namespace quorvel {
 namespace {
@@ -77,9 +77,9 @@ MailCheckDialog::MailCheckDialog(MailChecker& checker, MailCheckRequest request,
     setMinimumWidth(fontscale::width(kReferenceWidth));
 
     QtUiPort& ui = m_checker.ui();
-    connect(&ui, &QtUiPort::mailProgressArrived, this, &MailCheckDialog::OnMailProgress);
-    connect(&ui, &QtUiPort::mailResultArrived, this, &MailCheckDialog::OnMailResult);
-    connect(&ui, &QtUiPort::mailCheckEndedArrived, this, &MailCheckDialog::OnCheckEnded);
+    connect(&ui, &QtUiPort::mailProgressArrived, this, &MailCheckDialog::onMailProgress);
+    connect(&ui, &QtUiPort::mailResultArrived, this, &MailCheckDialog::onMailResult);
+    connect(&ui, &QtUiPort::mailCheckEndedArrived, this, &MailCheckDialog::onCheckEnded);
 }
 
 MailCheckDialog::~MailCheckDialog() { m_window->close(); }
@@ -88,7 +88,7 @@ void MailCheckDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (m_checkId != 0)
         return;
-    m_bChecking = true;
+    m_checking = true;
     m_checkId = m_checker.start(m_request, m_window);
 }
 
@@ -108,20 +108,20 @@ void MailCheckDialog::setButtonRunning(bool running) {
 }
 
 void MailCheckDialog::finishMailbox() {
-    m_bOutcomeTold = true;
+    m_outcomeTold = true;
     m_step->stop();
     setButtonRunning(false);
 }
 
-void MailCheckDialog::OnMailProgress(const MailProgress& progress) {
+void MailCheckDialog::onMailProgress(const MailProgress& progress) {
     if (progress.checkId != m_checkId || m_checkId == 0)
         return;
     const MailProgressStep step = mailProgressStep(progress.mailbox, progress.stage);
     if (step.begins) {
         if (step.keepEarlierLine)
             m_earlierLine->setText(m_statusLine->text());
-        m_nMailbox = progress.mailbox;
-        m_bOutcomeTold = false;
+        m_mailbox = progress.mailbox;
+        m_outcomeTold = false;
         setButtonRunning(true);
         m_step->start();
     }
@@ -137,9 +137,9 @@ void MailCheckDialog::OnMailProgress(const MailProgress& progress) {
 // A result arrives for every check of the process, the timer's too; one of this window's
 // check for the mailbox in progress that no stage tells (a refusing greeting, an internal
 // error) ends that mailbox.
-void MailCheckDialog::OnMailResult(const MailResult& result) {
-    if (!m_bChecking || m_bOutcomeTold || result.checkId != m_checkId ||
-        result.address != addressOf(m_nMailbox ? m_nMailbox : mailbox::First))
+void MailCheckDialog::onMailResult(const MailResult& result) {
+    if (!m_checking || m_outcomeTold || result.checkId != m_checkId ||
+        result.address != addressOf(m_mailbox ? m_mailbox : mailbox::First))
         return;
     const std::string text = unstagedResultText(result);
     if (text.empty())
@@ -148,10 +148,10 @@ void MailCheckDialog::OnMailResult(const MailResult& result) {
     finishMailbox();
 }
 
-void MailCheckDialog::OnCheckEnded(MailCheckId checkId) {
+void MailCheckDialog::onCheckEnded(MailCheckId checkId) {
     if (checkId != m_checkId || m_checkId == 0)
         return;
-    m_bChecking = false;
+    m_checking = false;
     m_step->stop();
     setButtonRunning(false);
 }

@@ -4,11 +4,11 @@
 // checked), a progress bar and one button, "Cancel" while a mailbox is being checked and
 // "OK" once its outcome is told. The check starts when the window first shows; closing
 // the window lets the check finish the mailbox it is at and skip the second.
-#include "core/mail/CheckMailThread.h"
+#include <memory>
 
 #include <QDialog>
 
-#include <memory>
+#include "core/mail/CCheckMailThread.h"
 
 class QLabel;
 class QProgressBar;
@@ -28,7 +28,7 @@ public:
     // The check this window shows; 0 until it has started.
     MailCheckId checkId() const { return m_checkId; }
     // Whether the check is still running.
-    bool isChecking() const { return m_bChecking; }
+    bool isChecking() const { return m_checking; }
 
     void done(int result) override;
 
@@ -36,9 +36,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void OnMailProgress(const MailProgress& progress);
-    void OnMailResult(const MailResult& result);
-    void OnCheckEnded(MailCheckId checkId);
+    void onMailProgress(const MailProgress& progress);
+    void onMailResult(const MailResult& result);
+    void onCheckEnded(MailCheckId checkId);
     void finishMailbox();
     void setButtonRunning(bool running);
     const std::string& addressOf(int mailboxId) const;
@@ -47,9 +47,9 @@ private:
     const MailCheckRequest m_request;
     const std::shared_ptr<MailProgressWindow> m_window = std::make_shared<MailProgressWindow>();
     MailCheckId m_checkId = 0;
-    bool m_bChecking = false;
-    int m_nMailbox = 0;           // the mailbox being checked; 0 before the first stage
-    bool m_bOutcomeTold = false;  // the status line tells that mailbox's outcome
+    bool m_checking = false;
+    int m_mailbox = 0;           // the mailbox being checked; 0 before the first stage
+    bool m_outcomeTold = false;  // the status line tells that mailbox's outcome
 
     QLabel* m_earlierLine = nullptr;
     QLabel* m_statusLine = nullptr;

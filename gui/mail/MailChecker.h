@@ -3,10 +3,10 @@
 // UI port, and keeps the message counts of the last checks that they all share: the timer
 // checks and the checks the user starts from the E-mail page alike. A check shares the counts
 // with the checker, so one still running when the window goes keeps them as long as it needs.
-#include "core/mail/CheckMailThread.h"
-#include "core/mail/LastMailCounts.h"
-
 #include <memory>
+
+#include "core/mail/CCheckMailThread.h"
+#include "core/mail/LastMailCounts.h"
 
 namespace quorvel {
 

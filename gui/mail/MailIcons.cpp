@@ -1,9 +1,9 @@
 #include "gui/mail/MailIcons.h"
 
-#include "gui/desktop/TextConversion.h"
-
 #include <QIcon>
 #include <QString>
+
+#include "gui/desktop/TextConversion.h"
 
 namespace quorvel {
 namespace {

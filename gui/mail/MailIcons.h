@@ -2,12 +2,12 @@
 // The mail icons of the notification area: one for each mailbox that holds new mail
 // (mailbox::First, mailbox::Second) and one for a check that failed (mailbox::ErrorIcon),
 // each with its tip and the mail menu; a double click on any of them asks for the mail.
-#include "core/mail/MailReportTexts.h"
-#include "gui/desktop/TrayIcon.h"
+#include <array>
 
 #include <QObject>
 
-#include <array>
+#include "core/mail/MailReportTexts.h"
+#include "gui/desktop/TrayController.h"
 
 class QMenu;
 

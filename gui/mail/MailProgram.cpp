@@ -1,15 +1,15 @@
 #include "gui/mail/MailProgram.h"
 
-#include "core/platform/ShellLaunch.h"
-#include "gui/desktop/Shell.h"
-#include "gui/desktop/TextConversion.h"
+#include <string>
+#include <vector>
 
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
-#include <string>
-#include <vector>
+#include "core/platform/ShellLaunch.h"
+#include "gui/desktop/Shell.h"
+#include "gui/desktop/TextConversion.h"
 
 namespace quorvel {
 namespace {

@@ -1,5 +1,13 @@
 #include "gui/mail/QEMail.h"
 
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+
 #include "core/mail/MailPageRules.h"
 #include "core/mail/MailProfile.h"
 #include "core/mail/PasswordScramble.h"
@@ -10,14 +18,6 @@
 #include "gui/mail/MailChecker.h"
 #include "gui/preferences/FileChoice.h"
 #include "gui/widgets/CQCoolButton.h"
-
-#include <QCheckBox>
-#include <QFileInfo>
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QSpinBox>
 
 namespace quorvel {
 namespace {
@@ -62,7 +62,7 @@ QEMail::QEMail(Profile& profile, MailChecker& checker, QWidget* parent)
     : PreferencesPage(QStringLiteral("E-mail"), parent),
       m_profile(profile),
       m_checker(checker),
-      m_nCheckingToRestore(settings::EnableMailChecking.read(profile)) {
+      m_checkingToRestore(settings::EnableMailChecking.read(profile)) {
     setObjectName(QStringLiteral("emailPage"));
     createControls();
     m_address1->setText(toText(settings::Pop3Server1.read(profile)));
@@ -70,7 +70,7 @@ QEMail::QEMail(Profile& profile, MailChecker& checker, QWidget* parent)
     m_secondMailbox->setChecked(settings::Use2Pop3Servers.read(profile) == settings::kOn);
     m_address2->setText(toText(settings::Pop3Server2.read(profile)));
     m_password2->setText(toText(readMailPassword(profile, settings::Password2)));
-    m_checking->setChecked(m_nCheckingToRestore == settings::kOn);
+    m_checking->setChecked(m_checkingToRestore == settings::kOn);
     m_minutes->setValue(settings::MailCheckingTime.read(profile));
     m_sound->setChecked(settings::PlayMailSound.read(profile) == settings::kOn);
     m_program->setText(toText(settings::EMailProgram.read(profile)));
@@ -98,9 +98,9 @@ void QEMail::createControls() {
 
     connect(m_address1, &QLineEdit::textChanged, this, &QEMail::updateControls);
     connect(m_address2, &QLineEdit::textChanged, this, &QEMail::updateControls);
-    connect(m_checking, &QCheckBox::clicked, this, &QEMail::OnCheckingClicked);
-    connect(m_browseButton, &QPushButton::clicked, this, &QEMail::OnBrowse);
-    connect(m_checkNowButton, &QPushButton::clicked, this, &QEMail::OnCheckNow);
+    connect(m_checking, &QCheckBox::clicked, this, &QEMail::onCheckingClicked);
+    connect(m_browseButton, &QPushButton::clicked, this, &QEMail::onBrowse);
+    connect(m_checkNowButton, &QPushButton::clicked, this, &QEMail::onCheckNow);
 }
 
 void QEMail::layOut() {
@@ -155,7 +155,7 @@ void QEMail::updateControls() {
     m_secondMailbox->setChecked(controls.secondMailbox);
 }
 
-void QEMail::OnCheckingClicked() {
+void QEMail::onCheckingClicked() {
     // The next check reports every waiting message as new again.
     m_checker.counts().reset();
     settings::EnableMailChecking.write(m_profile, m_checking->isChecked() ? settings::kOn : settings::kOff);
@@ -166,11 +166,11 @@ bool QEMail::toggleCheckingFromMenu() {
     if (!m_checking->isEnabled())
         return false;
     m_checking->click();
-    m_nCheckingToRestore = m_checking->isChecked() ? settings::kOn : settings::kOff;
+    m_checkingToRestore = m_checking->isChecked() ? settings::kOn : settings::kOff;
     return true;
 }
 
-void QEMail::OnBrowse() {
+void QEMail::onBrowse() {
     const QString current = m_program->text().trimmed();
     const QString proposed = QFileInfo(current).isFile() ? current : QLatin1String(kProgramsFolder);
     const std::optional<QString> chosen =
@@ -179,7 +179,7 @@ void QEMail::OnBrowse() {
         m_program->setText(*chosen);
 }
 
-void QEMail::OnCheckNow() {
+void QEMail::onCheckNow() {
     MailCheckRequest request;
     request.first = {toBytes(m_address1->text()), toBytes(m_password1->text())};
     if (m_secondMailbox->isChecked())
@@ -206,7 +206,7 @@ bool QEMail::validate() {
             return false;
         }
     }
-    m_nMinutes = minutes.value;
+    m_settledMinutes = minutes.value;
     return true;
 }
 
@@ -218,7 +218,7 @@ bool QEMail::write(Profile& profile, QString* error) {
         .put(settings::Pop3Server1, toBytes(m_address1->text()))
         .put(settings::Pop3Server2, address2)
         .put(settings::EnableMailChecking, m_checking->isChecked() ? settings::kOn : settings::kOff)
-        .put(settings::MailCheckingTime, m_nMinutes)
+        .put(settings::MailCheckingTime, m_settledMinutes)
         .put(settings::Use2Pop3Servers,
              storedSecondMailbox(m_secondMailbox->isChecked(), address2) ? settings::kOn : settings::kOff)
         .put(settings::PlayMailSound, m_sound->isChecked() ? settings::kOn : settings::kOff)
@@ -227,8 +227,8 @@ bool QEMail::write(Profile& profile, QString* error) {
 }
 
 void QEMail::cancel() {
-    if (settings::EnableMailChecking.read(m_profile) != m_nCheckingToRestore)
-        settings::EnableMailChecking.write(m_profile, m_nCheckingToRestore);
+    if (settings::EnableMailChecking.read(m_profile) != m_checkingToRestore)
+        settings::EnableMailChecking.write(m_profile, m_checkingToRestore);
 }
 
 }  // namespace quorvel

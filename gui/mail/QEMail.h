@@ -7,9 +7,9 @@
 // and checking is off; the second mailbox can be ticked only with a valid second address.
 // The checking box takes effect at once (its setting is written when clicked, and the
 // counts of the last checks start again); Cancel puts back the value it had before.
-#include "gui/preferences/PreferencesPage.h"
-
 #include <string>
+
+#include "gui/preferences/PreferencesPage.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -30,13 +30,13 @@ public:
     void cancel() override;
 
     // The checking box as the user clicks it: flips, counts start again, written at once.
-    void OnCheckingClicked();
+    void onCheckingClicked();
     // The mail icons' checking command while the page is open: the box flips as if clicked,
     // and Cancel keeps what the command chose. False when the box cannot be used.
     bool toggleCheckingFromMenu();
-    void OnBrowse();
+    void onBrowse();
     // Checks the mailboxes the fields name, in the progress window.
-    void OnCheckNow();
+    void onCheckNow();
 
 private:
     void createControls();
@@ -46,8 +46,8 @@ private:
 
     Profile& m_profile;
     MailChecker& m_checker;
-    int m_nCheckingToRestore;  // what Cancel writes back
-    int m_nMinutes = 0;        // settled by validate()
+    int m_checkingToRestore;   // what Cancel writes back
+    int m_settledMinutes = 0;  // settled by validate()
 
     QLineEdit* m_address1 = nullptr;
     QLineEdit* m_password1 = nullptr;

@@ -1,19 +1,19 @@
 #include "gui/preferences/CMyPropertySheet.h"
 
+#include <QHBoxLayout>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
 #include "core/platform/ProfileStore.h"
 #include "core/platform/ProgramStore.h"
 #include "gui/desktop/AppMessageBox.h"
+#include "gui/desktop/ProgramFonts.h"
 #include "gui/desktop/TextConversion.h"
 #include "gui/preferences/PreferencesPage.h"
 #include "gui/preferences/QFilteringSetup.h"
 #include "gui/preferences/QGeneralSetup.h"
 #include "gui/preferences/QInterfaceSetup.h"
-#include "gui/desktop/ProgramFonts.h"
 #include "gui/widgets/CQCoolButton.h"
-
-#include <QHBoxLayout>
-#include <QTabWidget>
-#include <QVBoxLayout>
 
 namespace quorvel {
 

@@ -1,9 +1,9 @@
 #include "gui/preferences/FileChoice.h"
 
-#include "gui/desktop/AppMessageBox.h"
-
 #include <QFileDialog>
 #include <QFileInfo>
+
+#include "gui/desktop/AppMessageBox.h"
 
 namespace quorvel {
 

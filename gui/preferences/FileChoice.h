@@ -1,9 +1,9 @@
 #pragma once
 // Picking a file for a page's path field: the desktop's file dialog, run through
 // AppMessageBox so that a test can pick the file in its dialog inspector.
-#include <QString>
-
 #include <optional>
+
+#include <QString>
 
 class QWidget;
 

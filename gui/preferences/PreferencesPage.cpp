@@ -1,9 +1,6 @@
 #include "gui/preferences/PreferencesPage.h"
 
-#include "core/platform/ProfileStore.h"
-#include "gui/desktop/AppMessageBox.h"
-#include "gui/desktop/TextConversion.h"
-#include "gui/desktop/ProgramFonts.h"
+#include <algorithm>
 
 #include <QCheckBox>
 #include <QLabel>
@@ -11,7 +8,10 @@
 #include <QPlainTextEdit>
 #include <QTextDocument>
 
-#include <algorithm>
+#include "core/platform/ProfileStore.h"
+#include "gui/desktop/AppMessageBox.h"
+#include "gui/desktop/ProgramFonts.h"
+#include "gui/desktop/TextConversion.h"
 
 namespace quorvel {
 namespace {
@@ -22,19 +22,19 @@ constexpr int kLongPathCharacters = 64;
 }  // namespace
 
 SettingsWriter& SettingsWriter::put(const IntSetting& setting, int value) {
-    return m_bOk ? took(setting.write(m_profile, value), setting.name) : *this;
+    return m_ok ? took(setting.write(m_profile, value), setting.name) : *this;
 }
 
 SettingsWriter& SettingsWriter::put(const StringSetting& setting, const std::string& value) {
-    return m_bOk ? took(setting.write(m_profile, value), setting.name) : *this;
+    return m_ok ? took(setting.write(m_profile, value), setting.name) : *this;
 }
 
 SettingsWriter& SettingsWriter::putString(const char* section, const char* name, const std::string& value) {
-    return m_bOk ? took(m_profile.writeString(section, name, value), name) : *this;
+    return m_ok ? took(m_profile.writeString(section, name, value), name) : *this;
 }
 
 SettingsWriter& SettingsWriter::took(bool written, const char* name) {
-    m_bOk = written;
+    m_ok = written;
     if (!written && m_error)
         *m_error = QStringLiteral("The settings store did not take \"%1\":\r\n%2")
                        .arg(QLatin1String(name), toText(m_profile.store().path()));
@@ -45,7 +45,7 @@ PreferencesPage::PreferencesPage(const QString& title, QWidget* parent) : QWidge
 
 void PreferencesPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    m_bShown = true;
+    m_shown = true;
 }
 
 void PreferencesPage::refuse(QWidget* field, const QString& text) {

@@ -7,13 +7,13 @@
 // keeps the sheet open on that page), then confirm() (questions such as a port change),
 // then write() all of them as one transaction of the settings store, and once the store
 // has taken them, placeFiles() on each.
-#include "core/settings/Setting.h"
+#include <initializer_list>
+#include <string>
 
 #include <QString>
 #include <QWidget>
 
-#include <initializer_list>
-#include <string>
+#include "core/settings/Setting.h"
 
 class QCheckBox;
 class QPlainTextEdit;
@@ -33,14 +33,14 @@ public:
     SettingsWriter& put(const IntSetting& setting, int value);
     SettingsWriter& put(const StringSetting& setting, const std::string& value);
     SettingsWriter& putString(const char* section, const char* name, const std::string& value);
-    bool ok() const { return m_bOk; }
+    bool ok() const { return m_ok; }
 
 private:
     SettingsWriter& took(bool written, const char* name);
 
     Profile& m_profile;
     QString* m_error;
-    bool m_bOk = true;
+    bool m_ok = true;
 };
 
 class PreferencesPage : public QWidget {
@@ -50,7 +50,7 @@ public:
 
     const QString& title() const { return m_title; }
     // Whether the user has seen the page since the sheet opened.
-    bool wasShown() const { return m_bShown; }
+    bool wasShown() const { return m_shown; }
 
     // Checks what the user typed. False after telling the user which field is wrong and
     // why; the focus is then in that field.
@@ -91,7 +91,7 @@ protected:
 
 private:
     QString m_title;
-    bool m_bShown = false;
+    bool m_shown = false;
 };
 
 }  // namespace quorvel

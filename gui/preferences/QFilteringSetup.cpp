@@ -1,5 +1,12 @@
 #include "gui/preferences/QFilteringSetup.h"
 
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
 #include "core/destination/CopyFiles.h"
 #include "core/messages/WordFilter.h"
 #include "core/platform/FileAccess.h"
@@ -10,13 +17,6 @@
 #include "gui/desktop/TextConversion.h"
 #include "gui/preferences/FileChoice.h"
 #include "gui/widgets/CQCoolButton.h"
-
-#include <QCheckBox>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QVBoxLayout>
 
 namespace quorvel {
 namespace {
@@ -60,7 +60,7 @@ void QFilteringSetup::createControls() {
     m_browseButton->setText(QStringLiteral("&Browse..."));
     m_browseButton->setPicture(QIcon(QStringLiteral(":/buttons/browse.svg")));
     m_browseButton->setAutoDefault(false);
-    connect(m_browseButton, &QPushButton::clicked, this, &QFilteringSetup::OnBrowse);
+    connect(m_browseButton, &QPushButton::clicked, this, &QFilteringSetup::onBrowse);
 }
 
 void QFilteringSetup::layOut() {
@@ -90,7 +90,7 @@ void QFilteringSetup::layOut() {
     m_wordList->setMinimumHeight(m_wordList->fontMetrics().lineSpacing() * kWordListLines + margins);
 }
 
-void QFilteringSetup::OnBrowse() {
+void QFilteringSetup::onBrowse() {
     const std::optional<QString> chosen =
         chooseFile(this, {"deadFileDialog", FileChoice::Mode::Save, QStringLiteral("Text Files (*.txt);;All Files (*)"),
                           QStringLiteral("txt"), toText(dataFolderPath()) + QStringLiteral("outfiltered.txt")});

@@ -2,10 +2,10 @@
 // "Filtering": which arrivals are turned away (repeats, senders missing from the address
 // book, messages with words from the word list) and whether they are logged, and where.
 // The word list is edited here as it stands in its file, "KillFile.qrk" in the data folder.
+#include <optional>
+
 #include "core/platform/ReplacementFile.h"
 #include "gui/preferences/PreferencesPage.h"
-
-#include <optional>
 
 class QCheckBox;
 class QLineEdit;
@@ -26,7 +26,7 @@ public:
     bool placeFiles(QString* error) override;
 
     // Picks the log file; it exists afterwards with what it held, or is not taken.
-    void OnBrowse();
+    void onBrowse();
 
 private:
     void createControls();

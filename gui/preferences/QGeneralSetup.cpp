@@ -1,20 +1,20 @@
 #include "gui/preferences/QGeneralSetup.h"
 
+#include <algorithm>
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpacerItem>
+
 #include "core/platform/LocalAddress.h"
 #include "core/settings/PreferenceRules.h"
 #include "core/settings/ProfileValues.h"
 #include "gui/desktop/AppMessageBox.h"
 #include "gui/desktop/FontScale.h"
 #include "gui/desktop/TextConversion.h"
-
-#include <QGridLayout>
-#include <QSpacerItem>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPushButton>
-
-#include <algorithm>
 
 namespace quorvel {
 namespace {
@@ -53,13 +53,13 @@ QLabel* fieldLabel(QWidget* parent, const char* text, QWidget* buddy) {
 }  // namespace
 
 QGeneralSetup::QGeneralSetup(Profile& profile, QWidget* parent)
-    : PreferencesPage(QStringLiteral("General"), parent), m_nStoredPort(settings::TcpPort.read(profile)) {
+    : PreferencesPage(QStringLiteral("General"), parent), m_storedPort(settings::TcpPort.read(profile)) {
     setObjectName(QStringLiteral("generalPage"));
     createControls();
     m_fullName->setText(toText(settings::FullName.read(profile)));
     m_systemName->setText(toText(settings::SystemName.read(profile)));
     m_signature->setPlainText(toText(withLf(settings::Signature.read(profile))));
-    m_port->setText(QString::number(m_nStoredPort));
+    m_port->setText(QString::number(m_storedPort));
     m_delay->setText(QString::number(settings::Delay.read(profile)));
     m_address->setText(toText(localAddresses()));
     for (QLineEdit* field : {m_fullName, m_systemName, m_port, m_delay, m_address})
@@ -83,9 +83,9 @@ void QGeneralSetup::createControls() {
 
     connect(m_port, &QLineEdit::textChanged, this, &QGeneralSetup::updatePortPreset);
     connect(m_delay, &QLineEdit::textChanged, this, &QGeneralSetup::updateDelayPresets);
-    connect(m_defaultButton, &QPushButton::clicked, this, &QGeneralSetup::OnDefault);
-    connect(m_lanButton, &QPushButton::clicked, this, &QGeneralSetup::OnLan);
-    connect(m_internetButton, &QPushButton::clicked, this, &QGeneralSetup::OnInternet);
+    connect(m_defaultButton, &QPushButton::clicked, this, &QGeneralSetup::onDefault);
+    connect(m_lanButton, &QPushButton::clicked, this, &QGeneralSetup::onLan);
+    connect(m_internetButton, &QPushButton::clicked, this, &QGeneralSetup::onInternet);
 }
 
 void QGeneralSetup::layOut() {
@@ -138,13 +138,13 @@ void QGeneralSetup::presetField(QLineEdit* field, int value) {
     field->selectAll();
 }
 
-void QGeneralSetup::OnDefault() { presetField(m_port, kDefaultPort); }
-void QGeneralSetup::OnLan() { presetField(m_delay, kLanDelay); }
-void QGeneralSetup::OnInternet() { presetField(m_delay, kInternetDelay); }
+void QGeneralSetup::onDefault() { presetField(m_port, kDefaultPort); }
+void QGeneralSetup::onLan() { presetField(m_delay, kLanDelay); }
+void QGeneralSetup::onInternet() { presetField(m_delay, kInternetDelay); }
 
 bool QGeneralSetup::validate() {
-    m_strSignature = withCrLf(toBytes(typedText(*m_signature)));
-    if (!signatureFits(m_strSignature)) {
+    m_settledSignature = withCrLf(toBytes(typedText(*m_signature)));
+    if (!signatureFits(m_settledSignature)) {
         refuse(m_signature, toText(signatureRefusal(kSignatureLabel)));
         return false;
     }
@@ -158,14 +158,14 @@ bool QGeneralSetup::validate() {
         refuse(m_delay, toText(numberRefusal(kDelayLabel, delay.check, kLowestDelay, kHighestDelay)));
         return false;
     }
-    m_nPort = port.value;
+    m_settledPort = port.value;
     m_nDelay = delay.value;
     return true;
 }
 
 void QGeneralSetup::confirm() {
-    m_bWritePort = false;
-    if (m_nPort == m_nStoredPort)
+    m_writePort = false;
+    if (m_settledPort == m_storedPort)
         return;
     const auto answer = AppMessageBox::show(
         this,
@@ -174,21 +174,21 @@ void QGeneralSetup::confirm() {
         QStringLiteral("Change TCP/IP Port?"), AppMessageBox::Icon::Critical, AppMessageBox::Buttons::YesNo,
         AppMessageBox::Answer::No);
     if (answer == AppMessageBox::Answer::Yes) {
-        m_bWritePort = true;
+        m_writePort = true;
         return;
     }
-    m_nPort = m_nStoredPort;
-    m_port->setText(QString::number(m_nStoredPort));
+    m_settledPort = m_storedPort;
+    m_port->setText(QString::number(m_storedPort));
 }
 
 bool QGeneralSetup::write(Profile& profile, QString* error) {
     SettingsWriter writer(profile, error);
-    if (m_bWritePort)
-        writer.put(settings::TcpPort, m_nPort);
+    if (m_writePort)
+        writer.put(settings::TcpPort, m_settledPort);
     writer.put(settings::FullName, toBytes(m_fullName->text()))
         .put(settings::SystemName, toBytes(m_systemName->text()))
         .put(settings::Delay, m_nDelay)
-        .put(settings::Signature, m_strSignature);
+        .put(settings::Signature, m_settledSignature);
     return writer.ok();
 }
 

@@ -21,9 +21,9 @@ public:
     void confirm() override;
     bool write(Profile& profile, QString* error) override;
 
-    void OnDefault();
-    void OnLan();
-    void OnInternet();
+    void onDefault();
+    void onLan();
+    void onInternet();
 
 private:
     void createControls();
@@ -33,11 +33,11 @@ private:
     // Shows value in field, ready to be typed over.
     static void presetField(QLineEdit* field, int value);
 
-    int m_nStoredPort;
-    int m_nPort = 0;   // settled by validate()
-    int m_nDelay = 0;  // settled by validate()
-    bool m_bWritePort = false;
-    std::string m_strSignature;  // as stored, settled by validate()
+    int m_storedPort;
+    int m_settledPort = 0;  // settled by validate()
+    int m_nDelay = 0;       // settled by validate()
+    bool m_writePort = false;
+    std::string m_settledSignature;  // as stored, settled by validate()
 
     QLineEdit* m_fullName = nullptr;
     QLineEdit* m_systemName = nullptr;

@@ -1,13 +1,5 @@
 #include "gui/preferences/QInterfaceSetup.h"
 
-#include "core/platform/FileAccess.h"
-#include "core/platform/Paths.h"
-#include "core/settings/ProfileValues.h"
-#include "gui/desktop/AppMessageBox.h"
-#include "gui/desktop/TextConversion.h"
-#include "gui/preferences/FileChoice.h"
-#include "gui/widgets/CQCoolButton.h"
-
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFileInfo>
@@ -16,6 +8,14 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QVBoxLayout>
+
+#include "core/platform/FileAccess.h"
+#include "core/platform/Paths.h"
+#include "core/settings/ProfileValues.h"
+#include "gui/desktop/AppMessageBox.h"
+#include "gui/desktop/TextConversion.h"
+#include "gui/preferences/FileChoice.h"
+#include "gui/widgets/CQCoolButton.h"
 
 namespace quorvel {
 
@@ -60,7 +60,7 @@ void QInterfaceSetup::createControls() {
     m_browseButton->setText(QStringLiteral("&Browse..."));
     m_browseButton->setPicture(QIcon(QStringLiteral(":/buttons/browse.svg")));
     m_browseButton->setAutoDefault(false);
-    connect(m_browseButton, &QPushButton::clicked, this, &QInterfaceSetup::OnBrowse);
+    connect(m_browseButton, &QPushButton::clicked, this, &QInterfaceSetup::onBrowse);
 }
 
 void QInterfaceSetup::layOut() {
@@ -83,7 +83,7 @@ void QInterfaceSetup::layOut() {
     fitPath(*m_soundFile);
 }
 
-void QInterfaceSetup::OnBrowse() {
+void QInterfaceSetup::onBrowse() {
     // The sound named in the field is proposed when it is there; else the program's own.
     QString proposed = m_soundFile->text();
     if (!QFileInfo(proposed).isFile())

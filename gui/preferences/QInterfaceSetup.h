@@ -18,7 +18,7 @@ public:
     bool write(Profile& profile, QString* error) override;
 
     // Picks a sound file; a file that cannot be read is not taken.
-    void OnBrowse();
+    void onBrowse();
 
 private:
     void createControls();

@@ -1,15 +1,15 @@
 #include "gui/ui/HelpLauncher.h"
 
-#include "gui/desktop/AppMessageBox.h"
-#include "gui/desktop/Shell.h"
-#include "core/platform/ShellLaunch.h"
-#include "gui/ui/HtmlHelpMissingDialog.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QWidget>
+
+#include "core/platform/ShellLaunch.h"
+#include "gui/desktop/AppMessageBox.h"
+#include "gui/desktop/Shell.h"
+#include "gui/ui/HtmlHelpMissingDialog.h"
 
 namespace quorvel {
 namespace {
@@ -80,7 +80,7 @@ void HelpLauncher::forgetViewer() {
     state().unavailable = false;
 }
 
-void HelpLauncher::HtmlHelp(QWidget* owner, const QString& page, Done done) {
+void HelpLauncher::htmlHelp(QWidget* owner, const QString& page, Done done) {
     LauncherState& launcher = state();
     if (launcher.unavailable) {
         done(Outcome::NoViewer, 0);
@@ -105,7 +105,7 @@ void HelpLauncher::HtmlHelp(QWidget* owner, const QString& page, Done done) {
 }
 
 void showHelpContents(QWidget* owner) {
-    HelpLauncher::HtmlHelp(owner, HelpLauncher::kContentsPage, [owner](HelpLauncher::Outcome outcome, int result) {
+    HelpLauncher::htmlHelp(owner, HelpLauncher::kContentsPage, [owner](HelpLauncher::Outcome outcome, int result) {
         if (outcome == HelpLauncher::Outcome::Shown)
             return;
         HtmlHelpMissingDialog dialog(reasonText(outcome, result), owner);

@@ -3,11 +3,11 @@
 // looks for something that can show web pages; finding nothing, help stays unavailable
 // for the rest of the run and every later request fails at once without looking again.
 // What was found stays in use for the run.
-#include <QString>
-#include <QStringList>
-
 #include <functional>
 #include <optional>
+
+#include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -23,7 +23,7 @@ public:
 
     // Opens page (a file name relative to the manual folder). done runs once the outcome
     // is known, unless owner is gone by then.
-    static void HtmlHelp(QWidget* owner, const QString& page, Done done);
+    static void htmlHelp(QWidget* owner, const QString& page, Done done);
 
     // The folders the manual is looked for in: the one installed or built beside the
     // program, then those of the XDG data folders.

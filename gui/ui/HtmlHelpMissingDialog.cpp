@@ -1,10 +1,10 @@
 #include "gui/ui/HtmlHelpMissingDialog.h"
 
-#include "gui/ui/HyperlinkLabel.h"
-#include "gui/widgets/CQCoolButton.h"
-
 #include <QLabel>
 #include <QVBoxLayout>
+
+#include "gui/ui/HyperlinkLabel.h"
+#include "gui/widgets/CQCoolButton.h"
 
 namespace quorvel {
 namespace {

@@ -1,16 +1,16 @@
 #include "gui/ui/HyperlinkLabel.h"
 
-#include "gui/desktop/AppMessageBox.h"
-#include "gui/desktop/Shell.h"
-#include "core/platform/ShellLaunch.h"
-#include "gui/desktop/Sound.h"
-
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
+
+#include "core/platform/ShellLaunch.h"
+#include "gui/desktop/AppMessageBox.h"
+#include "gui/desktop/Shell.h"
+#include "gui/desktop/Sound.h"
 
 namespace quorvel {
 
@@ -67,7 +67,7 @@ void HyperlinkLabel::paintEvent(QPaintEvent*) {
     const int flags = int(alignment()) | (wordWrap() ? Qt::TextWordWrap : Qt::TextSingleLine);
     const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
     painter.drawText(area, flags, text());
-    if (hasFocus() && m_bTabbedTo) {
+    if (hasFocus() && m_tabbedTo) {
         QStyleOptionFocusRect option;
         option.initFrom(this);
         // Tab brought the focus: styles that frame only keyboard focus must frame it too.
@@ -91,7 +91,7 @@ void HyperlinkLabel::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void HyperlinkLabel::keyPressEvent(QKeyEvent* event) {
-    if (!m_bTabbedTo) {
+    if (!m_tabbedTo) {
         QLabel::keyPressEvent(event);
         return;
     }
@@ -108,13 +108,13 @@ void HyperlinkLabel::keyPressEvent(QKeyEvent* event) {
 }
 
 void HyperlinkLabel::focusInEvent(QFocusEvent* event) {
-    m_bTabbedTo = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    m_tabbedTo = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
     QLabel::focusInEvent(event);
     update();
 }
 
 void HyperlinkLabel::focusOutEvent(QFocusEvent* event) {
-    m_bTabbedTo = false;
+    m_tabbedTo = false;
     QLabel::focusOutEvent(event);
     update();
 }

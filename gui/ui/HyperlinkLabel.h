@@ -47,7 +47,7 @@ private:
     bool m_visited = false;
     bool m_underline = true;
     bool m_pressed = false;
-    bool m_bTabbedTo = false;  // the focus came by Tab or Shift+Tab
+    bool m_tabbedTo = false;  // the focus came by Tab or Shift+Tab
 };
 
 }  // namespace quorvel

@@ -11,8 +11,8 @@
 #include "gui/desktop/TextConversion.h"
 #include "gui/view/AutoAnswer.h"
 #include "gui/view/BoxText.h"
+#include "gui/view/CDestinationCombo.h"
 #include "gui/view/Composer.h"
-#include "gui/view/DestinationCombo.h"
 #include "gui/view/MessageNavigation.h"
 
 namespace quorvel {
@@ -32,8 +32,8 @@ ArrivalPresenter::ArrivalPresenter(const ViewControls& controls, ArrivalDesk& de
 }
 
 void ArrivalPresenter::setSound(bool enabled, const std::string& soundFile) {
-    m_bEnableSound = enabled;
-    m_strSoundFile = soundFile;
+    m_enableSound = enabled;
+    m_soundFile = soundFile;
 }
 
 bool ArrivalPresenter::receiveNow(const IncomingMessage& message, bool remote) {
@@ -100,7 +100,7 @@ void ArrivalPresenter::tellFilterLogFailure(const std::string& path) {
 // Messages that cannot be stored are refused: the status bar and the tray tip say why,
 // once, and the tip goes back to the count once a message is stored again.
 void ArrivalPresenter::tellStoreFailure(const std::string& reason) {
-    m_strStoreFailure = reason.empty() ? std::string() : storeFailureTip(reason);
+    m_storeFailure = reason.empty() ? std::string() : storeFailureTip(reason);
     if (!reason.empty()) {
         emit statusMessage(toText(storeFailureText(reason)));
     }
@@ -140,10 +140,10 @@ void ArrivalPresenter::refreshComposeFromCurrent() {
 // A sound file given by a relative path lies in the data folder; one that cannot be played
 // gives the desktop's beep.
 void ArrivalPresenter::playArrivalSound() {
-    if (!m_bEnableSound) {
+    if (!m_enableSound) {
         return;
     }
-    const QString file = QFile::decodeName(QByteArray::fromStdString(m_strSoundFile));
+    const QString file = QFile::decodeName(QByteArray::fromStdString(m_soundFile));
     const bool relative = !file.isEmpty() && QFileInfo(file).isRelative();
     Sound::playFile(relative ? QFile::decodeName(QByteArray::fromStdString(dataFolderPath())) + file : file);
 }

@@ -3,11 +3,11 @@
 // listener's thread; the presenter shows what it decided (display, caption, tray, compose
 // box, sound) at most ten times a second, so that a flood costs the window little and the
 // user sees the same as after each message.
+#include <string>
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
-
-#include <string>
 
 #include "gui/view/ViewControls.h"
 
@@ -38,7 +38,7 @@ public:
     void setPopupOnReceipt(bool popup) { m_bPopup = popup; }
 
     // Why messages cannot be kept now; empty while they can.
-    const std::string& storeFailure() const { return m_strStoreFailure; }
+    const std::string& storeFailure() const { return m_storeFailure; }
 
     // Has the desk decide a record on this thread and presents the outcome at once;
     // true when it would be acknowledged.
@@ -70,9 +70,9 @@ private:
     QWidget* m_view;
 
     bool m_bPopup = false;
-    bool m_bEnableSound = true;
-    std::string m_strSoundFile;
-    std::string m_strStoreFailure;
+    bool m_enableSound = true;
+    std::string m_soundFile;
+    std::string m_storeFailure;
 
     // News waits while this runs; when the last presentation was.
     QTimer* m_presentTimer = nullptr;

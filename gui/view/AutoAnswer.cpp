@@ -4,14 +4,14 @@
 #include <QPlainTextEdit>
 #include <QTextCursor>
 
+#include "core/destination/CopyFiles.h"
 #include "core/messages/ArrivalDesk.h"
 #include "core/messages/AutoReply.h"
-#include "core/destination/CopyFiles.h"
 #include "core/platform/Paths.h"
 #include "gui/desktop/TextConversion.h"
 #include "gui/view/BoxText.h"
+#include "gui/view/CDestinationCombo.h"
 #include "gui/view/Composer.h"
-#include "gui/view/DestinationCombo.h"
 #include "gui/widgets/CQCoolButton.h"
 
 namespace quorvel {

@@ -1,8 +1,8 @@
 #pragma once
 // The compose and display boxes hold plain line breaks; messages and files carry CR LF.
-#include <QString>
-
 #include <string>
+
+#include <QString>
 
 #include "gui/desktop/QtUiPort.h"
 #include "gui/desktop/TextConversion.h"

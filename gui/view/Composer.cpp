@@ -11,14 +11,14 @@
 #include "core/messages/MessageBody.h"
 #include "core/messages/QuoteMessage.h"
 #include "core/messages/StoredMessage.h"
-#include "core/net/SendThread.h"
+#include "core/net/CSendThread.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Paths.h"
 #include "gui/desktop/AppMessageBox.h"
 #include "gui/desktop/Sound.h"
 #include "gui/desktop/TextConversion.h"
 #include "gui/view/BoxText.h"
-#include "gui/view/DestinationCombo.h"
+#include "gui/view/CDestinationCombo.h"
 
 namespace quorvel {
 
@@ -48,9 +48,9 @@ Composer::Composer(const ViewControls& controls, const DestinationSnapshot& dest
 // ---- The compose box.
 
 void Composer::setText(const QString& text) {
-    m_bSettingComposeText = true;
+    m_settingComposeText = true;
     m_controls.composeEdit->setPlainText(text);
-    m_bSettingComposeText = false;
+    m_settingComposeText = false;
 }
 
 void Composer::setQuoteOf(const StoredMessage& message) {
@@ -64,7 +64,7 @@ void Composer::focusSelectAll() {
 }
 
 void Composer::onComposeChanged() {
-    if (m_bSettingComposeText) {
+    if (m_settingComposeText) {
         return;
     }
     m_compose.userChanged(toMessageText(m_controls.composeEdit->toPlainText()));
@@ -121,7 +121,7 @@ void Composer::send() {
     m_elapsedTimer->start();
     auto* sendThread =
         new CSendThread(m_ui, CSendThread::Mode::Reporting, std::move(out.addresses), std::move(out.record), m_profile);
-    m_nTimedSendId = sendThread->requestId();
+    m_timedSendId = sendThread->requestId();
     sendThread->start();
 
     m_compose.sent();
@@ -162,7 +162,7 @@ bool Composer::writeCopyFile(const std::string& fileName, const std::string& tex
 void Composer::onElapsedTick() { emit elapsedText(toText(elapsedTimeText(m_clock.tickMs() - m_dwSendStart))); }
 
 void Composer::stopElapsedTimer(SendRequestId requestId) {
-    if (requestId == m_nTimedSendId) {
+    if (requestId == m_timedSendId) {
         m_elapsedTimer->stop();
     }
 }

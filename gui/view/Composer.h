@@ -4,11 +4,11 @@
 // elapsed-time display. What a send goes out as is decided by the outgoing side of the
 // core; the composer starts it, shows how long it has been under way until its report
 // comes, and tells the user of a refusal.
-#include <QObject>
-#include <QString>
-
 #include <cstdint>
 #include <string>
+
+#include <QObject>
+#include <QString>
 
 #include "core/messages/ComposeState.h"
 #include "core/messages/OutgoingMessage.h"
@@ -72,10 +72,10 @@ private:
 
     SenderDetails m_sender;
     ComposeState m_compose;
-    bool m_bSettingComposeText = false;  // the program, not the user, changes the compose box
+    bool m_settingComposeText = false;  // the program, not the user, changes the compose box
     QTimer* m_elapsedTimer = nullptr;
     std::int64_t m_dwSendStart = 0;
-    SendRequestId m_nTimedSendId = 0;  // the send the elapsed time counts
+    SendRequestId m_timedSendId = 0;  // the send the elapsed time counts
 };
 
 }  // namespace quorvel

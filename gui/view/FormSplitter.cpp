@@ -1,14 +1,14 @@
 #include "gui/view/FormSplitter.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QCheckBox>
 #include <QCursor>
 #include <QPainter>
 #include <QPlainTextEdit>
 
-#include <algorithm>
-#include <cmath>
-
-#include "gui/view/DestinationCombo.h"
+#include "gui/view/CDestinationCombo.h"
 #include "gui/widgets/CQCoolButton.h"
 
 namespace quorvel {

@@ -2,13 +2,13 @@
 // What the main frame needs of the view in its middle: the commands the view handles,
 // the reports it must hear of, and the signals through which it drives the status bar,
 // the tray icon and the start of background work. The frame shows it as its central widget.
-#include "core/platform/UiPort.h"
+#include <memory>
 
 #include <QIcon>
 #include <QString>
 #include <QWidget>
 
-#include <memory>
+#include "core/platform/UiPort.h"
 
 namespace quorvel {
 

@@ -12,8 +12,8 @@
 #include "gui/desktop/TextConversion.h"
 #include "gui/view/AutoAnswer.h"
 #include "gui/view/BoxText.h"
+#include "gui/view/CDestinationCombo.h"
 #include "gui/view/Composer.h"
-#include "gui/view/DestinationCombo.h"
 
 namespace quorvel {
 
@@ -41,7 +41,7 @@ MessageNavigation::MessageNavigation(const ViewControls& controls, Composer& com
 QString MessageNavigation::loadStored(bool showOldest) {
     MessageStore store(messagesFolderPath());
     store.removeLeftovers();
-    if (!m_bStoreAndLoad) {
+    if (!m_storeAndLoad) {
         return {};
     }
     MessageStore::Loaded loaded = store.load(std::size_t(MessageList::kSlots - m_desk.count()));
@@ -131,7 +131,7 @@ void MessageNavigation::deleteCurrent() {
         return;
     }
     const StoredMessage removed = m_desk.deleteCurrent();
-    if (m_bStoreAndLoad) {
+    if (m_storeAndLoad) {
         MessageStore::remove(removed.filePath);
     }
     // The message before the deleted one is shown next, or the one after the first.
@@ -155,7 +155,7 @@ void MessageNavigation::discardAll() {
 
 void MessageNavigation::clearAfterLast() {
     clear();
-    if (m_bMinOnDelLast) {
+    if (m_minOnDelLast) {
         emit minimizeRequested();
     }
 }
@@ -167,7 +167,7 @@ void MessageNavigation::clear() {
         m_composer.setText(QString());
     }
     for (const StoredMessage& message : m_desk.clear()) {
-        if (m_bStoreAndLoad) {
+        if (m_storeAndLoad) {
             MessageStore::remove(message.filePath);
         }
     }

@@ -26,8 +26,8 @@ public:
                       const Clock& clock, QWidget* view);
 
     // The cached settings: the messages have store files; deleting the last one minimises.
-    void setStoreAndLoad(bool storeAndLoad) { m_bStoreAndLoad = storeAndLoad; }
-    void setMinOnDelLast(bool minOnDelLast) { m_bMinOnDelLast = minOnDelLast; }
+    void setStoreAndLoad(bool storeAndLoad) { m_storeAndLoad = storeAndLoad; }
+    void setMinOnDelLast(bool minOnDelLast) { m_minOnDelLast = minOnDelLast; }
 
     // Reads the store files back into the list, oldest first, and shows the newest, or the
     // oldest with showOldest. Files beyond what the list holds stay on disk, unread: the
@@ -64,8 +64,8 @@ private:
     ArrivalDesk& m_desk;
     const Clock& m_clock;
     QWidget* m_view;
-    bool m_bStoreAndLoad = false;
-    bool m_bMinOnDelLast = false;
+    bool m_storeAndLoad = false;
+    bool m_minOnDelLast = false;
 };
 
 }  // namespace quorvel

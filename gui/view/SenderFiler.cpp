@@ -8,7 +8,7 @@
 #include "gui/desktop/AppMessageBox.h"
 #include "gui/desktop/Sound.h"
 #include "gui/desktop/TextConversion.h"
-#include "gui/view/DestinationCombo.h"
+#include "gui/view/CDestinationCombo.h"
 #include "gui/widgets/CommandIds.h"
 
 namespace quorvel {
@@ -81,7 +81,7 @@ void SenderFiler::tellRefusal(const std::string& user, const std::string& host) 
 
 // The junk senders are an ordinary group that is always inactive, so the inactive-sender
 // filter rejects its members.
-void SenderFiler::OnJunkSenders() {
+void SenderFiler::onJunkSenders() {
     if (m_desk.current() <= 0) {
         return;
     }

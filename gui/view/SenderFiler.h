@@ -2,9 +2,9 @@
 // Filing the shown message's sender into the address book: into a group, at the root level
 // or among the junk senders. A sender added or replaced counts at once, for sending and
 // for the filters.
-#include <QObject>
-
 #include <string>
+
+#include <QObject>
 
 class QWidget;
 
@@ -24,7 +24,7 @@ public:
 
     // Files the shown message's sender into group (empty: the root level).
     void AddSenderToGroup(const std::string& group);
-    void OnJunkSenders();
+    void onJunkSenders();
     // The group of an "Add sender to..." command, as the menu showed it.
     void onGroupCommand(int commandId);
 

@@ -59,7 +59,7 @@ bool ViewCommands::isEnabled(int commandId) const {
         return isMessageCommandEnabled(commandId);
     }
     if (commandId == command::VisitWebSite) {
-        return !m_strUrl.empty();
+        return !m_url.empty();
     }
     return handles(commandId);
 }
@@ -96,7 +96,7 @@ void ViewCommands::run(int commandId) {
     } else if (commandId == AddToOutsideAnyGroup) {
         m_filer.AddSenderToGroup({});
     } else if (commandId == AddToJunkSenders) {
-        m_filer.OnJunkSenders();
+        m_filer.onJunkSenders();
     } else if (commandId == PopUpOnReceipt) {
         m_presenter.setPopupOnReceipt(!m_presenter.popupOnReceipt());
     } else if (commandId == VisitWebSite) {

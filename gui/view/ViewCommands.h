@@ -20,7 +20,7 @@ public:
                  MessageNavigation& navigation, SenderFiler& filer, ArrivalPresenter& presenter);
 
     // The cached "Url" setting: "&Visit QuorvelMessenger Web Site" is on while one is set.
-    void setWebSite(const std::string& url) { m_strUrl = url; }
+    void setWebSite(const std::string& url) { m_url = url; }
     // Opens the web site the settings name now; nothing without one.
     void visitWebSite() const;
 
@@ -38,7 +38,7 @@ private:
     MessageNavigation& m_navigation;
     SenderFiler& m_filer;
     ArrivalPresenter& m_presenter;
-    std::string m_strUrl;
+    std::string m_url;
 };
 
 }  // namespace quorvel

@@ -3,7 +3,7 @@
 #include <QCheckBox>
 #include <QPlainTextEdit>
 
-#include "gui/view/DestinationCombo.h"
+#include "gui/view/CDestinationCombo.h"
 #include "gui/widgets/CQCoolButton.h"
 
 namespace quorvel {

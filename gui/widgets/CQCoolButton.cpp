@@ -83,7 +83,7 @@ bool CQCoolButton::setPicture(const QPixmap& bitmap, QColor transparent) {
 }
 
 void CQCoolButton::setFocusable(bool focusable) {
-    m_bFocusable = focusable;
+    m_focusable = focusable;
     setFocusPolicy(focusable ? Qt::StrongFocus : Qt::NoFocus);
     if (!focusable) {
         setAutoDefault(false);
@@ -106,9 +106,9 @@ QSize CQCoolButton::sizeHint() const {
 }
 
 void CQCoolButton::setHover(bool hover) {
-    if (m_bHover == hover)
+    if (m_hover == hover)
         return;
-    m_bHover = hover;
+    m_hover = hover;
     update();
 }
 
@@ -152,7 +152,7 @@ void CQCoolButton::paintEvent(QPaintEvent*) {
     if (isDown()) {
         frame.state |= QStyle::State_Sunken;
         style()->drawPrimitive(QStyle::PE_PanelButtonCommand, &frame, &painter, this);
-    } else if (isFlat() && (!m_bHover || disabled)) {
+    } else if (isFlat() && (!m_hover || disabled)) {
         painter.setPen(pal.color(QPalette::Light));
         painter.drawLine(r.topLeft(), r.topRight());
         painter.drawLine(r.topLeft(), r.bottomLeft());
@@ -198,7 +198,7 @@ void CQCoolButton::paintEvent(QPaintEvent*) {
         painter.drawText(captionRect, flags, caption);
     }
 
-    if (hasFocus() && m_bFocusable) {
+    if (hasFocus() && m_focusable) {
         QStyleOptionFocusRect focus;
         focus.initFrom(this);
         focus.rect = rect().adjusted(kFocusInset, kFocusInset, -kFocusInset, -kFocusInset);

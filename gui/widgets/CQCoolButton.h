@@ -44,10 +44,10 @@ public:
     // A non-focusable button takes no keyboard focus, is skipped by Tab and never becomes
     // the default button.
     void setFocusable(bool focusable);
-    bool isFocusable() const { return m_bFocusable; }
+    bool isFocusable() const { return m_focusable; }
 
     // The mouse is over the enabled button: it shows its full frame.
-    bool isHovered() const { return m_bHover; }
+    bool isHovered() const { return m_hover; }
 
     QSize sizeHint() const override;
 
@@ -60,8 +60,8 @@ protected:
 private:
     void setHover(bool hover);
 
-    bool m_bHover = false;
-    bool m_bFocusable = true;
+    bool m_hover = false;
+    bool m_focusable = true;
 };
 
 }  // namespace quorvel

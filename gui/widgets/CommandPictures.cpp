@@ -1,15 +1,15 @@
-#include "gui/desktop/Resources.h"
 #include "gui/widgets/CommandPictures.h"
+
+#include <algorithm>
+#include <iterator>
 
 #include <QAction>
 #include <QHash>
 #include <QMenu>
 #include <QMenuBar>
 
+#include "gui/desktop/Resources.h"
 #include "gui/widgets/CommandIds.h"
-
-#include <algorithm>
-#include <iterator>
 
 namespace quorvel::widgets {
 

@@ -1,14 +1,14 @@
 #include "gui/widgets/IconMenuStyle.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QFontMetrics>
 #include <QMenu>
 #include <QPainter>
 #include <QPalette>
 #include <QStyleFactory>
 #include <QStyleOptionMenuItem>
-
-#include <algorithm>
-#include <cmath>
 
 namespace quorvel::widgets {
 

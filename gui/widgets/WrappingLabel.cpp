@@ -1,11 +1,11 @@
 #include "gui/widgets/WrappingLabel.h"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QTextLayout>
-
-#include <algorithm>
 
 namespace quorvel {
 
@@ -18,7 +18,7 @@ void WrappingLabel::setText(const QString& text) {
     if (text == m_text)
         return;
     m_text = text;
-    m_nLines = int(linesFor(contentsRect().width()).size());
+    m_lines = int(linesFor(contentsRect().width()).size());
     updateGeometry();
     update();
 }
@@ -57,12 +57,12 @@ int WrappingLabel::heightForWidth(int width) const {
 
 QSize WrappingLabel::sizeHint() const {
     const QMargins margins = contentsMargins();
-    return {fontMetrics().horizontalAdvance(m_text) + margins.left() + margins.right(), heightFor(m_nLines)};
+    return {fontMetrics().horizontalAdvance(m_text) + margins.left() + margins.right(), heightFor(m_lines)};
 }
 
 QSize WrappingLabel::minimumSizeHint() const {
     const QMargins margins = contentsMargins();
-    return {margins.left() + margins.right(), heightFor(m_nLines)};
+    return {margins.left() + margins.right(), heightFor(m_lines)};
 }
 
 void WrappingLabel::paintEvent(QPaintEvent* event) {
@@ -84,8 +84,8 @@ void WrappingLabel::paintEvent(QPaintEvent* event) {
 void WrappingLabel::resizeEvent(QResizeEvent* event) {
     QFrame::resizeEvent(event);
     const int lines = int(linesFor(contentsRect().width()).size());
-    if (lines != m_nLines) {
-        m_nLines = lines;
+    if (lines != m_lines) {
+        m_lines = lines;
         updateGeometry();
     }
 }
@@ -93,7 +93,7 @@ void WrappingLabel::resizeEvent(QResizeEvent* event) {
 void WrappingLabel::changeEvent(QEvent* event) {
     QFrame::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
-        m_nLines = int(linesFor(contentsRect().width()).size());
+        m_lines = int(linesFor(contentsRect().width()).size());
         updateGeometry();
     }
 }

@@ -34,7 +34,7 @@ private:
     int heightFor(int lines) const;
 
     QString m_text;
-    int m_nLines = 1;  // the lines asked for at the last layout
+    int m_lines = 1;  // the lines asked for at the last layout
 };
 
 }  // namespace quorvel

@@ -1,8 +1,8 @@
 // The order of the Address Book list: sort keys with dotted addresses padded, groups
 // above users in both directions.
-#include "core/addressbook/AddressBookSort.h"
-
 #include <gtest/gtest.h>
+
+#include "core/addressbook/AddressBookSort.h"
 
 namespace quorvel {
 namespace {

@@ -1,14 +1,13 @@
-#include "core/addressbook/AddressBookStore.h"
-
-#include "support/TemporaryProfile.h"
-
-#include <gtest/gtest.h>
-#include <sqlite3.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "core/addressbook/AddressBookStore.h"
+#include "support/TemporaryProfile.h"
 
 namespace quorvel {
 namespace {
@@ -72,11 +71,11 @@ TEST_F(AddressBookStoreTest, ListsUsersWithTheirFlagsInStoredOrder) {
     EXPECT_EQ(userLines(m_book->ListUsers("Outside Any Group")), std::vector<std::string>{"Root/10.0.0.1 active"});
     EXPECT_TRUE(m_book->ListUsers("Nobody").empty());
 
-    const auto bob = m_book->FindUser("Friends", "BOB");
+    const auto bob = m_book->findUser("Friends", "BOB");
     ASSERT_TRUE(bob);
     EXPECT_EQ(bob->name, "Bob");
     EXPECT_FALSE(bob->active);
-    EXPECT_FALSE(m_book->FindUser("Friends", "Eve"));
+    EXPECT_FALSE(m_book->findUser("Friends", "Eve"));
 }
 
 TEST_F(AddressBookStoreTest, EmptyGroupIsListedCountedAndSurvivesRename) {
@@ -84,17 +83,17 @@ TEST_F(AddressBookStoreTest, EmptyGroupIsListedCountedAndSurvivesRename) {
     ASSERT_TRUE(m_book->CreateGroup("Friends"));
     ASSERT_TRUE(m_book->WriteUser("Friends", "Ann", "pc1", true));
     EXPECT_EQ(groupLines(m_book->ListGroups()), (std::vector<std::string>{"Empty active", "Friends active"}));
-    EXPECT_EQ(m_book->GroupCount(), 2u);
+    EXPECT_EQ(m_book->groupCount(), 2u);
     EXPECT_TRUE(m_book->ListUsers("Empty").empty());
     EXPECT_TRUE(stored(*m_temp.store, kBook + "\\Empty").empty()) << "no placeholder value is stored";
 
     ASSERT_TRUE(m_book->RenameGroup("Empty", "Still Empty"));
     EXPECT_EQ(groupLines(m_book->ListGroups()), (std::vector<std::string>{"Still Empty active", "Friends active"}));
-    EXPECT_EQ(m_book->GroupCount(), 2u);
+    EXPECT_EQ(m_book->groupCount(), 2u);
     EXPECT_TRUE(m_book->ListUsers("Still Empty").empty());
     EXPECT_FALSE(m_temp.store->keyExists(kBook + "\\Empty"));
     EXPECT_TRUE(m_book->CreateGroup("Still Empty")) << "creating an existing group is harmless";
-    EXPECT_EQ(m_book->GroupCount(), 2u);
+    EXPECT_EQ(m_book->groupCount(), 2u);
 }
 
 TEST_F(AddressBookStoreTest, ActivatingAnInactiveUserLeavesOneActiveValue) {
@@ -296,11 +295,11 @@ TEST_F(AddressBookStoreTest, MovingAUserKeepsItsFlagReplacesTheTargetsUserAndLos
     ASSERT_TRUE(m_book->WriteUser("Friends", "Bob", "pc2", true));
 
     // Within its level: a new spelling of the same name is the same value.
-    ASSERT_TRUE(m_book->MoveUser("Friends", "Bob", true, "friends", "BOB", "pc3"));
+    ASSERT_TRUE(m_book->moveUser("Friends", "Bob", true, "friends", "BOB", "pc3"));
     EXPECT_EQ(stored(*m_temp.store, kBook + "\\Friends"), (std::vector<std::string>{"1ann=old", "1BOB=pc3"}));
 
     // To another level: the inactive Ann replaces the active ann there and stays inactive.
-    ASSERT_TRUE(m_book->MoveUser("Outside Any Group", "Ann", false, "Friends", "Ann", "pc9"));
+    ASSERT_TRUE(m_book->moveUser("Outside Any Group", "Ann", false, "Friends", "Ann", "pc9"));
     EXPECT_EQ(userLines(m_book->ListUsers("")), std::vector<std::string>{});
     EXPECT_EQ(stored(*m_temp.store, kBook + "\\Friends"), (std::vector<std::string>{"1BOB=pc3", "0Ann=pc9"}));
 
@@ -313,7 +312,7 @@ TEST_F(AddressBookStoreTest, MovingAUserKeepsItsFlagReplacesTheTargetsUserAndLos
         nullptr, nullptr, nullptr);
     sqlite3_close(db);
     ASSERT_EQ(created, SQLITE_OK);
-    EXPECT_FALSE(m_book->MoveUser("Friends", "BOB", true, "", "Robert", "pc3"));
+    EXPECT_FALSE(m_book->moveUser("Friends", "BOB", true, "", "Robert", "pc3"));
     EXPECT_EQ(stored(*m_temp.store, kBook), std::vector<std::string>{});
     EXPECT_EQ(stored(*m_temp.store, kBook + "\\Friends"), (std::vector<std::string>{"1BOB=pc3", "0Ann=pc9"}));
 }
@@ -351,7 +350,7 @@ TEST_F(AddressBookStoreTest, NamesAndHostsKeepWithinTheLengthLimit) {
     EXPECT_EQ(m_book->AddSenderToGroup("", userLongest + "u", "pc1", [] { return true; }),
               AddSenderResult::InvalidName);
     EXPECT_TRUE(stored(*m_temp.store, kBook).empty());
-    EXPECT_EQ(m_book->GroupCount(), 1u);
+    EXPECT_EQ(m_book->groupCount(), 1u);
     EXPECT_EQ(stored(*m_temp.store, kBook + "\\" + longest), std::vector<std::string>{"1" + userLongest + "=" + host});
 }
 
@@ -387,7 +386,7 @@ TEST_F(AddressBookStoreTest, HostsThatWouldSplitOrRedirectAnAddressAreRefused) {
                                        std::string("pc\x7f"),
                                        std::string("pc\0x", 4)};
     for (const std::string& host : bad) {
-        EXPECT_FALSE(AddressBookStore::IsValidHost(host)) << host;
+        EXPECT_FALSE(AddressBookStore::isValidHost(host)) << host;
         EXPECT_FALSE(m_book->WriteUser("Friends", "Bob", host, true)) << host;
         EXPECT_FALSE(m_book->WriteUser("", "Bob", host, true)) << host;
         EXPECT_FALSE(m_book->SetUserActive("Friends", "Ann", host, false)) << host;
@@ -400,7 +399,7 @@ TEST_F(AddressBookStoreTest, HostsThatWouldSplitOrRedirectAnAddressAreRefused) {
 
     // Ports, dotted addresses, blanks and letters beyond ASCII are fine.
     for (const std::string host : {"pc1:7778", "10.0.0.1", "", "host name", "h\xc3\xa9te"}) {
-        EXPECT_TRUE(AddressBookStore::IsValidHost(host)) << host;
+        EXPECT_TRUE(AddressBookStore::isValidHost(host)) << host;
         EXPECT_TRUE(m_book->WriteUser("Friends", "Ann", host, true)) << host;
     }
 }

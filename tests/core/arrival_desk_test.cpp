@@ -2,19 +2,6 @@
 // listener acknowledges it; what cannot be kept is not acknowledged; automatic replies go
 // out through one bounded sender at most once a minute per peer; the window hears of it all
 // through news, woken once per batch.
-#include "core/messages/ArrivalDesk.h"
-#include "core/addressbook/AddressBookStore.h"
-#include "core/messages/AutoReply.h"
-#include "core/messages/StoreFiles.h"
-#include "core/net/WireFormat.h"
-#include "core/platform/WorkerThread.h"
-#include "support/LoopbackReceiver.h"
-#include "support/RecordingUiPort.h"
-#include "support/TemporaryProfile.h"
-
-#include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -22,6 +9,19 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "core/addressbook/AddressBookStore.h"
+#include "core/messages/ArrivalDesk.h"
+#include "core/messages/AutoReply.h"
+#include "core/messages/StoreFiles.h"
+#include "core/net/WireFormat.h"
+#include "core/platform/WorkerThread.h"
+#include "support/LoopbackReceiver.h"
+#include "support/RecordingUiPort.h"
+#include "support/TemporaryProfile.h"
 
 namespace quorvel {
 namespace {
@@ -249,9 +249,9 @@ TEST_F(ArrivalDeskTest, DecidesByTheLatestSettingsAndAddressBook) {
 
     test::TemporaryProfile temp("arrival-desk");
     AddressBookStore book(*temp.profile);
-    book.CreateBook();
+    book.createBook();
     ASSERT_TRUE(book.WriteUser("", "BOB", "127.0.0.1", true));
-    desk.setAddressBook(book.ReadDestinations());
+    desk.setAddressBook(book.readDestinations());
     EXPECT_TRUE(desk.receive(record("Known now"), true));
     EXPECT_EQ(desk.count(), 1);
 }

@@ -1,19 +1,18 @@
 // The tests an arrival passes, run by the incoming pipeline in their order: the sender
 // tests against the address book as read into the destination snapshot, the word list
 // file, and the repeat of the latest message.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
 #include "core/addressbook/AddressBookStore.h"
 #include "core/destination/CopyFiles.h"
 #include "core/messages/IncomingPipeline.h"
 #include "core/messages/WordFilter.h"
-
 #include "support/FixedTime.h"
 #include "support/TemporaryProfile.h"
-
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <string>
-#include <vector>
 
 namespace quorvel {
 namespace {
@@ -50,7 +49,7 @@ public:
             const auto eq = user.find('=');
             ASSERT_TRUE(book.WriteUser(group, user.substr(0, eq), user.substr(eq + 1), active)) << line;
         }
-        m_book = book.ReadDestinations();
+        m_book = book.readDestinations();
         pipeline.setAddressBook(m_book);
     }
     // Writes the list as a hand edit would, then lets the time pass after which the

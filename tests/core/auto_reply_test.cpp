@@ -1,10 +1,10 @@
 // An automatic reply is an ordinary record from this user whose body opens with
 // "Autoanswer from " and the full name; the receiver's quoting drops that opening.
+#include <gtest/gtest.h>
+
 #include "core/messages/AutoReply.h"
 #include "core/messages/QuoteMessage.h"
 #include "core/net/WireFormat.h"
-
-#include <gtest/gtest.h>
 
 namespace quorvel {
 namespace {

@@ -1,8 +1,8 @@
 // What the Address Book dialogs decide apart from their widgets: caption, questions
 // before a removal, the row selected after it, and the texts of refusals.
-#include "core/addressbook/BookDialogRules.h"
-
 #include <gtest/gtest.h>
+
+#include "core/addressbook/BookDialogRules.h"
 
 namespace quorvel::bookdialog {
 namespace {

@@ -1,8 +1,8 @@
 // The compose box's state: replaceable until the user writes something that is not blank,
 // and again once that is sent or emptied.
-#include "core/messages/ComposeState.h"
-
 #include <gtest/gtest.h>
+
+#include "core/messages/ComposeState.h"
 
 namespace quorvel {
 namespace {

@@ -1,11 +1,11 @@
-#include "core/destination/CopyFiles.h"
-
-#include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "core/destination/CopyFiles.h"
 
 namespace quorvel {
 namespace {

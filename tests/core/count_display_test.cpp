@@ -1,7 +1,7 @@
 // The number of held messages in the caption, the tray tip and the tray icon.
-#include "core/messages/CountDisplay.h"
-
 #include <gtest/gtest.h>
+
+#include "core/messages/CountDisplay.h"
 
 namespace quorvel {
 namespace {

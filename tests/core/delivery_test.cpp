@@ -1,6 +1,4 @@
 // Delivery of one record to a list of addresses, against fake receivers on loopback.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -10,10 +8,12 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "core/messages/MessageBody.h"
 #include "core/messages/OutgoingMessage.h"
-#include "core/net/ReceiveThread.h"
-#include "core/net/SendThread.h"
+#include "core/net/CReceiveThread.h"
+#include "core/net/CSendThread.h"
 #include "core/net/WireFormat.h"
 #include "core/platform/WorkerThread.h"
 #include "support/LoopbackReceiver.h"

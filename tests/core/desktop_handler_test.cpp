@@ -1,12 +1,12 @@
 // Finding the program the desktop opens web pages with, from the freedesktop files of a
 // folder tree made for each test.
-#include "core/platform/DesktopHandler.h"
-
-#include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "core/platform/DesktopHandler.h"
 
 namespace quorvel {
 namespace {

@@ -1,11 +1,10 @@
 // The destination snapshot read from the address book: the box's entries, the address
 // lists behind "< All users >" and the groups, the senders the filters treat as inactive,
 // the groups of "Add sender to...", and what a destination text stands for.
-#include "core/addressbook/AddressBookStore.h"
-
-#include "support/TemporaryProfile.h"
-
 #include <gtest/gtest.h>
+
+#include "core/addressbook/AddressBookStore.h"
+#include "support/TemporaryProfile.h"
 
 namespace quorvel {
 namespace {
@@ -35,7 +34,7 @@ public:
         }
     }
     DestinationSnapshot read() const {
-        return AddressBookStore(*m_temp.profile, m_temp.folder.string()).ReadDestinations();
+        return AddressBookStore(*m_temp.profile, m_temp.folder.string()).readDestinations();
     }
 
 private:

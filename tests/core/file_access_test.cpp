@@ -1,14 +1,14 @@
 // Checks on files the user picks before their paths are taken: a sound must be readable,
 // a log must exist afterwards with what it held.
-#include "core/platform/FileAccess.h"
-
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "core/platform/FileAccess.h"
 
 namespace quorvel {
 namespace {

@@ -1,20 +1,19 @@
 // The outfiltered log: the entry a rejection makes, its bytes as appended to the file, the
 // file created by the first rejection, and a log that cannot be written.
-#include "core/messages/FilterLog.h"
-#include "core/messages/IncomingPipeline.h"
-
-#include "support/FixedTime.h"
-
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/messages/FilterLog.h"
+#include "core/messages/IncomingPipeline.h"
+#include "support/FixedTime.h"
 
 namespace quorvel {
 namespace {

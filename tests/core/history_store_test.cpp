@@ -1,22 +1,22 @@
 // The message history's store: words found in every script and case, conversations in
 // order, the age limit, and files it cannot use refused and left exactly as they were.
-#include "core/history/HistoryStore.h"
-
-#include <gtest/gtest.h>
-#include <grp.h>
-#include <sqlite3.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <grp.h>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "core/history/HistoryStore.h"
 
 namespace quorvel {
 namespace {

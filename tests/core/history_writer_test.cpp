@@ -1,11 +1,5 @@
 // The history's writer: entries go in batches, one write each; a full queue drops entries
 // instead of making anyone wait; a failing disk is told once; nothing queued is lost at the end.
-#include "core/history/HistoryStore.h"
-#include "core/history/HistoryWriter.h"
-
-#include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -13,7 +7,13 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/history/HistoryStore.h"
+#include "core/history/HistoryWriter.h"
 
 namespace quorvel {
 namespace {

@@ -1,15 +1,15 @@
 // A received record on its way into the message list: the full list, the decoding, the
 // arrival time, what is taken and whether the display moves on to it; how often a peer gets
 // an automatic reply.
-#include "core/messages/IncomingPipeline.h"
-#include "core/messages/FilterLog.h"
-#include "core/messages/ReplyLimit.h"
-
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/messages/FilterLog.h"
+#include "core/messages/IncomingPipeline.h"
+#include "core/messages/ReplyLimit.h"
 
 namespace quorvel {
 namespace {

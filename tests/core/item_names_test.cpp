@@ -1,7 +1,7 @@
 // Names and hosts the address book takes, and the name a new group starts with.
-#include "core/addressbook/ItemNames.h"
-
 #include <gtest/gtest.h>
+
+#include "core/addressbook/ItemNames.h"
 
 namespace quorvel {
 namespace {

@@ -2,22 +2,22 @@
 // addresses that fill the bytes held with unfinished records, or that take every slot and
 // trickle a byte now and then. Each reopens a connection the listener closes. A normal
 // sender from another address must still be served soon, round after round.
-#include "core/net/ReceiveThread.h"
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/net/CReceiveThread.h"
 #include "core/net/WireFormat.h"
 #include "core/platform/Socket.h"
 #include "support/RecordSender.h"
 #include "support/RecordingUiPort.h"
-
-#include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/socket.h>
-
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <string>
-#include <thread>
-#include <vector>
 
 using namespace std::chrono_literals;
 using quorvel::CReceiveThread;

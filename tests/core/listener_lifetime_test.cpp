@@ -1,14 +1,14 @@
 // The listener's lifetime: which listener runs after start, suspend, resume, a port change
 // and the end, driven with real listeners on loopback ports the system picks.
-#include "core/net/ListenerLifetime.h"
-#include "core/net/ReceiveThread.h"
-#include "core/platform/WorkerThread.h"
-#include "support/RecordingUiPort.h"
+#include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <vector>
+#include "core/net/CReceiveThread.h"
+#include "core/net/ListenerLifetime.h"
+#include "core/platform/WorkerThread.h"
+#include "support/RecordingUiPort.h"
 
 using quorvel::CReceiveThread;
 using quorvel::ListenerLifetime;

@@ -1,21 +1,5 @@
 // The listener over real loopback connections: what it reads, hands over and answers, and
 // how it starts, stops and defends itself against silent and endless peers.
-#include "core/net/ReceiveThread.h"
-#include "core/net/WireFormat.h"
-#include "core/platform/ProfileStore.h"
-#include "core/platform/Socket.h"
-#include "support/FreePort.h"
-#include "support/RecordSender.h"
-#include "support/RecordingUiPort.h"
-#include "support/StartLimit.h"
-#include "core/settings/ProfileValues.h"
-
-#include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -23,10 +7,26 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <optional>
 #include <string>
+#include <sys/socket.h>
+#include <sys/time.h>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/net/CReceiveThread.h"
+#include "core/net/WireFormat.h"
+#include "core/platform/ProfileStore.h"
+#include "core/platform/Socket.h"
+#include "core/settings/ProfileValues.h"
+#include "support/FreePort.h"
+#include "support/RecordSender.h"
+#include "support/RecordingUiPort.h"
+#include "support/StartLimit.h"
 
 using namespace std::chrono_literals;
 using namespace std::string_literals;
@@ -215,7 +215,7 @@ TEST_F(Listener, TakesItsPortFromTheProfile) {
     auto store = quorvel::ProfileStore::open(std::string(folder) + "/registry.db");
     ASSERT_TRUE(store);
     quorvel::Profile profile(*store);
-    const int port = testsupport::freeListeningPort();
+    const int port = quorvel::testsupport::freeListeningPort();
     ASSERT_NE(port, 0);
     ASSERT_TRUE(quorvel::settings::TcpPort.write(profile, port));
 

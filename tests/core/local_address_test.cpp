@@ -1,8 +1,9 @@
 // This machine's addresses as the General page shows them.
-#include "core/platform/LocalAddress.h"
-
 #include <arpa/inet.h>
+
 #include <gtest/gtest.h>
+
+#include "core/platform/LocalAddress.h"
 
 namespace quorvel {
 namespace {

@@ -1,10 +1,10 @@
 // Long lines broken for display: bounded lines, words kept where a blank allows, UTF-8
 // characters never cut, and nothing lost or added but the inserted line breaks.
-#include "core/messages/LongLines.h"
+#include <string>
 
 #include <gtest/gtest.h>
 
-#include <string>
+#include "core/messages/LongLines.h"
 
 namespace {
 

@@ -1,26 +1,26 @@
 // The mail check against a scripted POP3 server on loopback: what it sends, what it
 // reports at each reply, and how it copes with what a real server would not do (a refusing
 // greeting, a bare "+OK" to STAT, replies one byte at a time, silence, endless lines).
-#include "core/mail/CheckMailThread.h"
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/mail/CCheckMailThread.h"
 #include "core/mail/CheckMailbox.h"
 #include "core/platform/Socket.h"
 #include "core/platform/WorkerThread.h"
 #include "support/MailboxPort.h"
 #include "support/RecordingUiPort.h"
-
-#include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/resource.h>
-#include <sys/socket.h>
-
-#include <atomic>
-#include <chrono>
-#include <functional>
-#include <map>
-#include <string>
-#include <thread>
-#include <vector>
 
 using namespace std::chrono_literals;
 

@@ -2,24 +2,24 @@
 // loopback with a throw-away configuration (tests/mail/start-dovecot.sh), plain and over
 // TLS with a certificate from a test authority. Where dovecot is not installed or cannot
 // run, every test here is skipped and says why.
-#include "core/mail/CheckMailThread.h"
-#include "core/mail/MailProgressSteps.h"
-#include "core/mail/MailReportTexts.h"
-#include "core/platform/WorkerThread.h"
-#include "support/MailboxPort.h"
-#include "support/RecordingUiPort.h"
-
-#include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/mail/CCheckMailThread.h"
+#include "core/mail/MailProgressSteps.h"
+#include "core/mail/MailReportTexts.h"
+#include "core/platform/WorkerThread.h"
+#include "support/MailboxPort.h"
+#include "support/RecordingUiPort.h"
 
 using namespace std::chrono_literals;
 

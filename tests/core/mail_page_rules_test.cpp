@@ -1,10 +1,10 @@
 // The E-mail page's rules apart from its widgets: which controls the addresses and check
 // boxes leave usable, what OK stores and refuses, and how the checking command reads.
-#include "core/mail/MailPageRules.h"
+#include <string>
 
 #include <gtest/gtest.h>
 
-#include <string>
+#include "core/mail/MailPageRules.h"
 
 namespace quorvel::mailpage {
 

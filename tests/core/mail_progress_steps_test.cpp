@@ -1,10 +1,10 @@
 // The progress window's reaction to each stage of a check, and the status line of the
 // outcomes no stage tells.
-#include "core/mail/MailProgressSteps.h"
+#include <string>
 
 #include <gtest/gtest.h>
 
-#include <string>
+#include "core/mail/MailProgressSteps.h"
 
 namespace quorvel {
 

@@ -1,6 +1,12 @@
 // The mail check's rules that need no server: how an address splits, how passwords are
 // stored, how a STAT reply is read, what the user is told of each result and stage, and
 // the mail settings a timer check reads.
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <openssl/x509_vfy.h>
+
 #include "core/mail/CheckMailbox.h"
 #include "core/mail/LastMailCounts.h"
 #include "core/mail/MailProfile.h"
@@ -9,14 +15,7 @@
 #include "core/mail/PasswordScramble.h"
 #include "core/mail/TlsConnection.h"
 #include "core/platform/ProfileStore.h"
-
 #include "support/TemporaryProfile.h"
-
-#include <gtest/gtest.h>
-#include <openssl/x509_vfy.h>
-
-#include <optional>
-#include <string>
 
 using namespace std::string_literals;
 

@@ -1,11 +1,11 @@
 // The held messages: slots from 1, the arrival limit, the message on display, deleting the
 // one on display and clearing.
-#include "core/messages/MessageList.h"
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
+#include "core/messages/MessageList.h"
 
 namespace quorvel {
 namespace {

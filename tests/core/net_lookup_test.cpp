@@ -1,29 +1,28 @@
 // Host name look-ups within a time limit, against the system's resolver, and a send whose
 // destination's name server never answers.
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <optional>
 #include <sched.h>
 #include <spawn.h>
+#include <string>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <chrono>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <optional>
-#include <string>
 #include <vector>
 
-#include "core/net/SendThread.h"
+#include <gtest/gtest.h>
+
+#include "core/net/CSendThread.h"
 #include "core/platform/HostLookup.h"
 #include "core/platform/Socket.h"
 #include "core/platform/WorkerThread.h"

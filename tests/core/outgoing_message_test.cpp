@@ -1,10 +1,10 @@
 // The outgoing side of a send: the body and record built for a destination, the copy file
 // it names, the refusals, and the elapsed-time text of a send under way.
-#include "core/messages/OutgoingMessage.h"
+#include <string>
 
 #include <gtest/gtest.h>
 
-#include <string>
+#include "core/messages/OutgoingMessage.h"
 
 namespace quorvel {
 namespace {

@@ -1,11 +1,11 @@
 // Which peer addresses may be this machine's, so that only those cost the listener the
 // connection's local address when it tells a message from another machine.
-#include "core/platform/LocalAddress.h"
-#include "core/platform/OwnAddresses.h"
+#include <string>
 
 #include <gtest/gtest.h>
 
-#include <string>
+#include "core/platform/LocalAddress.h"
+#include "core/platform/OwnAddresses.h"
 
 namespace quorvel {
 namespace {

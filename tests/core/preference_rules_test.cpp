@@ -1,12 +1,12 @@
 // The Preferences pages' decisions: which typed ports and delays are taken, how a refusal
 // names its field, which preset buttons are offered for what a field shows, and how texts
 // of several lines are kept.
-#include "core/settings/PreferenceRules.h"
+#include <climits>
+#include <string>
 
 #include <gtest/gtest.h>
 
-#include <climits>
-#include <string>
+#include "core/settings/PreferenceRules.h"
 
 namespace quorvel::preferences {
 namespace {

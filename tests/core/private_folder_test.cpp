@@ -1,15 +1,15 @@
 // The folder of the single-copy channel: only a folder of the user's own that nobody else
 // may enter is taken; anything else is refused with the reason and the next one is tried.
-#include "core/platform/PrivateFolder.h"
-
-#include <gtest/gtest.h>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <gtest/gtest.h>
+
+#include "core/platform/PrivateFolder.h"
 
 namespace quorvel {
 namespace {

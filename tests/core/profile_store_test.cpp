@@ -1,22 +1,22 @@
-#include "core/platform/ProfileStore.h"
-#include "core/settings/ProfileValues.h"
-
-#include <gtest/gtest.h>
-#include <sqlite3.h>
-#include <grp.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <iterator>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "core/platform/ProfileStore.h"
+#include "core/settings/ProfileValues.h"
 
 namespace quorvel {
 namespace {

@@ -1,20 +1,20 @@
 // A settings file whose key tree is not a tree (a key that is its own ancestor, a key whose
 // parent is gone) passes SQLite's own checks; the store must neither open it nor ever walk
 // round such a loop.
-#include "core/platform/ProfileStore.h"
-
-#include <gtest/gtest.h>
-#include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <ostream>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "core/platform/ProfileStore.h"
 
 namespace quorvel {
 namespace {

@@ -1,14 +1,13 @@
 // The program's profile values read the same for every reader: a missing value, or one
 // outside its valid range (a hand-edited one, say), reads as the value's fallback.
-#include "core/platform/ProfileStore.h"
-#include "core/settings/ProfileValues.h"
-
-#include "support/TemporaryProfile.h"
+#include <optional>
+#include <string>
 
 #include <gtest/gtest.h>
 
-#include <optional>
-#include <string>
+#include "core/platform/ProfileStore.h"
+#include "core/settings/ProfileValues.h"
+#include "support/TemporaryProfile.h"
 
 namespace quorvel {
 namespace {

@@ -1,24 +1,24 @@
 // The program's use of its settings store: a store that cannot be changed opens to read, a
 // file that another program keeps locked fails a write at once and says so, and the texts
 // that tell the user why.
-#include "core/platform/ProgramStore.h"
-#include "core/settings/ProfileValues.h"
-#include "support/TemporaryProfile.h"
-
-#include <gtest/gtest.h>
-#include <grp.h>
-#include <sqlite3.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <grp.h>
 #include <iterator>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "core/platform/ProgramStore.h"
+#include "core/settings/ProfileValues.h"
+#include "support/TemporaryProfile.h"
 
 namespace quorvel {
 namespace {

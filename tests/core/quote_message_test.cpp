@@ -1,8 +1,8 @@
-#include "core/messages/QuoteMessage.h"
+#include <initializer_list>
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
+#include "core/messages/QuoteMessage.h"
 
 namespace quorvel {
 namespace {

@@ -1,17 +1,17 @@
 // Replacing a file in one step: the old content stays until the new one is complete on
 // disk and asked to take its place, and nothing of a failed or dropped replacement is left.
-#include "core/platform/ReplacementFile.h"
-
-#include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "core/platform/ReplacementFile.h"
 
 namespace quorvel {
 namespace {

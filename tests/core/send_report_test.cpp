@@ -1,11 +1,11 @@
 // What the user is told of a send's closing report, for the frame's box or list dialog and
 // for the command-line sender alike.
-#include "core/net/SendReportTexts.h"
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
+#include "core/net/SendReportTexts.h"
 
 using quorvel::SendReport;
 using quorvel::SendReportTexts;

@@ -1,11 +1,11 @@
 // The sender key built from a received sender name: what the user sees and replies to.
 // Whatever the name holds, a reply goes to the peer that sent the message and nowhere else.
-#include "core/messages/StoredMessage.h"
-#include "core/net/AddressList.h"
+#include <string>
 
 #include <gtest/gtest.h>
 
-#include <string>
+#include "core/messages/StoredMessage.h"
+#include "core/net/AddressList.h"
 
 namespace {
 

@@ -1,16 +1,16 @@
 // The listener's connection table on socket pairs and a clock the test moves: the bound on
 // bytes held for unfinished records, and the time-outs that end connections.
-#include "core/net/ServedConnections.h"
-#include "core/net/WireFormat.h"
-
-#include <gtest/gtest.h>
+#include <chrono>
 #include <poll.h>
+#include <string>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <chrono>
-#include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/net/ServedConnections.h"
+#include "core/net/WireFormat.h"
 
 using quorvel::EndedConnection;
 using quorvel::ReceiveLimits;

@@ -1,10 +1,10 @@
 // Launch results and their texts, and the default web-page handler's command line with
 // the address put in place of its file or address code.
-#include "core/platform/ShellLaunch.h"
+#include <cerrno>
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
+#include "core/platform/ShellLaunch.h"
 
 namespace quorvel::shell {
 namespace {

@@ -1,22 +1,22 @@
-#include "core/messages/StoreFiles.h"
-
-#include <gtest/gtest.h>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <linux/capability.h>
+#include <set>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 
-#include <csignal>
-#include <cstdlib>
-#include <ctime>
-#include <filesystem>
-#include <fstream>
-#include <set>
-#include <tuple>
+#include <gtest/gtest.h>
+
+#include "core/messages/StoreFiles.h"
 
 namespace quorvel {
 namespace {

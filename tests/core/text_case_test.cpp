@@ -1,10 +1,10 @@
 // Upper-casing the user's text: every script's letters, ASCII the same in every locale, and
 // bytes that start no valid UTF-8 character kept as they are.
-#include "core/platform/TextCase.h"
+#include <string>
 
 #include <gtest/gtest.h>
 
-#include <string>
+#include "core/platform/TextCase.h"
 
 namespace quorvel {
 namespace {

@@ -1,11 +1,11 @@
 // The full name the program takes for the account: the rules for the password database's
 // comment field, an account without one, and no entry at all.
-#include "core/settings/UserIdentity.h"
+#include <optional>
+#include <string>
 
 #include <gtest/gtest.h>
 
-#include <optional>
-#include <string>
+#include "core/settings/UserIdentity.h"
 
 using quorvel::AccountEntry;
 using quorvel::fullNameOf;

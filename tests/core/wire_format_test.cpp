@@ -1,9 +1,9 @@
 // The bytes of a message record and its acknowledgement, and how a receiver cuts a text.
-#include "core/net/WireFormat.h"
+#include <string>
 
 #include <gtest/gtest.h>
 
-#include <string>
+#include "core/net/WireFormat.h"
 
 using namespace std::string_literals;
 namespace wire = quorvel::wire;

@@ -1,15 +1,15 @@
 // The word list: which word of the list a message holds as a whole word, and the list file
 // followed within a second of a change.
-#include "core/destination/CopyFiles.h"
-#include "core/messages/WordFilter.h"
-#include "support/FixedTime.h"
-
-#include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "core/destination/CopyFiles.h"
+#include "core/messages/WordFilter.h"
+#include "support/FixedTime.h"
 
 namespace quorvel {
 namespace {

@@ -1,7 +1,5 @@
 // Workers asked to stop leave the network at once and are joined; what they report to may
 // go away before they end.
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -9,7 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/net/SendThread.h"
+#include <gtest/gtest.h>
+
+#include "core/net/CSendThread.h"
 #include "core/net/WireFormat.h"
 #include "core/platform/UiPort.h"
 #include "core/platform/WorkerThread.h"

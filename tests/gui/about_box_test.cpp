@@ -1,21 +1,22 @@
 // The About box: name and version, picture, and its two addresses, the web site's built
 // from the "Url" setting.
-#include "support/SeamGuard.h"
-#include "gui/app/AboutBox.h"
-#include "gui/desktop/AppMessageBox.h"
-#include "core/platform/ProfileStore.h"
-#include "gui/desktop/Shell.h"
-#include "core/platform/ShellLaunch.h"
-#include "core/settings/ProfileValues.h"
-#include "gui/ui/HyperlinkLabel.h"
-#include "gui/desktop/Resources.h"
-#include "gui/widgets/CommandPictures.h"
+#include <optional>
 
 #include <QApplication>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <optional>
+
+#include "core/platform/ProfileStore.h"
+#include "core/platform/ShellLaunch.h"
+#include "core/settings/ProfileValues.h"
+#include "gui/app/AboutBox.h"
+#include "gui/desktop/AppMessageBox.h"
+#include "gui/desktop/Resources.h"
+#include "gui/desktop/Shell.h"
+#include "gui/ui/HyperlinkLabel.h"
+#include "gui/widgets/CommandPictures.h"
+#include "support/SeamGuard.h"
 
 using namespace quorvel;
 

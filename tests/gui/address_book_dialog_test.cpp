@@ -1,19 +1,18 @@
 // The Address Book dialog: what it lists at each level and how it moves between levels,
 // state marks toggled by click and Space, sorting, the view state kept in the profile,
 // and the frame's command that opens it.
-#include "support/AddressBookFixture.h"
-#include "support/FrameFixture.h"
-#include "support/SeamGuard.h"
+#include <QComboBox>
+#include <QToolBar>
+#include <QtTest>
 
 #include "core/settings/ProfileValues.h"
 #include "gui/app/QuorvelApplication.h"
 #include "gui/desktop/Resources.h"
 #include "gui/widgets/CQCoolButton.h"
 #include "gui/widgets/CommandIds.h"
-
-#include <QComboBox>
-#include <QToolBar>
-#include <QtTest>
+#include "support/AddressBookFixture.h"
+#include "support/FrameFixture.h"
+#include "support/SeamGuard.h"
 
 using namespace quorvel;
 using quorvel::test::TestBoxes;

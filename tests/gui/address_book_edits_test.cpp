@@ -1,16 +1,15 @@
 // Editing in the Address Book dialog: new groups and their names, in-place renames and
 // their refusals, removal with its questions and the row selected after it, users added
 // and changed through "Add or modify user", and writes the store does not take.
-#include "support/AddressBookFixture.h"
-#include "support/SeamGuard.h"
+#include <QComboBox>
+#include <QPushButton>
+#include <QtTest>
 
 #include "gui/addressbook/UserEditDialog.h"
 #include "gui/desktop/Resources.h"
 #include "gui/widgets/CQCoolButton.h"
-
-#include <QComboBox>
-#include <QPushButton>
-#include <QtTest>
+#include "support/AddressBookFixture.h"
+#include "support/SeamGuard.h"
 
 using namespace quorvel;
 using quorvel::test::TestBoxes;
@@ -105,7 +104,7 @@ void AddressBookEditsTest::noNewGroupWhenAllThousandAndTwentyFourNamesAreInUse()
     dialog.findChild<CQCoolButton*>(u"addGroupButton"_s)->click();
     f.press(Qt::Key_Insert, Qt::ControlModifier);
     QCOMPARE(f.list()->topLevelItemCount(), 1024);
-    QCOMPARE(f.book->GroupCount(), std::size_t{1024});
+    QCOMPARE(f.book->groupCount(), std::size_t{1024});
     QCOMPARE(dialog.windowTitle(), u"Address Book [1024 Groups, 0 Users]"_s);
     QVERIFY(!f.editor());
     QVERIFY(boxes().isEmpty());

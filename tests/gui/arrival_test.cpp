@@ -1,6 +1,8 @@
 // Arrival of received messages at the main view: what is taken into the list, what the
 // user sees (display, caption, compose box, destination), what is sounded, the full list,
 // the pop-up, and one record travelling from a socket through the listener to the display.
+#include <thread>
+
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
@@ -10,19 +12,17 @@
 #include <QTextDocument>
 #include <QtTest>
 
-#include <thread>
-
-#include "gui/app/MainFrame.h"
-#include "core/net/ReceiveThread.h"
+#include "core/net/CReceiveThread.h"
 #include "core/net/WireFormat.h"
-#include "gui/desktop/QtUiPort.h"
 #include "core/platform/Socket.h"
-#include "gui/desktop/TrayIcon.h"
 #include "core/settings/ProfileValues.h"
+#include "gui/app/CMainFrame.h"
+#include "gui/desktop/QtUiPort.h"
+#include "gui/desktop/Resources.h"
+#include "gui/desktop/TrayController.h"
+#include "gui/widgets/CommandPictures.h"
 #include "support/ArrivalFixture.h"
 #include "support/SeamGuard.h"
-#include "gui/desktop/Resources.h"
-#include "gui/widgets/CommandPictures.h"
 
 using namespace quorvel::test;
 using quorvel::CZx20View;
@@ -409,7 +409,7 @@ void ArrivalTest::recordFromSocketReachesTheDisplay() {
     QCOMPARE(view->storedMessage(1).sender, std::string("pc1/127.0.0.2"));
     QCOMPARE(frame->windowTitle(), QStringLiteral("QuorvelMessenger [ 1 message ]"));
 
-    frame->StopListener();
+    frame->stopListener();
     QVERIFY(quorvel::WorkerThread::waitForAll(5000));
     frame.reset();
 }

@@ -2,14 +2,7 @@
 // private folder, a copy serves no other user's connection, and a starting copy asks no
 // other user's listener to come forward. The other user is "nobody", played by a child
 // process that drops root, so those cases need root.
-#include "gui/desktop/SingleCopyChannel.h"
-
-#include <QFile>
-#include <QLocalSocket>
-#include <QSignalSpy>
-#include <QTemporaryDir>
-#include <QTest>
-
+#include <cstring>
 #include <grp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -18,7 +11,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstring>
+#include <QFile>
+#include <QLocalSocket>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "gui/desktop/SingleCopyChannel.h"
 
 using namespace quorvel;
 

@@ -11,10 +11,10 @@
 
 #include "core/addressbook/AddressBookStore.h"
 #include "core/settings/ProfileValues.h"
+#include "gui/view/CDestinationCombo.h"
 #include "support/LoopbackReceiver.h"
-#include "support/ViewFixture.h"
 #include "support/SeamGuard.h"
-#include "gui/view/DestinationCombo.h"
+#include "support/ViewFixture.h"
 
 using quorvel::test::TestBoxes;
 using quorvel::test::ViewFixture;

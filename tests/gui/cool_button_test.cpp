@@ -1,7 +1,8 @@
 // The flat picture button driven as a user would: hovering, disabling, default button,
 // keyboard focus and keys, and what it paints in each state.
-#include <QApplication>
 #include <functional>
+
+#include <QApplication>
 #include <QDialog>
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -10,8 +11,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "gui/widgets/CQCoolButton.h"
 #include "gui/desktop/Resources.h"
+#include "gui/widgets/CQCoolButton.h"
 #include "gui/widgets/CommandPictures.h"
 
 using quorvel::CQCoolButton;

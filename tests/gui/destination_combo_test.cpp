@@ -2,23 +2,23 @@
 // lists behind "< All users >" and the groups, the senders the filter treats as disabled,
 // the groups of "Add sender to...", the item drawing and the type-ahead completion.
 #include <QAbstractItemView>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QSignalSpy>
-#include <QHeaderView>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionViewItem>
 #include <QtTest>
 
 #include "core/addressbook/AddressBookStore.h"
-#include "core/net/ReceiveThread.h"
+#include "core/net/CReceiveThread.h"
 #include "gui/addressbook/AddressBookDialog.h"
 #include "gui/addressbook/AddressBookList.h"
-#include "gui/app/MainFrame.h"
+#include "gui/app/CMainFrame.h"
 #include "gui/desktop/QtUiPort.h"
-#include "gui/view/DestinationCombo.h"
+#include "gui/view/CDestinationCombo.h"
 #include "gui/widgets/ShortenedName.h"
-#include "support/ViewFixture.h"
 #include "support/SeamGuard.h"
+#include "support/ViewFixture.h"
 
 using quorvel::test::TestBoxes;
 using quorvel::test::ViewFixture;
@@ -346,7 +346,7 @@ void DestinationComboTest::listTakesTheMouseAfterTheAddressBook() {
     });
     frame.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
-    frame.OnAddressBook();
+    frame.onAddressBook();
     TestBoxes::setDialogInspector({});
 
     QVERIFY(!QWidget::mouseGrabber());

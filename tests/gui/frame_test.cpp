@@ -1,22 +1,5 @@
 // The main frame driven as a user would: closing, minimising, menus, guards, suspend.
-#include "support/FrameFixture.h"
-#include "support/SeamGuard.h"
-
-#include "gui/widgets/CommandIds.h"
-#include "gui/app/MainFrame.h"
-#include "core/net/ReceiveThread.h"
-#include "core/net/WireFormat.h"
-#include "gui/desktop/AppMessageBox.h"
-#include "gui/desktop/FontScale.h"
-#include "core/platform/ProfileStore.h"
-#include "gui/desktop/QtUiPort.h"
-#include "gui/desktop/Sound.h"
-#include "gui/desktop/TrayIcon.h"
-#include "core/settings/ProfileValues.h"
-#include "gui/view/Zx20View.h"
-#include "gui/desktop/Resources.h"
-#include "gui/widgets/CommandPictures.h"
-#include "gui/widgets/ShortenedName.h"
+#include <optional>
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -32,7 +15,24 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
-#include <optional>
+
+#include "core/net/CReceiveThread.h"
+#include "core/net/WireFormat.h"
+#include "core/platform/ProfileStore.h"
+#include "core/settings/ProfileValues.h"
+#include "gui/app/CMainFrame.h"
+#include "gui/desktop/AppMessageBox.h"
+#include "gui/desktop/FontScale.h"
+#include "gui/desktop/QtUiPort.h"
+#include "gui/desktop/Resources.h"
+#include "gui/desktop/Sound.h"
+#include "gui/desktop/TrayController.h"
+#include "gui/view/CZx20View.h"
+#include "gui/widgets/CommandIds.h"
+#include "gui/widgets/CommandPictures.h"
+#include "gui/widgets/ShortenedName.h"
+#include "support/FrameFixture.h"
+#include "support/SeamGuard.h"
 
 using namespace quorvel;
 using quorvel::test::FrameFixture;
@@ -510,10 +510,10 @@ void FrameTest::commandStatesFollowChangesAtOnce() {
     // A web site set in Preferences can be visited as soon as the sheet closes.
     QVERIFY(!on(VisitWebSite));
     env.frame->setPreferencesSheet([&](CMainFrame&) { settings::Url.write(env.profile, "www.example.org"); });
-    env.frame->OnPreferences();
+    env.frame->onPreferences();
     QVERIFY(on(VisitWebSite));
 
-    env.frame->OnExit();
+    env.frame->onExit();
 }
 
 void FrameTest::groupMenu_data() {
@@ -537,7 +537,7 @@ void FrameTest::groupMenu() {
     env.store->deleteKey(Profile::keyOf("AddressBook\\Stale"));
     for (const QString& group : groups)
         QVERIFY(env.store->createKey(Profile::keyOf("AddressBook\\" + group.toStdString())));
-    env.frame->RebuildAddSenderMenu();
+    env.frame->rebuildAddSenderMenu();
 
     const QList<QAction*> items = env.frame->addSenderMenu()->actions();
     QCOMPARE(items.at(0)->text(), QStringLiteral("&Outside Any Group"));
@@ -571,7 +571,7 @@ void FrameTest::longGroupNameShortenedInTheMenu() {
     const QString group =
         QStringLiteral("Группа друзей 🙂 ") + QString(230, QLatin1Char('x')) + QStringLiteral("&Co");
     QVERIFY(env.store->createKey(Profile::keyOf("AddressBook\\" + group.toStdString())));
-    env.frame->RebuildAddSenderMenu();
+    env.frame->rebuildAddSenderMenu();
 
     QMenu* menu = env.frame->addSenderMenu();
     QAction* item = menu->actions().last();
@@ -629,7 +629,7 @@ void FrameTest::reentryGuards() {
     QCOMPARE(env.view->destinationReloads, 1);
 
     // A dialog that ends after Exit leaves the view alone.
-    env.frame->setAddressBookDialog([](CMainFrame& frame) { frame.OnExit(); });
+    env.frame->setAddressBookDialog([](CMainFrame& frame) { frame.onExit(); });
     env.frame->commandAction(command::AddressBook)->trigger();
     QCOMPARE(env.view->destinationReloads, 1);
 }
@@ -638,7 +638,7 @@ void FrameTest::suspendAndResumeRestartTheListener() {
     FrameFixture env;
     env.create();
     env.frame->setListenerStarter([&] { return CReceiveThread::start(env.ui, 0); });
-    env.frame->StartBackgroundWork();
+    env.frame->startBackgroundWork();
     auto first = env.frame->listener();
     QVERIFY(first);
     QTRY_VERIFY(first->port() != 0);
@@ -655,7 +655,7 @@ void FrameTest::suspendAndResumeRestartTheListener() {
         });
     };
     readNotice();
-    env.frame->OnSuspend();
+    env.frame->onSuspend();
     QCOMPARE(notice, QStringLiteral("QuorvelMessenger is preparing to go suspend.\nStopping active processes..."));
     QVERIFY(!env.frame->findChild<QLabel*>(QStringLiteral("noticeText")));
     QVERIFY(!env.frame->listener());
@@ -663,7 +663,7 @@ void FrameTest::suspendAndResumeRestartTheListener() {
     QVERIFY(!trayRefresh->isActive());
 
     readNotice();
-    env.frame->OnResume();
+    env.frame->onResume();
     QCOMPARE(notice, QStringLiteral("QuorvelMessenger is resume after suspend.\nStarting background processes..."));
     QVERIFY(trayRefresh->isActive());
     auto second = env.frame->listener();
@@ -682,7 +682,7 @@ void FrameTest::listenerThatEndedByItselfIsDropped() {
     QTRY_VERIFY(holder->port() != 0);
     const int port = holder->port();
     env.frame->setListenerStarter([&] { return CReceiveThread::start(env.ui, port); });
-    env.frame->StartBackgroundWork();
+    env.frame->startBackgroundWork();
     auto busy = env.frame->listener();
     QVERIFY(busy);
     QVERIFY(busy->waitForEnd(5000));
@@ -694,11 +694,11 @@ void FrameTest::listenerThatEndedByItselfIsDropped() {
     env.frame->setListenerStarter([&] { return CReceiveThread::start(env.ui, 0); });
     settings::TcpPort.write(env.profile, port);
     env.frame->setPreferencesSheet([&](CMainFrame&) { settings::TcpPort.write(env.profile, port + 1); });
-    env.frame->OnPreferences();
+    env.frame->onPreferences();
     auto moved = env.frame->listener();
     QVERIFY(moved);
     QTRY_VERIFY(moved->port() != 0);
-    env.frame->OnExit();
+    env.frame->onExit();
     QVERIFY(moved->waitForEnd(5000));
 
     holder->requestStop();
@@ -737,7 +737,7 @@ void FrameTest::mainViewStartsBackgroundWork() {
 void FrameTest::trayIconIsAddedAgainEveryTwoMinutes() {
     FrameFixture env;
     env.create();
-    env.frame->StartBackgroundWork();
+    env.frame->startBackgroundWork();
     QTimer* trayRefresh = trayRefreshTimer(*env.frame);
     QVERIFY(trayRefresh && trayRefresh->isActive());
     QSignalSpy reAdded(&env.frame->tray(), &TrayController::reAddRequested);
@@ -748,7 +748,7 @@ void FrameTest::trayIconIsAddedAgainEveryTwoMinutes() {
     QCOMPARE(env.frame->tray().tip(), QStringLiteral("QuorvelMessenger: 2 messages"));
 
     // After Exit there is no icon to bring back.
-    env.frame->OnExit();
+    env.frame->onExit();
     QVERIFY(!trayRefresh->isActive());
     env.frame->tray().reAdd();
     QCOMPARE(reAdded.size(), 1);

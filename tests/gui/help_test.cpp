@@ -1,28 +1,27 @@
 // Help Contents (F1): the manual opened by the desktop's opener (the fake xdg-open of
 // tests/fakebin, which records what it was asked), and the "not installed" dialog when
 // there is no manual or nothing to show it with; the launcher gives up once for the run.
-#include "support/FrameFixture.h"
-#include "support/SeamGuard.h"
-
-#include "gui/desktop/AppMessageBox.h"
-#include "gui/desktop/Shell.h"
-#include "core/platform/ShellLaunch.h"
-#include "gui/ui/HelpLauncher.h"
-#include "gui/ui/HtmlHelpMissingDialog.h"
-#include "gui/ui/HyperlinkLabel.h"
-#include "gui/desktop/Resources.h"
-#include "gui/widgets/CommandPictures.h"
+#include <optional>
 
 #include <QAction>
 #include <QApplication>
-#include <QPushButton>
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <optional>
+#include "core/platform/ShellLaunch.h"
+#include "gui/desktop/AppMessageBox.h"
+#include "gui/desktop/Resources.h"
+#include "gui/desktop/Shell.h"
+#include "gui/ui/HelpLauncher.h"
+#include "gui/ui/HtmlHelpMissingDialog.h"
+#include "gui/ui/HyperlinkLabel.h"
+#include "gui/widgets/CommandPictures.h"
+#include "support/FrameFixture.h"
+#include "support/SeamGuard.h"
 
 using namespace quorvel;
 using quorvel::test::FrameFixture;
@@ -47,7 +46,7 @@ QList<AppMessageBox::Shown> helpDialogs() {
 
 std::optional<HelpLauncher::Outcome> helpAndWait() {
     std::optional<HelpLauncher::Outcome> outcome;
-    HelpLauncher::HtmlHelp(nullptr, HelpLauncher::kContentsPage,
+    HelpLauncher::htmlHelp(nullptr, HelpLauncher::kContentsPage,
                            [&outcome](HelpLauncher::Outcome result, int) { outcome = result; });
     return QTest::qWaitFor([&outcome] { return outcome.has_value(); }, 10000) ? outcome : std::nullopt;
 }

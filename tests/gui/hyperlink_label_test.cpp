@@ -1,18 +1,19 @@
 // The hyperlink label driven as a user would: what a click opens, what the launch result
 // makes of it (visited colour, or a beep and the reason), and what it draws.
-#include "support/SeamGuard.h"
-#include "gui/desktop/AppMessageBox.h"
-#include "gui/desktop/Shell.h"
-#include "core/platform/ShellLaunch.h"
-#include "gui/desktop/Sound.h"
-#include "gui/ui/HyperlinkLabel.h"
+#include <optional>
 
 #include <QDialog>
 #include <QImage>
-#include <QPushButton>
 #include <QPointer>
+#include <QPushButton>
 #include <QtTest>
-#include <optional>
+
+#include "core/platform/ShellLaunch.h"
+#include "gui/desktop/AppMessageBox.h"
+#include "gui/desktop/Shell.h"
+#include "gui/desktop/Sound.h"
+#include "gui/ui/HyperlinkLabel.h"
+#include "support/SeamGuard.h"
 
 using namespace quorvel;
 using quorvel::test::TestBoxes;

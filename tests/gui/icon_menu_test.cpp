@@ -2,22 +2,22 @@
 // first group's picture), right-aligned shortcuts, disabled items readable on light and
 // dark menus and engraved only where the engraving shows, the bold default item and
 // mnemonics.
+#include <algorithm>
+#include <cmath>
+
 #include <QAction>
 #include <QApplication>
-#include <QMenu>
 #include <QHash>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPalette>
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "gui/widgets/CommandIds.h"
 #include "gui/desktop/Resources.h"
+#include "gui/widgets/CommandIds.h"
 #include "gui/widgets/CommandPictures.h"
 #include "gui/widgets/IconMenuStyle.h"
-
-#include <algorithm>
-#include <cmath>
 
 using quorvel::widgets::CommandPictures;
 using quorvel::widgets::IconMenuStyle;

@@ -1,8 +1,11 @@
 // The progress window of a check the user started, against a scripted POP3 server on
 // loopback: the status lines, the bar and the button at each stage and outcome, and a
 // window closed during the first mailbox that keeps the second from being checked.
-#include "support/FreePort.h"
-#include "support/ScriptedPop3Server.h"
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
 
 #include "core/platform/WorkerThread.h"
 #include "gui/desktop/QtUiPort.h"
@@ -10,12 +13,8 @@
 #include "gui/desktop/TextConversion.h"
 #include "gui/mail/MailCheckDialog.h"
 #include "gui/mail/MailChecker.h"
-
-#include <QLabel>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QSignalSpy>
-#include <QTest>
+#include "support/FreePort.h"
+#include "support/ScriptedPop3Server.h"
 
 using namespace quorvel;
 using quorvel::test::ScriptedPop3Server;

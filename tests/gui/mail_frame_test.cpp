@@ -2,9 +2,17 @@
 // start-up and on the timer, the mail icons with their tips and sounds, the mail menu's
 // commands and the double click, and the timer after the Preferences sheet, a suspend
 // and a resume.
-#include "support/FrameFixture.h"
-#include "support/ScriptedPop3Server.h"
-#include "support/SeamGuard.h"
+#include <optional>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include "core/mail/MailProfile.h"
 #include "core/platform/MailReport.h"
@@ -16,21 +24,13 @@
 #include "gui/desktop/Resources.h"
 #include "gui/desktop/Sound.h"
 #include "gui/desktop/TextConversion.h"
-#include "gui/desktop/TrayIcon.h"
+#include "gui/desktop/TrayController.h"
 #include "gui/mail/MailChecker.h"
 #include "gui/preferences/CMyPropertySheet.h"
 #include "gui/widgets/CommandIds.h"
-
-#include <QAction>
-#include <QCheckBox>
-#include <QFile>
-#include <QMenu>
-#include <QPushButton>
-#include <QSignalSpy>
-#include <QSpinBox>
-#include <QTemporaryDir>
-#include <QTest>
-#include <optional>
+#include "support/FrameFixture.h"
+#include "support/ScriptedPop3Server.h"
+#include "support/SeamGuard.h"
 
 using namespace quorvel;
 using quorvel::test::ScriptedPop3Server;
@@ -118,7 +118,7 @@ void MailFrameTest::newMailShowsTheIconUntilTheMailboxIsEmpty() {
     MailFrame env;
     QVERIFY(env.server.isListening());
     settings::PlayMailSound.write(env.profile, settings::kOn);
-    env.frame->StartBackgroundWork();
+    env.frame->startBackgroundWork();
     QVERIFY(env.checksEnded(1));
     QVERIFY(env.icon(mailbox::First).isShown());
     QCOMPARE(env.icon(mailbox::First).tip(), env.newMailTip(3, "alice"));
@@ -128,20 +128,20 @@ void MailFrameTest::newMailShowsTheIconUntilTheMailboxIsEmpty() {
     QVERIFY(env.mail().isTimerRunning());
     QCOMPARE(env.mail().timerPeriodMs(), 60000);
 
-    env.mail().OnTimer();
+    env.mail().onTimer();
     QVERIFY(env.checksEnded(2));
     QVERIFY(env.icon(mailbox::First).isShown());
     QCOMPARE(env.icon(mailbox::First).tip(), env.newMailTip(3, "alice"));
     QCOMPARE(env.sounds.size(), 1);  // nothing was reported
 
     env.server.setCount("alice", 5);
-    env.mail().OnTimer();
+    env.mail().onTimer();
     QVERIFY(env.checksEnded(3));
     QCOMPARE(env.icon(mailbox::First).tip(), env.newMailTip(5, "alice"));
     QCOMPARE(env.sounds.size(), 2);
 
     env.server.setCount("alice", 0);
-    env.mail().OnTimer();
+    env.mail().onTimer();
     QVERIFY(env.checksEnded(4));
     QVERIFY(!env.icon(mailbox::First).isShown());
     QCOMPARE(env.sounds.size(), 2);  // an empty mailbox is silent
@@ -152,13 +152,13 @@ void MailFrameTest::secondMailboxOnlyWhileItIsOn() {
     MailFrame env;
     settings::Pop3Server2.write(env.profile, env.address("bob"));
     writeMailPassword(env.profile, settings::Password2, "hidden");
-    env.frame->StartBackgroundWork();
+    env.frame->startBackgroundWork();
     QVERIFY(env.checksEnded(1));
     QCOMPARE(env.server.users(), QList<QByteArray>{"alice"});
     QVERIFY(!env.icon(mailbox::Second).isShown());
 
     settings::Use2Pop3Servers.write(env.profile, settings::kOn);
-    env.mail().OnTimer();
+    env.mail().onTimer();
     QVERIFY(env.checksEnded(2));
     QCOMPARE(env.server.users(), (QList<QByteArray>{"alice", "alice", "bob"}));
     QVERIFY(env.icon(mailbox::Second).isShown());
@@ -170,7 +170,7 @@ void MailFrameTest::tipIsCutAt63Characters() {
     MailFrame env;
     env.server.setMailbox("alice.liddell.wonderland", "secret", 12);
     settings::Pop3Server1.write(env.profile, env.address("alice.liddell.wonderland"));
-    env.frame->StartBackgroundWork();
+    env.frame->startBackgroundWork();
     QVERIFY(env.checksEnded(1));
     const QString whole = env.newMailTip(12, "alice.liddell.wonderland");
     QVERIFY(whole.size() > 63);
@@ -181,7 +181,7 @@ void MailFrameTest::wrongPasswordShowsTheErrorIconUntilTheNextCheck() {
     MailFrame env;
     settings::PlayMailSound.write(env.profile, settings::kOn);
     writeMailPassword(env.profile, settings::Password1, "guess");
-    env.frame->StartBackgroundWork();
+    env.frame->startBackgroundWork();
     QVERIFY(env.checksEnded(1));
     QVERIFY(env.icon(mailbox::ErrorIcon).isShown());
     QCOMPARE(env.icon(mailbox::ErrorIcon).tip(), QStringLiteral("Authentification error for user ") +
@@ -190,7 +190,7 @@ void MailFrameTest::wrongPasswordShowsTheErrorIconUntilTheNextCheck() {
     QCOMPARE(env.sounds, QStringList{QStringLiteral("event:SystemExclamation")});
 
     writeMailPassword(env.profile, settings::Password1, "secret");
-    env.mail().OnTimer();
+    env.mail().onTimer();
     QVERIFY(env.checksEnded(2));
     QVERIFY(!env.icon(mailbox::ErrorIcon).isShown());
     // The failed check found nothing, so all three waiting messages are new.
@@ -203,7 +203,7 @@ void MailFrameTest::wrongPasswordShowsTheErrorIconUntilTheNextCheck() {
 void MailFrameTest::anotherAddressIsAnotherMailbox() {
     MailFrame env;
     env.server.setCount("alice", 12);
-    env.frame->StartBackgroundWork();
+    env.frame->startBackgroundWork();
     QVERIFY(env.checksEnded(1));
     QCOMPARE(env.icon(mailbox::First).tip(), env.newMailTip(12, "alice"));
 
@@ -225,7 +225,7 @@ void MailFrameTest::anotherAddressIsAnotherMailbox() {
 
 void MailFrameTest::silentWithoutTheSoundSetting() {
     MailFrame env;
-    env.frame->StartBackgroundWork();
+    env.frame->startBackgroundWork();
     QVERIFY(env.checksEnded(1));
     QVERIFY(env.icon(mailbox::First).isShown());
     QVERIFY(env.sounds.isEmpty());
@@ -234,9 +234,9 @@ void MailFrameTest::silentWithoutTheSoundSetting() {
 void MailFrameTest::checkingOffStartsNothing() {
     MailFrame env;
     settings::EnableMailChecking.write(env.profile, settings::kOff);
-    env.frame->StartBackgroundWork();
+    env.frame->startBackgroundWork();
     QVERIFY(!env.mail().isTimerRunning());
-    env.frame->OnResume();
+    env.frame->onResume();
     QVERIFY(!env.mail().isTimerRunning());
     QVERIFY(!QTest::qWaitFor([&] { return !env.ended.isEmpty(); }, 300));
     QVERIFY(env.server.users().isEmpty());
@@ -246,7 +246,7 @@ void MailFrameTest::checkingOffStartsNothing() {
 // icons away; without a program the command cannot be chosen.
 void MailFrameTest::readMailAndDoubleClickStartTheProgram() {
     MailFrame env;
-    env.frame->StartBackgroundWork();
+    env.frame->startBackgroundWork();
     QVERIFY(env.checksEnded(1));
     QVERIFY(!env.menuItem(command::MailRead)->isEnabled());
 
@@ -269,7 +269,7 @@ void MailFrameTest::readMailAndDoubleClickStartTheProgram() {
 
     QVERIFY(QFile::remove(marker));
     env.server.setCount("alice", 4);
-    env.mail().OnTimer();
+    env.mail().onTimer();
     QVERIFY(env.checksEnded(2));
     QVERIFY(env.icon(mailbox::First).isShown());
     env.icon(mailbox::First).doubleClick();
@@ -281,7 +281,7 @@ void MailFrameTest::hideIcons() {
     MailFrame env;
     settings::Use2Pop3Servers.write(env.profile, settings::kOn);
     settings::Pop3Server2.write(env.profile, "nobody@127.0.0.1:1");
-    env.frame->StartBackgroundWork();
+    env.frame->startBackgroundWork();
     QVERIFY(env.checksEnded(1));
     QVERIFY(env.icon(mailbox::First).isShown());
     QVERIFY(env.icon(mailbox::ErrorIcon).isShown());
@@ -299,7 +299,7 @@ void MailFrameTest::hideIcons() {
 
 void MailFrameTest::dontCheckAnymoreAndStartChecking() {
     MailFrame env;
-    env.frame->StartBackgroundWork();
+    env.frame->startBackgroundWork();
     QVERIFY(env.checksEnded(1));
     QAction* toggle = env.menuItem(command::MailDontCheck);
     QCOMPARE(toggle->text(), QStringLiteral("&Don't check anymore"));
@@ -359,7 +359,7 @@ void MailFrameTest::settingsOpensTheEmailPage() {
 void MailFrameTest::menuWhileTheSheetIsOpenWorksOnThePage() {
     MailFrame env;
     offerPreferences(*env.frame, env.profile);
-    env.frame->StartBackgroundWork();
+    env.frame->startBackgroundWork();
     QVERIFY(env.checksEnded(1));
     TestBoxes::setDialogInspector([&](QDialog& dialog) {
         auto* sheet = qobject_cast<CMyPropertySheet*>(&dialog);
@@ -384,7 +384,7 @@ void MailFrameTest::menuWhileTheSheetIsOpenWorksOnThePage() {
 void MailFrameTest::timerFollowsTheSheet() {
     MailFrame env;
     offerPreferences(*env.frame, env.profile);
-    env.frame->StartBackgroundWork();
+    env.frame->startBackgroundWork();
     QVERIFY(env.checksEnded(1));
     QCOMPARE(env.mail().timerPeriodMs(), 60000);
 
@@ -417,13 +417,13 @@ void MailFrameTest::timerFollowsTheSheet() {
 
 void MailFrameTest::timerStopsInASuspendAndRestartsAfterResume() {
     MailFrame env;
-    env.frame->StartBackgroundWork();
+    env.frame->startBackgroundWork();
     QVERIFY(env.checksEnded(1));
-    env.frame->OnSuspend();
+    env.frame->onSuspend();
     QVERIFY(!env.mail().isTimerRunning());
 
     settings::MailCheckingTime.write(env.profile, 5);
-    env.frame->OnResume();
+    env.frame->onResume();
     QVERIFY(env.mail().isTimerRunning());
     QCOMPARE(env.mail().timerPeriodMs(), 300000);
     QVERIFY(env.checksEnded(2));
@@ -433,9 +433,9 @@ void MailFrameTest::timerStopsInASuspendAndRestartsAfterResume() {
 void MailFrameTest::exitRemovesTheIconsAndStopsChecking() {
     MailFrame env;
     env.server.holdAt("STAT");
-    env.frame->StartBackgroundWork();
+    env.frame->startBackgroundWork();
     QTRY_VERIFY(env.server.isHolding());
-    env.frame->OnExit();
+    env.frame->onExit();
     QVERIFY(!env.mail().isTimerRunning());
     env.server.release();
     QVERIFY(env.checksEnded(1));

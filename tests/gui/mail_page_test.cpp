@@ -2,10 +2,19 @@
 // shown, controls that follow the addresses, what OK stores and refuses, the checking box
 // that takes effect at once and Cancel undoing it, "C&heck Now!" with what the fields hold,
 // and choosing the e-mail program.
-#include "support/FrameFixture.h"
-#include "support/PreferencesSheet.h"
-#include "support/ScriptedPop3Server.h"
-#include "support/SeamGuard.h"
+#include <functional>
+#include <optional>
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include "core/mail/MailProfile.h"
 #include "core/mail/PasswordScramble.h"
@@ -21,20 +30,10 @@
 #include "gui/mail/MailChecker.h"
 #include "gui/preferences/CMyPropertySheet.h"
 #include "gui/widgets/CommandIds.h"
-
-#include <QAbstractButton>
-#include <QCheckBox>
-#include <QFileDialog>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QSpinBox>
-#include <QTabWidget>
-#include <QTemporaryDir>
-#include <QTest>
-
-#include <functional>
-#include <optional>
+#include "support/FrameFixture.h"
+#include "support/PreferencesSheet.h"
+#include "support/ScriptedPop3Server.h"
+#include "support/SeamGuard.h"
 
 using namespace quorvel;
 using quorvel::test::openPreferencesSheet;

@@ -12,14 +12,14 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "gui/widgets/CommandIds.h"
 #include "core/settings/ProfileValues.h"
 #include "gui/desktop/ProgramFonts.h"
-#include "support/ViewFixture.h"
+#include "gui/widgets/CommandIds.h"
 #include "support/SeamGuard.h"
+#include "support/ViewFixture.h"
 
-using quorvel::test::TestBoxes;
 using quorvel::CZx20View;
+using quorvel::test::TestBoxes;
 using quorvel::test::ViewFixture;
 
 namespace {

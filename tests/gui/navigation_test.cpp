@@ -1,8 +1,9 @@
 // Moving through the held messages, deleting one or all, and filing the shown message's
 // sender into the address book, driven through the view's commands.
+#include <optional>
+
 #include <QSignalSpy>
 #include <QtTest>
-#include <optional>
 
 #include "core/addressbook/AddressBookStore.h"
 #include "core/settings/ProfileValues.h"
@@ -238,7 +239,7 @@ void NavigationTest::addSenderReplacesAnInactiveUsersHost() {
     QCOMPARE(
         TestBoxes::shown().first().text,
         QStringLiteral("User with name 'Bob' already exist in Address Book.\r\nDo you wish to replace his address?"));
-    const std::optional<quorvel::UserEntry> bob = book.FindUser("Team", "Bob");
+    const std::optional<quorvel::UserEntry> bob = book.findUser("Team", "Bob");
     QVERIFY(bob);
     QCOMPARE(bob->host, std::string("pc7"));
     QVERIFY(!bob->active);
@@ -256,7 +257,7 @@ void NavigationTest::junkSendersListRejectsTheSender() {
 
     quorvel::AddressBookStore book(*f.profile);
     QVERIFY(!book.IsGroupActive("Junk Senders"));
-    const std::optional<quorvel::UserEntry> junk = book.FindUser("Junk Senders", "Spammer");
+    const std::optional<quorvel::UserEntry> junk = book.findUser("Junk Senders", "Spammer");
     QVERIFY(junk);
     QCOMPARE(junk->host, std::string("127.0.0.9"));
     QVERIFY(junk->active);

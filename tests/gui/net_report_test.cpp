@@ -1,22 +1,8 @@
 // Reports of the network workers as the user sees them, and the way the workers' calls
 // reach the GUI thread.
-#include "support/FrameFixture.h"
-#include "support/LoopbackReceiver.h"
-#include "support/SeamGuard.h"
-
-#include "gui/widgets/CommandIds.h"
-#include "gui/app/InvalidAddressesDialog.h"
-#include "gui/app/MainFrame.h"
-#include "core/net/ReceiveThread.h"
-#include "core/net/SendThread.h"
-#include "gui/desktop/AppMessageBox.h"
-#include "gui/desktop/QtUiPort.h"
-#include "gui/desktop/Sound.h"
-#include "gui/desktop/TrayIcon.h"
-#include "core/platform/WorkerThread.h"
-#include "core/settings/ProfileValues.h"
-#include "gui/view/Zx20View.h"
-#include "gui/widgets/CQCoolButton.h"
+#include <atomic>
+#include <optional>
+#include <thread>
 
 #include <QComboBox>
 #include <QLabel>
@@ -25,9 +11,22 @@
 #include <QTest>
 #include <QTimer>
 
-#include <atomic>
-#include <thread>
-#include <optional>
+#include "core/net/CReceiveThread.h"
+#include "core/net/CSendThread.h"
+#include "core/platform/WorkerThread.h"
+#include "core/settings/ProfileValues.h"
+#include "gui/app/CMainFrame.h"
+#include "gui/app/InvalidAddressesDialog.h"
+#include "gui/desktop/AppMessageBox.h"
+#include "gui/desktop/QtUiPort.h"
+#include "gui/desktop/Sound.h"
+#include "gui/desktop/TrayController.h"
+#include "gui/view/CZx20View.h"
+#include "gui/widgets/CQCoolButton.h"
+#include "gui/widgets/CommandIds.h"
+#include "support/FrameFixture.h"
+#include "support/LoopbackReceiver.h"
+#include "support/SeamGuard.h"
 
 using namespace quorvel;
 using quorvel::test::FrameFixture;
@@ -223,7 +222,7 @@ void NetReportTest::invalidAddressesDialog() {
         FrameFixture env;
         env.create();
         if (afterExit)
-            env.frame->OnExit();
+            env.frame->onExit();
         bool inspected = false;
         TestBoxes::setDialogInspector([&](QDialog& dialog) {
             inspected = true;

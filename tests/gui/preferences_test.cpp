@@ -1,23 +1,9 @@
 // The Preferences sheet driven as a user would: opened from the frame's command, fields
 // typed, presets pressed, OK and Cancel, and what the settings store, the word list file,
 // the view and the listener make of it afterwards.
-#include "support/FrameFixture.h"
-#include "support/FreePort.h"
-#include "support/PreferencesSheet.h"
-#include "support/SeamGuard.h"
-
-#include "core/messages/WordFilter.h"
-#include "core/net/ReceiveThread.h"
-#include "core/platform/Paths.h"
-#include "core/platform/ProfileStore.h"
-#include "core/platform/ProgramStore.h"
-#include "core/settings/ProfileValues.h"
-#include "gui/app/QuorvelApplication.h"
-#include "gui/desktop/AppMessageBox.h"
-#include "gui/desktop/Resources.h"
-#include "gui/preferences/CMyPropertySheet.h"
-#include "gui/preferences/PreferencesPage.h"
-#include "gui/widgets/CommandIds.h"
+#include <algorithm>
+#include <functional>
+#include <optional>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -35,12 +21,24 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QToolBar>
-
-#include <algorithm>
-#include <functional>
-
 #include <sqlite3.h>
-#include <optional>
+
+#include "core/messages/WordFilter.h"
+#include "core/net/CReceiveThread.h"
+#include "core/platform/Paths.h"
+#include "core/platform/ProfileStore.h"
+#include "core/platform/ProgramStore.h"
+#include "core/settings/ProfileValues.h"
+#include "gui/app/QuorvelApplication.h"
+#include "gui/desktop/AppMessageBox.h"
+#include "gui/desktop/Resources.h"
+#include "gui/preferences/CMyPropertySheet.h"
+#include "gui/preferences/PreferencesPage.h"
+#include "gui/widgets/CommandIds.h"
+#include "support/FrameFixture.h"
+#include "support/FreePort.h"
+#include "support/PreferencesSheet.h"
+#include "support/SeamGuard.h"
 
 using namespace quorvel;
 using quorvel::test::FrameFixture;
@@ -146,7 +144,7 @@ struct SheetFixture : FrameFixture {
     // The listener the frame starts listens on the profile's port.
     void listenOnProfilePort() {
         frame->setListenerStarter([this] { return CReceiveThread::start(ui, profile); });
-        frame->StartBackgroundWork();
+        frame->startBackgroundWork();
     }
 };
 
@@ -296,7 +294,7 @@ void PreferencesTest::onlyTheSignatureChangedKeepsTheListener() {
     QCOMPARE(env.frame->listener(), listener);
     QVERIFY(!listener->ended());
     QCOMPARE(env.view->settingsReloads, 1);
-    env.frame->OnExit();
+    env.frame->onExit();
     QVERIFY(listener->waitForEnd(5000));
 }
 
@@ -353,7 +351,7 @@ void PreferencesTest::portChange() {
         QVERIFY(!first->ended());
         QVERIFY(answers(oldPort));
     }
-    env.frame->OnExit();
+    env.frame->onExit();
     QVERIFY(now->waitForEnd(5000));
 }
 

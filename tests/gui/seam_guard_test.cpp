@@ -1,6 +1,7 @@
 // The tests' guard of the program's stand-ins: while it stands, boxes and sounds are
 // recorded; once it goes, the program's own pieces are back, whatever a test set meanwhile.
-#include "support/SeamGuard.h"
+#include <atomic>
+#include <stop_token>
 
 #include <QDialog>
 #include <QDir>
@@ -8,8 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <atomic>
-#include <stop_token>
+#include "support/SeamGuard.h"
 
 using namespace quorvel;
 using quorvel::test::SeamGuard;

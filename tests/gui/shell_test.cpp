@@ -1,16 +1,17 @@
 // Opening addresses with the desktop's programs, played by scripts made for each test: the
 // opener's exit status read as a launch result, the default web-page handler taking over
 // when the opener fails, and an opener that keeps running.
-#include "support/SeamGuard.h"
 #include "gui/desktop/Shell.h"
-#include "core/platform/ShellLaunch.h"
+
+#include <optional>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <optional>
+#include "core/platform/ShellLaunch.h"
+#include "support/SeamGuard.h"
 
 using namespace quorvel;
 

@@ -2,14 +2,7 @@
 // suspend and resume with PrepareForSleep, and the main frame wired to the watcher as the
 // application wires it stops its listener and starts a new one. Without a bus the
 // watcher stays silent.
-#include "support/FrameFixture.h"
-#include "support/SeamGuard.h"
-
-#include "gui/app/MainFrame.h"
-#include "gui/app/QuorvelApplication.h"
-#include "core/net/ReceiveThread.h"
-#include "gui/desktop/AppMessageBox.h"
-#include "gui/desktop/SleepWatcher.h"
+#include <optional>
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -21,7 +14,14 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <optional>
+
+#include "core/net/CReceiveThread.h"
+#include "gui/app/CMainFrame.h"
+#include "gui/app/QuorvelApplication.h"
+#include "gui/desktop/AppMessageBox.h"
+#include "gui/desktop/SleepWatcher.h"
+#include "support/FrameFixture.h"
+#include "support/SeamGuard.h"
 
 using namespace quorvel;
 using quorvel::test::FrameFixture;
@@ -222,7 +222,7 @@ void SleepWatcherTest::frameStopsAndRestartsItsListener() {
     env.frame->setListenerStarter([&] { return CReceiveThread::start(env.ui, 0); });
     SleepWatcher watcher(*watcherBus);
     followSystemSleep(watcher, *env.frame);
-    env.frame->StartBackgroundWork();
+    env.frame->startBackgroundWork();
     const auto first = env.frame->listener();
     QVERIFY(first);
     QTRY_VERIFY(first->port() != 0);
@@ -265,7 +265,7 @@ void SleepWatcherTest::silentWithoutBus() {
     QSignalSpy suspending(watcher.get(), &SleepWatcher::suspending);
     QSignalSpy resumed(watcher.get(), &SleepWatcher::resumed);
     followSystemSleep(*watcher, *env.frame);
-    env.frame->StartBackgroundWork();
+    env.frame->startBackgroundWork();
     QCoreApplication::processEvents();
 
     QCOMPARE(suspending.size(), 0);

@@ -1,17 +1,17 @@
 // Sounds on a machine without a sound device: the sound library's complaints never reach
 // standard error, after a failed output the library is left alone for a minute, and only
 // the sounds that stand for the default sound, or a sound file, fall back to a beep.
+#include "gui/desktop/Sound.h"
+
+#include <atomic>
+#include <cstdio>
+#include <unistd.h>
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <unistd.h>
-
-#include <atomic>
-#include <cstdio>
-
 #include "core/platform/Clock.h"
-#include "gui/desktop/Sound.h"
 
 using namespace quorvel;
 

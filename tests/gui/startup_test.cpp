@@ -1,10 +1,6 @@
 // Start-up pieces: the user's identity on a first start, the single-copy channel, the
 // locale formats handed to the core.
-#include "core/settings/UserIdentity.h"
-#include "gui/desktop/LocaleDateTimeFormatter.h"
-#include "core/platform/ProfileStore.h"
-#include "core/settings/ProfileValues.h"
-#include "gui/desktop/SingleCopyChannel.h"
+#include <thread>
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +10,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <thread>
+#include "core/platform/ProfileStore.h"
+#include "core/settings/ProfileValues.h"
+#include "core/settings/UserIdentity.h"
+#include "gui/desktop/LocaleDateTimeFormatter.h"
+#include "gui/desktop/SingleCopyChannel.h"
 
 using namespace quorvel;
 

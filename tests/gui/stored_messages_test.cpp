@@ -6,9 +6,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "core/net/ReceiveThread.h"
+#include "core/net/CReceiveThread.h"
 #include "core/settings/ProfileValues.h"
-#include "gui/app/MainFrame.h"
+#include "gui/app/CMainFrame.h"
 #include "gui/desktop/QtUiPort.h"
 #include "gui/desktop/Resources.h"
 #include "gui/widgets/CommandIds.h"

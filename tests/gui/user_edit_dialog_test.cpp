@@ -2,16 +2,16 @@
 // anything is stored, the question before a user without a host is kept, "&Add" staying
 // open for the next user, "&Modify" closing, and the input kept when the store did not
 // take it.
-#include "support/SeamGuard.h"
-#include "gui/addressbook/UserEditDialog.h"
-#include "gui/desktop/AppMessageBox.h"
-#include "gui/desktop/Sound.h"
-
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
+
+#include "gui/addressbook/UserEditDialog.h"
+#include "gui/desktop/AppMessageBox.h"
+#include "gui/desktop/Sound.h"
+#include "support/SeamGuard.h"
 
 using namespace quorvel;
 using quorvel::test::TestBoxes;

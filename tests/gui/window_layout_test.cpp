@@ -2,22 +2,8 @@
 // split keeps both text boxes readable at any size while the user's choice is kept, a
 // placement from another screen layout comes back on screen, and status texts too long
 // for one line of their pane go on in further lines, never cut.
-#include "support/SeamGuard.h"
-#include "gui/app/MainFrame.h"
-#include "core/net/ReceiveThread.h"
-#include "core/platform/SendReport.h"
-#include "gui/desktop/AppMessageBox.h"
-#include "gui/desktop/FontScale.h"
-#include "core/platform/ProfileStore.h"
-#include "gui/desktop/QtUiPort.h"
-#include "gui/desktop/ScreenPlacement.h"
-#include "gui/desktop/TrayIcon.h"
-#include "core/settings/ProfileValues.h"
-#include "gui/view/Zx20View.h"
-#include "gui/desktop/Resources.h"
-#include "gui/widgets/CommandPictures.h"
-#include "gui/widgets/ElidingLabel.h"
-#include "gui/widgets/WrappingLabel.h"
+#include <memory>
+#include <optional>
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -27,8 +13,22 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <memory>
-#include <optional>
+#include "core/net/CReceiveThread.h"
+#include "core/platform/ProfileStore.h"
+#include "core/platform/SendReport.h"
+#include "core/settings/ProfileValues.h"
+#include "gui/app/CMainFrame.h"
+#include "gui/desktop/AppMessageBox.h"
+#include "gui/desktop/FontScale.h"
+#include "gui/desktop/QtUiPort.h"
+#include "gui/desktop/Resources.h"
+#include "gui/desktop/ScreenPlacement.h"
+#include "gui/desktop/TrayController.h"
+#include "gui/view/CZx20View.h"
+#include "gui/widgets/CommandPictures.h"
+#include "gui/widgets/ElidingLabel.h"
+#include "gui/widgets/WrappingLabel.h"
+#include "support/SeamGuard.h"
 
 using namespace quorvel;
 

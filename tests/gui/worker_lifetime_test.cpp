@@ -1,18 +1,17 @@
 // The window's UI port and mail checker go while a send or a mail check still runs: the
 // worker reports later into nothing, and nothing it held is leaked or used after it is gone.
-#include "support/LoopbackReceiver.h"
-#include "support/ScriptedPop3Server.h"
+#include <memory>
 
-#include "core/net/SendThread.h"
+#include <QTest>
+
+#include "core/net/CSendThread.h"
 #include "core/net/WireFormat.h"
 #include "core/platform/WorkerThread.h"
 #include "gui/desktop/QtUiPort.h"
 #include "gui/desktop/TextConversion.h"
 #include "gui/mail/MailChecker.h"
-
-#include <QTest>
-
-#include <memory>
+#include "support/LoopbackReceiver.h"
+#include "support/ScriptedPop3Server.h"
 
 using namespace quorvel;
 

@@ -3,16 +3,15 @@
 // object: two "hosts" with addresses of their own that exist only inside them, so that what
 // the test sends never leaves them. Needs root; where the namespaces cannot be made,
 // refusal() says why and the test skips.
+#include <array>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QThread>
-
-#include <unistd.h>
-
-#include <array>
 
 namespace quorvel::networknamespaces {
 

@@ -2,17 +2,6 @@
 // messages kept: every record it acknowledged is in a store file afterwards and comes back
 // at the next start, no store file is cut short, and the settings store opens. Rounds:
 // QUORVEL_CRASH_ROUNDS (default 30).
-#include "messenger_process.h"
-
-#include "core/net/WireFormat.h"
-#include "core/platform/Socket.h"
-
-#include <QDir>
-#include <QFile>
-#include <QJsonArray>
-#include <QRandomGenerator>
-#include <QtTest>
-
 #include <atomic>
 #include <mutex>
 #include <set>
@@ -20,7 +9,18 @@
 #include <thread>
 #include <vector>
 
-using namespace messengerprocess;
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QRandomGenerator>
+#include <QtTest>
+
+#include "core/net/WireFormat.h"
+#include "core/platform/Socket.h"
+#include "messenger_process.h"
+
+using namespace quorvel;
+using namespace quorvel::messengerprocess;
 
 namespace {
 

@@ -1,10 +1,8 @@
 #pragma once
 // The real program run as a separate process on a home of its own: its settings store,
 // the single-copy channel it publishes, and a listening port chosen for it.
-#include "core/platform/ProfileStore.h"
-#include "core/platform/Socket.h"
-#include "core/settings/ProfileValues.h"
-#include "support/FreePort.h"
+#include <memory>
+#include <string>
 
 #include <QDeadlineTimer>
 #include <QJsonDocument>
@@ -14,10 +12,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <memory>
-#include <string>
+#include "core/platform/ProfileStore.h"
+#include "core/platform/Socket.h"
+#include "core/settings/ProfileValues.h"
+#include "support/FreePort.h"
 
-namespace messengerprocess {
+namespace quorvel::messengerprocess {
 
 using namespace quorvel;
 
@@ -109,4 +109,4 @@ inline int preparePort(const Home& home) {
     return port;
 }
 
-}  // namespace messengerprocess
+}  // namespace quorvel::messengerprocess

@@ -1,19 +1,18 @@
 // The command-line sender fed a text on standard input far larger than a receiver takes:
 // it refuses after reading no more than it could ever send, without waiting for the rest.
+#include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <csignal>
-#include <cstdlib>
-#include <string>
-#include <vector>
 
 #include "support/LoopbackReceiver.h"
 

@@ -1,6 +1,6 @@
 // The command-line sender against a receiver on 127.0.0.1: exit status, the exact record
 // bytes, the list of unconfirmed addresses and the use of the user's settings.
-#include <sqlite3.h>
+#include <memory>
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -9,8 +9,7 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <memory>
+#include <sqlite3.h>
 
 #include "core/platform/ProfileStore.h"
 #include "core/settings/ProfileValues.h"

@@ -1,9 +1,9 @@
 // The real program ended by a signal, as a session manager ends the programs left at a
 // logout (SIGTERM) or a closed terminal ends its children (SIGHUP): it ends as the end of
 // the session does, with its window placement, tool bar state and split saved.
-#include "messenger_process.h"
-
 #include <csignal>
+
+#include "messenger_process.h"
 
 using namespace quorvel;
 using namespace messengerprocess;

@@ -2,14 +2,14 @@
 // forward and ends at once; a channel name left by a copy that is gone stops nothing; a copy
 // started minimised listens all the same; a listener another user may have put in the
 // shared temporary folder is never asked.
-#include "messenger_process.h"
-#include "core/net/WireFormat.h"
-#include "gui/desktop/SingleCopyChannel.h"
+#include <algorithm>
+#include <iterator>
 
 #include <QLocalServer>
 
-#include <algorithm>
-#include <iterator>
+#include "core/net/WireFormat.h"
+#include "gui/desktop/SingleCopyChannel.h"
+#include "messenger_process.h"
 
 using namespace quorvel;
 using namespace messengerprocess;

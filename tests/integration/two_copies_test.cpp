@@ -1,11 +1,11 @@
 // Two copies of the real program, each on a home of its own: what one sends from its window
 // arrives in the other's window as a message from another machine, with caption, tray icon
 // and a prepared reply, and with message storing on it is all there again after a restart.
-#include "messenger_process.h"
-#include "gui/view/CountIcons.h"
-
 #include <QImage>
 #include <QJsonArray>
+
+#include "gui/view/CountIcons.h"
+#include "messenger_process.h"
 
 using namespace quorvel;
 using namespace messengerprocess;

@@ -2,13 +2,13 @@
 // two joined by a veth pair, both listening on the same port. Messages, replies, a group send
 // with one member down, auto-answer, the full list's notice and quorvel-send between them.
 // The test functions run in order on the same two copies, each building on what came before.
-#include "core/addressbook/AddressBookStore.h"
-#include "messenger_process.h"
-#include "NamespacePair.h"
+#include <array>
 
 #include <QJsonArray>
 
-#include <array>
+#include "NamespacePair.h"
+#include "core/addressbook/AddressBookStore.h"
+#include "messenger_process.h"
 
 using namespace quorvel;
 using namespace messengerprocess;

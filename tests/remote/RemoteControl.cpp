@@ -1,11 +1,5 @@
 #include "remote/RemoteControl.h"
 
-#include "gui/view/FrameView.h"
-#include "gui/app/MainFrame.h"
-#include "gui/desktop/SingleCopyChannel.h"
-#include "gui/desktop/TextConversion.h"
-#include "gui/view/Zx20View.h"
-
 #include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
@@ -18,6 +12,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+
+#include "gui/app/CMainFrame.h"
+#include "gui/desktop/SingleCopyChannel.h"
+#include "gui/desktop/TextConversion.h"
+#include "gui/view/CZx20View.h"
+#include "gui/view/FrameView.h"
 
 namespace quorvel {
 namespace {

@@ -2,6 +2,14 @@
 // What the Address Book tests share: a store of their own filled through the address book,
 // the dialog opened and shown on it, and the list read back as a user sees it. Message
 // boxes and sounds are recorded instead of shown or played.
+#include <memory>
+
+#include <QDir>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
 #include "core/addressbook/AddressBookStore.h"
 #include "core/platform/ProfileStore.h"
 #include "gui/addressbook/AddressBookDialog.h"
@@ -10,14 +18,6 @@
 #include "gui/desktop/AppMessageBox.h"
 #include "gui/desktop/Sound.h"
 #include "support/SeamGuard.h"
-
-#include <QDir>
-#include <QHeaderView>
-#include <QLineEdit>
-#include <QTemporaryDir>
-#include <QTest>
-
-#include <memory>
 
 namespace quorvel::test {
 

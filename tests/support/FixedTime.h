@@ -1,11 +1,11 @@
 #pragma once
 // A clock that stands still unless a test moves its tick on, and a formatter with a fixed
 // date and time line, for core tests that compare whole texts holding the arrival's date.
-#include "core/platform/Clock.h"
-
 #include <cstdint>
 #include <ctime>
 #include <string>
+
+#include "core/platform/Clock.h"
 
 namespace quorvel::test {
 

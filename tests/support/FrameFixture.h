@@ -1,20 +1,20 @@
 #pragma once
 // What the main frame tests share: a view that records what the frame asks of it, and a
 // settings store, UI port and frame of their own for every test.
-#include "gui/widgets/CommandIds.h"
-#include "gui/view/FrameView.h"
-#include "gui/app/MainFrame.h"
-#include "core/platform/ProfileStore.h"
-#include "gui/desktop/QtUiPort.h"
-#include "core/platform/UiPort.h"
+#include <memory>
+#include <mutex>
 
 #include <QList>
 #include <QPair>
 #include <QTemporaryDir>
 #include <QWidget>
 
-#include <memory>
-#include <mutex>
+#include "core/platform/ProfileStore.h"
+#include "core/platform/UiPort.h"
+#include "gui/app/CMainFrame.h"
+#include "gui/desktop/QtUiPort.h"
+#include "gui/view/FrameView.h"
+#include "gui/widgets/CommandIds.h"
 
 namespace quorvel::test {
 

@@ -6,11 +6,11 @@
 // one of them can take the port between the probe and the listener. The port is therefore
 // looked for below that range, starting at a place that differs per process so tests running
 // side by side do not try the same ports.
-#include "core/platform/Socket.h"
-
 #include <unistd.h>
 
-namespace testsupport {
+#include "core/platform/Socket.h"
+
+namespace quorvel::testsupport {
 
 inline int freeListeningPort() {
     constexpr unsigned kFirst = 20000;
@@ -26,4 +26,4 @@ inline int freeListeningPort() {
     return 0;
 }
 
-}  // namespace testsupport
+}  // namespace quorvel::testsupport

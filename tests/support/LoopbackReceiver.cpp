@@ -1,13 +1,12 @@
 #include "support/LoopbackReceiver.h"
 
-#include "core/net/WireFormat.h"
-#include "support/FreePort.h"
-
+#include <cstdio>
+#include <cstdlib>
 #include <poll.h>
 #include <sys/socket.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include "core/net/WireFormat.h"
+#include "support/FreePort.h"
 
 namespace quorvel::test {
 

@@ -3,8 +3,6 @@
 // terminator and answers with the byte count, as a receiver does, or as told otherwise
 // (later, wrongly, not at all, not even reading). Serves many connections at once from a
 // thread of its own, so it needs no event loop of the test's.
-#include "core/platform/Socket.h"
-
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -12,6 +10,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "core/platform/Socket.h"
 
 namespace quorvel::test {
 

@@ -2,9 +2,9 @@
 // Listening sockets for servers that a mailbox address must be able to name. An address
 // takes ports up to 32768 only, and the system hands out ports above that for port 0, so
 // these listeners pick a free port from 10000..32767 themselves, starting at a random one.
-#include "core/platform/Socket.h"
-
 #include <random>
+
+#include "core/platform/Socket.h"
 
 namespace quorvel::test {
 

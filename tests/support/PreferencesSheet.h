@@ -2,11 +2,8 @@
 // The Preferences sheet as the user works it: its controls found by object name, a field
 // typed over, OK and Cancel; and the sheet opened through the frame's "&Preferences..."
 // command, as the user opens it.
-#include "support/SeamGuard.h"
-#include "gui/app/MainFrame.h"
-#include "gui/desktop/AppMessageBox.h"
-#include "gui/preferences/CMyPropertySheet.h"
-#include "gui/widgets/CommandIds.h"
+#include <functional>
+#include <optional>
 
 #include <QAbstractButton>
 #include <QAction>
@@ -15,8 +12,11 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include <functional>
-#include <optional>
+#include "gui/app/CMainFrame.h"
+#include "gui/desktop/AppMessageBox.h"
+#include "gui/preferences/CMyPropertySheet.h"
+#include "gui/widgets/CommandIds.h"
+#include "support/SeamGuard.h"
 
 namespace quorvel::test {
 

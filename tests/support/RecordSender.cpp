@@ -1,10 +1,9 @@
 #include "support/RecordSender.h"
 
+#include <algorithm>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
-
-#include <algorithm>
 
 namespace quorvel::test {
 

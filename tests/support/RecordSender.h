@@ -2,12 +2,12 @@
 // One connection to a listener on 127.0.0.1 as a sender makes it: connect (from a given
 // local address, to play another machine), write the record in pieces, read the
 // acknowledgement once.
-#include "core/net/WireFormat.h"
-#include "core/platform/Socket.h"
-
 #include <cstddef>
 #include <optional>
 #include <string>
+
+#include "core/net/WireFormat.h"
+#include "core/platform/Socket.h"
 
 namespace quorvel::test {
 

@@ -1,8 +1,8 @@
 #include "support/RecordingUiPort.h"
 
-#include "core/platform/WorkerThread.h"
-
 #include <algorithm>
+
+#include "core/platform/WorkerThread.h"
 
 namespace quorvel {
 

@@ -1,8 +1,6 @@
 #pragma once
 // A UI port that records everything the workers hand to the user interface, in order,
 // and lets a test wait for it. Workers call it from their own threads.
-#include "core/platform/UiPort.h"
-
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -11,6 +9,8 @@
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "core/platform/UiPort.h"
 
 namespace quorvel {
 

@@ -4,6 +4,8 @@
 // checks, answers USER, PASS, STAT and QUIT as a real server does, and can hold back its
 // reply to one command until the test releases it. Its port is one that a mailbox
 // address can name (up to 32768).
+#include <memory>
+
 #include <QByteArray>
 #include <QHash>
 #include <QHostAddress>
@@ -13,8 +15,6 @@
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
-
-#include <memory>
 
 namespace quorvel::test {
 

@@ -9,20 +9,20 @@
 // - help looks for its viewer afresh, in the real manual folders;
 // - every worker thread starts.
 // A fixture holds one guard per test: made in init(), gone in cleanup().
-#include "core/platform/WorkerThread.h"
-#include "gui/desktop/AppMessageBox.h"
-#include "gui/desktop/Shell.h"
-#include "gui/desktop/Sound.h"
-#include "gui/desktop/TrayIcon.h"
-#include "gui/ui/HelpLauncher.h"
+#include <deque>
+#include <functional>
+#include <optional>
 
 #include <QDialog>
 #include <QList>
 #include <QStringList>
 
-#include <deque>
-#include <functional>
-#include <optional>
+#include "core/platform/WorkerThread.h"
+#include "gui/desktop/AppMessageBox.h"
+#include "gui/desktop/Shell.h"
+#include "gui/desktop/Sound.h"
+#include "gui/desktop/TrayController.h"
+#include "gui/ui/HelpLauncher.h"
 
 namespace quorvel::test {
 

@@ -1,10 +1,10 @@
 #pragma once
 // Refuses worker threads as the system would (WorkerThread::setStartLimit) while it stands,
 // and lifts the limit when it goes, also when a test stops half-way.
-#include "core/platform/WorkerThread.h"
-
 #include <functional>
 #include <utility>
+
+#include "core/platform/WorkerThread.h"
 
 namespace quorvel::test {
 

@@ -2,15 +2,15 @@
 // A settings store of its own for a core test, in a throw-away folder named after the
 // running test and the process (parameterised names hold "/": one folder per test, not one
 // inside another); the folder and everything in it go with the object.
-#include "core/platform/ProfileStore.h"
-
-#include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "core/platform/ProfileStore.h"
 
 namespace quorvel::test {
 

@@ -2,24 +2,24 @@
 // What the main view tests share: a settings store of their own, a clock the test moves,
 // a UI port that records the workers' reports (RecordingUiPort.h), and the view built on
 // them with message boxes and sounds recorded instead of shown or played.
+#include <atomic>
+#include <memory>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <atomic>
-#include <memory>
-
-#include "gui/desktop/AppMessageBox.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Paths.h"
 #include "core/platform/ProfileStore.h"
-#include "gui/desktop/Sound.h"
 #include "core/platform/WorkerThread.h"
+#include "gui/desktop/AppMessageBox.h"
+#include "gui/desktop/Sound.h"
+#include "gui/view/CZx20View.h"
 #include "support/RecordingUiPort.h"
 #include "support/SeamGuard.h"
-#include "gui/view/Zx20View.h"
 
 namespace quorvel::test {
 

@@ -1,25 +1,24 @@
 // quorvel-send: sends one message to a list of addresses from a terminal, by the same
 // delivery as the program's Send command, so receivers see an ordinary message.
-#include <getopt.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <getopt.h>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unistd.h>
 
 #include "core/messages/OutgoingMessage.h"
+#include "core/net/CSendThread.h"
 #include "core/net/SendReportTexts.h"
-#include "core/net/SendThread.h"
 #include "core/net/WireFormat.h"
 #include "core/platform/ProfileStore.h"
-#include "core/settings/UserIdentity.h"
 #include "core/settings/ProfileValues.h"
+#include "core/settings/UserIdentity.h"
 
 using namespace quorvel;
 

@@ -12,11 +12,11 @@
 // start-up runs at its first show: it emits firstUpdateDone() (start the listener and the
 // timers then) and sets the window title to "QuorvelMessenger v2.0". The view handles Send
 // itself (button, Alt+Enter, Enter outside the compose box).
-#include <QIcon>
-
 #include <array>
 #include <memory>
 #include <string>
+
+#include <QIcon>
 
 #include "core/addressbook/DestinationSnapshot.h"
 #include "core/messages/ArrivalDesk.h"
@@ -135,7 +135,7 @@ private:
     std::unique_ptr<ViewCommands> m_commands;
     std::unique_ptr<FormSplitter> m_splitter;
 
-    bool m_bInitialUpdateDone = false;
+    bool m_initialUpdateDone = false;
 
     // Drawn when first shown: drawing them all would hold up the start for icons most
     // sessions never show.

@@ -1,14 +1,14 @@
 #pragma once
 // A mail check on a worker of its own: one or two mailboxes checked one after the other,
 // as the check timer starts it (silently) or the user does from the progress window.
+#include <atomic>
+#include <memory>
+#include <string>
+
 #include "core/mail/CheckMailbox.h"
 #include "core/mail/LastMailCounts.h"
 #include "core/platform/UiPort.h"
 #include "core/platform/WorkerThread.h"
-
-#include <atomic>
-#include <memory>
-#include <string>
 
 namespace quorvel {
 
@@ -32,11 +32,11 @@ struct MailCheckRequest {
 // second. Either thread may call either function.
 class MailProgressWindow {
 public:
-    void close() { m_bOpen = false; }
-    bool isOpen() const { return m_bOpen; }
+    void close() { m_open = false; }
+    bool isOpen() const { return m_open; }
 
 private:
-    std::atomic<bool> m_bOpen{true};
+    std::atomic<bool> m_open{true};
 };
 
 // Create it with new, note its checkId() and start() it; it deletes itself. It reports

@@ -4,8 +4,8 @@
 // budget of the whole request and reports which addresses did not confirm the record.
 // The addresses are read as core/net/AddressList.h describes.
 #include <atomic>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -15,8 +15,8 @@
 
 #include "core/net/AddressList.h"
 #include "core/net/SendReportTexts.h"
+#include "core/platform/AutoResetEvent.h"
 #include "core/platform/Clock.h"
-#include "core/platform/Event.h"
 #include "core/platform/UiPort.h"
 #include "core/platform/WorkerThread.h"
 #include "core/settings/ProfileValues.h"

@@ -1,10 +1,6 @@
-#include "gui/view/DestinationCombo.h"
-#include "gui/desktop/TextConversion.h"
+#include "gui/view/CDestinationCombo.h"
 
 #include <algorithm>
-
-#include "gui/desktop/QtUiPort.h"
-#include "gui/widgets/ShortenedName.h"
 
 #include <QAbstractItemView>
 #include <QKeyEvent>
@@ -13,6 +9,10 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+
+#include "gui/desktop/QtUiPort.h"
+#include "gui/desktop/TextConversion.h"
+#include "gui/widgets/ShortenedName.h"
 
 namespace quorvel {
 

@@ -1,4 +1,4 @@
-#include "gui/desktop/TrayIcon.h"
+#include "gui/desktop/TrayController.h"
 
 #include <QMenu>
 #include <QSystemTrayIcon>

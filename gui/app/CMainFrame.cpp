@@ -1,28 +1,4 @@
-#include "gui/app/MainFrame.h"
-#include "gui/desktop/TextConversion.h"
-
-#include "core/addressbook/AddressBookStore.h"
-#include "gui/app/AboutBox.h"
-#include "gui/widgets/CommandIds.h"
-#include "gui/app/CommandTable.h"
-#include "gui/app/EditStateWatcher.h"
-#include "gui/app/FrameCommands.h"
-#include "gui/app/FrameMail.h"
-#include "gui/app/FrameTray.h"
-#include "gui/view/FrameView.h"
-#include "gui/app/InvalidAddressesDialog.h"
-#include "gui/app/Notice.h"
-#include "core/net/ReceiveThread.h"
-#include "core/net/SendReportTexts.h"
-#include "gui/desktop/AppMessageBox.h"
-#include "gui/desktop/FontScale.h"
-#include "gui/desktop/QtUiPort.h"
-#include "gui/desktop/Sound.h"
-#include "core/settings/ProfileValues.h"
-#include "gui/ui/HelpLauncher.h"
-#include "gui/widgets/ElidingLabel.h"
-#include "gui/widgets/ShortenedName.h"
-#include "gui/widgets/WrappingLabel.h"
+#include "gui/app/CMainFrame.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -31,6 +7,30 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+
+#include "core/addressbook/AddressBookStore.h"
+#include "core/net/CReceiveThread.h"
+#include "core/net/SendReportTexts.h"
+#include "core/settings/ProfileValues.h"
+#include "gui/app/AboutBox.h"
+#include "gui/app/CommandTable.h"
+#include "gui/app/EditStateWatcher.h"
+#include "gui/app/FrameCommands.h"
+#include "gui/app/FrameMail.h"
+#include "gui/app/FrameTray.h"
+#include "gui/app/InvalidAddressesDialog.h"
+#include "gui/app/Notice.h"
+#include "gui/desktop/AppMessageBox.h"
+#include "gui/desktop/FontScale.h"
+#include "gui/desktop/QtUiPort.h"
+#include "gui/desktop/Sound.h"
+#include "gui/desktop/TextConversion.h"
+#include "gui/ui/HelpLauncher.h"
+#include "gui/view/FrameView.h"
+#include "gui/widgets/CommandIds.h"
+#include "gui/widgets/ElidingLabel.h"
+#include "gui/widgets/ShortenedName.h"
+#include "gui/widgets/WrappingLabel.h"
 
 namespace quorvel {
 namespace {
@@ -53,12 +53,12 @@ CMainFrame::CMainFrame(Profile& profile, QtUiPort& ui, QWidget* parent)
     createStatusBar();
     createTray();
     m_mail = new FrameMail(m_profile, m_ui, this);
-    connect(m_mail, &FrameMail::preferencesWanted, this, &CMainFrame::OnPreferences);
+    connect(m_mail, &FrameMail::preferencesWanted, this, &CMainFrame::onPreferences);
     m_placement.restoreBars(*this);
     toolBar()->show();
     updateMinimumSize();
     m_placement.restore(*this);
-    RebuildAddSenderMenu();
+    rebuildAddSenderMenu();
 
     m_ui.setBoxParent(this);
     connect(&m_ui, &QtUiPort::netReportArrived, this,
@@ -81,7 +81,7 @@ CMainFrame::~CMainFrame() {
     m_commands->disconnect(this);
     if (m_view)
         m_view->disconnect(this);
-    StopListener();
+    stopListener();
 }
 
 QAction* CMainFrame::commandAction(int commandId) const { return m_commands->action(commandId); }
@@ -106,7 +106,7 @@ void CMainFrame::createStatusBar() {
 
 void CMainFrame::createTray() {
     m_tray = new FrameTray(trayMenu(), this);
-    connect(m_tray, &FrameTray::restoreRequested, this, &CMainFrame::OnRestore);
+    connect(m_tray, &FrameTray::restoreRequested, this, &CMainFrame::onRestore);
     // A listener that ended by itself (its port was busy) is of no further use.
     connect(m_tray, &FrameTray::refreshed, this, [this] {
         if (m_listener.dropEnded())
@@ -129,7 +129,7 @@ bool CMainFrame::event(QEvent* event) {
     return handled;
 }
 
-void CMainFrame::SavePlacement() { m_placement.save(*this); }
+void CMainFrame::savePlacement() { m_placement.save(*this); }
 
 void CMainFrame::setView(FrameView* view) {
     m_view = view;
@@ -146,9 +146,9 @@ void CMainFrame::connectView() {
     connect(m_view, &FrameView::elapsedText, this, [this](const QString& text) { setPaneText(1, text); });
     connect(m_view, &FrameView::countDisplayChanged, m_tray,
             [tray = m_tray](const QString&, const QString& tip, const QIcon& icon) { tray->showCount(tip, icon); });
-    connect(m_view, &FrameView::firstUpdateDone, this, &CMainFrame::StartBackgroundWork);
-    connect(m_view, &FrameView::addSenderGroupsChanged, this, &CMainFrame::RebuildAddSenderMenu);
-    connect(m_view, &FrameView::popUpRequested, this, &CMainFrame::PopUp);
+    connect(m_view, &FrameView::firstUpdateDone, this, &CMainFrame::startBackgroundWork);
+    connect(m_view, &FrameView::addSenderGroupsChanged, this, &CMainFrame::rebuildAddSenderMenu);
+    connect(m_view, &FrameView::popUpRequested, this, &CMainFrame::popUp);
     connect(m_view, &FrameView::minimizeRequested, this, &CMainFrame::minimizeToTray);
     connect(m_view, &FrameView::commandStatesChanged, this, &CMainFrame::updateCommandStates);
 }
@@ -162,16 +162,16 @@ void CMainFrame::runCommand(int commandId) {
     }
     switch (commandId) {
     case Exit:
-        OnExit();
+        onExit();
         break;
     case About:
-        OnAbout();
+        onAbout();
         break;
     case Preferences:
-        OnPreferences();
+        onPreferences();
         break;
     case AddressBook:
-        OnAddressBook();
+        onAddressBook();
         break;
     case HelpContents:
         showHelpContents(this);
@@ -180,7 +180,7 @@ void CMainFrame::runCommand(int commandId) {
         minimizeToTray();
         break;
     case Restore:
-        OnRestore();
+        onRestore();
         break;
     default:
         break;
@@ -218,13 +218,13 @@ void CMainFrame::runViewCommand(int commandId) {
     updateCommandStates();
 }
 
-void CMainFrame::RebuildAddSenderMenu() {
+void CMainFrame::rebuildAddSenderMenu() {
     const QList<QAction*> items = m_addSenderMenu->actions();
     for (int i = 2; i < items.size(); ++i) {
         m_addSenderMenu->removeAction(items[i]);
         delete items[i];
     }
-    const DestinationSnapshot destinations = AddressBookStore(m_profile).ReadDestinations();
+    const DestinationSnapshot destinations = AddressBookStore(m_profile).readDestinations();
     bool separated = false;
     for (const AddSenderGroup& group : destinations.addSenderGroups()) {
         const int id = command::FirstGroup + group.index;
@@ -248,17 +248,17 @@ void CMainFrame::RebuildAddSenderMenu() {
 }
 
 void CMainFrame::setMessageText(const QString& text) {
-    m_strStartupNotice.clear();
+    m_startupNotice.clear();
     m_messagePane->setText(text);
 }
 
 void CMainFrame::setStartupNotice(const QString& text) {
-    m_strStartupNotice = text;
+    m_startupNotice = text;
     m_messagePane->setText(text);
 }
 
 void CMainFrame::setReportText(const QString& text) {
-    m_messagePane->setText(m_strStartupNotice.isEmpty() ? text : m_strStartupNotice + QLatin1Char('\n') + text);
+    m_messagePane->setText(m_startupNotice.isEmpty() ? text : m_startupNotice + QLatin1Char('\n') + text);
 }
 
 QString CMainFrame::paneText(int pane) const { return pane == 0 ? m_messagePane->text() : m_timePane->text(); }
@@ -275,7 +275,7 @@ void CMainFrame::setPaneText(int pane, const QString& text) {
 
 void CMainFrame::startTimers() { m_tray->startRefresh(); }
 
-void CMainFrame::StartBackgroundWork() {
+void CMainFrame::startBackgroundWork() {
     if (!m_view || m_ended)
         return;
     m_listener.start();
@@ -283,15 +283,15 @@ void CMainFrame::StartBackgroundWork() {
     m_mail->start();
 }
 
-void CMainFrame::StopListener() { m_listener.stopListener(); }
+void CMainFrame::stopListener() { m_listener.stopListener(); }
 
-void CMainFrame::OnRestore() {
+void CMainFrame::onRestore() {
     showNormal();
     raise();
     activateWindow();
 }
 
-void CMainFrame::PopUp() {
+void CMainFrame::popUp() {
     // A window the user keeps open stays as it is (maximised, say); a hidden or minimised
     // one comes back in its normal size.
     if (!isVisible() || isMinimized())
@@ -318,7 +318,7 @@ void CMainFrame::changeEvent(QEvent* event) {
                 hide();
         });
     } else if (event->type() == QEvent::ApplicationFontChange) {
-        RebuildAddSenderMenu();
+        rebuildAddSenderMenu();
     }
 }
 
@@ -328,7 +328,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
         return;
     }
     event->ignore();
-    SavePlacement();
+    savePlacement();
     const int closeAsk = settings::CloseAsk.read(m_profile);
     if (closeAsk == 1) {
         minimizeToTray();
@@ -346,10 +346,10 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     endProgram();
 }
 
-void CMainFrame::OnExit() {
+void CMainFrame::onExit() {
     m_bExiting = true;
     tray().hide();
-    SavePlacement();
+    savePlacement();
     endProgram();
 }
 
@@ -375,7 +375,7 @@ void CMainFrame::setAddressBookDialog(ModalCommand dialog) {
     updateCommandStates();
 }
 
-void CMainFrame::OnPreferences() {
+void CMainFrame::onPreferences() {
     if (m_bInPreferences || !m_preferencesSheet)
         return;
     m_bInPreferences = true;
@@ -394,7 +394,7 @@ void CMainFrame::OnPreferences() {
         m_listener.portChanged(portBefore, settings::TcpPort.read(m_profile));
 }
 
-void CMainFrame::OnAddressBook() {
+void CMainFrame::onAddressBook() {
     if (m_bInAddressBook || !m_addressBookDialog)
         return;
     m_bInAddressBook = true;
@@ -404,7 +404,7 @@ void CMainFrame::OnAddressBook() {
         m_view->reloadDestinationsKeepingSender();
 }
 
-void CMainFrame::OnAbout() {
+void CMainFrame::onAbout() {
     if (m_bInAbout)
         return;
     m_bInAbout = true;
@@ -415,14 +415,14 @@ void CMainFrame::OnAbout() {
 
 void CMainFrame::showNotice(const QString& text) { quorvel::showNotice(*this, text, m_noticeMs); }
 
-void CMainFrame::OnSuspend() {
+void CMainFrame::onSuspend() {
     m_listener.suspend();
     m_tray->stopRefresh();
     m_mail->suspend();
     showNotice(QStringLiteral("QuorvelMessenger is preparing to go suspend.\r\nStopping active processes..."));
 }
 
-void CMainFrame::OnResume() {
+void CMainFrame::onResume() {
     if (m_view && !m_ended) {
         m_listener.resume();
         startTimers();

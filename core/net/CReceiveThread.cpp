@@ -1,23 +1,22 @@
-#include "core/net/ReceiveThread.h"
-
-#include "core/net/WireFormat.h"
-#include "core/platform/Socket.h"
-#include "core/settings/ProfileValues.h"
-
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/resource.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "core/net/CReceiveThread.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 #include <vector>
+
+#include "core/net/WireFormat.h"
+#include "core/platform/Socket.h"
+#include "core/settings/ProfileValues.h"
 
 namespace quorvel {
 namespace {
@@ -100,12 +99,12 @@ void ReceiveThreadControl::requestStop() {
 
 bool ReceiveThreadControl::ended() const {
     std::lock_guard lock(m_mutex);
-    return m_bEnded;
+    return m_ended;
 }
 
 bool ReceiveThreadControl::waitForEnd(long long timeoutMs) const {
     std::unique_lock lock(m_mutex);
-    const auto hasEnded = [this] { return m_bEnded; };
+    const auto hasEnded = [this] { return m_ended; };
     if (timeoutMs < 0) {
         m_changed.wait(lock, hasEnded);
         return true;
@@ -115,19 +114,19 @@ bool ReceiveThreadControl::waitForEnd(long long timeoutMs) const {
 
 int ReceiveThreadControl::port() const {
     std::lock_guard lock(m_mutex);
-    return m_nPort;
+    return m_port;
 }
 
 void ReceiveThreadControl::setPort(int port) {
     std::lock_guard lock(m_mutex);
-    m_nPort = port;
+    m_port = port;
 }
 
 void ReceiveThreadControl::markEnded() {
     {
         std::lock_guard lock(m_mutex);
-        m_bEnded = true;
-        m_nPort = 0;
+        m_ended = true;
+        m_port = 0;
     }
     m_changed.notify_all();
 }
@@ -147,9 +146,9 @@ std::shared_ptr<ReceiveThreadControl> CReceiveThread::start(UiPort& ui, int port
 
 CReceiveThread::CReceiveThread(UiPort& ui, int port, ReceiveLimits limits)
     : m_ui(ui),
-      m_nPort(port),
+      m_port(port),
       m_limits(limits),
-      m_strPortText(std::to_string(port)),
+      m_portText(std::to_string(port)),
       m_control(std::make_shared<ReceiveThreadControl>()) {}
 
 // The connections served at once need descriptors; a desktop session often starts programs
@@ -170,7 +169,7 @@ void CReceiveThread::run(std::stop_token stop) {
     const std::stop_callback stopListening(stop, [control = m_control] { control->requestStop(); });
     raiseDescriptorLimit(m_limits.maxConnections);
     int error = 0;
-    Socket listener = Socket::listen(m_nPort, SOMAXCONN, &error);
+    Socket listener = Socket::listen(m_port, SOMAXCONN, &error);
     if (!listener.valid()) {
         reportStartFailure(error);
         m_control->markEnded();
@@ -179,10 +178,10 @@ void CReceiveThread::run(std::stop_token stop) {
     ::fcntl(listener.fd(), F_SETFL, ::fcntl(listener.fd(), F_GETFL) | O_NONBLOCK);
     // With port 0 the system chose the port; the reports name the one really used.
     const int port = listener.localPort();
-    m_strPortText = std::to_string(port);
+    m_portText = std::to_string(port);
     m_control->setPort(port);
     if (!m_control->stopRequested()) {
-        m_ui.netReport(report::Listening, m_strPortText);
+        m_ui.netReport(report::Listening, m_portText);
         serve(listener);
     }
     listener.close();
@@ -195,13 +194,13 @@ std::string listenerNotStartedText(int port) {
 }
 
 void CReceiveThread::notStarted() {
-    m_ui.statusText(listenerNotStartedText(m_nPort));
+    m_ui.statusText(listenerNotStartedText(m_port));
     m_control->markEnded();
 }
 
 void CReceiveThread::reportStartFailure(int error) const {
     if (error == EADDRINUSE) {
-        m_ui.netReport(report::PortBusy, m_strPortText);
+        m_ui.netReport(report::PortBusy, m_portText);
         return;
     }
     const std::string text = listenerStartFailureText(error);

@@ -1,4 +1,4 @@
-#include "core/net/SendThread.h"
+#include "core/net/CSendThread.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "core/mail/CheckMailThread.h"
+#include "core/mail/CCheckMailThread.h"
 
 namespace quorvel {
 namespace {

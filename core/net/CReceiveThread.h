@@ -24,15 +24,15 @@
 //                                            Records go over in the order they end, one at
 //                                            a time; one not taken is not acknowledged.
 // The UiPort must outlive the listener (wait with waitForEnd or WorkerThread::waitForAll).
-#include "core/net/ServedConnections.h"
-#include "core/platform/UiPort.h"
-#include "core/platform/WorkerThread.h"
-
 #include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
+
+#include "core/net/ServedConnections.h"
+#include "core/platform/UiPort.h"
+#include "core/platform/WorkerThread.h"
 
 namespace quorvel {
 
@@ -70,8 +70,8 @@ private:
     const int m_wakeFd;
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
-    bool m_bEnded = false;  // under m_mutex
-    int m_nPort = 0;        // under m_mutex
+    bool m_ended = false;  // under m_mutex
+    int m_port = 0;        // under m_mutex
 };
 
 class CReceiveThread final : public WorkerThread {
@@ -95,9 +95,9 @@ private:
     void answer(EndedConnection& ended);
 
     UiPort& m_ui;
-    const int m_nPort;
+    const int m_port;
     const ReceiveLimits m_limits;
-    std::string m_strPortText;
+    std::string m_portText;
     const std::shared_ptr<ReceiveThreadControl> m_control;
     ServedConnections::Clock::time_point m_acceptPausedUntil{};
 };

@@ -1,4 +1,4 @@
-#include "gui/view/Zx20View.h"
+#include "gui/view/CZx20View.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -21,9 +21,9 @@
 #include "gui/desktop/TextConversion.h"
 #include "gui/view/ArrivalPresenter.h"
 #include "gui/view/AutoAnswer.h"
+#include "gui/view/CDestinationCombo.h"
 #include "gui/view/Composer.h"
 #include "gui/view/CountIcons.h"
-#include "gui/view/DestinationCombo.h"
 #include "gui/view/FormSplitter.h"
 #include "gui/view/MessageNavigation.h"
 #include "gui/view/SenderFiler.h"
@@ -42,7 +42,7 @@ CZx20View::CZx20View(Profile& profile, UiPort& ui, QWidget* parent, const Clock&
                      const DateTimeFormatter& formatter)
     : FrameView(parent), m_profile(profile), m_desk(std::make_shared<ArrivalDesk>(ui, clock, formatter)) {
     setObjectName(QStringLiteral("mainView"));
-    AddressBookStore(m_profile).CreateBook();
+    AddressBookStore(m_profile).createBook();
     setFont(QFont(QStringLiteral("Verdana"), 8));
     setMouseTracking(true);
     createControls();
@@ -143,8 +143,8 @@ void CZx20View::ReloadSettings() {
 
 void CZx20View::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!m_bInitialUpdateDone) {
-        m_bInitialUpdateDone = true;
+    if (!m_initialUpdateDone) {
+        m_initialUpdateDone = true;
         initialUpdate();
     }
 }
@@ -228,7 +228,7 @@ void CZx20View::stopElapsedTimer(SendRequestId requestId) { m_composer->stopElap
 // ---- Destinations.
 
 void CZx20View::ReloadDestinations() {
-    m_destinations = AddressBookStore(m_profile).ReadDestinations();
+    m_destinations = AddressBookStore(m_profile).readDestinations();
     m_desk->setAddressBook(m_destinations);
     m_controls.destinationCombo->setDestinations(m_destinations);
     emit addSenderGroupsChanged();

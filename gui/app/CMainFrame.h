@@ -6,14 +6,14 @@
 // Its parts: the commands (FrameCommands, built from the command table), the tray icon
 // (FrameTray), the mail checks and icons (FrameMail), the window placement
 // (WindowPlacement) and the listener's lifetime.
-#include "gui/app/FrameTray.h"
-#include "gui/app/WindowPlacement.h"
-#include "core/net/ListenerLifetime.h"
+#include <functional>
+#include <memory>
 
 #include <QMainWindow>
 
-#include <functional>
-#include <memory>
+#include "core/net/ListenerLifetime.h"
+#include "gui/app/FrameTray.h"
+#include "gui/app/WindowPlacement.h"
 
 class QMenu;
 class QToolBar;
@@ -50,9 +50,9 @@ public:
 
     // Starts the listener, the timer that re-adds the tray icon and, while it is on, mail
     // checking. The view calls it once it is ready.
-    void StartBackgroundWork();
+    void startBackgroundWork();
     // Ends the current listener, if any; does not wait for it.
-    void StopListener();
+    void stopListener();
     std::shared_ptr<ReceiveThreadControl> listener() const { return m_listener.listener(); }
     // How a listener is started; the default listens on the profile's "TCP Port".
     void setListenerStarter(ListenerStarter starter) { m_listener.setStarter(std::move(starter)); }
@@ -65,18 +65,18 @@ public:
     void OnNetReport(const SendReport& report);
 
     // Commands of the frame.
-    void OnRestore();
+    void onRestore();
     // A message arrived with pop-up on receipt: show the window, raise it and flash it.
-    void PopUp();
-    void OnExit();
-    void OnAbout();
-    void OnPreferences();
-    void OnAddressBook();
+    void popUp();
+    void onExit();
+    void onAbout();
+    void onPreferences();
+    void onAddressBook();
     void minimizeToTray();
-    void OnSuspend();
-    void OnResume();
+    void onSuspend();
+    void onResume();
     // Fills "&Add sender to..." with the address book groups after its two fixed items.
-    void RebuildAddSenderMenu();
+    void rebuildAddSenderMenu();
 
     // The Preferences sheet and the Address Book dialog; their commands stay disabled
     // until they are given.
@@ -112,7 +112,7 @@ public:
     bool isExiting() const { return m_bExiting; }
 
     // Writes the window placement and the tool bar state.
-    void SavePlacement();
+    void savePlacement();
 
 signals:
     // The program is to end: closed and confirmed, or Exit.
@@ -157,7 +157,7 @@ private:
     ModalCommand m_addressBookDialog;
     int m_noticeMs = kNoticeMs;
 
-    QString m_strStartupNotice;  // shown in pane 0 until the user causes a status text
+    QString m_startupNotice;  // shown in pane 0 until the user causes a status text
 
     bool m_bInPreferences = false;
     bool m_bInAbout = false;

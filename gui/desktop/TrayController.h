@@ -2,13 +2,13 @@
 // The program's notification-area icon. TrayController holds what the icon should be
 // (picture, tip, shown or not, its menu) and is what the program and the tests drive;
 // TrayIconAdapter mirrors it onto a QSystemTrayIcon and reports the clicks back.
+#include <functional>
+
 #include <QIcon>
 #include <QMenu>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-
-#include <functional>
 
 class QSystemTrayIcon;
 
