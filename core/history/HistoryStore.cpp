@@ -68,7 +68,7 @@ HistoryResult<std::vector<HistoryEntry>> readEntries(sqlite3* db, const std::str
         result.value.push_back(entryAt(query));
     if (status != SQLITE_DONE) {
         result.value.clear();
-        result.error = "Cannot read the message history " + path + ": " + sqliteError(db);
+        result.error = "Cannot read the message history " + path + ": " + errorText(db);
     }
     return result;
 }
@@ -92,7 +92,7 @@ std::string HistoryStore::insert(const std::vector<HistoryEntry>& entries) {
     std::lock_guard lock(m_impl->mutex);
     sqlite3* db = m_impl->db;
     if (!exec(db, "BEGIN IMMEDIATE"))
-        return cannot + ": " + sqliteError(db);
+        return cannot + ": " + errorText(db);
     {
         Statement entry(db, "INSERT INTO entries (id, time_ms, direction, peer_key, peer_name, body, unconfirmed) "
                             "SELECT CASE WHEN last IS NULL THEN ?7 WHEN last + 1 < ?8 THEN last + 1 "
@@ -116,14 +116,14 @@ std::string HistoryStore::insert(const std::vector<HistoryEntry>& entries) {
                 words.reset();
             }
             if (!done) {
-                std::string error = cannot + ": " + sqliteError(db);
+                std::string error = cannot + ": " + errorText(db);
                 exec(db, "ROLLBACK");
                 return error;
             }
         }
     }
     if (!exec(db, "COMMIT")) {
-        std::string error = cannot + ": " + sqliteError(db);
+        std::string error = cannot + ": " + errorText(db);
         exec(db, "ROLLBACK");
         return error;
     }
@@ -143,7 +143,7 @@ HistoryResult<std::vector<HistoryConversation>> HistoryStore::conversations() co
         result.value.push_back({query.text(0), query.text(1), query.integer(2), query.integer(3)});
     if (status != SQLITE_DONE) {
         result.value.clear();
-        result.error = "Cannot read the message history " + m_impl->path + ": " + sqliteError(m_impl->db);
+        result.error = "Cannot read the message history " + m_impl->path + ": " + errorText(m_impl->db);
     }
     return result;
 }
@@ -182,7 +182,7 @@ HistoryResult<std::int64_t> HistoryStore::forgetOlderThan(int days, std::int64_t
     sqlite3* db = m_impl->db;
     const std::int64_t cutoff = nowMs - days * kDayMs;
     if (!exec(db, "BEGIN IMMEDIATE")) {
-        result.error = cannot + ": " + sqliteError(db);
+        result.error = cannot + ": " + errorText(db);
         return result;
     }
     Statement words(db, "DELETE FROM entries_words WHERE rowid IN (SELECT id FROM entries WHERE time_ms < ?)");
@@ -190,7 +190,7 @@ HistoryResult<std::int64_t> HistoryStore::forgetOlderThan(int days, std::int64_t
     const bool done = words.bind(1, cutoff).run() && rows.bind(1, cutoff).run();
     result.value = done ? sqlite3_changes64(db) : 0;
     if (!done || !exec(db, "COMMIT")) {
-        result.error = cannot + ": " + sqliteError(db);
+        result.error = cannot + ": " + errorText(db);
         result.value = 0;
         exec(db, "ROLLBACK");
     }
@@ -204,7 +204,7 @@ std::string HistoryStore::clear() {
     std::lock_guard lock(m_impl->mutex);
     sqlite3* db = m_impl->db;
     if (!exec(db, "BEGIN IMMEDIATE; DELETE FROM entries_words; DELETE FROM entries; COMMIT")) {
-        std::string error = cannot + ": " + sqliteError(db);
+        std::string error = cannot + ": " + errorText(db);
         exec(db, "ROLLBACK");
         return error;
     }

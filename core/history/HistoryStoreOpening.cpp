@@ -69,7 +69,7 @@ std::string examine(sqlite3* db, const std::string& path) {
         const int status = check.step();
         if (status != SQLITE_ROW || check.text(0) != "ok")
             return leftUnchanged(path, "is damaged or is not a message history (" +
-                                           (status == SQLITE_ROW ? check.text(0) : sqliteError(db)) + ")");
+                                           (status == SQLITE_ROW ? check.text(0) : errorText(db)) + ")");
     }
     Statement marks(db, "SELECT (SELECT user_version FROM pragma_user_version), "
                         "(SELECT application_id FROM pragma_application_id), "
@@ -78,7 +78,7 @@ std::string examine(sqlite3* db, const std::string& path) {
                         "(SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
                         "  ('entries', 'entries_words'))");
     if (marks.step() != SQLITE_ROW)
-        return "Cannot read the history file " + path + ": " + sqliteError(db);
+        return "Cannot read the history file " + path + ": " + errorText(db);
     const std::int64_t version = marks.integer(0);
     const std::int64_t application = marks.integer(1);
     const std::int64_t foreignTables = marks.integer(2);
@@ -91,53 +91,6 @@ std::string examine(sqlite3* db, const std::string& path) {
     if (version > 0 && (application != kApplicationId || ownTables != 2))
         return leftUnchanged(path, "is damaged or is not a message history (its tables are missing)");
     return {};
-}
-
-// The path as an SQLite file URI: every byte but the unreserved ones and "/" escaped.
-std::string fileUri(const std::string& path) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string uri = "file:";
-    for (const char c : path) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (std::isalnum(byte) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
-            uri.push_back(c);
-        } else {
-            uri.push_back('%');
-            uri.push_back(hex[byte >> 4]);
-            uri.push_back(hex[byte & 0xf]);
-        }
-    }
-    return uri;
-}
-
-// A connection that only reads: it never merges a pending journal into the file and takes no
-// write lock. Where the folder is read-only too and no journal files exist, SQLite cannot set
-// up its shared index; the file is then read as it lies, which is exact, since no writer can
-// be at work there.
-sqlite3* openForReading(const std::string& path, std::string* error) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
-        sqlite3_busy_timeout(db, 2000);
-        sqlite3_extended_result_codes(db, 1);
-        Statement probe(db, "SELECT count(*) FROM sqlite_master");
-        const int status = probe.step();
-        const int code = sqlite3_extended_errcode(db);
-        const bool noIndex =
-            code == SQLITE_READONLY_CANTINIT || code == SQLITE_READONLY_DIRECTORY || (code & 0xff) == SQLITE_CANTOPEN;
-        if (status == SQLITE_ROW || !noIndex)
-            return db;
-    }
-    sqlite3_close_v2(db);
-    db = nullptr;
-    const std::string uri = fileUri(path) + "?immutable=1";
-    if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, nullptr) !=
-        SQLITE_OK) {
-        *error = "Cannot open the history file " + path + ": " + sqliteError(db);
-        sqlite3_close_v2(db);
-        return nullptr;
-    }
-    sqlite3_extended_result_codes(db, 1);
-    return db;
 }
 
 bool fileExists(const std::string& path) {
@@ -165,7 +118,7 @@ std::string writeRefusal(const std::string& path) {
 std::string migrate(sqlite3* db, const std::string& path, bool examined) {
     const std::string cannot = "Cannot set up the history file " + path + ": ";
     if (!exec(db, "BEGIN IMMEDIATE"))
-        return cannot + sqliteError(db);
+        return cannot + errorText(db);
     auto fail = [&](std::string why) {
         exec(db, "ROLLBACK");
         return why;
@@ -174,20 +127,20 @@ std::string migrate(sqlite3* db, const std::string& path, bool examined) {
         return fail(std::move(refusal));
     Statement versionQuery(db, "PRAGMA user_version");
     if (versionQuery.step() != SQLITE_ROW)
-        return fail(cannot + sqliteError(db));
+        return fail(cannot + errorText(db));
     const auto version = versionQuery.integer(0);
     for (auto step = version; step < HistoryStore::kSchemaVersion; ++step) {
         if (!exec(db, kMigrations[step]))
-            return fail(cannot + sqliteError(db));
+            return fail(cannot + errorText(db));
     }
     if (version < HistoryStore::kSchemaVersion) {
         const std::string marks = "PRAGMA application_id = " + std::to_string(kApplicationId) +
                                   "; PRAGMA user_version = " + std::to_string(HistoryStore::kSchemaVersion);
         if (!exec(db, marks.c_str()))
-            return fail(cannot + sqliteError(db));
+            return fail(cannot + errorText(db));
     }
     if (!exec(db, "COMMIT"))
-        return fail(cannot + sqliteError(db));
+        return fail(cannot + errorText(db));
     return {};
 }
 
@@ -229,7 +182,7 @@ HistoryOpening HistoryStore::open(const std::string& path) {
             opening.error = std::move(why);
             return std::move(opening);
         };
-        impl->db = openForReading(path, &opening.error);
+        impl->db = sqlite::openForReading(path, 2000, "history file", &opening.error);
         if (!impl->db)
             return refuse(std::move(opening.error));
         if (std::string refusal = examine(impl->db, path); !refusal.empty())
@@ -257,7 +210,7 @@ HistoryOpening HistoryStore::open(const std::string& path) {
     if (fd >= 0)
         ::close(fd);
     if (sqlite3_open_v2(path.c_str(), &impl->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-        opening.error = "Cannot open the history file " + path + ": " + sqliteError(impl->db);
+        opening.error = "Cannot open the history file " + path + ": " + errorText(impl->db);
         return opening;
     }
     sqlite3* db = impl->db;
@@ -271,7 +224,7 @@ HistoryOpening HistoryStore::open(const std::string& path) {
         wal = mode.step() == SQLITE_ROW && mode.text(0) == "wal";
     }
     if (!wal || !exec(db, "PRAGMA synchronous = FULL")) {
-        opening.error = "Cannot set up the history file " + path + ": " + sqliteError(db);
+        opening.error = "Cannot set up the history file " + path + ": " + errorText(db);
         return opening;
     }
     if (std::string error = migrate(db, path, examined); !error.empty()) {

@@ -58,8 +58,6 @@ bool enableWal(sqlite3* db, int busyTimeoutMs) {
     }
 }
 
-std::string sqliteError(sqlite3* db) { return db ? sqlite3_errmsg(db) : "out of memory"; }
-
 // The kind of a failure that the system reported in errno.
 StoreFailure failureOfErrno(int error) {
     return error == EROFS || error == EACCES || error == EPERM ? StoreFailure::ReadOnly : StoreFailure::Other;
@@ -108,7 +106,7 @@ std::string treeDamage(sqlite3* db) {
                        "SELECT (SELECT count(*) FROM keys), (SELECT count(*) FROM reached), "
                        "  (SELECT count(*) FROM keys WHERE id = 1 AND parent = 0)");
     if (tree.step() != SQLITE_ROW)
-        return sqliteError(db);
+        return errorText(db);
     if (tree.integer(2) != 1)
         return "the root key is missing";
     if (tree.integer(0) != tree.integer(1))
@@ -124,11 +122,11 @@ std::string examine(sqlite3* db, const std::string& path) {
         const int status = check.step();
         if (status != SQLITE_ROW || check.text(0) != "ok")
             return "The settings file " + path + " is damaged or is not a settings store (" +
-                   (status == SQLITE_ROW ? check.text(0) : sqliteError(db)) + "); it was left unchanged.";
+                   (status == SQLITE_ROW ? check.text(0) : errorText(db)) + "); it was left unchanged.";
     }
     Statement versionQuery(db, "PRAGMA user_version");
     if (versionQuery.step() != SQLITE_ROW)
-        return "Cannot read the settings file " + path + ": " + sqliteError(db);
+        return "Cannot read the settings file " + path + ": " + errorText(db);
     const auto version = versionQuery.integer(0);
     if (std::string refusal = refusalOf(db, path, version); !refusal.empty() || version == 0)
         return refusal;
@@ -138,57 +136,10 @@ std::string examine(sqlite3* db, const std::string& path) {
     return {};
 }
 
-// The path as an SQLite file URI: every byte but the unreserved ones and "/" escaped.
-std::string fileUri(const std::string& path) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string uri = "file:";
-    for (const char c : path) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (std::isalnum(byte) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
-            uri.push_back(c);
-        } else {
-            uri.push_back('%');
-            uri.push_back(hex[byte >> 4]);
-            uri.push_back(hex[byte & 0xf]);
-        }
-    }
-    return uri;
-}
-
-// A connection that only reads: it never merges a pending journal into the file, never
-// removes one and takes no write lock. Where the store's folder is read-only too and no
-// journal files exist, SQLite cannot set up its shared index; the file is then read as
-// it lies, which is exact, since no writer can be at work there.
-sqlite3* openForReading(const std::string& path, std::string* error) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
-        sqlite3_busy_timeout(db, kBusyTimeoutMs);
-        sqlite3_extended_result_codes(db, 1);
-        Statement probe(db, "SELECT count(*) FROM sqlite_master");
-        const int status = probe.step();
-        const int code = sqlite3_extended_errcode(db);
-        const bool noIndex =
-            code == SQLITE_READONLY_CANTINIT || code == SQLITE_READONLY_DIRECTORY || (code & 0xff) == SQLITE_CANTOPEN;
-        if (status == SQLITE_ROW || !noIndex)
-            return db;
-    }
-    sqlite3_close_v2(db);
-    db = nullptr;
-    const std::string uri = fileUri(path) + "?immutable=1";
-    if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, nullptr) !=
-        SQLITE_OK) {
-        *error = "Cannot open the settings file " + path + ": " + sqliteError(db);
-        sqlite3_close_v2(db);
-        return nullptr;
-    }
-    sqlite3_extended_result_codes(db, 1);
-    return db;
-}
-
 bool migrate(sqlite3* db, const std::string& path, std::string* error) {
     if (!exec(db, "BEGIN IMMEDIATE")) {
         t_lastFailure = failureOf(db);
-        *error = "Cannot lock the settings file " + path + ": " + sqliteError(db);
+        *error = "Cannot lock the settings file " + path + ": " + errorText(db);
         return false;
     }
     auto fail = [&](const std::string& what) {
@@ -200,18 +151,18 @@ bool migrate(sqlite3* db, const std::string& path, std::string* error) {
     // Read again inside the lock: another process may have migrated in the meantime.
     Statement versionQuery(db, "PRAGMA user_version");
     if (versionQuery.step() != SQLITE_ROW)
-        return fail("Cannot read the settings file " + path + ": " + sqliteError(db));
+        return fail("Cannot read the settings file " + path + ": " + errorText(db));
     const auto version = versionQuery.integer(0);
     if (const std::string refusal = refusalOf(db, path, version); !refusal.empty())
         return fail(refusal);
     for (auto step = version; step < kSchemaVersion; ++step) {
         if (!exec(db, kMigrations[step]))
-            return fail("Cannot update the settings file " + path + ": " + sqliteError(db));
+            return fail("Cannot update the settings file " + path + ": " + errorText(db));
     }
     if (version < kSchemaVersion && !exec(db, ("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str()))
-        return fail("Cannot update the settings file " + path + ": " + sqliteError(db));
+        return fail("Cannot update the settings file " + path + ": " + errorText(db));
     if (!exec(db, "COMMIT"))
-        return fail("Cannot update the settings file " + path + ": " + sqliteError(db));
+        return fail("Cannot update the settings file " + path + ": " + errorText(db));
     return true;
 }
 
@@ -234,7 +185,8 @@ std::unique_ptr<ProfileStore> ProfileStore::open(const std::string& path, std::s
     // since even opening a file for writing may merge its pending journal into it.
     struct stat existing {};
     if (::stat(path.c_str(), &existing) == 0 && existing.st_size > 0) {
-        std::unique_ptr<sqlite3, decltype(&sqlite3_close_v2)> reader(openForReading(path, error), &sqlite3_close_v2);
+        std::unique_ptr<sqlite3, decltype(&sqlite3_close_v2)> reader(
+            sqlite::openForReading(path, kBusyTimeoutMs, "settings file", error), &sqlite3_close_v2);
         if (!reader)
             return nullptr;
         if (std::string refusal = examine(reader.get(), path); !refusal.empty()) {
@@ -249,7 +201,7 @@ std::unique_ptr<ProfileStore> ProfileStore::open(const std::string& path, std::s
     impl->path = path;
     if (sqlite3_open_v2(path.c_str(), &impl->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         t_lastFailure = failureOf(impl->db);
-        *error = "Cannot open the settings file " + path + ": " + sqliteError(impl->db);
+        *error = "Cannot open the settings file " + path + ": " + errorText(impl->db);
         return nullptr;
     }
     sqlite3* db = impl->db;
@@ -261,7 +213,7 @@ std::unique_ptr<ProfileStore> ProfileStore::open(const std::string& path, std::s
     if (!enableWal(db, busyTimeoutMs) || !exec(db, "PRAGMA synchronous = FULL")) {
         if (t_lastFailure == StoreFailure::Other)
             t_lastFailure = failureOf(db);
-        *error = "Cannot set up the settings file " + path + ": " + sqliteError(db);
+        *error = "Cannot set up the settings file " + path + ": " + errorText(db);
         return nullptr;
     }
     // Refuses, inside the write lock, a file that another process filled in the meantime.
@@ -279,7 +231,7 @@ std::unique_ptr<ProfileStore> ProfileStore::openReadOnly(const std::string& path
     auto impl = std::make_unique<Impl>();
     impl->path = path;
     impl->readOnly = true;
-    impl->db = openForReading(path, error);
+    impl->db = sqlite::openForReading(path, kBusyTimeoutMs, "settings file", error);
     if (!impl->db)
         return nullptr;
     if (std::string refusal = examine(impl->db, path); !refusal.empty()) {
