@@ -2,9 +2,10 @@
 // Where a received record's fate is settled before its sender hears "yes". The listener's
 // thread hands every record to receive(), which runs the incoming pipeline on the settings
 // and the address book the window gave it last, writes the store file (flushed) when
-// messages are kept, records it in the history (queued, never waited for), logs refusals, sends the automatic replies, and only then says whether
-// to acknowledge. A message that cannot be kept, or that finds the list full, is not
-// acknowledged, so its sender's report names it as not confirmed.
+// messages are kept, queues it for the history (never waiting for the disk), logs refusals,
+// sends the automatic replies, and only then says whether to acknowledge. A message that
+// cannot be kept, or that finds the list full, is not acknowledged, so its sender's report
+// names it as not confirmed.
 //
 // The window presents what was decided (takeNews, after the wake-up it asked for) and
 // works on the held messages through the calls below. Each takes the desk's lock only
