@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/history/HistoryWriter.h"
 #include "core/messages/ArrivalFilters.h"
 #include "core/messages/AutoReply.h"
 #include "core/messages/StoreFiles.h"
@@ -98,6 +99,7 @@ bool ArrivalDesk::receive(const IncomingMessage& message, bool remote) {
             news.answeredSender = sender;
     });
     lock.unlock();
+    record(outcome, sender);
     if (answer)
         reply(message.peerAddress, sender, *answer);
     return true;
@@ -121,6 +123,18 @@ void ArrivalDesk::logRefusal(const std::string& entry) {
         return;
     std::lock_guard lock(m_mutex);
     post([this](ArrivalNews& news) { news.logFailure = m_filterLog.path(); });
+}
+
+void ArrivalDesk::record(const ArrivalOutcome& outcome, const std::string& sender) {
+    if (!m_used.keepHistory || !m_used.history)
+        return;
+    HistoryEntry entry;
+    entry.timeMs = outcome.arrivalMs;
+    entry.direction = HistoryDirection::Received;
+    entry.peerKey = sender;
+    entry.peerName = outcome.senderName;
+    entry.text = outcome.body;
+    m_used.history->add(std::move(entry));  // a full queue drops it, counted by the writer
 }
 
 void ArrivalDesk::reply(const std::string& peer, const std::string& destination, const std::string& answerText) {

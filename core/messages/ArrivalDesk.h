@@ -2,9 +2,10 @@
 // Where a received record's fate is settled before its sender hears "yes". The listener's
 // thread hands every record to receive(), which runs the incoming pipeline on the settings
 // and the address book the window gave it last, writes the store file (flushed) when
-// messages are kept, logs refusals, sends the automatic replies, and only then says whether
-// to acknowledge. A message that cannot be kept, or that finds the list full, is not
-// acknowledged, so its sender's report names it as not confirmed.
+// messages are kept, queues it for the history (never waiting for the disk), logs refusals,
+// sends the automatic replies, and only then says whether to acknowledge. A message that
+// cannot be kept, or that finds the list full, is not acknowledged, so its sender's report
+// names it as not confirmed.
 //
 // The window presents what was decided (takeNews, after the wake-up it asked for) and
 // works on the held messages through the calls below. Each takes the desk's lock only
@@ -13,6 +14,7 @@
 // Thread-safe: receive() from one thread at a time (the listener), the rest from the window.
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -28,6 +30,8 @@
 #include "core/platform/UiPort.h"
 
 namespace quorvel {
+
+class HistoryWriter;
 
 // What the window has to present since it last asked.
 struct ArrivalNews {
@@ -58,6 +62,9 @@ struct ArrivalSettings {
     SenderDetails sender;        // who automatic replies come from
     int replyPort = 0;           // port of reply destinations without one
     int replyDelayMs = 0;        // each automatic reply's budget
+    bool keepHistory = false;    // record every accepted message in the history
+    // The program's history writer; null when the history cannot be opened.
+    std::shared_ptr<HistoryWriter> history;
 };
 
 // What the status bar and the tray tip say while accepted messages cannot be stored;
@@ -107,6 +114,8 @@ private:
     // Takes up what configure() left since the last arrival; on the receiving thread.
     void followSettings();
     void logRefusal(const std::string& entry);
+    // Queues an accepted message for the history when it is kept; never waits.
+    void record(const ArrivalOutcome& outcome, const std::string& sender);
     void reply(const std::string& peer, const std::string& destination, const std::string& answerText);
     // Records news and wakes the window; with m_mutex held. A template, so that an arrival
     // costs no allocation for the change.

@@ -43,6 +43,10 @@ inline std::string readDeadFileName(const Profile& profile) {
     return profile.readString("Settings", kDeadFileName, dataFolderPath() + "outfiltered.txt");
 }
 inline constexpr StringSetting Url{"Settings", "Url", ""};
+// The message history: whether messages are recorded, and after how many days they are
+// forgotten (0 never).
+inline constexpr IntSetting KeepHistory{"Settings", "KeepHistory", kOn, kOff, kOn};
+inline constexpr IntSetting HistoryDays{"Settings", "HistoryDays", 0, 0, 36500};
 }  // namespace settings
 
 namespace initialization {

@@ -455,8 +455,10 @@ void CMainFrame::OnNetReport(int code, const QString& text) {
 
 void CMainFrame::OnNetReport(const SendReport& report) {
     using Box = AppMessageBox;
-    if (m_view)
+    if (m_view) {
         m_view->stopElapsedTimer(report.requestId);
+        m_view->recordSendReport(report);
+    }
     const SendReportTexts texts = describeSendReport(report);
     setMessageText(toText(texts.status));
     const QString caption = toText(texts.caption);

@@ -6,10 +6,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 
+#include "core/history/HistoryStartup.h"
+#include "core/history/HistoryStore.h"
 #include "core/net/CReceiveThread.h"
+#include "core/platform/Clock.h"
 #include "core/platform/Paths.h"
 #include "core/platform/ProfileStore.h"
 #include "core/platform/ProgramStore.h"
@@ -103,6 +107,30 @@ QuorvelApplication::~QuorvelApplication() {
     // they report meanwhile reaches the closed port, which shows nothing.
     WorkerThread::stopAll();
     m_frame.reset();
+    // Writes what is still queued, then closes the history.
+    m_history.reset();
+}
+
+// The history is opened before any message arrives. A history that cannot be used changes
+// nothing but that messages are not recorded, which the status bar says.
+void QuorvelApplication::startHistory(CZx20View& view) {
+    // Told on the writer's thread, once until writing works again: only posted from there.
+    auto failed = [frame = QPointer<CMainFrame>(m_frame.get())](const std::string& reason) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [frame, text = toText(historyWriteFailureText(reason))] {
+                if (frame)
+                    frame->setReportText(text);
+            },
+            Qt::QueuedConnection);
+    };
+    HistoryStartup startup =
+        quorvel::startHistory(HistoryStore::defaultPath(), settings::KeepHistory.read(*m_profile) != 0,
+                              settings::HistoryDays.read(*m_profile), SystemClock::instance().wallMs(), failed);
+    m_history = std::move(startup.writer);
+    view.setHistory(m_history);
+    if (!startup.notice.empty())
+        m_frame->setStartupNotice(toText(startup.notice));
 }
 
 bool QuorvelApplication::fail(const QString& text) {
@@ -167,7 +195,9 @@ bool QuorvelApplication::initInstance() {
 
     m_ui = std::make_unique<QtUiPort>();
     m_frame = std::make_unique<CMainFrame>(*m_profile, *m_ui);
-    m_frame->setView(new CZx20View(*m_profile, *m_ui));
+    auto* view = new CZx20View(*m_profile, *m_ui);
+    m_frame->setView(view);
+    startHistory(*view);
     offerPreferences(*m_frame, *m_profile);
     offerAddressBook(*m_frame, *m_profile);
     connect(m_frame.get(), &CMainFrame::closedForGood, this, &QApplication::quit, Qt::QueuedConnection);

@@ -12,6 +12,8 @@
 namespace quorvel {
 
 class CMainFrame;
+class CZx20View;
+class HistoryWriter;
 class Profile;
 class ProfileStore;
 class QtUiPort;
@@ -45,6 +47,8 @@ public:
 
 private:
     bool fail(const QString& text);
+    // Opens the history and hands its writer to view.
+    void startHistory(CZx20View& view);
 
     int m_exitCode = 0;
     std::string m_dataFolder;
@@ -54,6 +58,8 @@ private:
     std::unique_ptr<QtUiPort> m_ui;
     SingleCopyChannel* m_channel = nullptr;
     std::unique_ptr<CMainFrame> m_frame;
+    // The history's writer; the view's desk and composer share it. Null when not recording.
+    std::shared_ptr<HistoryWriter> m_history;
 };
 
 }  // namespace quorvel

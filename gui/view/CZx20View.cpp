@@ -134,6 +134,10 @@ void CZx20View::ReloadSettings() {
     arrivals.sender = sender;
     arrivals.replyPort = TcpPort.read(m_profile);
     arrivals.replyDelayMs = Delay.read(m_profile);
+    const bool keepHistory = KeepHistory.read(m_profile) != 0;
+    arrivals.keepHistory = keepHistory;
+    arrivals.history = m_history;
+    m_composer->setHistory(keepHistory ? m_history : nullptr);
     m_desk->configure(std::move(arrivals));
     m_presenter->setSound(EnableSound.read(m_profile) != 0, SoundFile.read(m_profile));
     m_commands->setWebSite(Url.read(m_profile));
@@ -224,6 +228,13 @@ void CZx20View::ToggleAutoAnswer() { m_autoAnswer->toggle(); }
 bool CZx20View::autoAnswer() const { return m_autoAnswer->isOn(); }
 void CZx20View::send() { m_composer->send(); }
 void CZx20View::stopElapsedTimer(SendRequestId requestId) { m_composer->stopElapsedTimer(requestId); }
+
+void CZx20View::recordSendReport(const SendReport& report) { m_composer->recordSendEnded(report); }
+
+void CZx20View::setHistory(std::shared_ptr<HistoryWriter> history) {
+    m_history = std::move(history);
+    ReloadSettings();
+}
 
 // ---- Destinations.
 

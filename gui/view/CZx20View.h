@@ -61,6 +61,7 @@ public:
     void runCommand(int commandId) override;
     bool popupOnReceipt() const override;
     void stopElapsedTimer(SendRequestId requestId) override;
+    void recordSendReport(const SendReport& report) override;
     void endSplitDrag() override;
     // Re-reads every cached setting except "Popup" and "BottomRecText".
     void ReloadSettings() override;
@@ -68,6 +69,9 @@ public:
     std::shared_ptr<ArrivalSink> arrivalSink() override { return m_desk; }
 
     bool autoAnswer() const;
+    // The program's history writer, which arrivals and sends are recorded through while
+    // "KeepHistory" is on; null records nothing.
+    void setHistory(std::shared_ptr<HistoryWriter> history);
     void togglePopup();
     // Opens the web site address for "&Visit QuorvelMessenger Web Site", if one is set.
     void visitWebSite();
@@ -123,6 +127,7 @@ private:
 
     Profile& m_profile;
     std::shared_ptr<ArrivalDesk> m_desk;
+    std::shared_ptr<HistoryWriter> m_history;
     DestinationSnapshot m_destinations;
     ViewControls m_controls;
 

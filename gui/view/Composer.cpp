@@ -106,7 +106,8 @@ void Composer::onDestinationSelected(int index) {
 
 void Composer::send() {
     const std::string text = toMessageText(m_controls.composeEdit->toPlainText());
-    OutgoingMessage out = prepareOutgoing(currentDestination(), m_sender, text);
+    const Destination destination = currentDestination();
+    OutgoingMessage out = prepareOutgoing(destination, m_sender, text);
     if (out.refusal != SendRefusal::None) {
         presentRefusal(out);
         return;
@@ -122,6 +123,7 @@ void Composer::send() {
     auto* sendThread =
         new CSendThread(m_ui, CSendThread::Mode::Reporting, std::move(out.addresses), std::move(out.record), m_profile);
     m_timedSendId = sendThread->requestId();
+    m_sends.started(m_timedSendId, m_clock.wallMs(), destination.text, text);
     sendThread->start();
 
     m_compose.sent();

@@ -3,13 +3,16 @@
 // the copies of texts sent to groups coming back when a group is picked, and Send with its
 // elapsed-time display. What a send goes out as is decided by the outgoing side of the
 // core; the composer starts it, shows how long it has been under way until its report
-// comes, and tells the user of a refusal.
+// comes, tells the user of a refusal, and records it in the history with its result.
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include <QObject>
 #include <QString>
 
+#include "core/history/SendRecorder.h"
 #include "core/messages/ComposeState.h"
 #include "core/messages/OutgoingMessage.h"
 #include "core/platform/UiPort.h"
@@ -47,6 +50,10 @@ public:
     void send();
     // A send ended: the elapsed time stops if that send is the one being timed.
     void stopElapsedTimer(SendRequestId requestId);
+    // Where sends are recorded; null records none.
+    void setHistory(std::shared_ptr<HistoryWriter> history) { m_sends.setWriter(std::move(history)); }
+    // A send's report came: the send goes into the history with its result.
+    void recordSendEnded(const SendReport& report) { m_sends.ended(report); }
 
 signals:
     void statusMessage(const QString& text);
@@ -76,6 +83,7 @@ private:
     QTimer* m_elapsedTimer = nullptr;
     std::int64_t m_dwSendStart = 0;
     SendRequestId m_timedSendId = 0;  // the send the elapsed time counts
+    SendRecorder m_sends;
 };
 
 }  // namespace quorvel

@@ -26,6 +26,8 @@ public:
 
     // A send ended: stop counting its time, unless a later send is being timed by now.
     virtual void stopElapsedTimer(SendRequestId requestId) = 0;
+    // A send's report came: the view records the send with its result in the history.
+    virtual void recordSendReport(const SendReport&) {}
     // A box interrupted whatever the mouse was doing in the view.
     virtual void endSplitDrag() = 0;
     // The Preferences sheet closed: the settings the view keeps are read again.

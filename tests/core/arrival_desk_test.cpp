@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "core/addressbook/AddressBookStore.h"
+#include "core/history/HistoryStore.h"
+#include "core/history/HistoryWriter.h"
 #include "core/messages/ArrivalDesk.h"
 #include "core/messages/AutoReply.h"
 #include "core/messages/StoreFiles.h"
@@ -114,6 +116,49 @@ TEST_F(ArrivalDeskTest, StoredBeforeAcknowledged) {
     const ArrivalNews news = desk.takeNews();
     EXPECT_TRUE(news.taken);
     EXPECT_EQ(news.showSlot, 1);
+}
+
+// An accepted message goes into the history through the writer, whether or not it is also
+// kept in a store file; with the history off, or for a refused message, nothing is written.
+TEST_F(ArrivalDeskTest, AcceptedMessagesAreRecordedInTheHistoryWhenItIsKept) {
+    struct Case {
+        const char* name;
+        bool store;
+        bool keepHistory;
+    };
+    const Case cases[] = {{"kept", false, true}, {"kept and stored", true, true}, {"history off", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = m_folder / (std::string(c.name) + ".db");
+        HistoryOpening opening = HistoryStore::open(path.string());
+        ASSERT_TRUE(opening.store) << opening.error;
+        auto writer = std::make_shared<HistoryWriter>(*opening.store, [](const std::string&) {});
+        ArrivalDesk recording{ui, clock, formatter};
+        ArrivalSettings s = settings(c.store);
+        s.rules.dontDuplicate = true;
+        s.keepHistory = c.keepHistory;
+        s.history = writer;
+        recording.configure(s);
+        ASSERT_TRUE(recording.receive(record("Hello there\r\nsecond line", "BOB", "127.0.0.2"), true));
+        ASSERT_TRUE(recording.receive(record("Hello there\r\nsecond line", "BOB", "127.0.0.2"), true))
+            << "a duplicate is rejected, yet acknowledged";
+        ASSERT_TRUE(writer->flush(10s));
+
+        const auto found = opening.store->conversation("BOB/127.0.0.2", 10);
+        ASSERT_TRUE(found.ok()) << found.error;
+        if (!c.keepHistory) {
+            EXPECT_TRUE(found.value.empty());
+            EXPECT_EQ(writer->written(), 0u);
+            continue;
+        }
+        ASSERT_EQ(found.value.size(), 1u) << "only the accepted message";
+        const HistoryEntry& got = found.value[0];
+        EXPECT_EQ(got.direction, HistoryDirection::Received);
+        EXPECT_EQ(got.peerName, "BOB");
+        EXPECT_EQ(got.text, "Hello there\r\nsecond line");
+        EXPECT_GT(got.timeMs, 0);
+        EXPECT_TRUE(got.confirmed());
+    }
 }
 
 // A message whose file cannot be written is neither acknowledged nor held; the window is

@@ -1,5 +1,6 @@
 // quorvel-send: sends one message to a list of addresses from a terminal, by the same
-// delivery as the program's Send command, so receivers see an ordinary message.
+// delivery as the program's Send command, so receivers see an ordinary message; or searches
+// the message history.
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
@@ -12,6 +13,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "core/history/HistoryStore.h"
 #include "core/messages/OutgoingMessage.h"
 #include "core/net/CSendThread.h"
 #include "core/net/SendReportTexts.h"
@@ -19,6 +21,7 @@
 #include "core/platform/ProfileStore.h"
 #include "core/settings/ProfileValues.h"
 #include "core/settings/UserIdentity.h"
+#include "tools/quorvel-send/HistorySearch.h"
 
 using namespace quorvel;
 
@@ -29,7 +32,9 @@ constexpr int kExitUnconfirmed = 1;
 constexpr int kExitUsage = 2;
 
 constexpr const char* kUsage = R"(Usage: quorvel-send [OPTION]... ADDRESS...
-Send one message to every ADDRESS, as QuorvelMessenger's Send command does.
+  or:  quorvel-send --search WORDS...
+Send one message to every ADDRESS, as QuorvelMessenger's Send command does; or list
+the messages of QuorvelMessenger's history that hold every one of WORDS.
 
 An ADDRESS is a host name or dotted IPv4 address, optionally preceded by a name and "/"
 and followed by ":" and a port (1..65535; otherwise the TCP port below is used), e.g.
@@ -48,6 +53,8 @@ Options:
   -p, --port N            the TCP port for addresses that name none (1..65535)
   -d, --delay MS          the time budget of the whole send in milliseconds
   -v, --verbose           show each delivery's progress on standard error
+  -s, --search WORDS      search the message history instead of sending; further
+                          arguments are more words
   -h, --help              show this help and exit
 Options may also follow the addresses; "--" ends the options.
 
@@ -67,6 +74,14 @@ which receivers take for the end of a message.
 Exit status: 0 when every address confirmed the message, 1 when some did not,
 2 for a usage error (unknown option, bad value, no address, empty text, a text too
 large or holding "/$7").
+
+Searching reads the history ($XDG_DATA_HOME/Quorvel/QuorvelMessenger/history.db) and
+never changes it. Words are found in any case, as whole words or word beginnings.
+Each message found is one line on standard output, newest first, its fields separated
+by tabs: local date and time, "sent" or "received", the peer (the sender as the
+message list names it, or the destination of a send), and the first line of the text.
+Exit status: 0 when messages were found, 1 when none were, 2 when there is no history,
+it cannot be read, or no word was given.
 )";
 
 // Everything the user interface of the program would show, written to standard error.
@@ -224,14 +239,16 @@ int main(int argc, char** argv) {
         {"port", required_argument, nullptr, 'p'},
         {"delay", required_argument, nullptr, 'd'},
         {"verbose", no_argument, nullptr, 'v'},
+        {"search", required_argument, nullptr, 's'},
         {"help", no_argument, nullptr, 'h'},
         {nullptr, 0, nullptr, 0},
     };
     Sender sender;
     std::optional<std::string> message;
+    std::optional<std::string> search;
     bool verbose = false;
     opterr = 0;
-    for (int c; (c = ::getopt_long(argc, argv, "m:p:d:vh", options, nullptr)) != -1;) {
+    for (int c; (c = ::getopt_long(argc, argv, "m:p:d:vs:h", options, nullptr)) != -1;) {
         switch (c) {
         case 'm':
             message = optarg;
@@ -259,6 +276,9 @@ int main(int argc, char** argv) {
         case 'v':
             verbose = true;
             break;
+        case 's':
+            search = optarg;
+            break;
         case 'h':
             std::fputs(kUsage, stdout);
             return kExitConfirmed;
@@ -267,6 +287,15 @@ int main(int argc, char** argv) {
                 return usageError(std::string("unknown option or missing value: -") + static_cast<char>(optopt));
             return usageError(std::string("unknown option or missing value: ") + argv[optind - 1]);
         }
+    }
+    if (search) {
+        if (message)
+            return usageError("--search does not send: --message does not go with it");
+        for (int i = optind; i < argc; ++i)
+            search->append(" ").append(argv[i]);
+        if (search->find_first_not_of(" \t\r\n") == std::string::npos)
+            return usageError("no words to search for");
+        return searchHistory(HistoryStore::defaultPath(), *search);
     }
     if (optind >= argc)
         return usageError("no address given");

@@ -1,0 +1,80 @@
+// The main view records through the program's history writer while "KeepHistory" is on: a
+// message taken from the listener, and a send with its result once the frame passes on its
+// report. With it off nothing is recorded.
+#include <chrono>
+#include <memory>
+
+#include <QPlainTextEdit>
+#include <QtTest>
+
+#include "core/history/HistoryStore.h"
+#include "core/history/HistoryWriter.h"
+#include "core/net/WireFormat.h"
+#include "core/settings/ProfileValues.h"
+#include "support/ViewFixture.h"
+
+using quorvel::HistoryDirection;
+using quorvel::HistoryEntry;
+using quorvel::test::ViewFixture;
+using namespace std::chrono_literals;
+
+class HistoryRecordingTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void recordsArrivalsAndSendsWhenKept_data();
+    void recordsArrivalsAndSendsWhenKept();
+};
+
+void HistoryRecordingTest::recordsArrivalsAndSendsWhenKept_data() {
+    QTest::addColumn<bool>("keep");
+    QTest::newRow("kept") << true;
+    QTest::newRow("off") << false;
+}
+
+void HistoryRecordingTest::recordsArrivalsAndSendsWhenKept() {
+    QFETCH(bool, keep);
+    // The store outlives the view, which holds the writer to the end.
+    QTemporaryDir folder;
+    quorvel::HistoryOpening opening =
+        quorvel::HistoryStore::open(QDir(folder.path()).filePath(QStringLiteral("history.db")).toStdString());
+    QVERIFY2(opening.store, opening.error.c_str());
+    ViewFixture f;
+    quorvel::settings::KeepHistory.write(*f.profile, keep ? 1 : 0);
+    auto writer = std::make_shared<quorvel::HistoryWriter>(*opening.store, [](const std::string&) {});
+    quorvel::CZx20View& view = f.makeView();
+    view.setHistory(writer);
+
+    QVERIFY(view.arrivalSink()->receive(
+        {quorvel::wire::encode("Bob", "Lunch?", "BOB", "bob@example.org"), "127.0.0.2", {}}, true));
+    // Nothing listens on port 1 of this machine: the send fails fast, not confirmed.
+    f.control<QComboBox>("destinationCombo")->setEditText(QStringLiteral("127.0.0.1:1"));
+    f.control<QPlainTextEdit>("composeEdit")->setPlainText(QStringLiteral("On my way"));
+    view.send();
+    QTRY_COMPARE(int(f.ui.sendReports().size()), 1);
+    const quorvel::SendReport report = f.ui.sendReports().front();
+    view.recordSendReport(report);
+    QVERIFY(writer->flush(10s));
+
+    const auto received = opening.store->conversation("BOB/127.0.0.2", 10);
+    const auto sent = opening.store->conversation("127.0.0.1:1", 10);
+    QVERIFY2(received.ok() && sent.ok(), (received.error + sent.error).c_str());
+    if (!keep) {
+        QVERIFY(received.value.empty());
+        QVERIFY(sent.value.empty());
+        return;
+    }
+    QCOMPARE(int(received.value.size()), 1);
+    QCOMPARE(received.value[0].text, std::string("Lunch?"));
+    QCOMPARE(received.value[0].direction, HistoryDirection::Received);
+    QCOMPARE(int(sent.value.size()), 1);
+    const HistoryEntry& entry = sent.value[0];
+    QCOMPARE(entry.direction, HistoryDirection::Sent);
+    QCOMPARE(entry.text, std::string("On my way"));
+    QCOMPARE(entry.timeMs, std::int64_t(f.clock.wall.load()) * 1000);
+    QCOMPARE(entry.unconfirmed, report.unconfirmed);
+    QVERIFY(!entry.confirmed());
+}
+
+QTEST_MAIN(HistoryRecordingTest)
+#include "history_recording_test.moc"

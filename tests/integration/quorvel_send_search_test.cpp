@@ -1,0 +1,149 @@
+// quorvel-send --search: the history's messages holding every word, newest first, one tab
+// separated line each; exit 1 when none match, 2 when there is no history to search.
+#include <memory>
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "core/history/HistoryStore.h"
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// 2026-06-01 12:00:00 UTC, and a minute later for each step.
+constexpr std::int64_t kNoonMs = 1'780'315'200'000;
+constexpr std::int64_t kMinuteMs = 60'000;
+
+}  // namespace
+
+class QuorvelSendSearchTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void listsMatchesNewestFirst_data();
+    void listsMatchesNewestFirst();
+    void noMatchExitsWithOne();
+    void noHistoryIsAnErrorAndCreatesNone();
+    void usageErrors_data();
+    void usageErrors();
+
+private:
+    QString historyPath() const;
+    void fillHistory();
+    Run run(const QStringList& arguments);
+
+    std::unique_ptr<QTemporaryDir> m_home;
+};
+
+void QuorvelSendSearchTest::init() {
+    m_home = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_home->isValid());
+}
+
+QString QuorvelSendSearchTest::historyPath() const {
+    return m_home->filePath(QStringLiteral(".local/share/Quorvel/QuorvelMessenger/history.db"));
+}
+
+void QuorvelSendSearchTest::fillHistory() {
+    quorvel::HistoryOpening opening = quorvel::HistoryStore::open(historyPath().toStdString());
+    QVERIFY2(opening.store, opening.error.c_str());
+    using quorvel::HistoryDirection;
+    const std::string error = opening.store->insert({
+        {kNoonMs, HistoryDirection::Received, "BOB/127.0.0.2", "BOB", "Lunch is ready\r\nin the kitchen", {}},
+        {kNoonMs + kMinuteMs, HistoryDirection::Received, "ANN/127.0.0.3", "ANN", "Meeting moved", {}},
+        {kNoonMs + 2 * kMinuteMs, HistoryDirection::Sent, "Bob/pc12;Ann", "Bob/pc12;Ann", "lunch\tplans?", {"pc12"}},
+    });
+    QVERIFY2(error.empty(), error.c_str());
+}
+
+Run QuorvelSendSearchTest::run(const QStringList& arguments) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), m_home->path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home->filePath(QStringLiteral(".config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home->filePath(QStringLiteral(".local/share")));
+    environment.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(QUORVEL_SEND_BIN), arguments);
+    if (!process.waitForStarted(10000))
+        return {};
+    process.closeWriteChannel();
+    process.waitForFinished(30000);
+    Run result;
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+void QuorvelSendSearchTest::listsMatchesNewestFirst_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("expected");
+    const QByteArray sent = "2026-06-01 12:02:00\tsent\tBob/pc12;Ann\tlunch plans?\n";
+    const QByteArray received = "2026-06-01 12:00:00\treceived\tBOB/127.0.0.2\tLunch is ready\n";
+    QTest::newRow("any case") << QStringList{QStringLiteral("--search"), QStringLiteral("LUNCH")} << sent + received;
+    QTest::newRow("every word") << QStringList{QStringLiteral("--search=lunch ready")} << received;
+    QTest::newRow("more words") << QStringList{QStringLiteral("-s"), QStringLiteral("lunch"), QStringLiteral("plans")}
+                                << sent;
+    QTest::newRow("word beginning") << QStringList{QStringLiteral("--search"), QStringLiteral("meet")}
+                                    << QByteArray("2026-06-01 12:01:00\treceived\tANN/127.0.0.3\tMeeting moved\n");
+}
+
+void QuorvelSendSearchTest::listsMatchesNewestFirst() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, expected);
+    fillHistory();
+    const Run result = run(arguments);
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out, expected);
+    QCOMPARE(result.err, QByteArray());
+}
+
+void QuorvelSendSearchTest::noMatchExitsWithOne() {
+    fillHistory();
+    const Run result = run({QStringLiteral("--search"), QStringLiteral("dinner")});
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.out, QByteArray());
+}
+
+void QuorvelSendSearchTest::noHistoryIsAnErrorAndCreatesNone() {
+    const Run result = run({QStringLiteral("--search"), QStringLiteral("lunch")});
+    QCOMPARE(result.exitCode, 2);
+    QCOMPARE(result.out, QByteArray());
+    QVERIFY2(result.err.contains("no message history"), result.err.constData());
+    QVERIFY(!QFileInfo::exists(historyPath()));
+}
+
+void QuorvelSendSearchTest::usageErrors_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("told");
+    QTest::newRow("no words") << QStringList{QStringLiteral("--search"), QStringLiteral("  ")}
+                              << QByteArray("no words to search for");
+    QTest::newRow("with a message") << QStringList{QStringLiteral("-m"), QStringLiteral("Hi"), QStringLiteral("-s"),
+                                                   QStringLiteral("lunch")}
+                                    << QByteArray("--message does not go with it");
+}
+
+void QuorvelSendSearchTest::usageErrors() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, told);
+    fillHistory();
+    const Run result = run(arguments);
+    QCOMPARE(result.exitCode, 2);
+    QCOMPARE(result.out, QByteArray());
+    QVERIFY2(result.err.contains(told), result.err.constData());
+}
+
+QTEST_MAIN(QuorvelSendSearchTest)
+#include "quorvel_send_search_test.moc"
