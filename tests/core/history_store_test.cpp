@@ -5,11 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <grp.h>
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -17,6 +15,7 @@
 #include <sqlite3.h>
 
 #include "core/history/HistoryStore.h"
+#include "support/BoundUser.h"
 
 namespace quorvel {
 namespace {
@@ -322,27 +321,6 @@ TEST_F(HistoryStoreTest, FilesItCannotUseAreRefusedAndLeftUnchanged) {
     }
 }
 
-// Runs check in a child process as a user whom permissions bind: this user, or "nobody" when
-// this is root (root may write whatever the permission bits say). check's result is the
-// child's exit status, 0 for success.
-int runAsUserBoundByPermissions(const std::function<int()>& check) {
-    const pid_t child = ::fork();
-    if (child < 0)
-        return -1;
-    if (child == 0) {
-        if (::geteuid() == 0) {
-            ::setgroups(0, nullptr);
-            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-                ::_exit(100);
-        }
-        ::_exit(check());
-    }
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
-
 // A history in a folder that cannot be changed (a home mounted read-only): it opens to read,
 // with a note saying why, finds what it holds, refuses every change, and the file stays as
 // it was.
@@ -359,7 +337,7 @@ TEST_F(HistoryStoreTest, FileThatCannotBeWrittenOpensToRead) {
     ASSERT_EQ(::chmod(path.c_str(), 0400), 0);
     ASSERT_EQ(::chmod(folder.c_str(), 0500), 0);
 
-    const int status = runAsUserBoundByPermissions([&] {
+    const int status = test::runAsUserBoundByPermissions([&] {
         HistoryOpening opening = HistoryStore::open(path);
         if (!opening.store)
             return 1;

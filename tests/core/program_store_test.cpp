@@ -5,11 +5,8 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <functional>
-#include <grp.h>
 #include <iterator>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -18,6 +15,7 @@
 
 #include "core/platform/ProgramStore.h"
 #include "core/settings/ProfileValues.h"
+#include "support/BoundUser.h"
 #include "support/TemporaryProfile.h"
 
 namespace quorvel {
@@ -43,27 +41,6 @@ private:
     sqlite3* m_db = nullptr;
 };
 
-// Runs check in a child process as a user whom permissions bind: this user, or "nobody"
-// when this is root (root may write whatever the permission bits say). check's result is
-// the child's exit status, 0 for success.
-int runAsUserBoundByPermissions(const std::function<int()>& check) {
-    const pid_t child = ::fork();
-    if (child < 0)
-        return -1;
-    if (child == 0) {
-        if (::geteuid() == 0) {
-            ::setgroups(0, nullptr);
-            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-                ::_exit(100);
-        }
-        ::_exit(check());
-    }
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
-
 // A settings folder the user may not change (a home mounted read-only, here a folder
 // without write permission): the program starts with the stored settings, knows why
 // changes cannot be saved, and every write fails as it would on any store that refuses it.
@@ -78,7 +55,7 @@ TEST(ProgramStoreTest, StoreInAFolderThatCannotBeChangedOpensToRead) {
     ASSERT_EQ(::chown(path.c_str(), user, static_cast<gid_t>(-1)), 0);
     ASSERT_EQ(::chmod(temp.folder.c_str(), 0500), 0);
 
-    const int status = runAsUserBoundByPermissions([&] {
+    const int status = test::runAsUserBoundByPermissions([&] {
         if (ProfileStore::open(path))
             return 1;  // the folder is not read-only for this user after all
         ProgramStoreOpening opening = openProgramStore(path);
@@ -106,7 +83,7 @@ TEST(ProgramStoreTest, MissingStoreInAFolderThatCannotBeChangedIsNotOpened) {
     const uid_t user = ::geteuid() == 0 ? 65534 : ::geteuid();
     ASSERT_EQ(::chown(temp.folder.c_str(), user, static_cast<gid_t>(-1)), 0);
     ASSERT_EQ(::chmod(temp.folder.c_str(), 0500), 0);
-    const int status = runAsUserBoundByPermissions([&] {
+    const int status = test::runAsUserBoundByPermissions([&] {
         ProgramStoreOpening opening = openProgramStore(path);
         if (opening.store)
             return 1;
