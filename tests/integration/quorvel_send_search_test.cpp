@@ -10,15 +10,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "SendToolRun.h"
 #include "core/history/HistoryStore.h"
 
 namespace {
 
-struct Run {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using Run = quorvel::test::SendToolRun;
 
 // 2026-06-01 12:00:00 UTC, and a minute later for each step.
 constexpr std::int64_t kNoonMs = 1'780'315'200'000;
@@ -68,23 +65,9 @@ void QuorvelSendSearchTest::fillHistory() {
 }
 
 Run QuorvelSendSearchTest::run(const QStringList& arguments) {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), m_home->path());
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home->filePath(QStringLiteral(".config")));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home->filePath(QStringLiteral(".local/share")));
+    QProcessEnvironment environment;
     environment.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(QUORVEL_SEND_BIN), arguments);
-    if (!process.waitForStarted(10000))
-        return {};
-    process.closeWriteChannel();
-    process.waitForFinished(30000);
-    Run result;
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    return result;
+    return quorvel::test::runSendTool(m_home->path(), arguments, {}, environment);
 }
 
 void QuorvelSendSearchTest::listsMatchesNewestFirst_data() {

@@ -11,6 +11,7 @@
 #include <QtTest>
 #include <sqlite3.h>
 
+#include "SendToolRun.h"
 #include "core/platform/ProfileStore.h"
 #include "core/settings/ProfileValues.h"
 #include "support/LoopbackReceiver.h"
@@ -28,11 +29,7 @@ QList<QByteArray> recordsOf(const LoopbackReceiver& receiver) {
     return records;
 }
 
-struct Run {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using Run = quorvel::test::SendToolRun;
 
 }  // namespace
 
@@ -68,23 +65,7 @@ void QuorvelSendTest::init() {
 }
 
 Run QuorvelSendTest::run(const QStringList& arguments, const QByteArray& input) {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), m_home->path());
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home->filePath(QStringLiteral(".config")));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home->filePath(QStringLiteral(".local/share")));
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(QUORVEL_SEND_BIN), arguments);
-    if (!process.waitForStarted(10000))
-        return {};
-    process.write(input);
-    process.closeWriteChannel();
-    process.waitForFinished(30000);
-    Run result;
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    return result;
+    return quorvel::test::runSendTool(m_home->path(), arguments, input);
 }
 
 void QuorvelSendTest::sendsTheRecordOfTheSendCommand() {
