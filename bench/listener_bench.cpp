@@ -8,6 +8,10 @@
 // main view (default settings, sound on) and a slice ends only when the view has taken
 // every record acknowledged in it.
 //
+// Last, the program's path recording every arrival in the message history (a file of its
+// own, written by the history's writer) against the same path without it; goal: at least
+// 95% of it, by the same two ratios.
+//
 // Then the hostile-load figure: a normal sender's time to acknowledgement while 100 idle
 // and 10 trickling connections are open, against the same without them; goal: at most 2x.
 //
@@ -27,6 +31,8 @@
 #include <QTemporaryDir>
 
 #include "bench/BenchArguments.h"
+#include "core/history/HistoryStore.h"
+#include "core/history/HistoryWriter.h"
 #include "core/net/CReceiveThread.h"
 #include "core/net/WireFormat.h"
 #include "core/platform/Paths.h"
@@ -153,7 +159,10 @@ Result measure(int port, int senders, const std::string& record, long long durat
 // cost is part of the figure.
 class ProgramPath {
 public:
-    explicit ProgramPath(Profile& profile) : m_view(std::make_unique<CZx20View>(profile, m_port)) {
+    // With a history writer, every arrival is recorded through it.
+    explicit ProgramPath(Profile& profile, std::shared_ptr<HistoryWriter> history = nullptr)
+        : m_view(std::make_unique<CZx20View>(profile, m_port)) {
+        m_view->setHistory(std::move(history));
         m_port.setArrivalSink(std::make_shared<EmptyingSink>(m_view->arrivalDesk()));
         m_view->resize(305, 400);
         m_view->show();
@@ -205,21 +214,21 @@ private:
     std::shared_ptr<ReceiveThreadControl> m_listener;
 };
 
-// Alternating slices against the reference; prints the figures and returns whether the
-// goal is met. measureOurs runs one slice against the receiver under test.
-template <typename MeasureOurs>
-bool compareWithReference(const char* label, int senders, int referencePort, const std::string& record,
-                          long long sliceMs, MeasureOurs measureOurs) {
+// Alternating slices of two receivers; prints the figures and returns whether the goal is
+// met. measureOurs runs one slice against the receiver under test, measureReference one
+// against what it is compared with.
+template <typename MeasureOurs, typename MeasureReference>
+bool compare(const char* label, int senders, MeasureOurs measureOurs, MeasureReference measureReference) {
     Result ours, theirs;
     std::vector<double> ratios;
     for (int pair = 0; pair < kSlicePairs; ++pair) {
         Result oursSlice, referenceSlice;
         if (pair % 2 == 0) {
-            referenceSlice = measure(referencePort, senders, record, sliceMs);
+            referenceSlice = measureReference();
             oursSlice = measureOurs();
         } else {
             oursSlice = measureOurs();
-            referenceSlice = measure(referencePort, senders, record, sliceMs);
+            referenceSlice = measureReference();
         }
         ours += oursSlice;
         theirs += referenceSlice;
@@ -229,11 +238,17 @@ bool compareWithReference(const char* label, int senders, int referencePort, con
     const double ratio = ratios[ratios.size() / 2];
     const double totals = ours.perSecond() / std::max(theirs.perSecond(), 1.0);
     const bool met = ratio >= kGoal && totals >= kGoal && ours.failed == 0;
-    std::printf("%s, %s: %.0f msg/s, reference %.0f msg/s (ratio of totals %.1f%%), median ratio of pairs %.1f%%, "
+    std::printf("%s, %s: %.0f msg/s, compared with %.0f msg/s (ratio of totals %.1f%%), median ratio of pairs %.1f%%, "
                 "unconfirmed %ld/%ld -> goal (both >= %.0f%%) %s\n",
                 label, senders == 1 ? "sequential  " : "4 concurrent", ours.perSecond(), theirs.perSecond(),
                 100 * totals, 100 * ratio, ours.failed, theirs.failed, 100 * kGoal, met ? "met" : "NOT met");
     return met;
+}
+
+template <typename MeasureOurs>
+bool compareWithReference(const char* label, int senders, int referencePort, const std::string& record,
+                          long long sliceMs, MeasureOurs measureOurs) {
+    return compare(label, senders, measureOurs, [&] { return measure(referencePort, senders, record, sliceMs); });
 }
 
 // Median time to acknowledgement of one normal sender over `count` sends, in microseconds.
@@ -332,6 +347,30 @@ int main(int argc, char** argv) {
     for (const int senders : {1, 4})
         goalMet &= compareWithReference("program's path", senders, referencePort, record, sliceMs,
                                         [&] { return program.measure(senders, record, sliceMs); });
+    {
+        // The same path recording into a history of its own, against the path above.
+        HistoryOpening opening = HistoryStore::open(HistoryStore::defaultPath());
+        if (!opening.store) {
+            std::fprintf(stderr, "no history: %s\n", opening.error.c_str());
+            return 2;
+        }
+        auto history = std::make_shared<HistoryWriter>(*opening.store, [](const std::string& why) {
+            std::fprintf(stderr, "history not written: %s\n", why.c_str());
+        });
+        {
+            ProgramPath recording(profile, history);
+            while (recording.listener()->port() == 0 && !recording.listener()->ended())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            for (const int senders : {1, 4})
+                goalMet &= compare(
+                    "with history  ", senders, [&] { return recording.measure(senders, record, sliceMs); },
+                    [&] { return program.measure(senders, record, sliceMs); });
+        }
+        history->flush(std::chrono::seconds(30));
+        std::printf("history: %zu messages recorded, %zu dropped (queue full)\n", history->written(),
+                    history->dropped());
+        goalMet &= history->dropped() == 0;
+    }
 
     constexpr int kSends = 300;
     const double quiet = medianAckMicros(listenerPort, record, kSends);

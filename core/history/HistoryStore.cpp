@@ -197,6 +197,17 @@ HistoryResult<std::int64_t> HistoryStore::forgetOlderThan(int days, std::int64_t
     return result;
 }
 
+HistoryResult<std::int64_t> HistoryStore::newestId() const {
+    std::lock_guard lock(m_impl->mutex);
+    HistoryResult<std::int64_t> result;
+    Statement query(m_impl->db, "SELECT coalesce(max(id), 0) FROM entries");
+    if (query.step() == SQLITE_ROW)
+        result.value = query.integer(0);
+    else
+        result.error = "Cannot read the message history " + m_impl->path + ": " + errorText(m_impl->db);
+    return result;
+}
+
 std::string HistoryStore::clear() {
     const std::string cannot = "Cannot clear the history " + m_impl->path;
     if (m_impl->readOnly)

@@ -66,6 +66,10 @@ public:
     // case (see wordsQuery). No words find nothing.
     HistoryResult<std::vector<HistoryEntry>> search(std::string_view words, std::int64_t limit) const;
 
+    // The id of the newest entry, 0 when there is none: it changes when an entry is added or
+    // the history cleared, so a reader can tell cheaply whether to read again.
+    HistoryResult<std::int64_t> newestId() const;
+
     // Removes the entries more than days days older than nowMs; the number removed.
     HistoryResult<std::int64_t> forgetOlderThan(int days, std::int64_t nowMs);
     // Removes every entry. Empty when done, else why not.

@@ -20,6 +20,7 @@ constexpr CommandRow kCommands[] = {
     {DiscardAll,           "D&iscard all messages\tShift+Alt+Del",      "actionDiscardAll",      {Qt::SHIFT | Qt::ALT | Qt::Key_Delete, kNone},                      Rule::View,             false},
     {AddToOutsideAnyGroup, "&Outside Any Group",                        "actionOutsideAnyGroup", {kNone, kNone},                                                     Rule::View,             false},
     {AddToJunkSenders,     "&Junk Senders List",                        "actionJunkSenders",     {kNone, kNone},                                                     Rule::View,             false},
+    {History,              "&History...\tCtrl+H",                       "actionHistory",         {Qt::CTRL | Qt::Key_H, kNone},                                      Rule::View,             false},
     {Exit,                 "E&xit",                                     "actionExit",            {kNone, kNone},                                                     Rule::Always,           false},
     {Undo,                 "&Undo\tCtrl+Z",                             "actionUndo",            {Qt::CTRL | Qt::Key_Z, kNone},                                      Rule::View,             false},
     {Cut,                  "Cu&t\tCtrl+X",                              "actionCut",             {Qt::CTRL | Qt::Key_X, Qt::SHIFT | Qt::Key_Delete},                 Rule::View,             false},
@@ -39,7 +40,8 @@ constexpr CommandRow kCommands[] = {
 };
 // clang-format on
 
-constexpr int kMessageItems[] = {Previous, Next, Delete, DiscardAll, kAddSenderMenu, kSeparator, Exit};
+constexpr int kMessageItems[] = {Previous,   Next,    Delete,     DiscardAll, kAddSenderMenu,
+                                 kSeparator, History, kSeparator, Exit};
 constexpr int kEditItems[] = {Undo, kSeparator, Cut, Copy, Paste, kSeparator, SelectAll};
 constexpr int kToolsItems[] = {AddressBook, Preferences, kSeparator, PopUpOnReceipt};
 constexpr int kHelpItems[] = {HelpContents, VisitWebSite, kSeparator, About};

@@ -198,6 +198,7 @@ bool QuorvelApplication::initInstance() {
     auto* view = new CZx20View(*m_profile, *m_ui);
     m_frame->setView(view);
     startHistory(*view);
+    connect(view, &CZx20View::historyWanted, this, [this, view] { startHistory(*view); });
     offerPreferences(*m_frame, *m_profile);
     offerAddressBook(*m_frame, *m_profile);
     connect(m_frame.get(), &CMainFrame::closedForGood, this, &QApplication::quit, Qt::QueuedConnection);

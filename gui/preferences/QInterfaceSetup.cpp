@@ -6,7 +6,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include "core/platform/FileAccess.h"
@@ -15,6 +17,7 @@
 #include "gui/desktop/AppMessageBox.h"
 #include "gui/desktop/TextConversion.h"
 #include "gui/preferences/FileChoice.h"
+#include "gui/preferences/HistorySettings.h"
 #include "gui/widgets/CQCoolButton.h"
 
 namespace quorvel {
@@ -23,6 +26,7 @@ QInterfaceSetup::QInterfaceSetup(Profile& profile, QWidget* parent)
     : PreferencesPage(QStringLiteral("Interface"), parent) {
     setObjectName(QStringLiteral("interfacePage"));
     createControls();
+    m_history = new HistorySettings(profile, this);
     m_closeAsk->button(settings::CloseAsk.read(profile))->setChecked(true);
     m_displaySendOk->setChecked(settings::DisplaySendOK.read(profile) != 0);
     m_minOnDelLast->setChecked(settings::MinOnDelLast.read(profile) != 0);
@@ -75,10 +79,13 @@ void QInterfaceSetup::layOut() {
     sound->addWidget(m_soundFile, 1);
     sound->addWidget(m_browseButton);
     layout->addLayout(sound);
+    layout->addSpacing(fontMetrics().height() / 2);
+    layout->addWidget(m_history);
     layout->addStretch(1);
     const QList<QAbstractButton*> radios = m_closeAsk->buttons();
     setTabStops({radios[0], radios[1], radios[2], m_displaySendOk, m_minOnDelLast, m_dontAutoLast, m_storeAndLoad,
-                 m_enableSound, m_soundFile, m_browseButton});
+                 m_enableSound, m_soundFile, m_browseButton, m_history->keepBox(), m_history->forgetBox(),
+                 m_history->daysBox(), m_history->clearButton()});
     useProgramFonts();
     fitPath(*m_soundFile);
 }
@@ -104,15 +111,18 @@ void QInterfaceSetup::onBrowse() {
 }
 
 bool QInterfaceSetup::write(Profile& profile, QString* error) {
-    return SettingsWriter(profile, error)
-        .put(settings::CloseAsk, m_closeAsk->checkedId())
+    SettingsWriter writer(profile, error);
+    writer.put(settings::CloseAsk, m_closeAsk->checkedId())
         .put(settings::DisplaySendOK, m_displaySendOk->isChecked() ? 1 : 0)
         .put(settings::MinOnDelLast, m_minOnDelLast->isChecked() ? 1 : 0)
         .put(settings::DontAutoLast, m_dontAutoLast->isChecked() ? 1 : 0)
         .put(settings::SoundFile, toBytes(m_soundFile->text()))
         .put(settings::EnableSound, m_enableSound->isChecked() ? 1 : 0)
-        .put(settings::StoreAndLoad, m_storeAndLoad->isChecked() ? 1 : 0)
-        .ok();
+        .put(settings::StoreAndLoad, m_storeAndLoad->isChecked() ? 1 : 0);
+    m_history->write(writer);
+    return writer.ok();
 }
+
+bool QInterfaceSetup::placeFiles(QString* error) { return m_history->applyAgeLimit(error); }
 
 }  // namespace quorvel

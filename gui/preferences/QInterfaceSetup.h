@@ -1,6 +1,7 @@
 #pragma once
 // "Interface": what closing the window means, which confirmations and automatic moves the
-// user wants, the arrival sound and whether messages are kept in files across restarts.
+// user wants, the arrival sound, whether messages are kept in files across restarts, and the
+// message history (HistorySettings).
 #include "gui/preferences/PreferencesPage.h"
 
 class QButtonGroup;
@@ -10,12 +11,14 @@ class QLineEdit;
 namespace quorvel {
 
 class CQCoolButton;
+class HistorySettings;
 class QInterfaceSetup : public PreferencesPage {
     Q_OBJECT
 public:
     explicit QInterfaceSetup(Profile& profile, QWidget* parent = nullptr);
 
     bool write(Profile& profile, QString* error) override;
+    bool placeFiles(QString* error) override;
 
     // Picks a sound file; a file that cannot be read is not taken.
     void onBrowse();
@@ -32,6 +35,7 @@ private:
     QCheckBox* m_enableSound = nullptr;
     QLineEdit* m_soundFile = nullptr;
     CQCoolButton* m_browseButton = nullptr;
+    HistorySettings* m_history = nullptr;
 };
 
 }  // namespace quorvel

@@ -25,6 +25,7 @@
 #include "gui/view/Composer.h"
 #include "gui/view/CountIcons.h"
 #include "gui/view/FormSplitter.h"
+#include "gui/view/HistoryViewer.h"
 #include "gui/view/MessageNavigation.h"
 #include "gui/view/SenderFiler.h"
 #include "gui/view/ViewCommands.h"
@@ -52,8 +53,9 @@ CZx20View::CZx20View(Profile& profile, UiPort& ui, QWidget* parent, const Clock&
     m_navigation = new MessageNavigation(m_controls, *m_composer, *m_autoAnswer, *m_desk, clock, this);
     m_filer = new SenderFiler(m_profile, *m_desk, m_destinations, m_controls.destinationCombo, this);
     m_presenter = new ArrivalPresenter(m_controls, *m_desk, *m_composer, *m_autoAnswer, *m_navigation, this);
-    m_commands =
-        std::make_unique<ViewCommands>(m_profile, *m_desk, m_destinations, *m_navigation, *m_filer, *m_presenter);
+    m_historyViewer = new HistoryViewer(*this, m_controls);
+    m_commands = std::make_unique<ViewCommands>(m_profile, *m_desk, m_destinations, *m_navigation, *m_filer,
+                                                *m_presenter, *m_historyViewer);
     m_splitter = std::make_unique<FormSplitter>(this, m_controls, initialization::BottomRecText.read(m_profile));
     m_presenter->setPopupOnReceipt(initialization::Popup.read(m_profile) != 0);
     ReloadSettings();
@@ -68,6 +70,7 @@ CZx20View::CZx20View(Profile& profile, UiPort& ui, QWidget* parent, const Clock&
     connect(m_presenter, &ArrivalPresenter::countChanged, this, &CZx20View::UpdateCountDisplay);
     connect(m_presenter, &ArrivalPresenter::popUpRequested, this, &FrameView::popUpRequested);
     connect(m_filer, &SenderFiler::addressBookChanged, this, &CZx20View::ReloadDestinations);
+    connect(m_historyViewer, &HistoryViewer::replyStarted, this, &FrameView::popUpRequested);
     // Posted from the listener's thread; an event for a presenter that is gone is dropped with it.
     m_desk->setWake([presenter = m_presenter] {
         QMetaObject::invokeMethod(presenter, &ArrivalPresenter::onArrivalsDecided, Qt::QueuedConnection);
@@ -135,12 +138,19 @@ void CZx20View::ReloadSettings() {
     arrivals.replyPort = TcpPort.read(m_profile);
     arrivals.replyDelayMs = Delay.read(m_profile);
     const bool keepHistory = KeepHistory.read(m_profile) != 0;
+    // Turned on while the program runs: the program has no writer yet and is asked for one
+    // (which calls setHistory, and so this again).
+    const bool historyTurnedOn = keepHistory && !m_keepHistory;
+    m_keepHistory = keepHistory;
     arrivals.keepHistory = keepHistory;
     arrivals.history = m_history;
     m_composer->setHistory(keepHistory ? m_history : nullptr);
     m_desk->configure(std::move(arrivals));
     m_presenter->setSound(EnableSound.read(m_profile) != 0, SoundFile.read(m_profile));
     m_commands->setWebSite(Url.read(m_profile));
+    m_historyViewer->settingsChanged(keepHistory);
+    if (historyTurnedOn && !m_history)
+        emit historyWanted();
 }
 
 // ---- Start-up.

@@ -34,6 +34,7 @@ class FormSplitter;
 class MessageNavigation;
 class Profile;
 class SenderFiler;
+class HistoryViewer;
 class ViewCommands;
 
 class CZx20View final : public FrameView {
@@ -106,6 +107,13 @@ public:
 
     // The icon shown in the tray while count messages are held.
     QIcon trayIconFor(int count) const;
+    // The History window's keeper (Ctrl+H).
+    HistoryViewer& historyViewer() const { return *m_historyViewer; }
+
+signals:
+    // "KeepHistory" was turned on while the program has no history writer: start one and
+    // hand it over with setHistory.
+    void historyWanted();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -128,6 +136,7 @@ private:
     Profile& m_profile;
     std::shared_ptr<ArrivalDesk> m_desk;
     std::shared_ptr<HistoryWriter> m_history;
+    bool m_keepHistory = false;  // "KeepHistory" as last read
     DestinationSnapshot m_destinations;
     ViewControls m_controls;
 
@@ -137,6 +146,7 @@ private:
     MessageNavigation* m_navigation = nullptr;
     SenderFiler* m_filer = nullptr;
     ArrivalPresenter* m_presenter = nullptr;
+    HistoryViewer* m_historyViewer = nullptr;
     std::unique_ptr<ViewCommands> m_commands;
     std::unique_ptr<FormSplitter> m_splitter;
 

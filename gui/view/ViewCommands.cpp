@@ -9,6 +9,7 @@
 #include "gui/desktop/TextConversion.h"
 #include "gui/view/ArrivalPresenter.h"
 #include "gui/view/EditCommands.h"
+#include "gui/view/HistoryViewer.h"
 #include "gui/view/MessageNavigation.h"
 #include "gui/view/SenderFiler.h"
 #include "gui/widgets/CommandIds.h"
@@ -31,13 +32,15 @@ bool isMessageCommand(int commandId) {
 }  // namespace
 
 ViewCommands::ViewCommands(Profile& profile, const ArrivalDesk& desk, const DestinationSnapshot& destinations,
-                           MessageNavigation& navigation, SenderFiler& filer, ArrivalPresenter& presenter)
+                           MessageNavigation& navigation, SenderFiler& filer, ArrivalPresenter& presenter,
+                           HistoryViewer& history)
     : m_profile(profile),
       m_desk(desk),
       m_destinations(destinations),
       m_navigation(navigation),
       m_filer(filer),
-      m_presenter(presenter) {}
+      m_presenter(presenter),
+      m_history(history) {}
 
 bool ViewCommands::isGroupCommand(int commandId) const {
     return commandId >= command::FirstGroup && commandId <= command::FirstGroup + m_destinations.groupIdCount();
@@ -45,7 +48,7 @@ bool ViewCommands::isGroupCommand(int commandId) const {
 
 bool ViewCommands::handles(int commandId) const {
     return isEditCommand(commandId) || isGroupCommand(commandId) || isMessageCommand(commandId) ||
-           commandId == command::PopUpOnReceipt || commandId == command::VisitWebSite;
+           commandId == command::PopUpOnReceipt || commandId == command::VisitWebSite || commandId == command::History;
 }
 
 bool ViewCommands::isEnabled(int commandId) const {
@@ -101,6 +104,8 @@ void ViewCommands::run(int commandId) {
         m_presenter.setPopupOnReceipt(!m_presenter.popupOnReceipt());
     } else if (commandId == VisitWebSite) {
         visitWebSite();
+    } else if (commandId == History) {
+        m_history.open();
     }
 }
 

@@ -2,7 +2,8 @@
 // The commands of the menus and the tool bar that the main view handles, and which of its
 // parts runs each: the edit commands act on the focused edit field, the message commands
 // move through and delete the held messages or file the shown one's sender, and the
-// group commands (command::FirstGroup + i) file it into group i.
+// group commands (command::FirstGroup + i) file it into group i. "History" opens the
+// History window.
 #include <string>
 
 namespace quorvel {
@@ -10,6 +11,7 @@ namespace quorvel {
 class ArrivalDesk;
 class ArrivalPresenter;
 class DestinationSnapshot;
+class HistoryViewer;
 class MessageNavigation;
 class Profile;
 class SenderFiler;
@@ -17,7 +19,8 @@ class SenderFiler;
 class ViewCommands {
 public:
     ViewCommands(Profile& profile, const ArrivalDesk& desk, const DestinationSnapshot& destinations,
-                 MessageNavigation& navigation, SenderFiler& filer, ArrivalPresenter& presenter);
+                 MessageNavigation& navigation, SenderFiler& filer, ArrivalPresenter& presenter,
+                 HistoryViewer& history);
 
     // The cached "Url" setting: "&Visit QuorvelMessenger Web Site" is on while one is set.
     void setWebSite(const std::string& url) { m_url = url; }
@@ -38,6 +41,7 @@ private:
     MessageNavigation& m_navigation;
     SenderFiler& m_filer;
     ArrivalPresenter& m_presenter;
+    HistoryViewer& m_history;
     std::string m_url;
 };
 

@@ -222,6 +222,22 @@ TEST_F(HistoryStoreTest, ClearRemovesEverythingAndTheStoreGoesOn) {
     EXPECT_EQ(texts(store->search("clearing", 10).value), (std::vector<std::string>{"after clearing"}));
 }
 
+// The window reads through a connection of its own while the writer adds and the Interface
+// page clears through others; the newest id tells it when to read again.
+TEST_F(HistoryStoreTest, NewestIdTellsAnotherConnectionOfEveryChange) {
+    auto writer = open();
+    auto reader = open();
+    ASSERT_TRUE(writer && reader);
+    EXPECT_EQ(reader->newestId().value, 0);
+    ASSERT_EQ(writer->insert({received(kNow, "a", "first")}), "");
+    const std::int64_t first = reader->newestId().value;
+    EXPECT_GT(first, 0);
+    ASSERT_EQ(writer->insert({received(kNow + 1, "a", "second")}), "");
+    EXPECT_GT(reader->newestId().value, first);
+    ASSERT_EQ(writer->clear(), "");
+    EXPECT_EQ(reader->newestId().value, 0);
+}
+
 TEST_F(HistoryStoreTest, NewFileIsPrivateAndKeepsItsEntries) {
     path = (folder / "deeper" / "history.db").string();
     {

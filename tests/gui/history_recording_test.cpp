@@ -5,6 +5,7 @@
 #include <memory>
 
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include "core/history/HistoryStore.h"
@@ -24,6 +25,7 @@ class HistoryRecordingTest : public QObject {
 private slots:
     void recordsArrivalsAndSendsWhenKept_data();
     void recordsArrivalsAndSendsWhenKept();
+    void turningItOnAsksForAWriterOnce();
 };
 
 void HistoryRecordingTest::recordsArrivalsAndSendsWhenKept_data() {
@@ -74,6 +76,34 @@ void HistoryRecordingTest::recordsArrivalsAndSendsWhenKept() {
     QCOMPARE(entry.timeMs, std::int64_t(f.clock.wall.load()) * 1000);
     QCOMPARE(entry.unconfirmed, report.unconfirmed);
     QVERIFY(!entry.confirmed());
+}
+
+// Switched on in Preferences while the program runs without a writer: the program is asked
+// for one, once; switched on again with one, it is not asked.
+void HistoryRecordingTest::turningItOnAsksForAWriterOnce() {
+    ViewFixture f;
+    quorvel::settings::KeepHistory.write(*f.profile, 0);
+    quorvel::CZx20View& view = f.makeView();
+    QSignalSpy wanted(&view, &quorvel::CZx20View::historyWanted);
+    view.ReloadSettings();
+    QCOMPARE(wanted.size(), 0);
+    quorvel::settings::KeepHistory.write(*f.profile, 1);
+    view.ReloadSettings();
+    QCOMPARE(wanted.size(), 1);
+    view.ReloadSettings();
+    QCOMPARE(wanted.size(), 1);
+
+    QTemporaryDir folder;
+    quorvel::HistoryOpening opening =
+        quorvel::HistoryStore::open(QDir(folder.path()).filePath(QStringLiteral("history.db")).toStdString());
+    QVERIFY(opening.store);
+    view.setHistory(std::make_shared<quorvel::HistoryWriter>(*opening.store, [](const std::string&) {}));
+    quorvel::settings::KeepHistory.write(*f.profile, 0);
+    view.ReloadSettings();
+    quorvel::settings::KeepHistory.write(*f.profile, 1);
+    view.ReloadSettings();
+    QCOMPARE(wanted.size(), 1);
+    view.setHistory(nullptr);
 }
 
 QTEST_MAIN(HistoryRecordingTest)

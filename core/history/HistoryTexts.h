@@ -1,0 +1,29 @@
+#pragma once
+// How the history window names an entry: whom it was with, in which direction, and what
+// became of a send.
+#include <cstdint>
+#include <string>
+
+#include "core/history/HistoryEntry.h"
+
+namespace quorvel {
+
+// "From alice/10.0.0.5" for a received entry, "To Sales" for a sent one.
+std::string historyPeerText(const HistoryEntry& entry);
+
+// A send's result as the window shows it under the heading: empty for a received entry and
+// for a send every address confirmed, else "Not confirmed by 10.0.0.7, host9".
+std::string historyResultText(const HistoryEntry& entry);
+
+// The status line under a conversation: how many messages there are with peer, and how many
+// of the latest are shown when that is not all of them.
+std::string historyConversationStatus(std::int64_t count, std::int64_t shown, const std::string& peer);
+
+// The status line under a search for words: found messages in that many conversations, or
+// none; limited says the newest found were cut off at found.
+std::string historySearchStatus(std::int64_t found, std::int64_t conversations, const std::string& words, bool limited);
+
+// The text an entry shows: line ends as single line feeds, and no trailing blank lines.
+std::string historyShownText(const std::string& text);
+
+}  // namespace quorvel

@@ -1,0 +1,331 @@
+#include "gui/history/HistoryWindow.h"
+
+#include <algorithm>
+#include <sys/stat.h>
+#include <utility>
+
+#include <QDateTime>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTextBrowser>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "core/history/HistoryStore.h"
+#include "core/history/HistoryTexts.h"
+#include "gui/desktop/TextConversion.h"
+
+namespace quorvel {
+namespace {
+
+constexpr int kPeerRole = Qt::UserRole;
+// How long typing may pause before the words are looked up: a search takes milliseconds,
+// so this only spares the file a search for every key of a word typed quickly.
+constexpr int kSearchDelayMs = 60;
+constexpr int kWatchMs = 1000;
+
+QString localTime(std::int64_t timeMs) {
+    return QLocale().toString(QDateTime::fromMSecsSinceEpoch(timeMs).toLocalTime(), QLocale::ShortFormat);
+}
+
+QString peerOf(const QTreeWidgetItem* item) { return item ? item->data(0, kPeerRole).toString() : QString(); }
+
+// The store's bytes of a peer key kept in an item, exactly as read.
+QString keyText(const std::string& key) { return QString::fromLatin1(key.data(), qsizetype(key.size())); }
+std::string keyBytes(const QString& text) { return text.toLatin1().toStdString(); }
+
+bool hasContent(const std::string& path) {
+    struct stat file {};
+    return ::stat(path.c_str(), &file) == 0 && file.st_size > 0;
+}
+
+}  // namespace
+
+HistoryWindow::HistoryWindow(std::string path, QWidget* parent) : QDialog(parent), m_path(std::move(path)) {
+    setObjectName(QStringLiteral("historyWindow"));
+    setWindowTitle(tr("History"));
+    setSizeGripEnabled(true);
+
+    m_search = new QLineEdit(this);
+    m_search->setObjectName(QStringLiteral("historySearch"));
+    m_search->setPlaceholderText(tr("Search all messages"));
+    m_search->setClearButtonEnabled(true);
+
+    m_conversations = new QTreeWidget(this);
+    m_conversations->setObjectName(QStringLiteral("historyConversations"));
+    m_conversations->setHeaderLabels({tr("Conversation"), tr("Messages"), tr("Last message")});
+    m_conversations->setRootIsDecorated(false);
+    m_conversations->setUniformRowHeights(true);
+    m_conversations->setAllColumnsShowFocus(true);
+    m_conversations->header()->setStretchLastSection(false);
+    m_conversations->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_conversations->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    m_conversations->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+
+    m_messages = new QTextBrowser(this);
+    m_messages->setObjectName(QStringLiteral("historyMessages"));
+    m_messages->setOpenLinks(false);
+
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    split->addWidget(m_conversations);
+    split->addWidget(m_messages);
+    split->setStretchFactor(0, 2);
+    split->setStretchFactor(1, 3);
+    split->setChildrenCollapsible(false);
+
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("historyStatus"));
+    m_status->setWordWrap(true);
+    m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    auto* buttons = new QDialogButtonBox(this);
+    m_reply = buttons->addButton(tr("&Reply"), QDialogButtonBox::ActionRole);
+    m_reply->setObjectName(QStringLiteral("historyReply"));
+    m_reply->setAutoDefault(false);
+    QPushButton* close = buttons->addButton(QDialogButtonBox::Close);
+    close->setAutoDefault(false);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(m_status, 1);
+    bottom->addWidget(buttons);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_search);
+    layout->addWidget(split, 1);
+    layout->addLayout(bottom);
+    resize(760, 480);
+
+    m_searchDelay.setSingleShot(true);
+    m_searchDelay.setInterval(kSearchDelayMs);
+    m_watch.setInterval(kWatchMs);
+    connect(m_search, &QLineEdit::textChanged, this, [this] { m_searchDelay.start(); });
+    connect(&m_searchDelay, &QTimer::timeout, this, &HistoryWindow::search);
+    connect(&m_watch, &QTimer::timeout, this, &HistoryWindow::refresh);
+    connect(m_conversations, &QTreeWidget::itemSelectionChanged, this, &HistoryWindow::showChosenConversation);
+    connect(m_conversations, &QTreeWidget::itemActivated, this, [this] { reply(); });
+    connect(m_reply, &QPushButton::clicked, this, &HistoryWindow::reply);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    updateReply();
+}
+
+HistoryWindow::~HistoryWindow() = default;
+
+void HistoryWindow::setKeeping(bool keeping) { m_keeping = keeping; }
+
+void HistoryWindow::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    refresh();
+    m_watch.start();
+}
+
+void HistoryWindow::hideEvent(QHideEvent* event) {
+    m_watch.stop();
+    QDialog::hideEvent(event);
+}
+
+void HistoryWindow::reload() {
+    m_readId = -1;
+    if (!hasContent(m_path))
+        m_store.reset();  // the file went: open it again once there is one
+    refresh();
+}
+
+bool HistoryWindow::openStore() {
+    if (m_store)
+        return true;
+    // Opening creates a missing file; the window must not make a history where none is kept.
+    if (!hasContent(m_path)) {
+        setStatus(m_keeping ? "No messages have been recorded yet."
+                            : "No messages are recorded: \"Keep a history\" is off in Preferences.");
+        return false;
+    }
+    HistoryOpening opening = HistoryStore::open(m_path);
+    if (!opening.store) {
+        setStatus(opening.error);
+        return false;
+    }
+    m_store = std::move(opening.store);
+    return true;
+}
+
+void HistoryWindow::refresh() {
+    if (!openStore()) {
+        m_readId = -1;
+        m_conversations->clear();
+        m_messages->clear();
+        updateReply();
+        return;
+    }
+    const HistoryResult<std::int64_t> newest = m_store->newestId();
+    if (!newest.ok()) {
+        setStatus(newest.error);
+        return;
+    }
+    if (newest.value == m_readId)
+        return;
+    m_readId = newest.value;
+    if (m_search->text().trimmed().isEmpty())
+        readConversations();
+    else
+        search();
+}
+
+// Lists every conversation, keeping the chosen one chosen (or choosing the latest).
+void HistoryWindow::readConversations() {
+    const std::string chosen = chosenPeer();
+    const HistoryResult<std::vector<HistoryConversation>> found = m_store->conversations();
+    const QSignalBlocker quiet(m_conversations);
+    m_conversations->clear();
+    if (!found.ok()) {
+        m_messages->clear();
+        setStatus(found.error);
+        updateReply();
+        return;
+    }
+    QTreeWidgetItem* toChoose = nullptr;
+    for (const HistoryConversation& conversation : found.value) {
+        auto* item = new QTreeWidgetItem(m_conversations);
+        item->setText(0, toText(conversation.peerKey));
+        item->setToolTip(0, toText(conversation.peerName));
+        item->setText(1, QLocale().toString(qlonglong(conversation.count)));
+        item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+        item->setText(2, localTime(conversation.lastTimeMs));
+        item->setData(0, kPeerRole, keyText(conversation.peerKey));
+        item->setData(1, kPeerRole, qlonglong(conversation.count));
+        if (!toChoose || conversation.peerKey == chosen)
+            toChoose = item;
+    }
+    if (toChoose)
+        m_conversations->setCurrentItem(toChoose);
+    showChosenConversation();
+    if (found.value.empty())
+        setStatus("No messages have been recorded yet.");
+}
+
+void HistoryWindow::showChosenConversation() {
+    updateReply();
+    if (!m_store)
+        return;
+    const QTreeWidgetItem* item = m_conversations->currentItem();
+    if (!item) {
+        m_messages->clear();
+        return;
+    }
+    const std::string peer = keyBytes(peerOf(item));
+    if (!m_search->text().trimmed().isEmpty()) {
+        // Searching: the chosen conversation's matches, read again with the words.
+        const HistoryResult<std::vector<HistoryEntry>> found =
+            m_store->search(toBytes(m_search->text()), kFoundMessages);
+        std::vector<HistoryEntry> matches;
+        for (const HistoryEntry& entry : found.value)
+            if (entry.peerKey == peer)
+                matches.push_back(entry);
+        std::reverse(matches.begin(), matches.end());
+        showEntries(matches);
+        return;
+    }
+    const std::int64_t count = item->data(1, kPeerRole).toLongLong();
+    const std::int64_t skipped = std::max<std::int64_t>(0, count - kShownMessages);
+    const HistoryResult<std::vector<HistoryEntry>> entries = m_store->conversation(peer, kShownMessages, skipped);
+    if (!entries.ok()) {
+        m_messages->clear();
+        setStatus(entries.error);
+        return;
+    }
+    showEntries(entries.value);
+    setStatus(historyConversationStatus(count, count - skipped, peer));
+}
+
+// Looks the words up across every conversation: the conversations holding them are listed,
+// the one with the newest match chosen, and its matches shown.
+void HistoryWindow::search() {
+    m_searchDelay.stop();
+    if (!openStore())
+        return;
+    const QString words = m_search->text().trimmed();
+    if (words.isEmpty()) {
+        readConversations();
+        return;
+    }
+    const HistoryResult<std::vector<HistoryEntry>> found = m_store->search(toBytes(words), kFoundMessages);
+    const QSignalBlocker quiet(m_conversations);
+    m_conversations->clear();
+    if (!found.ok()) {
+        m_messages->clear();
+        setStatus(found.error);
+        updateReply();
+        return;
+    }
+    std::vector<std::string> order;
+    std::vector<std::int64_t> counts;
+    for (const HistoryEntry& entry : found.value) {
+        const auto at = std::find(order.begin(), order.end(), entry.peerKey);
+        if (at == order.end()) {
+            order.push_back(entry.peerKey);
+            counts.push_back(1);
+            auto* item = new QTreeWidgetItem(m_conversations);
+            item->setText(0, toText(entry.peerKey));
+            item->setToolTip(0, toText(entry.peerName));
+            item->setText(2, localTime(entry.timeMs));
+            item->setData(0, kPeerRole, keyText(entry.peerKey));
+        } else {
+            ++counts[std::size_t(at - order.begin())];
+        }
+    }
+    for (int i = 0; i < m_conversations->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = m_conversations->topLevelItem(i);
+        item->setText(1, QLocale().toString(qlonglong(counts[std::size_t(i)])));
+        item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+        item->setData(1, kPeerRole, qlonglong(counts[std::size_t(i)]));
+    }
+    if (m_conversations->topLevelItemCount() > 0)
+        m_conversations->setCurrentItem(m_conversations->topLevelItem(0));
+    showChosenConversation();
+    const auto total = std::int64_t(found.value.size());
+    setStatus(historySearchStatus(total, std::int64_t(order.size()), toBytes(words), total >= kFoundMessages));
+}
+
+// The entries as blocks: a heading (time, whom with, a send's result) over the text; sent
+// ones on a tinted ground, so the two directions are told apart at a glance.
+void HistoryWindow::showEntries(const std::vector<HistoryEntry>& entries) {
+    const QColor sentGround = palette().color(QPalette::Highlight).lighter(185);
+    const QColor muted = palette().color(QPalette::PlaceholderText);
+    QString html = QStringLiteral("<html><body>");
+    for (const HistoryEntry& entry : entries) {
+        const bool sent = entry.direction == HistoryDirection::Sent;
+        QString heading = localTime(entry.timeMs).toHtmlEscaped() + QStringLiteral(" &nbsp; ");
+        heading += toText(historyPeerText(entry)).toHtmlEscaped();
+        const std::string result = historyResultText(entry);
+        html += QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"6\"><tr><td") +
+                (sent ? QStringLiteral(" bgcolor=\"%1\"").arg(sentGround.name()) : QString()) + QStringLiteral(">") +
+                QStringLiteral("<p style=\"margin:0\"><span style=\"color:%1\">%2</span>").arg(muted.name(), heading);
+        if (!result.empty())
+            html += QStringLiteral("<br><b>%1</b>").arg(toText(result).toHtmlEscaped());
+        html += QStringLiteral("</p><p style=\"margin:0; white-space:pre-wrap\">%1</p></td></tr></table>")
+                    .arg(toText(historyShownText(entry.text)).toHtmlEscaped());
+    }
+    html += QStringLiteral("</body></html>");
+    m_messages->setHtml(html);
+    // The latest message is where a conversation goes on: show the end.
+    m_messages->verticalScrollBar()->setValue(m_messages->verticalScrollBar()->maximum());
+}
+
+void HistoryWindow::setStatus(const std::string& text) { m_status->setText(toText(text)); }
+
+std::string HistoryWindow::chosenPeer() const { return keyBytes(peerOf(m_conversations->currentItem())); }
+
+void HistoryWindow::updateReply() { m_reply->setEnabled(m_conversations->currentItem() != nullptr); }
+
+void HistoryWindow::reply() {
+    const std::string peer = chosenPeer();
+    if (!peer.empty())
+        emit replyRequested(toText(peer));
+}
+
+}  // namespace quorvel

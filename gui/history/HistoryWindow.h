@@ -1,0 +1,85 @@
+#pragma once
+// "History": every message the history holds, by conversation. The conversations are on the
+// left, the one with the latest message first, with their counts; the chosen one's messages
+// are on the right in time order, the sent ones set apart by their colour and "To". The search
+// field on top finds words across every conversation as the user types, newest first.
+// "Reply" hands the chosen message's or conversation's destination to the main window.
+//
+// The window reads through a connection of its own and looks again each second while it is
+// shown, reading everything again only when something was added or cleared.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QDialog>
+#include <QTimer>
+
+#include "core/history/HistoryEntry.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTextBrowser;
+class QTreeWidget;
+
+namespace quorvel {
+
+class HistoryStore;
+
+class HistoryWindow final : public QDialog {
+    Q_OBJECT
+
+public:
+    // The most messages of one conversation shown, the latest ones, and of one search.
+    static constexpr int kShownMessages = 500;
+    static constexpr int kFoundMessages = 200;
+
+    // Reads the history file at path; nothing is created where there is none.
+    explicit HistoryWindow(std::string path, QWidget* parent = nullptr);
+    ~HistoryWindow() override;
+
+    // Whether messages are being recorded, for the note shown while there are none; told at
+    // the next reading.
+    void setKeeping(bool keeping);
+    // Reads the history again if it changed since it was last read.
+    void refresh();
+    // Forgets what was read, so that the next refresh reads everything again (after the
+    // file was cleared or removed behind the window's back).
+    void reload();
+
+signals:
+    // The user wants to answer destination: a sender key or what a message was sent to.
+    void replyRequested(const QString& destination);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    bool openStore();
+    void readConversations();
+    void showChosenConversation();
+    void search();
+    void showEntries(const std::vector<HistoryEntry>& entries);
+    void setStatus(const std::string& text);
+    void reply();
+    void updateReply();
+    // The chosen conversation's key; empty when none is chosen.
+    std::string chosenPeer() const;
+
+    std::string m_path;
+    std::unique_ptr<HistoryStore> m_store;
+    std::int64_t m_readId = -1;  // the newest id when last read; -1 before the first reading
+    bool m_keeping = true;
+
+    QLineEdit* m_search = nullptr;
+    QTreeWidget* m_conversations = nullptr;
+    QTextBrowser* m_messages = nullptr;
+    QLabel* m_status = nullptr;
+    QPushButton* m_reply = nullptr;
+    QTimer m_searchDelay;
+    QTimer m_watch;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,42 @@
+#include "gui/view/HistoryViewer.h"
+
+#include <QComboBox>
+#include <QPlainTextEdit>
+
+#include "core/history/HistoryStore.h"
+#include "gui/view/CDestinationCombo.h"
+#include "gui/view/ViewControls.h"
+
+namespace quorvel {
+
+HistoryViewer::HistoryViewer(QWidget& view, const ViewControls& controls)
+    : QObject(&view), m_view(view), m_controls(controls) {}
+
+void HistoryViewer::open() {
+    if (!m_window) {
+        // A window of its own beside the main window, which it neither blocks nor covers.
+        m_window = new HistoryWindow(HistoryStore::defaultPath(), m_view.window());
+        m_window->setKeeping(m_keeping);
+        connect(m_window, &HistoryWindow::replyRequested, this, &HistoryViewer::reply);
+    }
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+void HistoryViewer::settingsChanged(bool keeping) {
+    m_keeping = keeping;
+    if (!m_window)
+        return;
+    m_window->setKeeping(keeping);
+    if (m_window->isVisible())
+        m_window->reload();
+}
+
+void HistoryViewer::reply(const QString& destination) {
+    m_controls.destinationCombo->setEditText(destination);
+    emit replyStarted();
+    m_controls.composeEdit->setFocus(Qt::OtherFocusReason);
+}
+
+}  // namespace quorvel

@@ -1,0 +1,57 @@
+// How the history window names an entry, states a send's result and shows its text.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/history/HistoryTexts.h"
+
+namespace quorvel {
+namespace {
+
+HistoryEntry sent(std::vector<std::string> unconfirmed) {
+    return {1, HistoryDirection::Sent, "Sales", "Sales", "text", std::move(unconfirmed)};
+}
+
+TEST(HistoryTextsTest, PeerAndResultTellDirectionAndWhoDidNotConfirm) {
+    const HistoryEntry received{1, HistoryDirection::Received, "alice/10.0.0.5", "alice", "hi", {}};
+    EXPECT_EQ(historyPeerText(received), "From alice/10.0.0.5");
+    EXPECT_EQ(historyResultText(received), "");
+    EXPECT_EQ(historyPeerText(sent({})), "To Sales");
+    EXPECT_EQ(historyResultText(sent({})), "");
+    EXPECT_EQ(historyResultText(sent({"10.0.0.7"})), "Not confirmed by 10.0.0.7");
+    EXPECT_EQ(historyResultText(sent({"10.0.0.7", "host9"})), "Not confirmed by 10.0.0.7, host9");
+}
+
+TEST(HistoryTextsTest, StatusLinesCountInWords) {
+    EXPECT_EQ(historyConversationStatus(1, 1, "bob/10.0.0.3"), "1 message with bob/10.0.0.3.");
+    EXPECT_EQ(historyConversationStatus(42, 42, "Sales"), "42 messages with Sales.");
+    EXPECT_EQ(historyConversationStatus(1200, 500, "Sales"), "The latest 500 of 1200 messages with Sales.");
+    EXPECT_EQ(historySearchStatus(0, 0, "lunch", false), "No message holds \"lunch\".");
+    EXPECT_EQ(historySearchStatus(1, 1, "lunch", false), "1 message holds \"lunch\", in 1 conversation.");
+    EXPECT_EQ(historySearchStatus(7, 3, "lunch at", false), "7 messages hold \"lunch at\", in 3 conversations.");
+    EXPECT_EQ(historySearchStatus(200, 12, "the", true),
+              "The newest 200 messages that hold \"the\", in 12 conversations.");
+}
+
+TEST(HistoryTextsTest, ShownTextHasPlainLineFeedsAndNoTrailingBlankLines) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"plain", "one line", "one line"},
+        {"crlf", "one\r\ntwo\r\n", "one\ntwo"},
+        {"lone cr", "one\rtwo", "one\ntwo"},
+        {"cr cr lf", "one\r\r\ntwo", "one\n\ntwo"},
+        {"trailing blanks", "text\r\n\r\n  \t\r\n", "text"},
+        {"leading kept", "\r\n  indented", "\n  indented"},
+        {"empty", "", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(historyShownText(c.text), c.shown) << c.name;
+}
+
+}  // namespace
+}  // namespace quorvel

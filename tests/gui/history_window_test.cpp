@@ -1,0 +1,355 @@
+// The History window as the user works it, on 300 messages from and to 3 peers: the
+// conversations newest first with their counts, the chosen one's messages in order, words
+// found across all of them as they are typed, Reply into the main window, new messages
+// appearing while it is open, and the Interface page's history settings.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTextBrowser>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include "core/history/HistoryStore.h"
+#include "core/settings/ProfileValues.h"
+#include "gui/history/HistoryWindow.h"
+#include "gui/preferences/HistorySettings.h"
+#include "gui/preferences/QInterfaceSetup.h"
+#include "gui/view/HistoryViewer.h"
+#include "gui/widgets/CommandIds.h"
+#include "support/ViewFixture.h"
+
+using quorvel::HistoryDirection;
+using quorvel::HistoryEntry;
+using quorvel::HistoryStore;
+using quorvel::HistoryWindow;
+using quorvel::test::TestBoxes;
+using quorvel::test::ViewFixture;
+
+namespace {
+
+constexpr std::int64_t kStartMs = 1'780'000'000'000;  // a time in 2026
+constexpr std::int64_t kDayMs = 24LL * 60 * 60 * 1000;
+
+const std::string kAlice = "alice/127.0.0.2";
+const std::string kBob = "bob/127.0.0.3";
+const std::string kSales = "Sales";
+
+// 300 messages, 100 with each peer, taking turns: Alice's and Bob's received with every
+// fifth one answered, Sales only sent to (every tenth not confirmed by one host). Bob's
+// last message is the newest of all, Alice's conversation the oldest.
+std::vector<HistoryEntry> threePeers() {
+    std::vector<HistoryEntry> entries;
+    for (int i = 0; i < 100; ++i) {
+        const std::int64_t at = kStartMs + i * 60'000;
+        const std::string n = std::to_string(i);
+        entries.push_back({at,
+                           i % 5 == 4 ? HistoryDirection::Sent : HistoryDirection::Received,
+                           kAlice,
+                           "alice",
+                           "alice note " + n + (i == 42 ? "\r\nabout the Квартальный report" : ""),
+                           {}});
+        entries.push_back({at + 2, HistoryDirection::Sent, kSales, kSales, "sales memo " + n,
+                           i % 10 == 9 ? std::vector<std::string>{"10.9.9.9"} : std::vector<std::string>{}});
+        entries.push_back({at + 3,
+                           i % 5 == 4 ? HistoryDirection::Sent : HistoryDirection::Received,
+                           kBob,
+                           "bob",
+                           "bob says " + n + (i == 7 ? " lunch at noon" : ""),
+                           {}});
+    }
+    return entries;
+}
+
+std::unique_ptr<HistoryStore> openHistory() {
+    quorvel::HistoryOpening opening = HistoryStore::open(HistoryStore::defaultPath());
+    if (!opening.store)
+        qWarning("%s", opening.error.c_str());
+    return std::move(opening.store);
+}
+
+QStringList conversationNames(const QTreeWidget& list) {
+    QStringList names;
+    for (int i = 0; i < list.topLevelItemCount(); ++i)
+        names << list.topLevelItem(i)->text(0) + QLatin1Char(' ') + list.topLevelItem(i)->text(1);
+    return names;
+}
+
+// The window, the view and its fixture, with the window opened by the view's command.
+struct Opened {
+    HistoryWindow* window = nullptr;
+    QLineEdit* search = nullptr;
+    QTreeWidget* conversations = nullptr;
+    QTextBrowser* messages = nullptr;
+    QLabel* status = nullptr;
+    QPushButton* reply = nullptr;
+};
+
+Opened openWindow(quorvel::CZx20View& view) {
+    view.runCommand(quorvel::command::History);
+    Opened o;
+    o.window = view.historyViewer().window();
+    if (!o.window)
+        return o;
+    o.search = o.window->findChild<QLineEdit*>(QStringLiteral("historySearch"));
+    o.conversations = o.window->findChild<QTreeWidget*>(QStringLiteral("historyConversations"));
+    o.messages = o.window->findChild<QTextBrowser*>(QStringLiteral("historyMessages"));
+    o.status = o.window->findChild<QLabel*>(QStringLiteral("historyStatus"));
+    o.reply = o.window->findChild<QPushButton*>(QStringLiteral("historyReply"));
+    return o;
+}
+
+void choose(QTreeWidget& list, const QString& name) {
+    const QList<QTreeWidgetItem*> found = list.findItems(name, Qt::MatchExactly, 0);
+    if (found.size() == 1)
+        list.setCurrentItem(found.front());
+    else
+        qWarning("no single conversation %s", qPrintable(name));
+}
+
+}  // namespace
+
+class HistoryWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void conversationsNewestFirstWithTheirMessagesInOrder();
+    void searchFindsWordsAcrossConversationsAsTyped();
+    void replyPutsTheDestinationIntoTheMainWindow();
+    void newMessagesAppearWhileOpen();
+    void withoutAHistoryNothingIsCreated_data();
+    void withoutAHistoryNothingIsCreated();
+    void interfacePageKeepsAgesAndClears();
+};
+
+void HistoryWindowTest::conversationsNewestFirstWithTheirMessagesInOrder() {
+    ViewFixture f;
+    auto store = openHistory();
+    QVERIFY(store);
+    QCOMPARE(store->insert(threePeers()), std::string());
+    quorvel::CZx20View& view = f.makeView();
+    const Opened o = openWindow(view);
+    QVERIFY(o.window && o.search && o.conversations && o.messages && o.status && o.reply);
+    QVERIFY(o.window->isVisible());
+    QCOMPARE(o.window->windowTitle(), QStringLiteral("History"));
+
+    QCOMPARE(conversationNames(*o.conversations),
+             (QStringList{QStringLiteral("bob/127.0.0.3 100"), QStringLiteral("Sales 100"),
+                          QStringLiteral("alice/127.0.0.2 100")}));
+    // The latest conversation is chosen at once, its messages oldest first.
+    QCOMPARE(o.conversations->currentItem()->text(0), QStringLiteral("bob/127.0.0.3"));
+    const QString bob = o.messages->toPlainText();
+    QVERIFY(bob.indexOf(QStringLiteral("bob says 0\n")) < bob.indexOf(QStringLiteral("bob says 99")));
+    QVERIFY(bob.contains(QStringLiteral("From bob/127.0.0.3")));
+    QVERIFY(bob.contains(QStringLiteral("To bob/127.0.0.3")));  // the answers sent
+    QVERIFY(!bob.contains(QStringLiteral("alice")));
+    QCOMPARE(bob.count(QStringLiteral("bob says")), 100);
+    QCOMPARE(o.status->text(), QStringLiteral("100 messages with bob/127.0.0.3."));
+    QVERIFY(o.reply->isEnabled());
+
+    // A send not every host confirmed says which did not; a text of several lines keeps them.
+    choose(*o.conversations, QStringLiteral("Sales"));
+    const QString sales = o.messages->toPlainText();
+    QCOMPARE(sales.count(QStringLiteral("Not confirmed by 10.9.9.9")), 10);
+    QVERIFY(!sales.contains(QStringLiteral("From ")));
+    choose(*o.conversations, QStringLiteral("alice/127.0.0.2"));
+    QVERIFY(o.messages->toPlainText().contains(QStringLiteral("alice note 42\nabout the Квартальный report")));
+}
+
+void HistoryWindowTest::searchFindsWordsAcrossConversationsAsTyped() {
+    ViewFixture f;
+    auto store = openHistory();
+    QVERIFY(store);
+    QCOMPARE(store->insert(threePeers()), std::string());
+    const Opened o = openWindow(f.makeView());
+    QVERIFY(o.window && o.search);
+
+    struct Case {
+        QString typed;
+        QStringList conversations;  // with their match counts, newest match first
+        QString shown;              // in the chosen (first) one's matches
+        QString status;
+    };
+    const Case cases[] = {
+        {QStringLiteral("LUNCH"),
+         {QStringLiteral("bob/127.0.0.3 1")},
+         QStringLiteral("bob says 7 lunch at noon"),
+         QStringLiteral("1 message holds \"LUNCH\", in 1 conversation.")},
+        // Word starts, every word required.
+        {QStringLiteral("memo 4"),
+         {QStringLiteral("Sales 11")},
+         QStringLiteral("sales memo 49"),
+         QStringLiteral("11 messages hold \"memo 4\", in 1 conversation.")},
+        {QStringLiteral("квартал"),
+         {QStringLiteral("alice/127.0.0.2 1")},
+         QStringLiteral("Квартальный"),
+         QStringLiteral("1 message holds \"квартал\", in 1 conversation.")},
+        {QStringLiteral("99"),
+         {QStringLiteral("bob/127.0.0.3 1"), QStringLiteral("Sales 1"), QStringLiteral("alice/127.0.0.2 1")},
+         QStringLiteral("bob says 99"),
+         QStringLiteral("3 messages hold \"99\", in 3 conversations.")},
+        {QStringLiteral("nowhere"), {}, QString(), QStringLiteral("No message holds \"nowhere\".")},
+    };
+    for (const Case& c : cases) {
+        o.search->clear();
+        // Typed key by key where the test can press the keys; else put in as an input method does.
+        bool ascii = true;
+        for (const QChar ch : c.typed)
+            ascii &= ch.unicode() < 0x80;
+        if (ascii)
+            QTest::keyClicks(o.search, c.typed);
+        else
+            o.search->insert(c.typed);
+        QTRY_COMPARE_WITH_TIMEOUT(conversationNames(*o.conversations), c.conversations, 3000);
+        QCOMPARE(o.status->text(), c.status);
+        if (!c.shown.isEmpty())
+            QVERIFY2(o.messages->toPlainText().contains(c.shown), qPrintable(c.typed));
+        else
+            QVERIFY(o.messages->toPlainText().trimmed().isEmpty());
+    }
+    // Choosing another conversation shows its matches only.
+    o.search->setText(QStringLiteral("99"));
+    QTRY_COMPARE_WITH_TIMEOUT(o.conversations->topLevelItemCount(), 3, 3000);
+    choose(*o.conversations, QStringLiteral("alice/127.0.0.2"));
+    QCOMPARE(o.messages->toPlainText().count(QStringLiteral("alice note 99")), 1);
+    QVERIFY(!o.messages->toPlainText().contains(QStringLiteral("bob")));
+    // Emptying the field brings every conversation back.
+    o.search->clear();
+    QTRY_COMPARE_WITH_TIMEOUT(conversationNames(*o.conversations),
+                              (QStringList{QStringLiteral("bob/127.0.0.3 100"), QStringLiteral("Sales 100"),
+                                           QStringLiteral("alice/127.0.0.2 100")}),
+                              3000);
+}
+
+void HistoryWindowTest::replyPutsTheDestinationIntoTheMainWindow() {
+    ViewFixture f;
+    auto store = openHistory();
+    QVERIFY(store);
+    QCOMPARE(store->insert(threePeers()), std::string());
+    quorvel::CZx20View& view = f.makeView();
+    QSignalSpy popUps(&view, &quorvel::FrameView::popUpRequested);
+    const Opened o = openWindow(view);
+    QVERIFY(o.window && o.reply);
+
+    choose(*o.conversations, QStringLiteral("alice/127.0.0.2"));
+    QTest::mouseClick(o.reply, Qt::LeftButton);
+    QCOMPARE(f.control<QComboBox>("destinationCombo")->currentText(), QStringLiteral("alice/127.0.0.2"));
+    QCOMPARE(popUps.size(), 1);
+    // From a search's result too, and with Enter on the conversation.
+    o.search->setText(QStringLiteral("memo"));
+    QTRY_COMPARE_WITH_TIMEOUT(conversationNames(*o.conversations), QStringList{QStringLiteral("Sales 100")}, 3000);
+    o.conversations->setFocus();
+    QTest::keyClick(o.conversations, Qt::Key_Return);
+    QCOMPARE(f.control<QComboBox>("destinationCombo")->currentText(), QStringLiteral("Sales"));
+    QCOMPARE(popUps.size(), 2);
+    // Nothing found, nothing to answer.
+    o.search->setText(QStringLiteral("nowhere"));
+    QTRY_VERIFY_WITH_TIMEOUT(!o.reply->isEnabled(), 3000);
+}
+
+void HistoryWindowTest::newMessagesAppearWhileOpen() {
+    ViewFixture f;
+    auto store = openHistory();
+    QVERIFY(store);
+    QCOMPARE(store->insert(threePeers()), std::string());
+    const Opened o = openWindow(f.makeView());
+    QVERIFY(o.window);
+    QCOMPARE(o.conversations->topLevelItem(0)->text(0), QStringLiteral("bob/127.0.0.3"));
+
+    // Alice writes again: her conversation comes first, still chosen is Bob's.
+    QCOMPARE(store->insert({{kStartMs + 101 * 60'000, HistoryDirection::Received, kAlice, "alice", "back again", {}}}),
+             std::string());
+    QTRY_COMPARE_WITH_TIMEOUT(o.conversations->topLevelItem(0)->text(0), QStringLiteral("alice/127.0.0.2"), 5000);
+    QCOMPARE(o.conversations->topLevelItem(0)->text(1), QStringLiteral("101"));
+    QCOMPARE(o.conversations->currentItem()->text(0), QStringLiteral("bob/127.0.0.3"));
+    // Cleared behind its back, it shows nothing.
+    QCOMPARE(store->clear(), std::string());
+    QTRY_COMPARE_WITH_TIMEOUT(o.conversations->topLevelItemCount(), 0, 5000);
+    QVERIFY(o.messages->toPlainText().trimmed().isEmpty());
+    QVERIFY(!o.reply->isEnabled());
+}
+
+void HistoryWindowTest::withoutAHistoryNothingIsCreated_data() {
+    QTest::addColumn<bool>("keep");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("kept") << true << QStringLiteral("No messages have been recorded yet.");
+    QTest::newRow("off") << false
+                         << QStringLiteral("No messages are recorded: \"Keep a history\" is off in Preferences.");
+}
+
+void HistoryWindowTest::withoutAHistoryNothingIsCreated() {
+    QFETCH(bool, keep);
+    QFETCH(QString, note);
+    ViewFixture f;
+    quorvel::settings::KeepHistory.write(*f.profile, keep ? 1 : 0);
+    const Opened o = openWindow(f.makeView());
+    QVERIFY(o.window);
+    QCOMPARE(o.status->text(), note);
+    QCOMPARE(o.conversations->topLevelItemCount(), 0);
+    QVERIFY(!o.reply->isEnabled());
+    o.search->setText(QStringLiteral("anything"));
+    QTest::qWait(200);
+    QVERIFY(!QFileInfo::exists(QString::fromStdString(HistoryStore::defaultPath())));
+}
+
+void HistoryWindowTest::interfacePageKeepsAgesAndClears() {
+    ViewFixture f;
+    auto store = openHistory();
+    QVERIFY(store);
+    QCOMPARE(store->insert({{kStartMs, HistoryDirection::Received, kAlice, "alice", "very old", {}}}), std::string());
+    const std::int64_t now = quorvel::SystemClock::instance().wallMs();
+    QCOMPARE(store->insert({{now - 10 * kDayMs, HistoryDirection::Received, kBob, "bob", "ten days old", {}}}),
+             std::string());
+
+    {
+        // The stored values shown: on, and never forgetting.
+        quorvel::QInterfaceSetup page(*f.profile);
+        auto* history = page.findChild<quorvel::HistorySettings*>();
+        QVERIFY(history);
+        QVERIFY(history->keepBox()->isChecked());
+        QCOMPARE(history->keepBox()->text(), QStringLiteral("Keep a &history"));
+        QVERIFY(!history->forgetBox()->isChecked());
+        QVERIFY(!history->daysBox()->isEnabled());
+        QCOMPARE(history->daysBox()->value(), quorvel::HistorySettings::kProposedDays);
+
+        // Off, and forgetting after 30 days: stored, and what is older goes at once.
+        history->keepBox()->setChecked(false);
+        history->forgetBox()->setChecked(true);
+        QVERIFY(history->daysBox()->isEnabled());
+        history->daysBox()->setValue(30);
+        QString error;
+        QVERIFY(page.write(*f.profile, &error));
+        QVERIFY(page.placeFiles(&error));
+        QCOMPARE(error, QString());
+    }
+    QCOMPARE(quorvel::settings::KeepHistory.read(*f.profile), 0);
+    QCOMPARE(quorvel::settings::HistoryDays.read(*f.profile), 30);
+    const auto left = store->conversations();
+    QCOMPARE(int(left.value.size()), 1);
+    QCOMPARE(left.value[0].peerKey, kBob);
+
+    quorvel::QInterfaceSetup page(*f.profile);
+    auto* history = page.findChild<quorvel::HistorySettings*>();
+    QVERIFY(history->forgetBox()->isChecked());
+    QCOMPARE(history->daysBox()->value(), 30);
+    // "Clear history..." asks first: No keeps everything, Yes removes it.
+    TestBoxes::setNextAnswer(quorvel::AppMessageBox::Answer::No);
+    history->clearButton()->click();
+    QCOMPARE(TestBoxes::shown().size(), 1);
+    QCOMPARE(TestBoxes::shown().back().icon, quorvel::AppMessageBox::Icon::Question);
+    QCOMPARE(store->conversations().value.size(), std::size_t(1));
+    TestBoxes::setNextAnswer(quorvel::AppMessageBox::Answer::Yes);
+    history->clearButton()->click();
+    QCOMPARE(TestBoxes::shown().size(), 2);
+    QVERIFY(store->conversations().value.empty());
+}
+
+QTEST_MAIN(HistoryWindowTest)
+#include "history_window_test.moc"
