@@ -342,6 +342,8 @@ void FrameTest::menusHoldTheirCommands() {
            Keys{QKeySequence(Qt::SHIFT | Qt::ALT | Qt::Key_Delete)}},
           {"> &Add sender to...", "addSenderMenu", {}},
           {"-", "", {}},
+          {"&History...\tCtrl+H", "actionHistory", Keys{QKeySequence(Qt::CTRL | Qt::Key_H)}},
+          {"-", "", {}},
           {"E&xit", "actionExit", {}}}},
         {"&Edit",
          "editMenu",
