@@ -133,17 +133,33 @@ bool sendOne(int port, const std::string& record, const std::string& bindAddress
     return n > 0 && wire::isAcknowledged(std::string_view(reply, static_cast<std::size_t>(n)), record.size());
 }
 
-// Runs `senders` threads that each send records back to back for durationMs.
-Result measure(int port, int senders, const std::string& record, long long durationMs) {
+// Records that differ only in a number of the same width: the program takes every one of
+// them, where it would refuse the same text again as a duplicate and so skip most of its path.
+using Records = std::vector<std::string>;
+
+Records distinctRecords(const std::string& text, int count) {
+    Records records;
+    for (int i = 0; i < count; ++i) {
+        char number[16];
+        std::snprintf(number, sizeof number, " #%05d", i);
+        records.push_back(wire::encode("Alice Smith", text + number, "alice-pc", "alice@example.org"));
+    }
+    return records;
+}
+
+// Runs `senders` threads that each send records back to back for durationMs, each thread
+// going through all of them from a place of its own.
+Result measure(int port, int senders, const Records& records, long long durationMs) {
     std::atomic<long> confirmed{0};
     std::atomic<long> failed{0};
     const auto start = SteadyClock::now();
     const auto deadline = start + std::chrono::milliseconds(durationMs);
     std::vector<std::thread> threads;
     for (int i = 0; i < senders; ++i) {
-        threads.emplace_back([&] {
+        threads.emplace_back([&, next = records.size() * std::size_t(i) / std::size_t(senders)]() mutable {
             while (SteadyClock::now() < deadline)
-                (sendOne(port, record) ? confirmed : failed).fetch_add(1, std::memory_order_relaxed);
+                (sendOne(port, records[next++ % records.size()]) ? confirmed : failed)
+                    .fetch_add(1, std::memory_order_relaxed);
         });
     }
     for (auto& t : threads)
@@ -175,12 +191,12 @@ public:
     const std::shared_ptr<ReceiveThreadControl>& listener() const { return m_listener; }
 
     // measure() on another thread, while this thread runs the window's event loop.
-    Result measure(int senders, const std::string& record, long long durationMs) {
+    Result measure(int senders, const Records& records, long long durationMs) {
         const auto start = SteadyClock::now();
         Result result;
         std::atomic<bool> done{false};
         std::thread load([&] {
-            result = ::measure(m_listener->port(), senders, record, durationMs);
+            result = ::measure(m_listener->port(), senders, records, durationMs);
             done = true;
             QMetaObject::invokeMethod(
                 qApp, [] {}, Qt::QueuedConnection);  // wakes the wait below
@@ -246,9 +262,9 @@ bool compare(const char* label, int senders, MeasureOurs measureOurs, MeasureRef
 }
 
 template <typename MeasureOurs>
-bool compareWithReference(const char* label, int senders, int referencePort, const std::string& record,
-                          long long sliceMs, MeasureOurs measureOurs) {
-    return compare(label, senders, measureOurs, [&] { return measure(referencePort, senders, record, sliceMs); });
+bool compareWithReference(const char* label, int senders, int referencePort, const Records& records, long long sliceMs,
+                          MeasureOurs measureOurs) {
+    return compare(label, senders, measureOurs, [&] { return measure(referencePort, senders, records, sliceMs); });
 }
 
 // Median time to acknowledgement of one normal sender over `count` sends, in microseconds.
@@ -319,11 +335,11 @@ int main(int argc, char** argv) {
     }
     Profile profile(*store);
 
-    const std::string record = wire::encode(
-        "Alice Smith",
+    const Records records = distinctRecords(
         "Message from Alice Smith to Bob/pc12.\r\n\r\nThe build is green again; the listener benchmark runs "
         "next.\r\nSee you at the meeting at three.\r\n-- \r\nAlice",
-        "alice-pc", "alice@example.org");
+        1000);
+    const std::string& record = records.front();
 
     CountingUi ui;
     auto listener = CReceiveThread::start(ui, 0);
@@ -339,14 +355,15 @@ int main(int argc, char** argv) {
     const int listenerPort = listener->port();
     const int referencePort = reference.port();
 
-    std::printf("record %zu bytes, %d slices of %lld ms per receiver and load\n", record.size(), kSlicePairs, sliceMs);
+    std::printf("%zu distinct records of %zu bytes, %d slices of %lld ms per receiver and load\n", records.size(),
+                record.size(), kSlicePairs, sliceMs);
     bool goalMet = true;
     for (const int senders : {1, 4})
-        goalMet &= compareWithReference("listener alone ", senders, referencePort, record, sliceMs,
-                                        [&] { return measure(listenerPort, senders, record, sliceMs); });
+        goalMet &= compareWithReference("listener alone ", senders, referencePort, records, sliceMs,
+                                        [&] { return measure(listenerPort, senders, records, sliceMs); });
     for (const int senders : {1, 4})
-        goalMet &= compareWithReference("program's path", senders, referencePort, record, sliceMs,
-                                        [&] { return program.measure(senders, record, sliceMs); });
+        goalMet &= compareWithReference("program's path", senders, referencePort, records, sliceMs,
+                                        [&] { return program.measure(senders, records, sliceMs); });
     {
         // The same path recording into a history of its own, against the path above.
         HistoryOpening opening = HistoryStore::open(HistoryStore::defaultPath());
@@ -363,8 +380,8 @@ int main(int argc, char** argv) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             for (const int senders : {1, 4})
                 goalMet &= compare(
-                    "with history  ", senders, [&] { return recording.measure(senders, record, sliceMs); },
-                    [&] { return program.measure(senders, record, sliceMs); });
+                    "with history  ", senders, [&] { return recording.measure(senders, records, sliceMs); },
+                    [&] { return program.measure(senders, records, sliceMs); });
         }
         history->flush(std::chrono::seconds(30));
         std::printf("history: %zu messages recorded, %zu dropped (queue full)\n", history->written(),

@@ -24,6 +24,11 @@ HistoryWriter::~HistoryWriter() {
         m_thread.join();
 }
 
+std::string HistoryWriter::droppedText(std::size_t count) {
+    return "messages came faster than they could be written, and " + std::to_string(count) +
+           (count == 1 ? " was" : " were") + " left out";
+}
+
 bool HistoryWriter::add(HistoryEntry entry) {
     bool batchFull = false;
     {
@@ -96,6 +101,18 @@ void HistoryWriter::run(const std::stop_token& stop) {
             }
             m_written += take;
         }
+        // Entries dropped because they came faster than the disk took them are told once for
+        // each flood: again only after a round that dropped nothing more.
+        if (m_dropped > m_droppedSeen && !m_droppingTold && m_failed) {
+            m_droppingTold = true;
+            const std::string lost = droppedText(m_dropped - m_droppedSeen);
+            lock.unlock();
+            m_failed(lost);
+            lock.lock();
+        } else if (m_dropped == m_droppedSeen) {
+            m_droppingTold = false;
+        }
+        m_droppedSeen = m_dropped;
         m_progress.notify_all();
         if (stopping)
             return;

@@ -4,7 +4,8 @@
 // finds it full is counted as dropped, never waited for. The thread writes what is queued in
 // batches, one transaction each, as soon as a batch is full or a short interval after an
 // entry came. A batch that fails is tried again at the next interval; the failure is told
-// once, through the callback on the writer's thread, until a batch succeeds again.
+// once, through the callback on the writer's thread, until a batch succeeds again. Entries
+// dropped from a full queue are told the same way, once for each flood of them.
 //
 // The destructor writes what is still queued (one try) and joins the thread.
 #include <chrono>
@@ -52,6 +53,8 @@ public:
     bool flush(std::chrono::milliseconds timeout);
 
     std::size_t dropped() const;
+    // What the failure report says when count entries found the queue full.
+    static std::string droppedText(std::size_t count);
     std::size_t written() const;
 
 private:
@@ -69,6 +72,8 @@ private:
     bool m_flushAsked = false;
     bool m_failing = false;  // the last batch failed (and was told)
     std::size_t m_dropped = 0;
+    std::size_t m_droppedSeen = 0;  // m_dropped at the end of the last round
+    bool m_droppingTold = false;    // the drops of the flood going on were told
     std::size_t m_written = 0;
 
     std::jthread m_thread;  // last: started after, and joined before, everything above goes

@@ -124,7 +124,14 @@ TEST(HistoryWriterTest, FewEntriesAreWrittenAfterTheInterval) {
 TEST(HistoryWriterTest, FullQueueDropsEntriesWithoutWaiting) {
     FakeStore store;
     store.hold(true);
-    HistoryWriter writer(store.write(), nullptr, {10, 5, std::chrono::hours(1)});
+    std::mutex toldMutex;
+    std::vector<std::string> told;
+    HistoryWriter writer(store.write(),
+                         [&](const std::string& why) {
+                             std::lock_guard lock(toldMutex);
+                             told.push_back(why);
+                         },
+                         {10, 5, std::chrono::hours(1)});
     for (int n = 0; n < 5; ++n)
         ASSERT_TRUE(writer.add(entry(n)));
     // The writer now holds the first batch in a write that does not end.
@@ -138,6 +145,23 @@ TEST(HistoryWriterTest, FullQueueDropsEntriesWithoutWaiting) {
     EXPECT_TRUE(writer.flush(kLongWait));
     EXPECT_EQ(store.entries(), numbered(0, 10));
     EXPECT_EQ(writer.dropped(), 10u);
+    // Told once; a later flood is told again.
+    ASSERT_TRUE(writer.flush(kLongWait));
+    {
+        std::lock_guard lock(toldMutex);
+        EXPECT_EQ(told, std::vector<std::string>{HistoryWriter::droppedText(10)});
+    }
+    store.hold(true);
+    for (int n = 20; n < 25; ++n)
+        ASSERT_TRUE(writer.add(entry(n)));
+    ASSERT_TRUE(store.waitForCalls(3));
+    for (int n = 25; n < 33; ++n)
+        writer.add(entry(n));  // 5 taken, 3 dropped
+    store.hold(false);
+    EXPECT_TRUE(writer.flush(kLongWait));
+    std::lock_guard lock(toldMutex);
+    EXPECT_EQ(told, (std::vector<std::string>{HistoryWriter::droppedText(10), HistoryWriter::droppedText(3)}));
+    EXPECT_EQ(HistoryWriter::droppedText(1), "messages came faster than they could be written, and 1 was left out");
 }
 
 TEST(HistoryWriterTest, FailureIsToldOnceAndTheBatchTriedAgain) {
