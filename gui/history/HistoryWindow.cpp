@@ -35,6 +35,14 @@ QString localTime(std::int64_t timeMs) {
     return QLocale().toString(QDateTime::fromMSecsSinceEpoch(timeMs).toLocalTime(), QLocale::ShortFormat);
 }
 
+// In the list, where room is short: the time alone for today, else the date alone.
+QString shortTime(std::int64_t timeMs) {
+    const QDateTime when = QDateTime::fromMSecsSinceEpoch(timeMs).toLocalTime();
+    if (when.date() == QDate::currentDate())
+        return QLocale().toString(when.time(), QLocale::ShortFormat);
+    return QLocale().toString(when.date(), QLocale::ShortFormat);
+}
+
 QString peerOf(const QTreeWidgetItem* item) { return item ? item->data(0, kPeerRole).toString() : QString(); }
 
 // The store's bytes of a peer key kept in an item, exactly as read.
@@ -60,7 +68,7 @@ HistoryWindow::HistoryWindow(std::string path, QWidget* parent) : QDialog(parent
 
     m_conversations = new QTreeWidget(this);
     m_conversations->setObjectName(QStringLiteral("historyConversations"));
-    m_conversations->setHeaderLabels({tr("Conversation"), tr("Messages"), tr("Last message")});
+    m_conversations->setHeaderLabels({tr("Conversation"), tr("Messages"), tr("Last")});
     m_conversations->setRootIsDecorated(false);
     m_conversations->setUniformRowHeights(true);
     m_conversations->setAllColumnsShowFocus(true);
@@ -78,6 +86,7 @@ HistoryWindow::HistoryWindow(std::string path, QWidget* parent) : QDialog(parent
     split->addWidget(m_messages);
     split->setStretchFactor(0, 2);
     split->setStretchFactor(1, 3);
+    split->setSizes({300, 450});
     split->setChildrenCollapsible(false);
 
     m_status = new QLabel(this);
@@ -195,7 +204,8 @@ void HistoryWindow::readConversations() {
         item->setToolTip(0, toText(conversation.peerName));
         item->setText(1, QLocale().toString(qlonglong(conversation.count)));
         item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
-        item->setText(2, localTime(conversation.lastTimeMs));
+        item->setText(2, shortTime(conversation.lastTimeMs));
+        item->setToolTip(2, localTime(conversation.lastTimeMs));
         item->setData(0, kPeerRole, keyText(conversation.peerKey));
         item->setData(1, kPeerRole, qlonglong(conversation.count));
         if (!toChoose || conversation.peerKey == chosen)
@@ -272,7 +282,8 @@ void HistoryWindow::search() {
             auto* item = new QTreeWidgetItem(m_conversations);
             item->setText(0, toText(entry.peerKey));
             item->setToolTip(0, toText(entry.peerName));
-            item->setText(2, localTime(entry.timeMs));
+            item->setText(2, shortTime(entry.timeMs));
+            item->setToolTip(2, localTime(entry.timeMs));
             item->setData(0, kPeerRole, keyText(entry.peerKey));
         } else {
             ++counts[std::size_t(at - order.begin())];
