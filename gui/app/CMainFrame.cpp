@@ -462,6 +462,10 @@ void CMainFrame::OnNetReport(const SendReport& report) {
     const SendReportTexts texts = describeSendReport(report);
     setMessageText(toText(texts.status));
     const QString caption = toText(texts.caption);
+    // A send that some address did not confirm may go again to those addresses, as a new
+    // send whose report comes like this one's.
+    const bool offerResend = m_view && m_view->canResend(report);
+    bool resend = false;
     if (report.kind == SendReport::Kind::AllConfirmed) {
         if (settings::DisplaySendOK.read(m_profile) != 0)
             Sound::playEvent(QStringLiteral(".Default"));
@@ -470,12 +474,16 @@ void CMainFrame::OnNetReport(const SendReport& report) {
     } else if (!texts.useListDialog) {
         // A receiver that answered wrongly is told in the same box as the list, so a send
         // never brings up a second box.
-        Box::show(this, toText(texts.boxText), caption, Box::Icon::Warning);
+        resend = Box::show(this, toText(texts.boxText), caption, Box::Icon::Warning,
+                           offerResend ? Box::Buttons::OkResend : Box::Buttons::Ok) == Box::Answer::Resend;
     } else {
         const QString list = toText(texts.list);
-        InvalidAddressesDialog dialog(caption, list, this, toText(texts.incompatibleNote));
+        InvalidAddressesDialog dialog(caption, list, this, toText(texts.incompatibleNote), offerResend);
         Box::execDialog(dialog, list, Box::Icon::Warning);
+        resend = dialog.resendChosen();
     }
+    if (m_view)
+        m_view->sendReportClosed(report, resend && offerResend && !m_bExiting);
     if (!m_bExiting && m_view)
         m_view->endSplitDrag();
 }

@@ -61,7 +61,8 @@ public:
     // port; other codes are ignored.
     void OnNetReport(int code, const QString& text);
     // A send's closing report: the elapsed time of that send stops, and the outcome is told
-    // in the status bar and in a box, a sound or the list of unconfirmed addresses.
+    // in the status bar and in a box, a sound or the list of unconfirmed addresses. The box
+    // and the list offer "Resend" when the view can send again to those addresses.
     void OnNetReport(const SendReport& report);
 
     // Commands of the frame.
