@@ -1,8 +1,8 @@
 #!/bin/sh
 # install_test.sh CMAKE BUILD_DIR [CPACK]: installs the build into throw-away prefixes and
 # checks every file the desktop needs: programs, menu entry, icons, AppStream description,
-# the manual where the program looks for it, the manual page of quorvel-send, and the
-# autostart entry on request. Each file passes its validator without a warning. With CPACK,
+# the manual where the program looks for it, the manual pages, and the autostart entry on
+# request. Each file passes its validator without a warning. With CPACK,
 # the Debian package is made too, unpacked into a throw-away root and checked.
 set -eu
 cmake=$1
@@ -108,6 +108,14 @@ if [ -f "$page" ]; then
 else
   fail "man page missing"
 fi
+page=$prefix/share/man/man1/quorvel-messenger.1.gz
+if [ -f "$page" ]; then
+  MANWIDTH=80 man --warnings -l "$page" >"$tmp/man.txt" 2>"$tmp/man.err" || fail "man -l $page failed"
+  [ -s "$tmp/man.err" ] && fail "man -l $page warns: $(cat "$tmp/man.err")"
+  grep -q -- '-iconic' "$tmp/man.txt" || fail "$page does not describe -iconic"
+else
+  fail "man page of quorvel-messenger missing"
+fi
 
 [ -e "$prefix/share/quorvel-messenger/autostart" ] && fail "autostart entry installed without being asked for"
 find "$prefix" -path '*autostart*' | grep -q . && fail "autostart entry installed without being asked for"
@@ -159,6 +167,7 @@ if [ -n "$cpack" ]; then
       usr/share/metainfo/com.quorvel.QuorvelMessenger.metainfo.xml \
       usr/share/quorvel-messenger/manual/index.html \
       usr/share/man/man1/quorvel-send.1.gz \
+      usr/share/man/man1/quorvel-messenger.1.gz \
       usr/share/doc/quorvel-messenger/copyright \
       usr/share/doc/quorvel-messenger/changelog.Debian.gz; do
       [ -f "$root/$file" ] || fail "package: $file missing"
