@@ -5,7 +5,8 @@
 // resume, and turns the network workers' reports into texts, boxes and sounds.
 // Its parts: the commands (FrameCommands, built from the command table), the tray icon
 // (FrameTray), the mail checks and icons (FrameMail), the window placement
-// (WindowPlacement) and the listener's lifetime.
+// (WindowPlacement), the listener's lifetime and the boxes of a send's report
+// (SendReportBox).
 #include <functional>
 #include <memory>
 
