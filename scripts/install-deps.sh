@@ -12,7 +12,8 @@ set -euo pipefail
 # real POP3 server the mail tests start (never as a system service), openssl makes their
 # certificates; clang and libclang-rt-14-dev (libFuzzer and the sanitizer runtimes) build
 # and run the fuzz targets of fuzz/run.sh; iproute2's ip makes the network namespaces of the
-# two-host test.
+# two-host test; dpkg-dev's dpkg-shlibdeps finds the Debian package's dependencies when the
+# install test makes it with cpack.
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev libqt6svg6 fonts-dejavu-core
@@ -20,7 +21,7 @@ packages=(
   libgtest-dev
   xvfb xauth dbus
   clang-format clang-tidy clang libclang-rt-14-dev
-  desktop-file-utils appstream man-db groff-base
+  desktop-file-utils appstream man-db groff-base dpkg-dev
   dovecot-pop3d openssl
   iproute2
 )

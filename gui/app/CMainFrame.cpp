@@ -18,12 +18,11 @@
 #include "gui/app/FrameCommands.h"
 #include "gui/app/FrameMail.h"
 #include "gui/app/FrameTray.h"
-#include "gui/app/InvalidAddressesDialog.h"
 #include "gui/app/Notice.h"
+#include "gui/app/SendReportBox.h"
 #include "gui/desktop/AppMessageBox.h"
 #include "gui/desktop/FontScale.h"
 #include "gui/desktop/QtUiPort.h"
-#include "gui/desktop/Sound.h"
 #include "gui/desktop/TextConversion.h"
 #include "gui/ui/HelpLauncher.h"
 #include "gui/view/FrameView.h"
@@ -454,28 +453,19 @@ void CMainFrame::OnNetReport(int code, const QString& text) {
 }
 
 void CMainFrame::OnNetReport(const SendReport& report) {
-    using Box = AppMessageBox;
     if (m_view) {
         m_view->stopElapsedTimer(report.requestId);
         m_view->recordSendReport(report);
     }
     const SendReportTexts texts = describeSendReport(report);
     setMessageText(toText(texts.status));
-    const QString caption = toText(texts.caption);
-    if (report.kind == SendReport::Kind::AllConfirmed) {
-        if (settings::DisplaySendOK.read(m_profile) != 0)
-            Sound::playEvent(QStringLiteral(".Default"));
-        else
-            Box::show(this, toText(texts.boxText), caption, Box::Icon::Information);
-    } else if (!texts.useListDialog) {
-        // A receiver that answered wrongly is told in the same box as the list, so a send
-        // never brings up a second box.
-        Box::show(this, toText(texts.boxText), caption, Box::Icon::Warning);
-    } else {
-        const QString list = toText(texts.list);
-        InvalidAddressesDialog dialog(caption, list, this, toText(texts.incompatibleNote));
-        Box::execDialog(dialog, list, Box::Icon::Warning);
-    }
+    // A send that some address did not confirm may go again to those addresses, as a new
+    // send whose report comes like this one's.
+    const bool offerResend = m_view && m_view->canResend(report);
+    const bool resend =
+        showSendReport(this, report, texts, settings::DisplaySendOK.read(m_profile) != 0, offerResend) && offerResend;
+    if (m_view)
+        m_view->sendReportClosed(report, resend && !m_bExiting);
     if (!m_bExiting && m_view)
         m_view->endSplitDrag();
 }

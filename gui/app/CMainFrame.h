@@ -5,7 +5,8 @@
 // resume, and turns the network workers' reports into texts, boxes and sounds.
 // Its parts: the commands (FrameCommands, built from the command table), the tray icon
 // (FrameTray), the mail checks and icons (FrameMail), the window placement
-// (WindowPlacement) and the listener's lifetime.
+// (WindowPlacement), the listener's lifetime and the boxes of a send's report
+// (SendReportBox).
 #include <functional>
 #include <memory>
 
@@ -61,7 +62,8 @@ public:
     // port; other codes are ignored.
     void OnNetReport(int code, const QString& text);
     // A send's closing report: the elapsed time of that send stops, and the outcome is told
-    // in the status bar and in a box, a sound or the list of unconfirmed addresses.
+    // in the status bar and in a box, a sound or the list of unconfirmed addresses. The box
+    // and the list offer "Resend" when the view can send again to those addresses.
     void OnNetReport(const SendReport& report);
 
     // Commands of the frame.

@@ -16,7 +16,7 @@ const QString InvalidAddressesDialog::kExplanation =
     QStringLiteral("The following addresses possibly invalid\r\nor hosts not respond:");
 
 InvalidAddressesDialog::InvalidAddressesDialog(const QString& title, const QString& list, QWidget* parent,
-                                               const QString& note)
+                                               const QString& note, bool offerResend)
     : QDialog(parent), m_list(new QPlainTextEdit(this)) {
     setObjectName(QStringLiteral("invalidAddressesDialog"));
     setWindowTitle(title);
@@ -48,6 +48,16 @@ InvalidAddressesDialog::InvalidAddressesDialog(const QString& title, const QStri
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(ok);
+    if (offerResend) {
+        auto* resend = new CQCoolButton(this);
+        resend->setObjectName(QStringLiteral("resendButton"));
+        resend->setText(AppMessageBox::kResendText);
+        connect(resend, &QPushButton::clicked, this, [this] {
+            m_resendChosen = true;
+            accept();
+        });
+        buttons->addWidget(resend);
+    }
     buttons->addStretch();
     layout->addLayout(buttons, row, 0, 1, 2);
     resize(320, 300);

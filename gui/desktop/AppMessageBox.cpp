@@ -30,6 +30,8 @@ QMessageBox::Icon qtIcon(AppMessageBox::Icon icon) {
 
 }  // namespace
 
+const QString AppMessageBox::kResendText = QStringLiteral("Resend");
+
 QString AppMessageBox::applicationTitle() { return QStringLiteral("QuorvelMessenger 2.0"); }
 
 QString AppMessageBox::displayText(const QString& text) {
@@ -54,9 +56,18 @@ AppMessageBox::Answer AppMessageBox::show(QWidget* parent, const QString& text, 
         box.setDefaultButton(defaultAnswer == Answer::No ? no : yes);
         box.setEscapeButton(no);
     } else {
-        box.setDefaultButton(box.addButton(QMessageBox::Ok));
+        QPushButton* ok = box.addButton(QMessageBox::Ok);
+        box.setDefaultButton(ok);
+        box.setEscapeButton(ok);
+    }
+    QPushButton* resend = nullptr;
+    if (buttons == Buttons::OkResend) {
+        resend = box.addButton(kResendText, QMessageBox::ActionRole);
+        resend->setObjectName(QStringLiteral("resendButton"));
     }
     box.exec();
+    if (resend && box.clickedButton() == resend)
+        return Answer::Resend;
     switch (box.standardButton(box.clickedButton())) {
     case QMessageBox::Yes:
         return Answer::Yes;

@@ -12,8 +12,11 @@ namespace quorvel {
 class AppMessageBox {
 public:
     enum class Icon { None, Information, Warning, Critical, Question };
-    enum class Buttons { Ok, YesNo };
-    enum class Answer { Ok, Cancel, Yes, No };
+    // OkResend: OK and "Resend" beside it, for a send's report.
+    enum class Buttons { Ok, YesNo, OkResend };
+    enum class Answer { Ok, Cancel, Yes, No, Resend };
+
+    static const QString kResendText;
 
     struct Shown {
         QString caption;

@@ -241,6 +241,12 @@ void CZx20View::stopElapsedTimer(SendRequestId requestId) { m_composer->stopElap
 
 void CZx20View::recordSendReport(const SendReport& report) { m_composer->recordSendEnded(report); }
 
+bool CZx20View::canResend(const SendReport& report) const { return m_composer->canResend(report); }
+
+void CZx20View::sendReportClosed(const SendReport& report, bool resend) {
+    m_composer->sendReportClosed(report, resend);
+}
+
 void CZx20View::setHistory(std::shared_ptr<HistoryWriter> history) {
     m_history = std::move(history);
     ReloadSettings();

@@ -63,6 +63,8 @@ public:
     bool popupOnReceipt() const override;
     void stopElapsedTimer(SendRequestId requestId) override;
     void recordSendReport(const SendReport& report) override;
+    bool canResend(const SendReport& report) const override;
+    void sendReportClosed(const SendReport& report, bool resend) override;
     void endSplitDrag() override;
     // Re-reads every cached setting except "Popup" and "BottomRecText".
     void ReloadSettings() override;

@@ -12,6 +12,7 @@
 #include "core/messages/QuoteMessage.h"
 #include "core/messages/StoredMessage.h"
 #include "core/net/CSendThread.h"
+#include "core/net/ResendList.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Paths.h"
 #include "gui/desktop/AppMessageBox.h"
@@ -117,17 +118,42 @@ void Composer::send() {
         return;
     }
 
+    startSend(std::move(out.addresses), std::move(out.record), destination.text, text);
+    m_compose.sent();
+    focusSelectAll();
+}
+
+void Composer::startSend(std::string addresses, std::string record, std::string destination, std::string text) {
     m_dwSendStart = m_clock.tickMs();
     emit elapsedText(toText(elapsedTimeText(0)));
     m_elapsedTimer->start();
-    auto* sendThread =
-        new CSendThread(m_ui, CSendThread::Mode::Reporting, std::move(out.addresses), std::move(out.record), m_profile);
+    auto* sendThread = new CSendThread(m_ui, CSendThread::Mode::Reporting, std::move(addresses), record, m_profile);
     m_timedSendId = sendThread->requestId();
-    m_sends.started(m_timedSendId, m_clock.wallMs(), destination.text, text);
+    m_sends.started(m_timedSendId, m_clock.wallMs(), std::move(destination), text);
+    m_sent.insert_or_assign(m_timedSendId, SentText{std::move(record), std::move(text)});
     sendThread->start();
+}
 
-    m_compose.sent();
-    focusSelectAll();
+void Composer::recordSendEnded(const SendReport& report) {
+    m_sends.ended(report);
+    if (addressesToResend(report).empty())
+        m_sent.erase(report.requestId);
+}
+
+bool Composer::canResend(const SendReport& report) const {
+    return m_sent.contains(report.requestId) && !addressesToResend(report).empty();
+}
+
+void Composer::sendReportClosed(const SendReport& report, bool resend) {
+    auto sent = m_sent.extract(report.requestId);
+    const std::vector<std::string> addresses = addressesToResend(report);
+    if (!resend || sent.empty() || addresses.empty())
+        return;
+    // The history names the addresses the text went to this time.
+    std::string destination = resendAddressList(addresses);
+    destination.pop_back();
+    startSend(resendAddressList(addresses), std::move(sent.mapped().record), std::move(destination),
+              std::move(sent.mapped().text));
 }
 
 void Composer::presentRefusal(const OutgoingMessage& refused) {

@@ -3,8 +3,10 @@
 // the copies of texts sent to groups coming back when a group is picked, and Send with its
 // elapsed-time display. What a send goes out as is decided by the outgoing side of the
 // core; the composer starts it, shows how long it has been under way until its report
-// comes, tells the user of a refusal, and records it in the history with its result.
+// comes, tells the user of a refusal, records it in the history with its result, and
+// sends it again to the addresses that did not confirm it when the user resends it.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -53,7 +55,12 @@ public:
     // Where sends are recorded; null records none.
     void setHistory(std::shared_ptr<HistoryWriter> history) { m_sends.setWriter(std::move(history)); }
     // A send's report came: the send goes into the history with its result.
-    void recordSendEnded(const SendReport& report) { m_sends.ended(report); }
+    void recordSendEnded(const SendReport& report);
+    // Whether the report's send is one of these and some address did not confirm it.
+    bool canResend(const SendReport& report) const;
+    // The report was closed: with resend, the same record goes again to the addresses that
+    // did not confirm it, as a send of its own; the send is let go either way.
+    void sendReportClosed(const SendReport& report, bool resend);
 
 signals:
     void statusMessage(const QString& text);
@@ -69,6 +76,8 @@ private:
     void presentRefusal(const OutgoingMessage& refused);
     // Writes the copy of a sent text; false (after telling the user) when it cannot be written.
     bool writeCopyFile(const std::string& fileName, const std::string& text);
+    // Starts a send of record to an address list, timed and recorded as destination and text.
+    void startSend(std::string addresses, std::string record, std::string destination, std::string text);
 
     ViewControls m_controls;
     const DestinationSnapshot& m_destinations;
@@ -84,6 +93,13 @@ private:
     std::int64_t m_dwSendStart = 0;
     SendRequestId m_timedSendId = 0;  // the send the elapsed time counts
     SendRecorder m_sends;
+    // What went out, kept from the start of each send until its report is closed, so
+    // that it can go again: a report that every address confirmed lets go at once.
+    struct SentText {
+        std::string record;
+        std::string text;
+    };
+    std::map<SendRequestId, SentText> m_sent;
 };
 
 }  // namespace quorvel

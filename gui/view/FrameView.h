@@ -28,6 +28,12 @@ public:
     virtual void stopElapsedTimer(SendRequestId requestId) = 0;
     // A send's report came: the view records the send with its result in the history.
     virtual void recordSendReport(const SendReport&) {}
+    // Whether the send of a report can go again to the addresses that did not confirm it:
+    // it is one of the view's, and some address did not confirm.
+    virtual bool canResend(const SendReport&) const { return false; }
+    // The user closed a send's report; with resend, the send's text goes again to the
+    // addresses that did not confirm it. Either way the view lets go of that send.
+    virtual void sendReportClosed(const SendReport&, bool /*resend*/) {}
     // A box interrupted whatever the mouse was doing in the view.
     virtual void endSplitDrag() = 0;
     // The Preferences sheet closed: the settings the view keeps are read again.

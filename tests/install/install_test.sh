@@ -1,11 +1,13 @@
 #!/bin/sh
-# install_test.sh CMAKE BUILD_DIR: installs the build into throw-away prefixes and checks
-# every file the desktop needs: programs, menu entry, icons, AppStream description, the
-# manual where the program looks for it, the manual page of quorvel-send, and the
-# autostart entry on request. Each file passes its validator without a warning.
+# install_test.sh CMAKE BUILD_DIR [CPACK]: installs the build into throw-away prefixes and
+# checks every file the desktop needs: programs, menu entry, icons, AppStream description,
+# the manual where the program looks for it, the manual pages, and the autostart entry on
+# request. Each file passes its validator without a warning. With CPACK,
+# the Debian package is made too, unpacked into a throw-away root and checked.
 set -eu
 cmake=$1
 build=$2
+cpack=${3:-}
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 failures=0
@@ -93,17 +95,26 @@ else
   fail "manual missing"
 fi
 
-page=$prefix/share/man/man1/quorvel-send.1
+page=$prefix/share/man/man1/quorvel-send.1.gz
 if [ -f "$page" ]; then
+  gzip -t "$page" || fail "$page is not gzip-compressed"
   MANWIDTH=80 man --warnings -l "$page" >"$tmp/man.txt" 2>"$tmp/man.err" || fail "man -l failed"
   [ -s "$tmp/man.err" ] && fail "man -l warns: $(cat "$tmp/man.err")"
   grep -q 'quorvel-send' "$tmp/man.txt" || fail "man page renders empty"
   # Every option of --help is described.
   for option in $("$prefix/bin/quorvel-send" --help | grep -o '^ *-[a-z], --[a-z-]*\|^ *--[a-z-]*' | grep -o -- '--[a-z-]*'); do
-    sed 's/\\-/-/g' "$page" | grep -q -- "$option" || fail "man page lacks $option"
+    zcat "$page" | sed 's/\\-/-/g' | grep -q -- "$option" || fail "man page lacks $option"
   done
 else
   fail "man page missing"
+fi
+page=$prefix/share/man/man1/quorvel-messenger.1.gz
+if [ -f "$page" ]; then
+  MANWIDTH=80 man --warnings -l "$page" >"$tmp/man.txt" 2>"$tmp/man.err" || fail "man -l $page failed"
+  [ -s "$tmp/man.err" ] && fail "man -l $page warns: $(cat "$tmp/man.err")"
+  grep -q -- '-iconic' "$tmp/man.txt" || fail "$page does not describe -iconic"
+else
+  fail "man page of quorvel-messenger missing"
 fi
 
 [ -e "$prefix/share/quorvel-messenger/autostart" ] && fail "autostart entry installed without being asked for"
@@ -128,6 +139,51 @@ check_exec "$spaced/share/applications/quorvel-messenger.desktop" "Exec=\"$space
 DESTDIR=$tmp/stage "$cmake" --install "$build" --prefix /usr >"$tmp/install3.log"
 check_exec "$tmp/stage/usr/share/applications/quorvel-messenger.desktop" "Exec=/usr/bin/quorvel-messenger"
 [ -x "$tmp/stage/usr/bin/quorvel-messenger" ] || fail "staged program missing"
+
+# 4. The Debian package holds the same files under /usr, its documentation as Debian
+# wants it, and control fields whose dependencies come from the linked libraries.
+if [ -n "$cpack" ]; then
+  (cd "$build" && "$cpack" -G DEB -B "$tmp/package" >"$tmp/cpack.log" 2>&1) || fail "cpack: $(cat "$tmp/cpack.log")"
+  deb=$(find "$tmp/package" -maxdepth 1 -name 'quorvel-messenger_*.deb' | head -n 1)
+  if [ -n "$deb" ]; then
+    field() { dpkg-deb -f "$deb" "$1"; }
+    [ "$(field Package)" = quorvel-messenger ] || fail "package name is '$(field Package)'"
+    [ "$(field Section)" = net ] || fail "section is '$(field Section)'"
+    field Maintainer | grep -q '^[^<]* <[^@>]*@[^>]*>$' || fail "maintainer is '$(field Maintainer)'"
+    field Version | grep -q -- '-1$' || fail "version '$(field Version)' has no Debian revision"
+    field Description | sed -n 2p | grep -q . || fail "description has no long text"
+    for lib in libqt6widgets6 libqt6network6 libsqlite3 libssl3 libcanberra0 libc6; do
+      field Depends | grep -q "$lib" || fail "Depends lacks $lib: $(field Depends)"
+    done
+
+    root=$tmp/root
+    dpkg-deb -x "$deb" "$root"
+    for file in usr/bin/quorvel-messenger usr/bin/quorvel-send; do
+      [ -x "$root/$file" ] || fail "package: $file missing or not executable"
+    done
+    for file in usr/share/applications/quorvel-messenger.desktop \
+      usr/share/icons/hicolor/48x48/apps/quorvel-messenger.png \
+      usr/share/icons/hicolor/scalable/apps/quorvel-messenger.svg \
+      usr/share/metainfo/com.quorvel.QuorvelMessenger.metainfo.xml \
+      usr/share/quorvel-messenger/manual/index.html \
+      usr/share/man/man1/quorvel-send.1.gz \
+      usr/share/man/man1/quorvel-messenger.1.gz \
+      usr/share/doc/quorvel-messenger/copyright \
+      usr/share/doc/quorvel-messenger/changelog.Debian.gz; do
+      [ -f "$root/$file" ] || fail "package: $file missing"
+    done
+    check_exec "$root/usr/share/applications/quorvel-messenger.desktop" "Exec=/usr/bin/quorvel-messenger"
+    dpkg-deb -c "$deb" | awk '{ print $2 }' | grep -qv '^root/root$' && fail "package holds files not owned by root"
+    dpkg-deb -c "$deb" | awk '{ print $6 }' | grep -Eqv '^\./(usr/.*)?$' && fail "package holds files outside /usr"
+    zcat "$root/usr/share/doc/quorvel-messenger/changelog.Debian.gz" | head -n 1 |
+      grep -q "^quorvel-messenger ($(field Version)) " || fail "changelog does not name version $(field Version)"
+    # The packaged programs start.
+    "$root/usr/bin/quorvel-send" --help >"$tmp/help.txt" 2>&1 || fail "packaged quorvel-send --help failed"
+    grep -q '^Usage: quorvel-send' "$tmp/help.txt" || fail "packaged quorvel-send --help: $(cat "$tmp/help.txt")"
+  else
+    fail "cpack made no package: $(cat "$tmp/cpack.log")"
+  fi
+fi
 
 [ "$failures" -eq 0 ] || exit 1
 echo "install checks passed"

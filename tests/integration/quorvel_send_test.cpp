@@ -222,7 +222,7 @@ void QuorvelSendTest::helpExplains() {
     const Run result = run({QStringLiteral("--help")});
     QCOMPARE(result.exitCode, 0);
     for (const char* part :
-         {"Usage: quorvel-send", "--message", "--port", "--delay", "standard input", "Exit status", "65535"})
+         {"Usage: quorvel-send", "--message", "--port", "--delay", "--retry", "standard input", "Exit status", "65535"})
         QVERIFY2(result.out.contains(part), part);
 }
 

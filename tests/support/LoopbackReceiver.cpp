@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <poll.h>
 #include <sys/socket.h>
+#include <utility>
 
 #include "core/net/WireFormat.h"
 #include "support/FreePort.h"
@@ -41,11 +42,18 @@ ReceiverBehaviour ReceiverBehaviour::notReading() {
     return b;
 }
 
+ReceiverBehaviour ReceiverBehaviour::answeringFrom(int record) {
+    ReceiverBehaviour b;
+    b.unansweredFirst = record - 1;
+    return b;
+}
+
 struct LoopbackReceiver::Connection {
     explicit Connection(Socket s) : socket(std::move(s)) {}
     Socket socket;
     std::string text;
     bool complete = false;
+    bool unanswered = false;  // read, and left without an answer until the sender closes
     std::chrono::steady_clock::time_point answerAt;
 };
 
@@ -100,13 +108,14 @@ void LoopbackReceiver::read(Connection& c) {
         c.answerAt = std::chrono::steady_clock::now() + m_behaviour.answerDelay;
         std::lock_guard lock(m_mutex);
         m_records.push_back(c.text);
+        c.unanswered = std::cmp_less_equal(m_records.size(), m_behaviour.unansweredFirst);
     }
 }
 
 void LoopbackReceiver::answerDue(std::vector<Connection>& connections) {
     const auto now = std::chrono::steady_clock::now();
     std::erase_if(connections, [&](Connection& c) {
-        if (!c.complete || (m_behaviour.hold && !m_released) || now < c.answerAt)
+        if (!c.complete || (m_behaviour.hold && !m_released) || now < c.answerAt || c.unanswered)
             return false;
         const std::string reply = m_behaviour.reply.value_or(wire::acknowledgement(c.text.size()));
         c.socket.send(reply.data(), reply.size());

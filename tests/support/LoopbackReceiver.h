@@ -20,12 +20,14 @@ struct ReceiverBehaviour {
     std::optional<std::string> reply;  // instead of the byte count; "" closes without answer
     bool hold = false;                 // answers only after release()
     bool neverRead = false;            // accepts, then reads nothing, with a small receive buffer
+    int unansweredFirst = 0;           // the first this many records read are never answered
 
     static ReceiverBehaviour answeringAfter(std::chrono::milliseconds delay);
     static ReceiverBehaviour replying(std::optional<std::string> reply);
     static ReceiverBehaviour replyingAfter(std::chrono::milliseconds delay, std::string reply);
     static ReceiverBehaviour holding();
     static ReceiverBehaviour notReading();
+    static ReceiverBehaviour answeringFrom(int record);  // 1 for the first
 };
 
 class LoopbackReceiver {

@@ -16,6 +16,7 @@
 #include "core/history/HistoryStore.h"
 #include "core/messages/OutgoingMessage.h"
 #include "core/net/CSendThread.h"
+#include "core/net/ResendList.h"
 #include "core/net/SendReportTexts.h"
 #include "core/net/WireFormat.h"
 #include "core/platform/ProfileStore.h"
@@ -30,6 +31,7 @@ namespace {
 constexpr int kExitConfirmed = 0;
 constexpr int kExitUnconfirmed = 1;
 constexpr int kExitUsage = 2;
+constexpr int kMostRetries = 100;
 
 constexpr const char* kUsage = R"(Usage: quorvel-send [OPTION]... ADDRESS...
   or:  quorvel-send --search WORDS...
@@ -52,6 +54,8 @@ Options:
       --mail ADDRESS      the sender's mail address
   -p, --port N            the TCP port for addresses that name none (1..65535)
   -d, --delay MS          the time budget of the whole send in milliseconds
+  -r, --retry N           send again to the addresses that did not confirm, up to N
+                          more times (0..100), each time with a budget of its own
   -v, --verbose           show each delivery's progress on standard error
   -s, --search WORDS      search the message history instead of sending; further
                           arguments are more words
@@ -65,6 +69,8 @@ budget 3000 ms. The settings file is only read, never created.
 
 Output: each address that did not confirm the message in time, one per line, on
 standard output; the outcome and warnings on standard error. Nothing waits for input.
+With --retry, an address named twice is tried once more, and only the addresses that
+confirmed none of the tries are printed.
 
 The send ends within the time budget (host name look-ups included); an address that
 has not confirmed the message by then counts as not confirmed. A text larger than a
@@ -104,10 +110,13 @@ public:
         m_reported.notify_all();
     }
 
-    SendReport waitForReport() {
+    // Waits for the report of the send under way and takes it, ready for the next send's.
+    SendReport takeReport() {
         std::unique_lock lock(m_mutex);
         m_reported.wait(lock, [this] { return m_report.has_value(); });
-        return *m_report;
+        SendReport report = std::move(*m_report);
+        m_report.reset();
+        return report;
     }
 
     void printError(const std::string& text) {
@@ -177,6 +186,14 @@ struct Sender {
     std::optional<int> port, delay;
 };
 
+// Sends record to addresses within the budget and returns the report.
+SendReport sendOnce(TerminalUi& ui, std::string addresses, std::string record, const Sender& sender) {
+    (new CSendThread(ui, CSendThread::Mode::Reporting, std::move(addresses), std::move(record), *sender.port,
+                     *sender.delay))
+        ->start();
+    return ui.takeReport();
+}
+
 // Fills what the options left open from the user's settings, or from the defaults when
 // there are none. A settings file that does not exist is not created.
 void completeFromProfile(Sender& sender, TerminalUi& ui) {
@@ -238,6 +255,7 @@ int main(int argc, char** argv) {
         {"mail", required_argument, nullptr, Mail},
         {"port", required_argument, nullptr, 'p'},
         {"delay", required_argument, nullptr, 'd'},
+        {"retry", required_argument, nullptr, 'r'},
         {"verbose", no_argument, nullptr, 'v'},
         {"search", required_argument, nullptr, 's'},
         {"help", no_argument, nullptr, 'h'},
@@ -246,9 +264,10 @@ int main(int argc, char** argv) {
     Sender sender;
     std::optional<std::string> message;
     std::optional<std::string> search;
+    int retries = 0;
     bool verbose = false;
     opterr = 0;
-    for (int c; (c = ::getopt_long(argc, argv, "m:p:d:vs:h", options, nullptr)) != -1;) {
+    for (int c; (c = ::getopt_long(argc, argv, "m:p:d:r:vs:h", options, nullptr)) != -1;) {
         switch (c) {
         case 'm':
             message = optarg;
@@ -273,6 +292,14 @@ int main(int argc, char** argv) {
             if (!(sender.delay = parseNumber(optarg, 1, INT_MAX)))
                 return usageError(std::string("invalid delay '") + optarg + "' (milliseconds, at least 1)");
             break;
+        case 'r': {
+            const std::optional<int> count = parseNumber(optarg, 0, kMostRetries);
+            if (!count)
+                return usageError(std::string("invalid retry count '") + optarg + "' (0.." +
+                                  std::to_string(kMostRetries) + ")");
+            retries = *count;
+            break;
+        }
         case 'v':
             verbose = true;
             break;
@@ -337,10 +364,22 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
 
-    (new CSendThread(ui, CSendThread::Mode::Reporting, std::move(out.addresses), std::move(out.record), *sender.port,
-                     *sender.delay))
-        ->start();
-    const int status = present(ui, ui.waitForReport());
+    SendReport report = sendOnce(ui, std::move(out.addresses), out.record, sender);
+    // Each try goes to the addresses that confirmed none of the tries before it; a wrong
+    // answer from any of them is told in the end.
+    bool incompatible = report.incompatible;
+    for (int retry = 1; retry <= retries; ++retry) {
+        const std::vector<std::string> again = addressesToResend(report);
+        if (again.empty())
+            break;
+        if (verbose)
+            ui.printError("Resending to " + std::to_string(again.size()) + " address(es), try " +
+                          std::to_string(retry) + " of " + std::to_string(retries));
+        report = sendOnce(ui, resendAddressList(again), out.record, sender);
+        incompatible = incompatible || report.incompatible;
+    }
+    report.incompatible = incompatible && report.kind == SendReport::Kind::NotConfirmed;
+    const int status = present(ui, report);
     // The outcome is known: workers still under way (a look-up or a connect that has not
     // ended) are asked to stop, which they do at once, and joined.
     WorkerThread::stopAll();
