@@ -32,6 +32,8 @@ private:
     QCheckBox* m_enableSound = nullptr;
     QLineEdit* m_soundFile = nullptr;
     CQCoolButton* m_browseButton = nullptr;
+    // Desktop notifications for arrivals while the window is out of sight.
+    QCheckBox* m_notifications = nullptr;
 };
 
 }  // namespace quorvel
