@@ -158,6 +158,22 @@ INSTANTIATE_TEST_SUITE_P(
                    {1, "alice@pop.example.org", "", true},
                    {113, true, "Authentification error for user alice@pop.example.org!"},
                    MailSound::Error},
+        // The password went in the clear: a line of its own says so, past the cut.
+        ResultCase{"NewMailUnencrypted",
+                   {111, kLongAddress, "3", false, 0, "", true},
+                   {111, true,
+                    ("You have 3 new messages in mailbox " + kLongAddress).substr(0, 63) +
+                        "\nThe password was sent unencrypted"},
+                   MailSound::None},
+        ResultCase{
+            "PasswordRejectedUnencrypted",
+            {0, "alice@pop.example.org", "", true, 0, "", true},
+            {113, true, "Authentification error for user alice@pop.example.org!\nThe password was sent unencrypted"},
+            MailSound::Error},
+        ResultCase{"TlsRefused",
+                   {8, "alice@pop.example.org", "", true},
+                   {113, true, "Mailserver refused encryption for alice@pop.example.org!"},
+                   MailSound::Error},
         ResultCase{"CertificateRefused",
                    {5, "alice@localhost:995", "", true, 0, "unknown authority"},
                    {113, true, "The certificate of localhost:995 is not trusted: unknown authority"},
