@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 
 #include <libsecret/secret.h>
@@ -24,16 +25,25 @@ const SecretSchema* mailboxSchema() {
     return &schema;
 }
 
+bool isSocket(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISSOCK(status.st_mode);
+}
+
 // Where the session bus is, the way GLib finds it, short of starting one: the address the
-// session gives, or the bus socket in the runtime folder.
+// session gives (a socket path there must exist), or the bus socket in the runtime folder.
 bool sessionBusKnown() {
     const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (address && *address)
-        return true;
+    if (address && *address) {
+        constexpr std::string_view kPathAddress = "unix:path=";
+        const std::string_view given(address);
+        if (!given.starts_with(kPathAddress))
+            return true;
+        const std::string_view path = given.substr(kPathAddress.size());
+        return isSocket(std::string(path.substr(0, path.find(','))));
+    }
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    struct stat status {};
-    return runtime && *runtime && ::stat((std::string(runtime) + "/bus").c_str(), &status) == 0 &&
-           S_ISSOCK(status.st_mode);
+    return runtime && *runtime && isSocket(std::string(runtime) + "/bus");
 }
 
 // Takes the error a call left, if any; true when there was one.
