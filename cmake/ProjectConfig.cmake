@@ -43,7 +43,9 @@ function(quorvel_test_environment_list name out)
   # The runtime folder must exist and be private, or Qt complains and falls back.
   file(MAKE_DIRECTORY ${home}/run)
   file(CHMOD ${home}/run DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
-  set(${out} "HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_DATA_HOME=${home}/.local/share;XDG_RUNTIME_DIR=${home}/run;LC_ALL=C.UTF-8;LANG=C.UTF-8;QT_QPA_PLATFORM=offscreen;PATH=${CMAKE_SOURCE_DIR}/tests/fakebin:$ENV{PATH}" PARENT_SCOPE)
+  # The session bus is one that is not there: no test raises a notification on the desktop
+  # that runs it or stores into its keyring; tests that need a bus start their own.
+  set(${out} "HOME=${home};DBUS_SESSION_BUS_ADDRESS=unix:path=${home}/run/no-bus;XDG_CONFIG_HOME=${home}/.config;XDG_DATA_HOME=${home}/.local/share;XDG_RUNTIME_DIR=${home}/run;LC_ALL=C.UTF-8;LANG=C.UTF-8;QT_QPA_PLATFORM=offscreen;PATH=${CMAKE_SOURCE_DIR}/tests/fakebin:$ENV{PATH}" PARENT_SCOPE)
 endfunction()
 
 function(quorvel_test_environment name)

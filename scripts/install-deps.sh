@@ -13,16 +13,17 @@ set -euo pipefail
 # certificates; clang and libclang-rt-14-dev (libFuzzer and the sanitizer runtimes) build
 # and run the fuzz targets of fuzz/run.sh; iproute2's ip makes the network namespaces of the
 # two-host test; dpkg-dev's dpkg-shlibdeps finds the Debian package's dependencies when the
-# install test makes it with cpack.
+# install test makes it with cpack; libsecret-1-dev keeps the mailbox passwords in the
+# desktop's keyring, and gnome-keyring is the Secret Service of the keyring test.
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev libqt6svg6 fonts-dejavu-core
-  libsqlite3-dev libcanberra-dev sound-theme-freedesktop libssl-dev
+  libsqlite3-dev libcanberra-dev sound-theme-freedesktop libssl-dev libsecret-1-dev
   libgtest-dev
   xvfb xauth dbus
   clang-format clang-tidy clang libclang-rt-14-dev
   desktop-file-utils appstream man-db groff-base dpkg-dev
-  dovecot-pop3d openssl
+  dovecot-pop3d openssl gnome-keyring
   iproute2
 )
 

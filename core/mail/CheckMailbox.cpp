@@ -7,6 +7,8 @@ namespace quorvel {
 namespace {
 
 constexpr long long kMaxCount = 1000000000;  // keeps 100 + n within an int
+// The most lines a list of capabilities may have; real servers send about ten.
+constexpr int kMaxCapabilities = 100;
 
 using SteadyClock = std::chrono::steady_clock;
 
@@ -33,8 +35,8 @@ private:
             m_check.ui->mailProgress({m_check.checkId, m_mailbox, stage});
     }
     void result(int code, std::string countText = {}, std::string detail = {}) const {
-        m_check.ui->mailResult(
-            {code, m_address, std::move(countText), m_check.playSound, m_check.checkId, std::move(detail)});
+        m_check.ui->mailResult({code, m_address, std::move(countText), m_check.playSound, m_check.checkId,
+                                std::move(detail), m_passwordInClear});
     }
     // What one step may take: the time limit of a step, but no more than is left of the
     // check's.
@@ -57,11 +59,12 @@ private:
     }
     // Sends a command and reads its reply; nothing when the connection failed, or when the
     // server had sent something unasked that would be taken for the reply (m_outOfStep).
-    std::optional<std::string> command(const std::string& text) {
+    std::optional<std::string> command(const std::string& text, bool carriesPassword = false) {
         if (m_connection->hasUnreadData()) {
             m_outOfStep = true;
             return std::nullopt;
         }
+        m_passwordInClear = m_passwordInClear || (carriesPassword && !m_connection->encrypted());
         if (!m_connection->send(text, stepLimit()))
             return std::nullopt;
         return reply();
@@ -78,6 +81,11 @@ private:
         logOut();
         return 0;
     }
+    enum class Upgrade { Done, NotOffered, Failed };
+    Upgrade upgradeToTls(const std::string& host);
+    // Whether the server's capabilities (CAPA) name STLS; nothing when the connection ended.
+    std::optional<bool> offersStls();
+
     void logOut() {
         if (m_connection->send("QUIT\r\n", stepLimit()))
             m_connection->ReadReplyLine(stepLimit());
@@ -89,7 +97,80 @@ private:
     const SteadyClock::time_point m_deadline;
     std::unique_ptr<MailConnection> m_connection;
     bool m_outOfStep = false;
+    bool m_passwordInClear = false;  // the password went out over a plain connection
 };
+
+// A server that answers CAPA with -ERR knows no capabilities (an old server): it has no STLS.
+std::optional<bool> Pop3Exchange::offersStls() {
+    const std::optional<std::string> answer = command("CAPA\r\n");
+    if (!answer)
+        return std::nullopt;
+    if (!isPositive(*answer))
+        return false;
+    bool stls = false;
+    for (int lines = 0; lines <= kMaxCapabilities; ++lines) {
+        const std::optional<std::string> line = reply();
+        if (!line)
+            return std::nullopt;
+        std::string_view capability(*line);
+        while (!capability.empty() && (capability.back() == '\n' || capability.back() == '\r'))
+            capability.remove_suffix(1);
+        if (capability == ".")
+            return stls;
+        // The capability's name is its first word, in any case.
+        const std::string_view name = capability.substr(0, capability.find(' '));
+        stls = stls || (name.size() == 4 && (name[0] | 0x20) == 's' && (name[1] | 0x20) == 't' &&
+                        (name[2] | 0x20) == 'l' && (name[3] | 0x20) == 's');
+    }
+    // A list without end is no answer a server gives.
+    m_outOfStep = true;
+    return std::nullopt;
+}
+
+// Before the user name goes out on a plain port, the connection becomes TLS where the server
+// offers it. Once it is offered, nothing goes out in plain text any more: a refused STLS or
+// a certificate that fails verification ends the check.
+Pop3Exchange::Upgrade Pop3Exchange::upgradeToTls(const std::string& host) {
+    const std::optional<bool> offered = offersStls();
+    if (!offered) {
+        connectionLost();
+        return Upgrade::Failed;
+    }
+    if (!*offered)
+        return Upgrade::NotOffered;
+    const std::optional<std::string> answer = command("STLS\r\n");
+    if (!answer) {
+        connectionLost();
+        return Upgrade::Failed;
+    }
+    if (!isPositive(*answer)) {
+        result(mailresult::TlsRefused);
+        logOut();
+        return Upgrade::Failed;
+    }
+    // Bytes after the server's "yes" came before the handshake and would be read as if
+    // they had come encrypted: such a server is out of step.
+    if (m_connection->hasUnreadData()) {
+        m_outOfStep = true;
+        connectionLost();
+        return Upgrade::Failed;
+    }
+    int failure = mailresult::ConnectFailed;
+    std::string refusal;
+    Pop3Options handshake = m_check.options;
+    handshake.timeout = stepLimit();
+    m_connection = m_connection->startTls(host, handshake, &failure, &refusal);
+    if (!m_connection) {
+        if (failure == mailresult::InternalError || failure == mailresult::CertificateRefused)
+            result(failure, {}, std::move(refusal));
+        else {
+            progress(mailstage::ConnectFailed);
+            result(mailresult::ConnectFailed);
+        }
+        return Upgrade::Failed;
+    }
+    return Upgrade::Done;
+}
 
 int Pop3Exchange::run(const std::string& password, int lastCount) {
     progress(mailstage::Connecting);
@@ -119,6 +200,8 @@ int Pop3Exchange::run(const std::string& password, int lastCount) {
     }
 
     progress(mailstage::UserSent);
+    if (!m_connection->encrypted() && upgradeToTls(split.server) == Upgrade::Failed)
+        return 0;
     std::optional<std::string> answer;
     if (fitsOnOneLine(split.user)) {
         answer = command("USER " + split.user + "\r\n");
@@ -136,7 +219,7 @@ int Pop3Exchange::run(const std::string& password, int lastCount) {
     progress(mailstage::PasswordSending);
     answer.reset();
     if (fitsOnOneLine(password)) {
-        answer = command("PASS " + password + "\r\n");
+        answer = command("PASS " + password + "\r\n", true);
         if (!answer)
             return connectionLost();
     }

@@ -24,6 +24,11 @@ public:
     bool send(std::string_view text, std::chrono::milliseconds limit) override {
         return m_socket.sendAll(text.data(), text.size(), limit.count()) == text.size();
     }
+    bool encrypted() const override { return false; }
+    std::unique_ptr<MailConnection> startTls(const std::string& host, const Pop3Options& options, int* failureCode,
+                                             std::string* refusal) override {
+        return quorvel::startTls(std::move(m_socket), host, options, failureCode, refusal);
+    }
 
 protected:
     long long receiveSome(char* buffer, std::size_t size, long long timeoutMs, bool* timedOut) override {

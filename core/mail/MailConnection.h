@@ -57,6 +57,15 @@ public:
     bool hasUnreadData();
     // Writes all of text within limit; false when the connection failed or time ran out.
     virtual bool send(std::string_view text, std::chrono::milliseconds limit) = 0;
+    // Whether what goes over the connection is encrypted.
+    virtual bool encrypted() const = 0;
+    // Takes the plain connection over into TLS (after the server agreed to STLS), verifying
+    // the server's certificate for host as a connection on the TLS port does; this
+    // connection is of no further use then. Nothing on failure, with *failureCode and
+    // *refusal as connectMailServer gives them; also nothing for a connection that is
+    // already encrypted.
+    virtual std::unique_ptr<MailConnection> startTls(const std::string& host, const Pop3Options& options,
+                                                     int* failureCode, std::string* refusal) = 0;
 
 protected:
     MailConnection() = default;

@@ -12,11 +12,45 @@ bool writeMailPassword(Profile& profile, const StringSetting& setting, std::stri
     return setting.write(profile, PasswordScramble(password));
 }
 
-MailCheckRequest readMailCheckRequest(const Profile& profile) {
+bool keyringAnswers(SecretStore* keyring) { return keyring && keyring->available(); }
+
+std::string readMailPassword(Profile& profile, const StringSetting& setting, const std::string& address,
+                             SecretStore* keyring) {
+    const std::string scrambled = setting.read(profile);
+    if (address.empty() || !keyringAnswers(keyring))
+        return PasswordUnscramble(scrambled);
+    if (!scrambled.empty()) {
+        // Moved into the keyring; the profile's copy goes only once the keyring holds it.
+        std::string password = PasswordUnscramble(scrambled);
+        if (keyring->store(address, password))
+            setting.write(profile, "");
+        return password;
+    }
+    return keyring->lookup(address).value_or("");
+}
+
+std::string keepMailPassword(const std::string& address, std::string_view password, SecretStore* keyring) {
+    if (!address.empty() && keyringAnswers(keyring)) {
+        const std::string clear(password);
+        if (clear.empty() ? keyring->clear(address) : keyring->store(address, clear))
+            return {};
+    }
+    return PasswordScramble(password);
+}
+
+bool writeMailPassword(Profile& profile, const StringSetting& setting, const std::string& address,
+                       std::string_view password, SecretStore* keyring) {
+    return setting.write(profile, keepMailPassword(address, password, keyring));
+}
+
+MailCheckRequest readMailCheckRequest(Profile& profile, SecretStore* keyring) {
     MailCheckRequest request;
-    request.first = {settings::Pop3Server1.read(profile), readMailPassword(profile, settings::Password1)};
-    if (settings::Use2Pop3Servers.read(profile) == settings::kOn)
-        request.second = {settings::Pop3Server2.read(profile), readMailPassword(profile, settings::Password2)};
+    const std::string first = settings::Pop3Server1.read(profile);
+    request.first = {first, readMailPassword(profile, settings::Password1, first, keyring)};
+    if (settings::Use2Pop3Servers.read(profile) == settings::kOn) {
+        const std::string second = settings::Pop3Server2.read(profile);
+        request.second = {second, readMailPassword(profile, settings::Password2, second, keyring)};
+    }
     request.playSound = settings::PlayMailSound.read(profile) == settings::kOn;
     return request;
 }

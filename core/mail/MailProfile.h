@@ -1,10 +1,16 @@
 #pragma once
 // The mail settings as a check needs them: the passwords in the clear, the mailboxes of a
 // timer check and the timer's period.
+//
+// Where a keyring answers, the passwords live there, found by the mailbox's address, and
+// the profile's value is empty; a password the profile still holds (kept before, or while
+// no keyring answered) moves into the keyring the first time it is read. Without a keyring
+// the profile keeps it scrambled.
 #include <string>
 #include <string_view>
 
 #include "core/mail/CCheckMailThread.h"
+#include "core/platform/SecretStore.h"
 #include "core/settings/ProfileValues.h"
 
 namespace quorvel {
@@ -14,9 +20,22 @@ std::string readMailPassword(const Profile& profile, const StringSetting& settin
 // Stores password scrambled into setting.
 bool writeMailPassword(Profile& profile, const StringSetting& setting, std::string_view password);
 
+// The password of the mailbox at address, from the keyring (none: the profile alone).
+std::string readMailPassword(Profile& profile, const StringSetting& setting, const std::string& address,
+                             SecretStore* keyring);
+// Keeps the password of the mailbox at address in the keyring where it can take it; returns
+// what the profile is to hold then: empty, or else the password scrambled.
+std::string keepMailPassword(const std::string& address, std::string_view password, SecretStore* keyring);
+// Keeps the password of the mailbox at address in the keyring, or scrambled in the profile
+// where the keyring cannot take it.
+bool writeMailPassword(Profile& profile, const StringSetting& setting, const std::string& address,
+                       std::string_view password, SecretStore* keyring);
+// Whether the passwords go into a keyring: one is given and answers.
+bool keyringAnswers(SecretStore* keyring);
+
 // What a timer check checks: mailbox 1, mailbox 2 only while the second mailbox is on (an
 // empty address otherwise), and whether to play sounds.
-MailCheckRequest readMailCheckRequest(const Profile& profile);
+MailCheckRequest readMailCheckRequest(Profile& profile, SecretStore* keyring);
 
 // The period of the check timer for a number of minutes.
 long long mailCheckPeriodMs(int minutes);

@@ -54,6 +54,9 @@ MailIconChange mailIconChange(const MailResult& result) {
     case mailresult::ConnectFailed:
         tip = joined(mailtext::CannotConnect, result.address, "!");
         break;
+    case mailresult::TlsRefused:
+        tip = joined(mailtext::TlsRefused, result.address, "!");
+        break;
     case mailresult::CertificateRefused:
         // Not cut: the reason comes last, and a tip that lost it would say nothing.
         change.tip = certificateRefusedText(result);
@@ -63,6 +66,8 @@ MailIconChange mailIconChange(const MailResult& result) {
         break;
     }
     change.tip = cutToCharacters(tip, kMaxTrayTipCharacters);
+    if (result.unencrypted)
+        change.tip.append("\n").append(mailtext::PasswordUnencrypted);
     return change;
 }
 

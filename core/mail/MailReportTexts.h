@@ -17,6 +17,8 @@ inline constexpr std::string_view CannotConnect = "Unable to connect with mailse
 inline constexpr std::string_view InternalError = "Internal TCP/IP error";
 inline constexpr std::string_view CertificateOf = "The certificate of ";
 inline constexpr std::string_view NotTrusted = " is not trusted: ";
+inline constexpr std::string_view TlsRefused = "Mailserver refused encryption for ";
+inline constexpr std::string_view PasswordUnencrypted = "The password was sent unencrypted";
 
 inline constexpr std::string_view Connecting = "Connecting to server ";
 inline constexpr std::string_view Accepted = "Connection accepted...";
@@ -27,7 +29,8 @@ inline constexpr std::string_view ServerUnreachable = "Unable to connect with ma
 }  // namespace mailtext
 
 // A tray tip holds at most this many characters; longer tips are cut, all but the one of
-// a refused certificate, whose reason comes last.
+// a refused certificate, whose reason comes last. A result whose password went unencrypted
+// says so on a line of its own after that.
 inline constexpr std::size_t kMaxTrayTipCharacters = 63;
 
 // What a result does to the tray: the icon it concerns (mailbox::First, mailbox::Second or

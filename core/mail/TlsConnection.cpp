@@ -107,6 +107,13 @@ public:
         SSL_shutdown(m_session.get());
     }
 
+    bool encrypted() const override { return true; }
+    std::unique_ptr<MailConnection> startTls(const std::string&, const Pop3Options&, int* failureCode,
+                                             std::string*) override {
+        *failureCode = mailresult::InternalError;
+        return nullptr;
+    }
+
     bool send(std::string_view text, std::chrono::milliseconds limit) override {
         const auto deadline = SteadyClock::now() + limit;
         std::size_t written = 0;

@@ -91,6 +91,8 @@ bool ArrivalDesk::receive(const IncomingMessage& message, bool remote) {
         remote && m_autoAnswer && !isAutomaticReply(outcome.body) ? m_autoAnswer : std::nullopt;
     post([&](ArrivalNews& news) {
         news.taken = true;
+        ++news.takenCount;
+        news.lastTakenSlot = taken.slot;
         if (taken.show)
             news.showSlot = taken.slot;
         if (recovered)
@@ -214,6 +216,10 @@ StoredMessage ArrivalDesk::deleteCurrent() {
         m_news.showSlot = 0;
     else if (removed > 0 && m_news.showSlot > removed)
         --m_news.showSlot;
+    if (m_news.lastTakenSlot == removed)
+        m_news.lastTakenSlot = 0;
+    else if (removed > 0 && m_news.lastTakenSlot > removed)
+        --m_news.lastTakenSlot;
     return m_list.deleteCurrent();
 }
 
@@ -221,6 +227,8 @@ std::vector<StoredMessage> ArrivalDesk::clear() {
     std::lock_guard lock(m_mutex);
     m_news.showSlot = 0;
     m_news.taken = false;
+    m_news.takenCount = 0;
+    m_news.lastTakenSlot = 0;
     return m_list.clear();
 }
 

@@ -37,6 +37,8 @@ class HistoryWriter;
 struct ArrivalNews {
     int showSlot = 0;                         // an accepted message to bring into the display
     bool taken = false;                       // messages were taken: count, pop-up, reply, sound
+    int takenCount = 0;                       // how many
+    int lastTakenSlot = 0;                    // where the latest of them is held
     bool listFull = false;                    // messages were refused for a full list
     std::string listFullPeer;                 // the last of them from another machine
     bool autoAnswerEnded = false;             // the full list switched auto-answer mode off

@@ -28,6 +28,7 @@ inline constexpr int InternalError = 4;                // no socket or TLS sessi
 inline constexpr int CertificateRefused = 5;           // the server's TLS certificate was not trusted (detail: why)
 inline constexpr int FirstEmpty = 6;                   // mailbox 1 holds no message
 inline constexpr int SecondEmpty = 7;                  // mailbox 2 holds no message
+inline constexpr int TlsRefused = 8;                   // the server offered STLS, then refused it
 inline constexpr int FirstNewMail = mailbox::First;    // mailbox 1 holds more than at its last check
 inline constexpr int SecondNewMail = mailbox::Second;  // mailbox 2 likewise
 }  // namespace mailresult
@@ -62,8 +63,9 @@ struct MailResult {
     std::string address;    // the mailbox address as the user gave it
     std::string countText;  // the number of messages in decimal, for new mail; empty otherwise
     bool playSound = false;
-    MailCheckId checkId = 0;  // the check that found it
-    std::string detail{};     // for a refused certificate, why it was not trusted
+    MailCheckId checkId = 0;   // the check that found it
+    std::string detail{};      // for a refused certificate, why it was not trusted
+    bool unencrypted = false;  // the password went to the server unencrypted
 
     bool operator==(const MailResult&) const = default;
 };

@@ -47,6 +47,8 @@ inline constexpr StringSetting Url{"Settings", "Url", ""};
 // forgotten (0 never).
 inline constexpr IntSetting KeepHistory{"Settings", "KeepHistory", kOn, kOff, kOn};
 inline constexpr IntSetting HistoryDays{"Settings", "HistoryDays", 0, 0, 36500};
+// A desktop notification for messages that arrive while the window is out of sight.
+inline constexpr IntSetting Notifications{"Settings", "Notifications", kOn, kOff, kOn};
 }  // namespace settings
 
 namespace initialization {

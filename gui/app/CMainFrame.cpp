@@ -17,6 +17,7 @@
 #include "gui/app/EditStateWatcher.h"
 #include "gui/app/FrameCommands.h"
 #include "gui/app/FrameMail.h"
+#include "gui/app/FrameNotices.h"
 #include "gui/app/FrameTray.h"
 #include "gui/app/Notice.h"
 #include "gui/app/SendReportBox.h"
@@ -52,6 +53,7 @@ CMainFrame::CMainFrame(Profile& profile, QtUiPort& ui, QWidget* parent)
     createStatusBar();
     createTray();
     m_mail = new FrameMail(m_profile, m_ui, this);
+    m_notices = new FrameNotices(*this, m_profile);
     connect(m_mail, &FrameMail::preferencesWanted, this, &CMainFrame::onPreferences);
     m_placement.restoreBars(*this);
     toolBar()->show();
@@ -148,6 +150,7 @@ void CMainFrame::connectView() {
     connect(m_view, &FrameView::firstUpdateDone, this, &CMainFrame::startBackgroundWork);
     connect(m_view, &FrameView::addSenderGroupsChanged, this, &CMainFrame::rebuildAddSenderMenu);
     connect(m_view, &FrameView::popUpRequested, this, &CMainFrame::popUp);
+    connect(m_view, &FrameView::messagesArrived, m_notices, &FrameNotices::onMessagesArrived);
     connect(m_view, &FrameView::minimizeRequested, this, &CMainFrame::minimizeToTray);
     connect(m_view, &FrameView::commandStatesChanged, this, &CMainFrame::updateCommandStates);
 }

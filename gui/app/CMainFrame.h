@@ -26,6 +26,7 @@ class WrappingLabel;
 class EditStateWatcher;
 class FrameCommands;
 class FrameMail;
+class FrameNotices;
 class FrameView;
 class Profile;
 class QtUiPort;
@@ -94,6 +95,7 @@ public:
     QToolBar* toolBar() const;
     TrayController& tray() { return m_tray->controller(); }
     FrameMail& mail() const { return *m_mail; }
+    FrameNotices& notices() const { return *m_notices; }
 
     // Status bar: pane 0 is the message pane, pane 1 the elapsed-time pane.
     // A status text the user caused (a send's outcome, a mode switched): it replaces what
@@ -153,6 +155,7 @@ private:
     ElidingLabel* m_timePane = nullptr;
     FrameTray* m_tray = nullptr;
     FrameMail* m_mail = nullptr;
+    FrameNotices* m_notices = nullptr;
 
     ListenerLifetime m_listener;
     ModalCommand m_preferencesSheet;

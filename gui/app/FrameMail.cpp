@@ -95,7 +95,7 @@ void FrameMail::end() {
 }
 
 void FrameMail::takeUpAddresses() {
-    const MailCheckRequest request = readMailCheckRequest(m_profile);
+    const MailCheckRequest request = readMailCheckRequest(m_profile, m_checker->keyring());
     for (const auto& [id, address] :
          {std::pair{mailbox::First, &request.first.address}, std::pair{mailbox::Second, &request.second.address}}) {
         std::string& known = id == mailbox::First ? m_firstAddress : m_secondAddress;
@@ -107,7 +107,7 @@ void FrameMail::takeUpAddresses() {
 
 void FrameMail::checkAndStartTimer() {
     m_timer->stop();
-    m_timerCheck = m_checker->start(readMailCheckRequest(m_profile));
+    m_timerCheck = m_checker->start(readMailCheckRequest(m_profile, m_checker->keyring()));
     m_timer->start(static_cast<int>(mailCheckPeriodMs(settings::MailCheckingTime.read(m_profile))));
 }
 
@@ -115,7 +115,7 @@ void FrameMail::onTimer() {
     // A server that answers slowly is not asked again while the last check waits for it.
     if (m_ended || m_timerCheck != 0)
         return;
-    m_timerCheck = m_checker->start(readMailCheckRequest(m_profile));
+    m_timerCheck = m_checker->start(readMailCheckRequest(m_profile, m_checker->keyring()));
 }
 
 void FrameMail::onMailResult(const MailResult& result) {

@@ -26,8 +26,8 @@ void TrayController::setIcon(const QIcon& icon) {
     emit changed();
 }
 
-void TrayController::setTip(const QString& tip) {
-    m_tip = tip.left(kMaxTipLength);
+void TrayController::setTip(const QString& tip, qsizetype maxLength) {
+    m_tip = tip.left(maxLength);
     emit changed();
 }
 

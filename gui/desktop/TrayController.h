@@ -30,7 +30,8 @@ public:
     void setIcon(const QIcon& icon);
     QIcon icon() const { return m_icon; }
     // Tips longer than the notification area takes are cut.
-    void setTip(const QString& tip);
+    // The tip, cut to maxLength characters (the mail icons' tips come cut by their own rules).
+    void setTip(const QString& tip, qsizetype maxLength = kMaxTipLength);
     QString tip() const { return m_tip; }
     void setMenu(QMenu* menu);
     QMenu* menu() const { return m_menu; }

@@ -7,6 +7,7 @@
 
 #include "core/mail/CCheckMailThread.h"
 #include "core/mail/LastMailCounts.h"
+#include "core/platform/SecretStore.h"
 
 namespace quorvel {
 
@@ -29,10 +30,15 @@ public:
     // How checks reach their servers (tests set time-outs and the trusted authorities).
     void setOptions(Pop3Options options) { m_options = std::move(options); }
 
+    // Where the mailbox passwords are kept: the desktop's keyring (tests give another, or none).
+    SecretStore* keyring() const { return m_keyring; }
+    void setKeyring(SecretStore* keyring) { m_keyring = keyring; }
+
 private:
     QtUiPort& m_ui;
     const std::shared_ptr<LastMailCounts> m_counts = std::make_shared<LastMailCounts>();
     Pop3Options m_options;
+    SecretStore* m_keyring;
 };
 
 }  // namespace quorvel

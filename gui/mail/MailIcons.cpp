@@ -47,7 +47,8 @@ void MailIcons::apply(const MailIconChange& change) {
         tray.hide();
         return;
     }
-    tray.setTip(toText(change.tip));
+    const QString tip = toText(change.tip);
+    tray.setTip(tip, tip.size());
     tray.show();
 }
 

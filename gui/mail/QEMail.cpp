@@ -10,7 +10,6 @@
 
 #include "core/mail/MailPageRules.h"
 #include "core/mail/MailProfile.h"
-#include "core/mail/PasswordScramble.h"
 #include "core/settings/ProfileValues.h"
 #include "gui/desktop/AppMessageBox.h"
 #include "gui/desktop/TextConversion.h"
@@ -65,11 +64,14 @@ QEMail::QEMail(Profile& profile, MailChecker& checker, QWidget* parent)
       m_checkingToRestore(settings::EnableMailChecking.read(profile)) {
     setObjectName(QStringLiteral("emailPage"));
     createControls();
-    m_address1->setText(toText(settings::Pop3Server1.read(profile)));
-    m_password1->setText(toText(readMailPassword(profile, settings::Password1)));
+    const std::string address1 = settings::Pop3Server1.read(profile);
+    const std::string address2 = settings::Pop3Server2.read(profile);
+    m_address1->setText(toText(address1));
+    m_password1->setText(toText(readMailPassword(profile, settings::Password1, address1, checker.keyring())));
     m_secondMailbox->setChecked(settings::Use2Pop3Servers.read(profile) == settings::kOn);
-    m_address2->setText(toText(settings::Pop3Server2.read(profile)));
-    m_password2->setText(toText(readMailPassword(profile, settings::Password2)));
+    m_address2->setText(toText(address2));
+    m_password2->setText(toText(readMailPassword(profile, settings::Password2, address2, checker.keyring())));
+    m_scrambledNote->setVisible(!keyringAnswers(checker.keyring()));
     m_checking->setChecked(m_checkingToRestore == settings::kOn);
     m_minutes->setValue(settings::MailCheckingTime.read(profile));
     m_sound->setChecked(settings::PlayMailSound.read(profile) == settings::kOn);
@@ -86,6 +88,10 @@ void QEMail::createControls() {
     m_secondMailbox = checkBox("secondMailboxCheck", kSecondAddressLabel);
     m_address2 = lineField(this, "address2Edit");
     m_password2 = passwordField(this, "password2Edit");
+    // Without a keyring the passwords stay in the profile, and the user should know how.
+    m_scrambledNote = new QLabel(QString::fromLatin1(kScrambledNote), this);
+    m_scrambledNote->setObjectName(QStringLiteral("scrambledNote"));
+    m_scrambledNote->setWordWrap(true);
     m_checking = checkBox("mailCheckingCheck", kMinutesLabel);
     m_minutes = new QSpinBox(this);
     m_minutes->setObjectName(QStringLiteral("mailMinutesSpin"));
@@ -115,6 +121,7 @@ void QEMail::layOut() {
     grid->addWidget(m_address2, row++, 1, 1, 3);
     grid->addWidget(fieldLabel(this, "Password:", m_password2), row, 0);
     grid->addWidget(m_password2, row++, 1, 1, 2);
+    grid->addWidget(m_scrambledNote, row++, 0, 1, 4);
     grid->addItem(new QSpacerItem(0, fontMetrics().height() / 2, QSizePolicy::Minimum, QSizePolicy::Fixed), row++, 0);
     auto* period = new QHBoxLayout;
     period->addWidget(m_checking);
@@ -211,11 +218,13 @@ bool QEMail::validate() {
 }
 
 bool QEMail::write(Profile& profile, QString* error) {
+    const std::string address1 = toBytes(m_address1->text());
     const std::string address2 = toBytes(m_address2->text());
+    SecretStore* keyring = m_checker.keyring();
     return SettingsWriter(profile, error)
-        .put(settings::Password1, PasswordScramble(toBytes(m_password1->text())))
-        .put(settings::Password2, PasswordScramble(toBytes(m_password2->text())))
-        .put(settings::Pop3Server1, toBytes(m_address1->text()))
+        .put(settings::Password1, keepMailPassword(address1, toBytes(m_password1->text()), keyring))
+        .put(settings::Password2, keepMailPassword(address2, toBytes(m_password2->text()), keyring))
+        .put(settings::Pop3Server1, address1)
         .put(settings::Pop3Server2, address2)
         .put(settings::EnableMailChecking, m_checking->isChecked() ? settings::kOn : settings::kOff)
         .put(settings::MailCheckingTime, m_settledMinutes)

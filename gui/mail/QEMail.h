@@ -5,6 +5,9 @@
 //
 // Controls follow the addresses: without a valid first address nothing else can be set
 // and checking is off; the second mailbox can be ticked only with a valid second address.
+// The passwords go into the desktop's keyring where one answers; otherwise the profile keeps
+// them scrambled, and the page says so.
+//
 // The checking box takes effect at once (its setting is written when clicked, and the
 // counts of the last checks start again); Cancel puts back the value it had before.
 #include <string>
@@ -12,6 +15,7 @@
 #include "gui/preferences/PreferencesPage.h"
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QSpinBox;
 
@@ -23,6 +27,9 @@ class MailChecker;
 class QEMail : public PreferencesPage {
     Q_OBJECT
 public:
+    static constexpr const char* kScrambledNote =
+        "No keyring is running: passwords are stored scrambled, not encrypted.";
+
     QEMail(Profile& profile, MailChecker& checker, QWidget* parent = nullptr);
 
     bool validate() override;
@@ -54,6 +61,7 @@ private:
     QCheckBox* m_secondMailbox = nullptr;
     QLineEdit* m_address2 = nullptr;
     QLineEdit* m_password2 = nullptr;
+    QLabel* m_scrambledNote = nullptr;  // shown while no keyring answers
     QCheckBox* m_checking = nullptr;
     QSpinBox* m_minutes = nullptr;
     QCheckBox* m_sound = nullptr;

@@ -35,6 +35,7 @@ QInterfaceSetup::QInterfaceSetup(Profile& profile, QWidget* parent)
     m_enableSound->setChecked(settings::EnableSound.read(profile) != 0);
     m_soundFile->setText(toText(settings::SoundFile.read(profile)));
     m_soundFile->setCursorPosition(0);
+    m_notifications->setChecked(settings::Notifications.read(profile) != 0);
     layOut();
 }
 
@@ -65,6 +66,7 @@ void QInterfaceSetup::createControls() {
     m_browseButton->setPicture(QIcon(QStringLiteral(":/buttons/browse.svg")));
     m_browseButton->setAutoDefault(false);
     connect(m_browseButton, &QPushButton::clicked, this, &QInterfaceSetup::onBrowse);
+    m_notifications = checkBox("notificationsCheck", "&Show desktop notifications");
 }
 
 void QInterfaceSetup::layOut() {
@@ -79,13 +81,14 @@ void QInterfaceSetup::layOut() {
     sound->addWidget(m_soundFile, 1);
     sound->addWidget(m_browseButton);
     layout->addLayout(sound);
+    layout->addWidget(m_notifications);
     layout->addSpacing(fontMetrics().height() / 2);
     layout->addWidget(m_history);
     layout->addStretch(1);
     const QList<QAbstractButton*> radios = m_closeAsk->buttons();
     setTabStops({radios[0], radios[1], radios[2], m_displaySendOk, m_minOnDelLast, m_dontAutoLast, m_storeAndLoad,
-                 m_enableSound, m_soundFile, m_browseButton, m_history->keepBox(), m_history->forgetBox(),
-                 m_history->daysBox(), m_history->clearButton()});
+                 m_enableSound, m_soundFile, m_browseButton, m_notifications, m_history->keepBox(),
+                 m_history->forgetBox(), m_history->daysBox(), m_history->clearButton()});
     useProgramFonts();
     fitPath(*m_soundFile);
 }
@@ -118,7 +121,8 @@ bool QInterfaceSetup::write(Profile& profile, QString* error) {
         .put(settings::DontAutoLast, m_dontAutoLast->isChecked() ? 1 : 0)
         .put(settings::SoundFile, toBytes(m_soundFile->text()))
         .put(settings::EnableSound, m_enableSound->isChecked() ? 1 : 0)
-        .put(settings::StoreAndLoad, m_storeAndLoad->isChecked() ? 1 : 0);
+        .put(settings::StoreAndLoad, m_storeAndLoad->isChecked() ? 1 : 0)
+        .put(settings::Notifications, m_notifications->isChecked() ? 1 : 0);
     m_history->write(writer);
     return writer.ok();
 }

@@ -36,6 +36,8 @@ private:
     QLineEdit* m_soundFile = nullptr;
     CQCoolButton* m_browseButton = nullptr;
     HistorySettings* m_history = nullptr;
+    // Desktop notifications for arrivals while the window is out of sight.
+    QCheckBox* m_notifications = nullptr;
 };
 
 }  // namespace quorvel

@@ -73,6 +73,8 @@ void ArrivalPresenter::presentArrivals() {
     if (news.taken) {
         popUpOnArrival();
         emit countChanged();
+        if (news.lastTakenSlot > 0 && news.lastTakenSlot <= m_desk.count())
+            emit messagesArrived(m_desk.message(news.lastTakenSlot), news.lastTakenSlot, news.takenCount);
     }
     // A full list after the last message taken: the compose box tells of it.
     if (news.listFull) {

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 
+#include "core/messages/StoredMessage.h"
 #include "gui/view/ViewControls.h"
 
 class QTimer;
@@ -50,6 +51,8 @@ signals:
     void statusMessage(const QString& text);
     // A message was taken while pop-up on receipt is on.
     void popUpRequested();
+    // count messages were taken, the latest of them held in slot; after any pop-up.
+    void messagesArrived(const quorvel::StoredMessage& latest, int slot, int count);
     // The number of held messages changed, or what the tray tip says of storing them.
     void countChanged();
 

@@ -1,5 +1,7 @@
 #include "gui/view/CZx20View.h"
 
+#include <algorithm>
+
 #include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
@@ -69,6 +71,7 @@ CZx20View::CZx20View(Profile& profile, UiPort& ui, QWidget* parent, const Clock&
     connect(m_navigation, &MessageNavigation::countChanged, this, &CZx20View::UpdateCountDisplay);
     connect(m_presenter, &ArrivalPresenter::countChanged, this, &CZx20View::UpdateCountDisplay);
     connect(m_presenter, &ArrivalPresenter::popUpRequested, this, &FrameView::popUpRequested);
+    connect(m_presenter, &ArrivalPresenter::messagesArrived, this, &FrameView::messagesArrived);
     connect(m_filer, &SenderFiler::addressBookChanged, this, &CZx20View::ReloadDestinations);
     connect(m_historyViewer, &HistoryViewer::replyStarted, this, &FrameView::popUpRequested);
     // Posted from the listener's thread; an event for a presenter that is gone is dropped with it.
@@ -266,6 +269,12 @@ void CZx20View::reloadDestinationsKeepingSender() {
     if (m_desk->current() > 0) {
         m_controls.destinationCombo->setEditText(toText(m_desk->message(m_desk->current()).sender));
     }
+}
+
+void CZx20View::showHeldMessage(int k) {
+    const int count = m_desk->count();
+    if (count > 0)
+        m_navigation->goTo(std::clamp(k, 1, count));
 }
 
 // ---- Commands.

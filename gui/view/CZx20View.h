@@ -69,6 +69,7 @@ public:
     // Re-reads every cached setting except "Popup" and "BottomRecText".
     void ReloadSettings() override;
     void reloadDestinationsKeepingSender() override;
+    void showHeldMessage(int k) override;
     std::shared_ptr<ArrivalSink> arrivalSink() override { return m_desk; }
 
     bool autoAnswer() const;

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "core/messages/StoredMessage.h"
 #include "core/platform/UiPort.h"
 
 namespace quorvel {
@@ -42,6 +43,9 @@ public:
     // box names the shown message's sender again.
     virtual void reloadDestinationsKeepingSender() = 0;
 
+    // Brings held message k (1-based) into the display; the last one when k is past the end.
+    virtual void showHeldMessage(int) {}
+
     // Where the listener's records are decided; the view presents the outcome itself.
     virtual std::shared_ptr<ArrivalSink> arrivalSink() = 0;
 
@@ -57,6 +61,8 @@ signals:
     void addSenderGroupsChanged();
     // A message arrived and the user wants to see it: bring the window forward.
     void popUpRequested();
+    // count messages were taken, the latest of them held in slot; after any pop-up.
+    void messagesArrived(const quorvel::StoredMessage& latest, int slot, int count);
     // The last message was deleted with "MinOnDelLast" on: minimise the window.
     void minimizeRequested();
     // Something the view's commands depend on changed (the messages held, the one shown):

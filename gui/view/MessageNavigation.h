@@ -35,6 +35,9 @@ public:
     QString loadStored(bool showOldest);
     // Brings held message k into the display, 1 <= k <= count.
     void showMessage(int k);
+    // Brings held message k into the display as Previous and Next do: the destination and
+    // the prepared reply follow it. 1 <= k <= count.
+    void goTo(int k) { moveTo(k); }
     void previous();
     void next();
     void deleteCurrent();

@@ -268,18 +268,26 @@ TEST_F(ArrivalDeskTest, NewsWakesOncePerBatchAndFollowsDeletions) {
     for (const char* body : {"One", "Two", "Three"})
         ASSERT_TRUE(desk.receive(record(body), true));
     EXPECT_EQ(wakes.load(), 1);
-    EXPECT_EQ(desk.takeNews().showSlot, 3);
+    ArrivalNews news = desk.takeNews();
+    EXPECT_EQ(news.showSlot, 3);
+    EXPECT_EQ(news.takenCount, 3);
+    EXPECT_EQ(news.lastTakenSlot, 3);
 
     ASSERT_TRUE(desk.receive(record("Four"), true));
     EXPECT_EQ(wakes.load(), 2);
     ASSERT_TRUE(desk.setCurrent(2));
     desk.deleteCurrent();
-    EXPECT_EQ(desk.takeNews().showSlot, 3) << "Four moved down a slot";
+    news = desk.takeNews();
+    EXPECT_EQ(news.showSlot, 3) << "Four moved down a slot";
+    EXPECT_EQ(news.takenCount, 1);
+    EXPECT_EQ(news.lastTakenSlot, 3);
 
     ASSERT_TRUE(desk.receive(record("Five"), true));
     ASSERT_TRUE(desk.setCurrent(4));
     desk.deleteCurrent();
-    EXPECT_EQ(desk.takeNews().showSlot, 0) << "the message to show is gone";
+    news = desk.takeNews();
+    EXPECT_EQ(news.showSlot, 0) << "the message to show is gone";
+    EXPECT_EQ(news.lastTakenSlot, 0);
 }
 
 // The answer a message gets depends on the settings and the address book given last; the

@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -166,8 +167,12 @@ Outcome checkMailbox(const std::string& address, const std::string& password = "
     return outcome;
 }
 
-MailResult result(int code, const std::string& address, const std::string& countText = {}) {
-    return {code, address, countText, true, kCheckId};
+// A result; passwordInClear: the password went out unencrypted before it.
+MailResult result(int code, const std::string& address, const std::string& countText = {},
+                  bool passwordInClear = false) {
+    MailResult made{code, address, countText, true, kCheckId};
+    made.unencrypted = passwordInClear;
+    return made;
 }
 
 const std::vector<int> kLoggedIn = {0, 1, 2, 3, 4, 5, 6};
@@ -176,7 +181,7 @@ std::vector<int> loggedInThen(int stage) {
     stages.push_back(stage);
     return stages;
 }
-const std::vector<std::string> kFullExchange = {"USER alice", "PASS pw", "STAT", "QUIT"};
+const std::vector<std::string> kFullExchange = {"CAPA", "USER alice", "PASS pw", "STAT", "QUIT"};
 
 struct StatCase {
     const char* name;
@@ -200,6 +205,7 @@ TEST_P(StatisticsFromServer, AreCountedReportedAndFollowedByQuit) {
     for (MailResult& r : expected) {
         r.address = server.address();
         r.checkId = kCheckId;
+        r.unencrypted = true;
     }
     EXPECT_EQ(outcome.results, expected);
     EXPECT_EQ(server.commands(), kFullExchange);
@@ -233,7 +239,7 @@ TEST(MailCheck, RefusedUserOrPasswordIsReportedAndLogsOut) {
         const Outcome outcome = checkMailbox(server.address());
         EXPECT_EQ(outcome.stages, (std::vector<int>{0, 1, 2, 3, 9}));
         EXPECT_EQ(outcome.results, (std::vector<MailResult>{result(1, server.address())}));
-        EXPECT_EQ(server.commands(), (std::vector<std::string>{"USER alice", "QUIT"}));
+        EXPECT_EQ(server.commands(), (std::vector<std::string>{"CAPA", "USER alice", "QUIT"}));
     }
     {
         FakePop3Server::Script script;
@@ -242,8 +248,8 @@ TEST(MailCheck, RefusedUserOrPasswordIsReportedAndLogsOut) {
         const Outcome outcome = checkMailbox(server.address(), "wrong");
         EXPECT_EQ(outcome.count, 0);
         EXPECT_EQ(outcome.stages, (std::vector<int>{0, 1, 2, 3, 4, 5, 9}));
-        EXPECT_EQ(outcome.results, (std::vector<MailResult>{result(0, server.address())}));
-        EXPECT_EQ(server.commands(), (std::vector<std::string>{"USER alice", "PASS wrong", "QUIT"}));
+        EXPECT_EQ(outcome.results, (std::vector<MailResult>{result(0, server.address(), {}, true)}));
+        EXPECT_EQ(server.commands(), (std::vector<std::string>{"CAPA", "USER alice", "PASS wrong", "QUIT"}));
     }
 }
 
@@ -254,18 +260,20 @@ TEST(MailCheck, RepliesArrivingOneByteAtATimeAreReadWhole) {
     const Outcome outcome = checkMailbox(server.address());
     EXPECT_EQ(outcome.count, 3);
     EXPECT_EQ(outcome.stages, loggedInThen(103));
-    EXPECT_EQ(outcome.results, (std::vector<MailResult>{result(111, server.address(), "3")}));
+    EXPECT_EQ(outcome.results, (std::vector<MailResult>{result(111, server.address(), "3", true)}));
     EXPECT_EQ(server.commands(), kFullExchange);
 }
 
 TEST(MailCheck, SilentServerCountsAsFailedConnection) {
-    const std::pair<const char*, std::vector<int>> cases[] = {
-        {"greeting", {0, 10}},
-        {"USER", {0, 1, 2, 10}},
-        {"PASS", {0, 1, 2, 3, 4, 10}},
-        {"STAT", {0, 1, 2, 3, 4, 5, 6, 10}},
+    // Once the password went out, the result says it went unencrypted.
+    const std::tuple<const char*, std::vector<int>, bool> cases[] = {
+        {"greeting", {0, 10}, false},
+        {"CAPA", {0, 1, 2, 10}, false},
+        {"USER", {0, 1, 2, 10}, false},
+        {"PASS", {0, 1, 2, 3, 4, 10}, true},
+        {"STAT", {0, 1, 2, 3, 4, 5, 6, 10}, true},
     };
-    for (const auto& [silentFrom, stages] : cases) {
+    for (const auto& [silentFrom, stages, passwordSent] : cases) {
         SCOPED_TRACE(silentFrom);
         FakePop3Server::Script script;
         script.silentFrom = silentFrom;
@@ -275,7 +283,7 @@ TEST(MailCheck, SilentServerCountsAsFailedConnection) {
         EXPECT_LT(SteadyClock::now() - start, 5s);
         EXPECT_EQ(outcome.count, 0);
         EXPECT_EQ(outcome.stages, stages);
-        EXPECT_EQ(outcome.results, (std::vector<MailResult>{result(3, server.address())}));
+        EXPECT_EQ(outcome.results, (std::vector<MailResult>{result(3, server.address(), {}, passwordSent)}));
         // Nobody is left to log out from.
         for (const std::string& command : server.commands())
             EXPECT_NE(command, "QUIT");
@@ -312,7 +320,7 @@ TEST(MailCheck, LinesSentBeforeTheCommandAreAnErrorNotItsReply) {
         std::vector<std::string> commands;
     } cases[] = {
         {"after the greeting", "+OK ready\r\n+OK\r\n+OK\r\n+OK 0 0\r\n", "+OK\r\n", {0, 1, 2, 10}, {"QUIT"}},
-        {"after a reply", "+OK ready\r\n", "+OK\r\n+OK 0 0\r\n", {0, 1, 2, 3, 4, 10}, {"USER alice", "QUIT"}},
+        {"after a reply", "+OK ready\r\n", "+OK\r\n+OK 0 0\r\n", {0, 1, 2, 3, 4, 10}, {"CAPA", "USER alice", "QUIT"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -353,6 +361,7 @@ TEST(MailCheck, CountNotAboveTheLastIsNotReportedAndNoneEmptiesTheMailbox) {
         for (MailResult& r : expected) {
             r.address = server.address();
             r.checkId = kCheckId;
+            r.unencrypted = true;
         }
         EXPECT_EQ(outcome.results, expected);
     }
@@ -386,14 +395,14 @@ TEST(MailCheck, LoginHoldingALineBreakIsNeverSent) {
         FakePop3Server server({});
         const Outcome outcome = checkMailbox(server.address(), "pw\r\nDELE 1");
         EXPECT_EQ(outcome.results, (std::vector<MailResult>{result(0, server.address())}));
-        EXPECT_EQ(server.commands(), (std::vector<std::string>{"USER alice", "QUIT"}));
+        EXPECT_EQ(server.commands(), (std::vector<std::string>{"CAPA", "USER alice", "QUIT"}));
     }
     {
         FakePop3Server server({});
         const std::string address = "alice\nDELE 1@127.0.0.1:" + std::to_string(server.port());
         const Outcome outcome = checkMailbox(address);
         EXPECT_EQ(outcome.results, (std::vector<MailResult>{result(1, address)}));
-        EXPECT_EQ(server.commands(), (std::vector<std::string>{"QUIT"}));
+        EXPECT_EQ(server.commands(), (std::vector<std::string>{"CAPA", "QUIT"}));
     }
 }
 
@@ -413,6 +422,83 @@ TEST(MailCheck, TlsPortWithoutTlsServerIsFailedConnection) {
         EXPECT_EQ(outcome.results, (std::vector<MailResult>{result(3, server.address())}));
         for (const std::string& command : server.commands())
             EXPECT_EQ(command.find("USER"), std::string::npos);
+    }
+}
+
+// On a plain port the check asks for the server's capabilities before the user name. A
+// server without STLS (or one that knows no CAPA) is logged in to as before, and the result
+// says the password went unencrypted; once STLS is offered, nothing goes out in plain text
+// unless the connection became TLS.
+TEST(MailCheck, StlsIsNegotiatedBeforeTheUserName) {
+    const std::string endlessList = "+OK\r\n" + [] {
+        std::string lines;
+        for (int i = 0; i < 120; ++i)
+            lines += "X-CAPABILITY-" + std::to_string(i) + "\r\n";
+        return lines;
+    }();
+    const struct {
+        const char* name;
+        const char* capa;  // nullptr: CAPA is an unknown command
+        const char* stls;
+        std::vector<int> stages;
+        int code;
+        bool unencrypted;
+        std::vector<std::string> commands;
+    } cases[] = {
+        {"no CAPA", nullptr, nullptr, loggedInThen(103), 111, true, kFullExchange},
+        {"no STLS among the capabilities", "+OK Capability list follows\r\nTOP\r\nUSER\r\nSASL PLAIN\r\n.\r\n", nullptr,
+         loggedInThen(103), 111, true, kFullExchange},
+        {"STLS refused",
+         "+OK\r\nUSER\r\nSTLS\r\n.\r\n",
+         "-ERR not now\r\n",
+         {0, 1, 2},
+         mailresult::TlsRefused,
+         false,
+         {"CAPA", "STLS", "QUIT"}},
+        {"handshake fails",
+         "+OK\r\nstls\r\n.\r\n",
+         "+OK Begin TLS negotiation\r\n",
+         {0, 1, 2, 10},
+         mailresult::ConnectFailed,
+         false,
+         {}},
+        {"bytes after the yes",
+         "+OK\r\nSTLS\r\n.\r\n",
+         "+OK Begin TLS\r\n+OK injected\r\n",
+         {0, 1, 2, 10},
+         mailresult::BadGreeting,
+         false,
+         {"CAPA", "STLS", "QUIT"}},
+        {"list without end",
+         endlessList.c_str(),
+         nullptr,
+         {0, 1, 2, 10},
+         mailresult::BadGreeting,
+         false,
+         {"CAPA", "QUIT"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePop3Server::Script script;
+        if (c.capa)
+            script.replies["CAPA"] = c.capa;
+        if (c.stls)
+            script.replies["STLS"] = c.stls;
+        FakePop3Server server(script);
+        const Outcome outcome = checkMailbox(server.address());
+        EXPECT_EQ(outcome.stages, c.stages);
+        EXPECT_EQ(outcome.results,
+                  (std::vector<MailResult>{result(c.code, server.address(), c.code == 111 ? "3" : "", c.unencrypted)}));
+        const std::vector<std::string> commands = server.commands();
+        if (!c.commands.empty()) {
+            EXPECT_EQ(commands, c.commands);
+            continue;
+        }
+        // The handshake's bytes reach this server as lines of their own; no log-in among them.
+        ASSERT_GE(commands.size(), 2u);
+        EXPECT_EQ(commands[1], "STLS");
+        for (const std::string& command : commands)
+            EXPECT_TRUE(command.rfind("USER", 0) != 0 && command.rfind("PASS", 0) != 0) << command;
     }
 }
 
@@ -496,15 +582,15 @@ TEST_F(MailCheckThread, ChecksBothMailboxesInTurnAndKeepsTheirCounts) {
     EXPECT_EQ(m_counts->of(mailbox::Second, second.address("bob")), 12);
     EXPECT_EQ(m_ui.startedMailChecks(), std::vector<MailCheckId>{id});
     EXPECT_EQ(m_ui.endedMailChecks(), std::vector<MailCheckId>{id});
-    EXPECT_EQ(m_ui.mailResults(), (std::vector<MailResult>{{111, first.address(), "3", true, id},
-                                                           {112, second.address("bob"), "12", true, id}}));
+    EXPECT_EQ(m_ui.mailResults(), (std::vector<MailResult>{{111, first.address(), "3", true, id, {}, true},
+                                                           {112, second.address("bob"), "12", true, id, {}, true}}));
     std::vector<MailProgress> expected;
     for (const int stage : loggedInThen(103))
         expected.push_back({id, mailbox::First, stage});
     for (const int stage : loggedInThen(112))
         expected.push_back({id, mailbox::Second, stage});
     EXPECT_EQ(m_ui.mailProgressReports(), expected);
-    EXPECT_EQ(second.commands(), (std::vector<std::string>{"USER bob", "PASS pw2", "STAT", "QUIT"}));
+    EXPECT_EQ(second.commands(), (std::vector<std::string>{"CAPA", "USER bob", "PASS pw2", "STAT", "QUIT"}));
 
     // The same counts again are no news. (Each server takes one connection: the same
     // mailboxes again are the ones at the new servers' addresses, as counted before.)
@@ -521,7 +607,7 @@ TEST_F(MailCheckThread, TimerCheckReportsNoProgressAndForgetsAnAbsentSecondMailb
     FakePop3Server server({});
     const MailCheckId id = runCheck({{server.address(), "pw"}, {}, false}, nullptr);
     EXPECT_TRUE(m_ui.mailProgressReports().empty());
-    EXPECT_EQ(m_ui.mailResults(), (std::vector<MailResult>{{111, server.address(), "3", false, id}}));
+    EXPECT_EQ(m_ui.mailResults(), (std::vector<MailResult>{{111, server.address(), "3", false, id, {}, true}}));
     EXPECT_EQ(m_counts->of(mailbox::First, server.address()), 3);
     EXPECT_EQ(m_counts->addressOf(mailbox::Second), "");
     EXPECT_EQ(m_counts->of(mailbox::Second, "bob@127.0.0.1:1"), 0);
@@ -541,7 +627,7 @@ TEST_F(MailCheckThread, WindowClosedDuringTheFirstMailboxSkipsTheSecond) {
 
     EXPECT_EQ(m_counts->of(mailbox::First, first.address()), 3);
     EXPECT_EQ(m_counts->of(mailbox::Second, second.address()), 5);
-    EXPECT_EQ(m_ui.mailResults(), (std::vector<MailResult>{{111, first.address(), "3", false, id}}));
+    EXPECT_EQ(m_ui.mailResults(), (std::vector<MailResult>{{111, first.address(), "3", false, id, {}, true}}));
     EXPECT_TRUE(second.commands().empty());
 }
 
@@ -555,8 +641,8 @@ TEST_F(MailCheckThread, FailedCheckLeavesCountZeroSoTheNextReportsAllAgain) {
 
     FakePop3Server server({});
     const MailCheckId counted = runCheck({{server.address(), "pw"}, {}, false}, nullptr);
-    EXPECT_EQ(m_ui.mailResults(), (std::vector<MailResult>{{0, refusing.address(), "", false, refused},
-                                                           {111, server.address(), "3", false, counted}}));
+    EXPECT_EQ(m_ui.mailResults(), (std::vector<MailResult>{{0, refusing.address(), "", false, refused, {}, true},
+                                                           {111, server.address(), "3", false, counted, {}, true}}));
 }
 
 // The user gave mailbox 1 another address: the new mailbox starts from no count, so its
@@ -565,7 +651,7 @@ TEST_F(MailCheckThread, ChangedAddressStartsFromNoCount) {
     m_counts->set(mailbox::First, "alice@pop.example.org:11205", 12);
     FakePop3Server server({});
     const MailCheckId id = runCheck({{server.address(), "pw"}, {}, false}, nullptr);
-    EXPECT_EQ(m_ui.mailResults(), (std::vector<MailResult>{{111, server.address(), "3", false, id}}));
+    EXPECT_EQ(m_ui.mailResults(), (std::vector<MailResult>{{111, server.address(), "3", false, id, {}, true}}));
     EXPECT_EQ(m_counts->of(mailbox::First, server.address()), 3);
     EXPECT_EQ(m_counts->of(mailbox::First, "alice@pop.example.org:11205"), 0);
 }

@@ -95,8 +95,10 @@ protected:
     }
     void TearDown() override { EXPECT_TRUE(WorkerThread::waitForAll(60000)) << "a mail check did not end"; }
 
+    // The plain port as a client from elsewhere sees it: the server refuses log-ins in plain
+    // text there and offers STLS, with a certificate that names 127.0.0.2.
     static std::string plainAddress(const std::string& user) {
-        return user + "@127.0.0.1:" + std::to_string(s_plainPort);
+        return user + "@127.0.0.2:" + std::to_string(s_plainPort);
     }
     static std::string tlsAddress(const std::string& user, const std::string& host = "localhost") {
         return user + "@" + host + ":" + std::to_string(s_tlsPort);
@@ -149,7 +151,7 @@ const std::vector<int> kCounted3 = {0, 1, 2, 3, 4, 5, 6, 103};
 
 TEST_F(Dovecot, NewMailShowsItsIconOnceAndAnEmptyMailboxRemovesIt) {
     const std::string carol = plainAddress("carol");
-    const MailCheckId first = runCheck({{carol, "carol pw"}, {}, true}, options());
+    const MailCheckId first = runCheck({{carol, "carol pw"}, {}, true}, options(testAuthority()));
     EXPECT_EQ(stagesOf(first, mailbox::First), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 101}));
     ASSERT_EQ(m_ui.mailResults(), (std::vector<MailResult>{{111, carol, "1", true, first}}));
     EXPECT_EQ(mailIconChange(m_ui.mailResults().back()),
@@ -157,18 +159,18 @@ TEST_F(Dovecot, NewMailShowsItsIconOnceAndAnEmptyMailboxRemovesIt) {
     EXPECT_EQ(m_counts->of(mailbox::First, carol), 1);
 
     // The same count again leaves the icon as it is.
-    runCheck({{carol, "carol pw"}, {}, true}, options());
+    runCheck({{carol, "carol pw"}, {}, true}, options(testAuthority()));
     EXPECT_EQ(m_ui.mailResults().size(), 1u);
 
     deliverToCarol(2);
-    const MailCheckId third = runCheck({{carol, "carol pw"}, {}, true}, options());
+    const MailCheckId third = runCheck({{carol, "carol pw"}, {}, true}, options(testAuthority()));
     ASSERT_EQ(m_ui.mailResults().size(), 2u);
     EXPECT_EQ(m_ui.mailResults().back(), (MailResult{111, carol, "2", true, third}));
     EXPECT_EQ(m_counts->of(mailbox::First, carol), 2);
 
     // The first mailbox, now one without messages, takes its icon away.
     const std::string empty = plainAddress("empty");
-    const MailCheckId fourth = runCheck({{empty, "empty pw"}, {}, true}, options());
+    const MailCheckId fourth = runCheck({{empty, "empty pw"}, {}, true}, options(testAuthority()));
     ASSERT_EQ(m_ui.mailResults().size(), 3u);
     EXPECT_EQ(m_ui.mailResults().back(), (MailResult{6, empty, "", true, fourth}));
     EXPECT_EQ(mailIconChange(m_ui.mailResults().back()), (MailIconChange{111, false, ""}));
@@ -178,10 +180,27 @@ TEST_F(Dovecot, NewMailShowsItsIconOnceAndAnEmptyMailboxRemovesIt) {
 
 TEST_F(Dovecot, CountsTheMessagesWaiting) {
     const std::string alice = plainAddress("alice");
-    const MailCheckId id = runCheck({{alice, "alice pw"}, {}, false}, options());
+    const MailCheckId id = runCheck({{alice, "alice pw"}, {}, false}, options(testAuthority()));
     EXPECT_EQ(stagesOf(id, mailbox::First), kCounted3);
     EXPECT_EQ(m_ui.mailResults(), (std::vector<MailResult>{{111, alice, "3", false, id}}));
     EXPECT_EQ(m_counts->of(mailbox::First, alice), 3);
+}
+
+// On the plain port the check turns the connection into TLS before it logs in: the server,
+// which refuses log-ins in plain text, lets it in, and nothing says the password went
+// unencrypted. A certificate that fails verification there ends the check as on the TLS
+// port, before the user name is sent.
+TEST_F(Dovecot, PlainPortIsCheckedOverStls) {
+    const std::string alice = plainAddress("alice");
+    const MailCheckId id = runCheck({{alice, "alice pw"}, {}, false}, options(testAuthority()));
+    EXPECT_EQ(stagesOf(id, mailbox::First), kCounted3);
+    ASSERT_EQ(m_ui.mailResults(), (std::vector<MailResult>{{111, alice, "3", false, id}}));
+    EXPECT_EQ(mailIconChange(m_ui.mailResults().back()),
+              (MailIconChange{111, true, "You have 3 new messages in mailbox " + alice}));
+
+    const MailCheckId refused = runCheck({{alice, "alice pw"}, {}, false}, options(otherAuthority()));
+    EXPECT_EQ(stagesOf(refused, mailbox::First), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(m_ui.mailResults().back(), (MailResult{5, alice, "", false, refused, "unknown authority"}));
 }
 
 TEST_F(Dovecot, TlsWithTheServersAuthorityTrusted) {
@@ -244,7 +263,7 @@ TEST_F(Dovecot, TwoMailboxesPlainAndOverTls) {
 // address wait a few seconds.
 TEST_F(Dovecot, WrongPasswordShowsTheErrorIcon) {
     const std::string alice = plainAddress("alice");
-    const MailCheckId id = runCheck({{alice, "not alice pw"}, {}, true}, options());
+    const MailCheckId id = runCheck({{alice, "not alice pw"}, {}, true}, options(testAuthority()));
     EXPECT_EQ(stagesOf(id, mailbox::First), (std::vector<int>{0, 1, 2, 3, 4, 5, 9}));
     ASSERT_EQ(m_ui.mailResults(), (std::vector<MailResult>{{0, alice, "", true, id}}));
     EXPECT_EQ(mailIconChange(m_ui.mailResults().back()),

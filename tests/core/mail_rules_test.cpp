@@ -1,6 +1,7 @@
 // The mail check's rules that need no server: how an address splits, how passwords are
 // stored, how a STAT reply is read, what the user is told of each result and stage, and
 // the mail settings a timer check reads.
+#include <map>
 #include <optional>
 #include <string>
 
@@ -157,6 +158,22 @@ INSTANTIATE_TEST_SUITE_P(
                    {1, "alice@pop.example.org", "", true},
                    {113, true, "Authentification error for user alice@pop.example.org!"},
                    MailSound::Error},
+        // The password went in the clear: a line of its own says so, past the cut.
+        ResultCase{"NewMailUnencrypted",
+                   {111, kLongAddress, "3", false, 0, "", true},
+                   {111, true,
+                    ("You have 3 new messages in mailbox " + kLongAddress).substr(0, 63) +
+                        "\nThe password was sent unencrypted"},
+                   MailSound::None},
+        ResultCase{
+            "PasswordRejectedUnencrypted",
+            {0, "alice@pop.example.org", "", true, 0, "", true},
+            {113, true, "Authentification error for user alice@pop.example.org!\nThe password was sent unencrypted"},
+            MailSound::Error},
+        ResultCase{"TlsRefused",
+                   {8, "alice@pop.example.org", "", true},
+                   {113, true, "Mailserver refused encryption for alice@pop.example.org!"},
+                   MailSound::Error},
         ResultCase{"CertificateRefused",
                    {5, "alice@localhost:995", "", true, 0, "unknown authority"},
                    {113, true, "The certificate of localhost:995 is not trusted: unknown authority"},
@@ -213,15 +230,105 @@ TEST_F(MailSettings, TimerCheckTakesTheSecondMailboxOnlyWhileItIsOn) {
     ASSERT_TRUE(writeMailPassword(profile, settings::Password2, "two"));
     ASSERT_TRUE(settings::PlayMailSound.write(profile, settings::kOn));
 
-    MailCheckRequest request = readMailCheckRequest(profile);
+    MailCheckRequest request = readMailCheckRequest(profile, nullptr);
     EXPECT_EQ(request.first, (MailboxLogin{"alice@pop.example.org", "one"}));
     EXPECT_EQ(request.second, MailboxLogin{});
     EXPECT_TRUE(request.playSound);
 
     ASSERT_TRUE(settings::Use2Pop3Servers.write(profile, settings::kOn));
-    request = readMailCheckRequest(profile);
+    request = readMailCheckRequest(profile, nullptr);
     EXPECT_EQ(request.second, (MailboxLogin{"bob@pop.example.org:995", "two"}));
 }
+
+// A keyring in memory that can be switched off or made to refuse what it is given.
+class FakeKeyring final : public SecretStore {
+public:
+    bool available() override { return answers; }
+    bool store(const std::string& mailbox, const std::string& password) override {
+        if (!answers || refuses)
+            return false;
+        secrets[mailbox] = password;
+        return true;
+    }
+    std::optional<std::string> lookup(const std::string& mailbox) override {
+        if (!answers)
+            return std::nullopt;
+        const auto found = secrets.find(mailbox);
+        return found == secrets.end() ? std::string() : found->second;
+    }
+    bool clear(const std::string& mailbox) override {
+        secrets.erase(mailbox);
+        return answers;
+    }
+    bool answers = true;
+    bool refuses = false;
+    std::map<std::string, std::string> secrets;
+};
+
+constexpr const char* kAlice = "alice@pop.example.org";
+
+TEST_F(MailSettings, WithAKeyringPasswordsLiveThereAndTheProfileHoldsNone) {
+    Profile profile(*m_temp.store);
+    FakeKeyring keyring;
+    ASSERT_TRUE(settings::Pop3Server1.write(profile, kAlice));
+    ASSERT_TRUE(writeMailPassword(profile, settings::Password1, kAlice, "s3cret", &keyring));
+    EXPECT_EQ(keyring.secrets[kAlice], "s3cret");
+    EXPECT_EQ(settings::Password1.read(profile), "");
+    EXPECT_EQ(readMailPassword(profile, settings::Password1, kAlice, &keyring), "s3cret");
+    EXPECT_EQ(readMailCheckRequest(profile, &keyring).first, (MailboxLogin{kAlice, "s3cret"}));
+
+    // An emptied password is forgotten by the keyring too.
+    ASSERT_TRUE(writeMailPassword(profile, settings::Password1, kAlice, "", &keyring));
+    EXPECT_TRUE(keyring.secrets.empty());
+    EXPECT_EQ(readMailPassword(profile, settings::Password1, kAlice, &keyring), "");
+}
+
+// A scrambled password from before moves into the keyring when it is first read; while the
+// keyring refuses it, the profile keeps it.
+TEST_F(MailSettings, ScrambledPasswordMovesIntoTheKeyringOnFirstUse) {
+    Profile profile(*m_temp.store);
+    FakeKeyring keyring;
+    ASSERT_TRUE(writeMailPassword(profile, settings::Password1, "old one"));
+
+    keyring.refuses = true;
+    EXPECT_EQ(readMailPassword(profile, settings::Password1, kAlice, &keyring), "old one");
+    EXPECT_EQ(settings::Password1.read(profile), PasswordScramble("old one")) << "kept while refused";
+
+    keyring.refuses = false;
+    EXPECT_EQ(readMailPassword(profile, settings::Password1, kAlice, &keyring), "old one");
+    EXPECT_EQ(keyring.secrets[kAlice], "old one");
+    EXPECT_EQ(settings::Password1.read(profile), "");
+    EXPECT_EQ(readMailPassword(profile, settings::Password1, kAlice, &keyring), "old one");
+}
+
+struct NoKeyringCase {
+    const char* name;
+    bool given;    // a keyring object at all
+    bool answers;  // it answers
+    const char* address;
+};
+void PrintTo(const NoKeyringCase& row, std::ostream* out) { *out << row.name; }
+
+class MailSettingsWithoutKeyring : public MailSettings, public ::testing::WithParamInterface<NoKeyringCase> {};
+
+// Without a keyring that answers (or without an address to find the password by), the
+// profile keeps the password scrambled, as it always did.
+TEST_P(MailSettingsWithoutKeyring, ProfileKeepsItScrambled) {
+    Profile profile(*m_temp.store);
+    FakeKeyring keyring;
+    keyring.answers = GetParam().answers;
+    SecretStore* given = GetParam().given ? &keyring : nullptr;
+    ASSERT_TRUE(writeMailPassword(profile, settings::Password2, GetParam().address, "two", given));
+    EXPECT_EQ(settings::Password2.read(profile), PasswordScramble("two"));
+    EXPECT_EQ(readMailPassword(profile, settings::Password2, GetParam().address, given), "two");
+    EXPECT_TRUE(keyring.secrets.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MailSettingsWithoutKeyring,
+                         ::testing::Values(NoKeyringCase{"NoKeyring", false, false, kAlice},
+                                           NoKeyringCase{"KeyringSilent", true, false, kAlice},
+                                           NoKeyringCase{"NoAddress", true, true, ""}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(MailCheckPeriod, IsTheMinutesInMilliseconds) {
     EXPECT_EQ(mailCheckPeriodMs(1), 60000);

@@ -39,6 +39,8 @@ using quorvel::test::TestBoxes;
 namespace {
 
 constexpr int kWaitMs = 10000;
+// The scripted server offers no TLS: every tip of new mail says the password went in the clear.
+const QString kUnencryptedLine = QStringLiteral("\nThe password was sent unencrypted");
 
 // A frame whose first mailbox is alice's on the scripted server (3 messages), with
 // checking on; background work has not started yet.
@@ -78,8 +80,9 @@ struct MailFrame : quorvel::test::FrameFixture {
     }
     QString newMailTip(int count, const char* user) const {
         return QStringLiteral("You have %1 new messages in mailbox %2")
-            .arg(count)
-            .arg(server.address(QLatin1String(user)));
+                   .arg(count)
+                   .arg(server.address(QLatin1String(user))) +
+               kUnencryptedLine;
     }
 };
 
@@ -95,6 +98,7 @@ private slots:
     void newMailShowsTheIconUntilTheMailboxIsEmpty();
     void secondMailboxOnlyWhileItIsOn();
     void tipIsCutAt63Characters();
+    void serverWithoutStlsIsCheckedInPlainText();
     void wrongPasswordShowsTheErrorIconUntilTheNextCheck();
     void anotherAddressIsAnotherMailbox();
     void silentWithoutTheSoundSetting();
@@ -172,9 +176,21 @@ void MailFrameTest::tipIsCutAt63Characters() {
     settings::Pop3Server1.write(env.profile, env.address("alice.liddell.wonderland"));
     env.frame->startBackgroundWork();
     QVERIFY(env.checksEnded(1));
-    const QString whole = env.newMailTip(12, "alice.liddell.wonderland");
+    const QString whole = env.newMailTip(12, "alice.liddell.wonderland").chopped(kUnencryptedLine.size());
     QVERIFY(whole.size() > 63);
-    QCOMPARE(env.icon(mailbox::First).tip(), whole.left(63));
+    QCOMPARE(env.icon(mailbox::First).tip(), whole.left(63) + kUnencryptedLine);
+}
+
+// A server that lists its capabilities without STLS: asked for them first, then logged in
+// to in plain text, and the tip says that the password went unencrypted.
+void MailFrameTest::serverWithoutStlsIsCheckedInPlainText() {
+    MailFrame env;
+    env.server.setCapabilities({"TOP", "UIDL", "USER", "SASL PLAIN"});
+    env.frame->startBackgroundWork();
+    QVERIFY(env.checksEnded(1));
+    QCOMPARE(env.server.commands(), (QList<QByteArray>{"CAPA", "USER alice", "PASS", "STAT", "QUIT"}));
+    QCOMPARE(env.icon(mailbox::First).tip(), env.newMailTip(3, "alice"));
+    QVERIFY(env.icon(mailbox::First).tip().endsWith(QStringLiteral("\nThe password was sent unencrypted")));
 }
 
 void MailFrameTest::wrongPasswordShowsTheErrorIconUntilTheNextCheck() {
@@ -185,7 +201,8 @@ void MailFrameTest::wrongPasswordShowsTheErrorIconUntilTheNextCheck() {
     QVERIFY(env.checksEnded(1));
     QVERIFY(env.icon(mailbox::ErrorIcon).isShown());
     QCOMPARE(env.icon(mailbox::ErrorIcon).tip(), QStringLiteral("Authentification error for user ") +
-                                                     env.server.address(QStringLiteral("alice")) + QStringLiteral("!"));
+                                                     env.server.address(QStringLiteral("alice")) + QStringLiteral("!") +
+                                                     kUnencryptedLine);
     QVERIFY(!env.icon(mailbox::First).isShown());
     QCOMPARE(env.sounds, QStringList{QStringLiteral("event:SystemExclamation")});
 

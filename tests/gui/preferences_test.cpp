@@ -520,8 +520,11 @@ void PreferencesTest::interfacePageWritesItsChoices() {
         open.control<QCheckBox>("storeAndLoadCheck")->click();
         open.control<QCheckBox>("enableSoundCheck")->click();
         open.type("soundFileEdit", QStringLiteral("/tmp/ring.wav"));
+        QVERIFY(open.control<QCheckBox>("notificationsCheck")->isChecked());
+        open.control<QCheckBox>("notificationsCheck")->click();
         open.ok();
     }));
+    QCOMPARE(settings::Notifications.read(env.profile), 0);
     QCOMPARE(settings::CloseAsk.read(env.profile), 1);
     QCOMPARE(settings::StoreAndLoad.read(env.profile), 1);
     QCOMPARE(settings::EnableSound.read(env.profile), 0);
@@ -535,6 +538,7 @@ void PreferencesTest::interfacePageWritesItsChoices() {
         QVERIFY(open.control<QRadioButton>("closeMinimizeRadio")->isChecked());
         QVERIFY(open.control<QCheckBox>("storeAndLoadCheck")->isChecked());
         QVERIFY(!open.control<QCheckBox>("enableSoundCheck")->isChecked());
+        QVERIFY(!open.control<QCheckBox>("notificationsCheck")->isChecked());
         open.cancel();
     }));
 }
@@ -763,7 +767,7 @@ void PreferencesTest::tabStopsFollowThePage_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("stops");  // at least, so that a page cannot pass by having none
     QTest::newRow("General") << 0 << "generalPage" << 9;
-    QTest::newRow("Interface") << 1 << "interfacePage" << 10;
+    QTest::newRow("Interface") << 1 << "interfacePage" << 11;
     QTest::newRow("Filtering") << 2 << "filteringPage" << 6;
     QTest::newRow("E-mail") << 3 << "emailPage" << 11;
 }

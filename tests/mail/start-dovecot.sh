@@ -5,7 +5,11 @@
 # configuration, a test authority (ca.pem) and a second one that signed nothing
 # (other-ca.pem), a server certificate for "localhost" signed by the first, the users and
 # their Maildirs, the logs and the server's sockets. The server listens on 127.0.0.1 only:
-# plain POP3 on PLAIN_PORT, POP3 over TLS on TLS_PORT.
+# plain POP3 on PLAIN_PORT, POP3 over TLS on TLS_PORT; and on 127.0.0.2 plain POP3 on
+# PLAIN_PORT as well. It refuses log-ins in plain text: a client must first turn the
+# connection into TLS with STLS, except from the server's own address (dovecot trusts a
+# client whose address is the server's, so one on 127.0.0.1 connecting to 127.0.0.2 is
+# a client from elsewhere). The certificate names localhost and 127.0.0.2.
 #
 # Users: "alice" (password "alice pw") with 3 messages, "carol" ("carol pw") with 1 for
 # tests that deliver more, and "empty" ("empty pw") with none. Log-in failures are
@@ -43,7 +47,7 @@ mkdir -p "$folder/run" "$folder/state"
     -subj "/CN=Quorvel Other Authority" -keyout other-ca.key -out other-ca.pem 2>/dev/null
   openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes \
     -subj "/CN=localhost" -keyout server.key -out server.csr 2>/dev/null
-  printf 'subjectAltName=DNS:localhost\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' > server.ext
+  printf 'subjectAltName=DNS:localhost,IP:127.0.0.2\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' > server.ext
   openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 \
     -extfile server.ext -out server.pem 2>/dev/null
   chmod 0644 server.pem ca.pem other-ca.pem
@@ -91,11 +95,11 @@ base_dir = $folder/run
 state_dir = $folder/state
 log_path = $folder/dovecot.log
 protocols = pop3
-listen = 127.0.0.1
+listen = 127.0.0.1, 127.0.0.2
 default_login_user = $login_user
 default_internal_user = $internal_user
 first_valid_uid = $first_valid_uid
-disable_plaintext_auth = no
+disable_plaintext_auth = yes
 auth_mechanisms = plain
 auth_failure_delay = 0
 stats_writer_socket_path =
@@ -113,7 +117,7 @@ userdb {
 }
 service pop3-login {
   inet_listener pop3 {
-    address = 127.0.0.1
+    address = 127.0.0.1, 127.0.0.2
     port = $plain_port
   }
   inet_listener pop3s {

@@ -32,6 +32,7 @@ public:
     void ReloadSettings() override { ++settingsReloads; }
     void reloadDestinationsKeepingSender() override { ++destinationReloads; }
     std::shared_ptr<quorvel::ArrivalSink> arrivalSink() override { return sink; }
+    void showHeldMessage(int k) override { shownMessages.append(k); }
 
     // Records every record handed to it, on whatever thread, and acknowledges it.
     struct RecordingSink final : quorvel::ArrivalSink {
@@ -49,6 +50,7 @@ public:
     };
 
     QList<int> commands;
+    QList<int> shownMessages;                  // the held messages the frame asked to show
     QList<quorvel::SendRequestId> timerStops;  // the request ids the view was told of
     int dragEnds = 0, settingsReloads = 0, destinationReloads = 0;
     std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>();

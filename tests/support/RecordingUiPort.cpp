@@ -20,7 +20,9 @@ void PrintTo(const MailProgress& progress, std::ostream* out) {
 
 void PrintTo(const MailResult& result, std::ostream* out) {
     *out << "{code " << result.code << ", \"" << result.address << "\", count \"" << result.countText << "\""
-         << (result.playSound ? ", sound" : "") << ", check " << result.checkId << "}";
+         << (result.playSound ? ", sound" : "") << ", check " << result.checkId
+         << (result.detail.empty() ? "" : ", \"" + result.detail + "\"") << (result.unencrypted ? ", unencrypted" : "")
+         << "}";
 }
 
 namespace test {

@@ -5,6 +5,7 @@
 // reply to one command until the test releases it. Its port is one that a mailbox
 // address can name (up to 32768).
 #include <memory>
+#include <optional>
 
 #include <QByteArray>
 #include <QHash>
@@ -44,6 +45,11 @@ public:
     void setCount(const QByteArray& user, int count) { m_mailboxes[user].count = count; }
     // The greeting of later connections ("+OK ..." or a refusal).
     void setGreeting(const QByteArray& greeting) { m_greeting = greeting; }
+    // The capabilities CAPA lists, one a line; without them CAPA is an unknown command, as
+    // on an old server.
+    void setCapabilities(const QList<QByteArray>& capabilities) { m_capabilities = capabilities; }
+    // The commands received, in the order they came (a password's argument left out).
+    const QList<QByteArray>& commands() const { return m_commands; }
 
     // From now on the reply to the command word (say "PASS") waits for release().
     void holdAt(const QByteArray& word) { m_holdWord = word; }
@@ -96,7 +102,13 @@ private:
         const qsizetype blank = line.indexOf(' ');
         const QByteArray word = blank < 0 ? line : line.left(blank);
         const QByteArray argument = blank < 0 ? QByteArray() : line.mid(blank + 1);
-        if (word == "USER") {
+        m_commands.append(word == "PASS" ? word : line);
+        if (word == "CAPA" && m_capabilities) {
+            QByteArray list = "+OK Capability list follows\r\n";
+            for (const QByteArray& capability : *m_capabilities)
+                list += capability + "\r\n";
+            peer->write(list + ".\r\n");
+        } else if (word == "USER") {
             m_users.append(argument);
             peer->setProperty("pop3User", argument);
             peer->write("+OK\r\n");
@@ -122,6 +134,8 @@ private:
     QByteArray m_holdWord;
     std::unique_ptr<Held> m_held;
     QList<QByteArray> m_users;
+    QList<QByteArray> m_commands;
+    std::optional<QList<QByteArray>> m_capabilities;
     int m_loggedOut = 0;
 };
 

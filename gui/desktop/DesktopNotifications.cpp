@@ -1,0 +1,95 @@
+#include "gui/desktop/DesktopNotifications.h"
+
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QStringList>
+#include <QVariantMap>
+
+namespace quorvel {
+
+const QString DesktopNotifications::kService = QStringLiteral("org.freedesktop.Notifications");
+const QString DesktopNotifications::kPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString DesktopNotifications::kInterface = QStringLiteral("org.freedesktop.Notifications");
+
+namespace {
+
+const QString kProgramName = QStringLiteral("QuorvelMessenger");
+// The icon's name in the desktop's icon theme, installed with the program.
+const QString kIconName = QStringLiteral("quorvel-messenger");
+const QString kDefaultAction = QStringLiteral("default");
+
+}  // namespace
+
+DesktopNotifications::DesktopNotifications(QObject* parent)
+    : DesktopNotifications(QDBusConnection::sessionBus(), parent) {}
+
+DesktopNotifications::DesktopNotifications(const QDBusConnection& bus, QObject* parent) : QObject(parent), m_bus(bus) {
+    if (!m_bus.isConnected())
+        return;
+    m_bus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
+                  SLOT(onActionInvoked(uint, QString)));
+    m_bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
+                  SLOT(onNotificationClosed(uint, uint)));
+}
+
+void DesktopNotifications::show(const QString& summary, const QString& body) {
+    if (!m_bus.isConnected())
+        return;
+    if (m_waiting) {
+        m_held = true;
+        m_heldSummary = summary;
+        m_heldBody = body;
+        return;
+    }
+    send(summary, body);
+}
+
+void DesktopNotifications::send(const QString& summary, const QString& body) {
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
+    // A single click on the notification takes the user to the message.
+    const QStringList actions{kDefaultAction, QStringLiteral("Show")};
+    const QVariantMap hints{{QStringLiteral("desktop-entry"), kIconName},
+                            {QStringLiteral("category"), QStringLiteral("im.received")}};
+    call << kProgramName << m_id << kIconName << summary << body << actions << hints << -1;
+    // No service is started for the call: a desktop without one stays quiet.
+    call.setAutoStartService(false);
+    m_waiting = true;
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* answered) {
+        answered->deleteLater();
+        m_waiting = false;
+        const QDBusPendingReply<uint> reply = *answered;
+        m_id = reply.isValid() ? reply.value() : 0;
+        if (m_held) {
+            m_held = false;
+            send(m_heldSummary, m_heldBody);
+        }
+    });
+}
+
+void DesktopNotifications::withdraw() {
+    m_held = false;
+    if (m_id == 0 || !m_bus.isConnected())
+        return;
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("CloseNotification"));
+    call << m_id;
+    call.setAutoStartService(false);
+    m_bus.asyncCall(call);
+    m_id = 0;
+}
+
+void DesktopNotifications::onActionInvoked(uint id, const QString& actionKey) {
+    if (id != 0 && id == m_id && actionKey == kDefaultAction)
+        emit activated();
+}
+
+void DesktopNotifications::onNotificationClosed(uint id, uint) {
+    if (id == 0 || id != m_id)
+        return;
+    m_id = 0;
+    emit closed();
+}
+
+}  // namespace quorvel

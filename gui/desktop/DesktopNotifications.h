@@ -1,0 +1,53 @@
+#pragma once
+// The desktop's notification service (org.freedesktop.Notifications on the session bus):
+// raises a notification with the program's icon and a default action, or replaces the one
+// raised before. Calls never wait for the service: an answer that is still to come holds
+// back the next notification, which then replaces the answered one. Without a service (no
+// bus, nobody owning the name, an error) nothing is raised and nothing is said.
+#include <QDBusConnection>
+#include <QObject>
+#include <QString>
+
+namespace quorvel {
+
+class DesktopNotifications : public QObject {
+    Q_OBJECT
+public:
+    static const QString kService;
+    static const QString kPath;
+    static const QString kInterface;
+
+    explicit DesktopNotifications(QObject* parent = nullptr);
+    // Talks to the service on the given bus (tests use a private one).
+    DesktopNotifications(const QDBusConnection& bus, QObject* parent = nullptr);
+
+    // Shows summary and body; replaces the notification shown last unless it was closed.
+    void show(const QString& summary, const QString& body);
+    // Withdraws the notification shown last, if it is still there.
+    void withdraw();
+
+    // The id the service gave the notification shown last; 0 when there is none.
+    uint currentId() const { return m_id; }
+
+signals:
+    // The user chose the notification shown last (its default action).
+    void activated();
+    // The notification shown last went away (expired, dismissed or withdrawn).
+    void closed();
+
+private slots:
+    void onActionInvoked(uint id, const QString& actionKey);
+    void onNotificationClosed(uint id, uint reason);
+
+private:
+    void send(const QString& summary, const QString& body);
+
+    QDBusConnection m_bus;
+    uint m_id = 0;           // the notification shown last
+    bool m_waiting = false;  // a Notify call awaits its answer
+    bool m_held = false;     // the texts below wait for that answer
+    QString m_heldSummary;
+    QString m_heldBody;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,301 @@
+// Desktop notifications for messages that arrive while the main window is out of sight,
+// against a notification service the test plays on a D-Bus daemon of its own: it records
+// every Notify and CloseNotification and can say that the user chose a notification.
+#include <QDBusAbstractAdaptor>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "core/settings/ProfileValues.h"
+#include "gui/app/CMainFrame.h"
+#include "gui/app/FrameNotices.h"
+#include "gui/desktop/DesktopNotifications.h"
+#include "support/FrameFixture.h"
+#include "support/PrivateBus.h"
+#include "support/SeamGuard.h"
+
+using namespace quorvel;
+using quorvel::test::BusConnection;
+using quorvel::test::FrameFixture;
+using quorvel::test::PrivateBus;
+
+namespace {
+
+const char* const kDate = "Tuesday, 14 November 2023, 22:13:20\r\n";
+
+StoredMessage held(const char* text, const char* sender = "BOB/127.0.0.2") {
+    return {std::string(kDate) + text, sender, {}};
+}
+
+struct NotifyCall {
+    QString appName;
+    uint replacesId = 0;
+    QString icon;
+    QString summary;
+    QString body;
+    QStringList actions;
+    QVariantMap hints;
+    int timeout = 0;
+    uint id = 0;  // what the service answered
+};
+
+// The notification service: records the calls and answers with ids of its own.
+class FakeNotificationService : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    QList<NotifyCall> calls;
+    QList<uint> closed;  // CloseNotification ids
+
+public slots:
+    uint Notify(const QString& appName, uint replacesId, const QString& icon, const QString& summary,
+                const QString& body, const QStringList& actions, const QVariantMap& hints, int timeout) {
+        const uint id = replacesId != 0 ? replacesId : ++m_lastId;
+        calls.append({appName, replacesId, icon, summary, body, actions, hints, timeout, id});
+        return id;
+    }
+    void CloseNotification(uint id) { closed.append(id); }
+    QStringList GetCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body")}; }
+
+private:
+    uint m_lastId = 40;
+};
+
+// The service on its own connection to the bus, under its well-known name.
+struct ServiceOnBus {
+    explicit ServiceOnBus(const QString& address) : connection(address, QStringLiteral("notification-service")) {}
+
+    bool publish() {
+        return connection->registerObject(DesktopNotifications::kPath, &service, QDBusConnection::ExportAllSlots) &&
+               connection->interface()
+                       ->registerService(DesktopNotifications::kService, QDBusConnectionInterface::DontQueueService,
+                                         QDBusConnectionInterface::DontAllowReplacement)
+                       .value() == QDBusConnectionInterface::ServiceRegistered;
+    }
+    bool sendSignal(const QString& name, const QVariantList& arguments) {
+        QDBusMessage signal =
+            QDBusMessage::createSignal(DesktopNotifications::kPath, DesktopNotifications::kInterface, name);
+        signal.setArguments(arguments);
+        return connection->send(signal);
+    }
+
+    BusConnection connection;
+    FakeNotificationService service;
+};
+
+// Returns once the service has taken in everything the program's connection sent before:
+// one sender's messages stay in order, and the service answers this call after them.
+bool flushFrom(QDBusConnection& program) {
+    QDBusMessage probe =
+        QDBusMessage::createMethodCall(DesktopNotifications::kService, DesktopNotifications::kPath,
+                                       DesktopNotifications::kInterface, QStringLiteral("GetCapabilities"));
+    QDBusPendingCall pending = program.asyncCall(probe, 5000);
+    QDeadlineTimer deadline(5000);
+    while (!pending.isFinished() && !deadline.hasExpired())
+        QTest::qWait(5);
+    QTest::qWait(20);  // the answers of earlier calls reach the program
+    return pending.isFinished();
+}
+
+// Returns once the program's connection has taken in every signal the service sent before.
+bool signalsDelivered(QDBusConnection& service, QDBusConnection& program) {
+    const QDBusMessage ping =
+        QDBusMessage::createMethodCall(program.baseService(), QStringLiteral("/"),
+                                       QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+    const bool answered = service.call(ping, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
+    QTest::qWait(20);
+    return answered;
+}
+
+}  // namespace
+
+class DesktopNotificationsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { m_seams.emplace(); }
+    void cleanup() { m_seams.reset(); }
+
+    void hiddenWindowArrivalRaisesOne();
+    void burstUpdatesOneNotification();
+    void nothingWhileInSightOrSwitchedOff_data();
+    void nothingWhileInSightOrSwitchedOff();
+    void withoutServiceNothingIsSaid();
+    void choosingItOpensTheWindowOnTheMessage();
+
+private:
+    std::optional<test::SeamGuard> m_seams;
+};
+
+// A frame around a recording view, talking to the private bus at address.
+struct NoticeFixture : FrameFixture {
+    explicit NoticeFixture(const QString& address) : program(address, QStringLiteral("program")) {
+        create();
+        frame->notices().useBus(*program);
+    }
+    void arrive(const StoredMessage& latest, int slot, int count = 1) {
+        emit view->messagesArrived(latest, slot, count);
+    }
+    BusConnection program;
+};
+
+void DesktopNotificationsTest::hiddenWindowArrivalRaisesOne() {
+    START_PRIVATE_BUS(daemon, address);
+    ServiceOnBus bus(address);
+    QVERIFY(bus.publish());
+    NoticeFixture env(address);
+    QVERIFY(!env.frame->isVisible());
+
+    env.arrive(held("Message from Bob Smith to Alice/pc12.\r\n\r\nLunch at noon?\r\nBring the slides."), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(bus.service.calls.size(), 1, 5000);
+    const NotifyCall& call = bus.service.calls[0];
+    QCOMPARE(call.summary, QStringLiteral("BOB/127.0.0.2"));
+    QCOMPARE(call.body, QStringLiteral("Lunch at noon?"));
+    QCOMPARE(call.replacesId, 0u);
+    QCOMPARE(call.icon, QStringLiteral("quorvel-messenger"));
+    QCOMPARE(call.appName, QStringLiteral("QuorvelMessenger"));
+    QVERIFY(call.actions.size() == 2 && call.actions[0] == QStringLiteral("default"));
+    QCOMPARE(call.hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("quorvel-messenger"));
+
+    // For the record of what the desktop was asked to show.
+    const QByteArray shots = qgetenv("QUORVEL_SHOTS_DIR");
+    if (!shots.isEmpty()) {
+        QFile record(QDir(QString::fromLocal8Bit(shots)).filePath(QStringLiteral("notify-calls.txt")));
+        if (record.open(QIODevice::Append | QIODevice::Text))
+            record.write(QStringLiteral("Notify(app_name=%1, replaces_id=%2, app_icon=%3, summary=%4, body=%5, "
+                                        "actions=[%6], hints={desktop-entry: %7, category: %8}, timeout=%9)\n")
+                             .arg(call.appName)
+                             .arg(call.replacesId)
+                             .arg(call.icon, call.summary, call.body, call.actions.join(QStringLiteral(", ")),
+                                  call.hints.value(QStringLiteral("desktop-entry")).toString(),
+                                  call.hints.value(QStringLiteral("category")).toString())
+                             .arg(call.timeout)
+                             .toUtf8());
+    }
+}
+
+// Five arrivals in a row raise one notification that ends up counting them; the window
+// coming up withdraws it, and a notification the service closed is not replaced.
+void DesktopNotificationsTest::burstUpdatesOneNotification() {
+    START_PRIVATE_BUS(daemon, address);
+    ServiceOnBus bus(address);
+    QVERIFY(bus.publish());
+    NoticeFixture env(address);
+
+    env.arrive(held("one"), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(bus.service.calls.size(), 1, 5000);
+    const uint id = bus.service.calls[0].id;
+    for (int slot = 2; slot <= 5; ++slot)
+        env.arrive(held("more", "ANN/127.0.0.3"), slot);
+    QTRY_COMPARE_WITH_TIMEOUT(bus.service.calls.last().summary, QStringLiteral("5 new messages"), 5000);
+    QVERIFY(flushFrom(*env.program));
+    for (qsizetype i = 1; i < bus.service.calls.size(); ++i)
+        QCOMPARE(bus.service.calls[i].replacesId, id);
+    QCOMPARE(bus.service.calls.last().body, QStringLiteral("ANN/127.0.0.3: more"));
+
+    // Arrivals answered before the first Notify returns wait for its id, so even a batch
+    // sent at once never raises a second notification.
+    env.arrive(held("six"), 6);
+    env.arrive(held("seven"), 7);
+    QTRY_COMPARE_WITH_TIMEOUT(bus.service.calls.last().summary, QStringLiteral("7 new messages"), 5000);
+    QCOMPARE(bus.service.calls.last().replacesId, id);
+
+    env.frame->show();
+    QTRY_COMPARE_WITH_TIMEOUT(bus.service.closed, QList<uint>{id}, 5000);
+    env.frame->hide();
+    const qsizetype before = bus.service.calls.size();
+    env.arrive(held("after a look"), 8);
+    QTRY_COMPARE_WITH_TIMEOUT(bus.service.calls.size(), before + 1, 5000);
+    QCOMPARE(bus.service.calls.last().replacesId, 0u);
+    QCOMPARE(bus.service.calls.last().summary, QStringLiteral("BOB/127.0.0.2"));
+
+    // Dismissed by the user: the next arrival raises a new one.
+    const uint second = bus.service.calls.last().id;
+    QVERIFY(bus.sendSignal(QStringLiteral("NotificationClosed"), {second, 2u}));
+    QVERIFY(signalsDelivered(*bus.connection, *env.program));
+    env.arrive(held("nine"), 9);
+    QTRY_COMPARE_WITH_TIMEOUT(bus.service.calls.size(), before + 2, 5000);
+    QCOMPARE(bus.service.calls.last().replacesId, 0u);
+    QCOMPARE(bus.service.calls.last().summary, QStringLiteral("BOB/127.0.0.2"));
+}
+
+void DesktopNotificationsTest::nothingWhileInSightOrSwitchedOff_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<int>("setting");
+    QTest::newRow("window shown") << "shown" << 1;
+    QTest::newRow("hidden, switched off") << "hidden" << 0;
+    QTest::newRow("minimised, switched off") << "minimised" << 0;
+    QTest::newRow("minimised, switched on") << "minimised" << 1;
+}
+
+void DesktopNotificationsTest::nothingWhileInSightOrSwitchedOff() {
+    QFETCH(QString, window);
+    QFETCH(int, setting);
+    START_PRIVATE_BUS(daemon, address);
+    ServiceOnBus bus(address);
+    QVERIFY(bus.publish());
+    NoticeFixture env(address);
+    settings::Notifications.write(env.profile, setting);
+    if (window == QStringLiteral("shown")) {
+        env.frame->show();
+    } else if (window == QStringLiteral("minimised")) {
+        env.frame->showMinimized();
+    }
+    QVERIFY(window != QStringLiteral("shown") || QTest::qWaitForWindowExposed(env.frame.get()));
+
+    env.arrive(held("hello"), 1);
+    QVERIFY(flushFrom(*env.program));
+    const bool expected = window == QStringLiteral("minimised") && setting == 1;
+    QCOMPARE(bus.service.calls.size(), expected ? 1 : 0);
+}
+
+// Nobody owns the service's name: nothing is raised, no warning is printed, the status bar
+// says nothing, and the service appearing later is used.
+void DesktopNotificationsTest::withoutServiceNothingIsSaid() {
+    START_PRIVATE_BUS(daemon, address);
+    NoticeFixture env(address);
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+    env.arrive(held("into the void"), 1);
+    QTest::qWait(200);
+    env.arrive(held("again"), 2);
+    QTest::qWait(200);
+    QCOMPARE(env.frame->paneText(0), QString());
+
+    ServiceOnBus bus(address);
+    QVERIFY(bus.publish());
+    env.arrive(held("now heard"), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(bus.service.calls.size(), 1, 5000);
+    QCOMPARE(bus.service.calls[0].replacesId, 0u);
+}
+
+// The user chooses the notification: the window comes up on the first message it told of.
+// Another program's notification, or another action, does nothing.
+void DesktopNotificationsTest::choosingItOpensTheWindowOnTheMessage() {
+    START_PRIVATE_BUS(daemon, address);
+    ServiceOnBus bus(address);
+    QVERIFY(bus.publish());
+    NoticeFixture env(address);
+
+    env.arrive(held("first"), 4);
+    env.arrive(held("second"), 5);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !bus.service.calls.isEmpty() && bus.service.calls.last().summary == QStringLiteral("2 new messages"), 5000);
+    const uint id = bus.service.calls[0].id;
+
+    QVERIFY(bus.sendSignal(QStringLiteral("ActionInvoked"), {id + 1, QStringLiteral("default")}));
+    QVERIFY(bus.sendSignal(QStringLiteral("ActionInvoked"), {id, QStringLiteral("other")}));
+    QVERIFY(signalsDelivered(*bus.connection, *env.program));
+    QVERIFY(!env.frame->isVisible());
+    QVERIFY(env.view->shownMessages.isEmpty());
+
+    QVERIFY(bus.sendSignal(QStringLiteral("ActionInvoked"), {id, QStringLiteral("default")}));
+    QTRY_VERIFY_WITH_TIMEOUT(env.frame->isVisible(), 5000);
+    QCOMPARE(env.view->shownMessages, QList<int>{4});
+}
+
+QTEST_MAIN(DesktopNotificationsTest)
+#include "desktop_notifications_test.moc"

@@ -1,0 +1,227 @@
+// The mailbox passwords and the desktop's keyring, driven through the E-mail page: with a
+// keyring the passwords go there and the profile holds none, a scrambled password from
+// before moves there the first time it is used, and without one the profile keeps it
+// scrambled and the page says so. The real Secret Service (gnome-keyring-daemon) runs on a
+// D-Bus daemon of the test's own, with a home of its own.
+#include <functional>
+#include <map>
+#include <optional>
+
+#include <QDBusConnectionInterface>
+#include <QDeadlineTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "core/mail/MailProfile.h"
+#include "core/mail/PasswordScramble.h"
+#include "core/platform/WorkerThread.h"
+#include "core/settings/ProfileValues.h"
+#include "gui/app/FrameMail.h"
+#include "gui/app/QuorvelApplication.h"
+#include "gui/desktop/DesktopKeyring.h"
+#include "gui/desktop/Resources.h"
+#include "gui/mail/MailChecker.h"
+#include "gui/mail/QEMail.h"
+#include "gui/preferences/CMyPropertySheet.h"
+#include "support/FrameFixture.h"
+#include "support/PreferencesSheet.h"
+#include "support/PrivateBus.h"
+#include "support/SeamGuard.h"
+
+using namespace quorvel;
+using quorvel::test::BusConnection;
+using quorvel::test::OpenSheet;
+using quorvel::test::PrivateBus;
+
+namespace {
+
+constexpr const char* kAlice = "alice@pop.example.org";
+constexpr const char* kBob = "bob@pop.example.org:995";
+
+// A keyring in memory that answers or not.
+class FakeKeyring final : public SecretStore {
+public:
+    bool available() override { return answers; }
+    bool store(const std::string& mailbox, const std::string& password) override {
+        secrets[mailbox] = password;
+        return answers;
+    }
+    std::optional<std::string> lookup(const std::string& mailbox) override {
+        const auto found = secrets.find(mailbox);
+        return found == secrets.end() ? std::string() : found->second;
+    }
+    bool clear(const std::string& mailbox) override {
+        secrets.erase(mailbox);
+        return answers;
+    }
+    bool answers = true;
+    std::map<std::string, std::string> secrets;
+};
+
+struct PageFixture : quorvel::test::FrameFixture {
+    explicit PageFixture(SecretStore* keyring) {
+        create();
+        frame->mail().checker().setKeyring(keyring);
+        offerPreferences(*frame, profile);
+        settings::Pop3Server1.write(profile, kAlice);
+        settings::Use2Pop3Servers.write(profile, settings::kOn);
+        settings::Pop3Server2.write(profile, kBob);
+    }
+    bool openPage(const std::function<void(const OpenSheet&)>& steps) {
+        return quorvel::test::openPreferencesSheet(*frame, steps, CMyPropertySheet::EMail);
+    }
+};
+
+// gnome-keyring-daemon serving the Secret Service on the bus at address, its keyrings in a
+// temporary home, the login keyring made with an empty password and unlocked.
+class KeyringDaemon {
+public:
+    ~KeyringDaemon() {
+        if (m_daemon.state() != QProcess::NotRunning) {
+            m_daemon.kill();
+            m_daemon.waitForFinished(5000);
+        }
+    }
+    static QString path() { return QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon")); }
+
+    bool start(const QString& address, QDBusConnection& bus) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+        env.insert(QStringLiteral("HOME"), m_home.path());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home.path());
+        m_daemon.setProcessEnvironment(env);
+        m_daemon.start(path(), {QStringLiteral("--foreground"), QStringLiteral("--unlock"),
+                                QStringLiteral("--components=secrets")});
+        if (!m_daemon.waitForStarted(5000))
+            return false;
+        m_daemon.write("\n");  // the login keyring's password: empty
+        m_daemon.closeWriteChannel();
+        const QDeadlineTimer deadline(10000);
+        while (!bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")).value()) {
+            if (deadline.hasExpired() || m_daemon.state() != QProcess::Running)
+                return false;
+            QTest::qWait(50);
+        }
+        return true;
+    }
+
+private:
+    QTemporaryDir m_home;
+    QProcess m_daemon;
+};
+
+}  // namespace
+
+class MailKeyringTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { initResources(); }
+    void init() { m_seams.emplace(); }
+    void cleanup() {
+        QVERIFY(QTest::qWaitFor([] { return WorkerThread::running() == 0; }, 10000));
+        m_seams.reset();
+    }
+
+    void withoutKeyringProfileKeepsItScrambledAndPageSaysSo_data();
+    void withoutKeyringProfileKeepsItScrambledAndPageSaysSo();
+    void withKeyringPageStoresThere();
+    void secretServiceTakesThePasswords();
+
+private:
+    std::optional<test::SeamGuard> m_seams;
+};
+
+void MailKeyringTest::withoutKeyringProfileKeepsItScrambledAndPageSaysSo_data() {
+    QTest::addColumn<bool>("silentKeyring");
+    QTest::newRow("no keyring") << false;
+    QTest::newRow("keyring not answering") << true;
+}
+
+void MailKeyringTest::withoutKeyringProfileKeepsItScrambledAndPageSaysSo() {
+    QFETCH(bool, silentKeyring);
+    FakeKeyring keyring;
+    keyring.answers = false;
+    PageFixture env(silentKeyring ? &keyring : nullptr);
+    writeMailPassword(env.profile, settings::Password1, "old");
+    QVERIFY(env.openPage([](const OpenSheet& page) {
+        auto* note = page.control<QLabel>("scrambledNote");
+        QVERIFY(note->isVisible());
+        QCOMPARE(note->text(), QStringLiteral("No keyring is running: passwords are stored scrambled, not encrypted."));
+        QCOMPARE(page.edit("password1Edit")->text(), QStringLiteral("old"));
+        page.type("password2Edit", QStringLiteral("Zebra-12"));
+        page.ok();
+    }));
+    QCOMPARE(settings::Password1.read(env.profile), PasswordScramble("old"));
+    QCOMPARE(settings::Password2.read(env.profile), PasswordScramble("Zebra-12"));
+    QVERIFY(keyring.secrets.empty());
+}
+
+void MailKeyringTest::withKeyringPageStoresThere() {
+    FakeKeyring keyring;
+    PageFixture env(&keyring);
+    writeMailPassword(env.profile, settings::Password1, "old");
+    QVERIFY(env.openPage([&](const OpenSheet& page) {
+        QVERIFY(!page.control<QLabel>("scrambledNote")->isVisible());
+        QCOMPARE(page.edit("password1Edit")->text(), QStringLiteral("old"));
+        // Moved when the page read it.
+        QCOMPARE(keyring.secrets[kAlice], std::string("old"));
+        QCOMPARE(settings::Password1.read(env.profile), std::string());
+        page.type("password2Edit", QStringLiteral("Zebra-12"));
+        page.ok();
+    }));
+    QCOMPARE(settings::Password1.read(env.profile), std::string());
+    QCOMPARE(settings::Password2.read(env.profile), std::string());
+    QCOMPARE(keyring.secrets[kAlice], std::string("old"));
+    QCOMPARE(keyring.secrets[kBob], std::string("Zebra-12"));
+}
+
+// The session's Secret Service: a scrambled password from before moves there when the page
+// shows it, what the page stores goes there, and a timer check reads it back.
+void MailKeyringTest::secretServiceTakesThePasswords() {
+    if (KeyringDaemon::path().isEmpty())
+        QSKIP("gnome-keyring-daemon is not installed: the Secret Service cannot be tried");
+    START_PRIVATE_BUS(daemon, address);
+    // libsecret finds the session bus once, by this variable.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+    BusConnection watcher(address, QStringLiteral("watcher"));
+    KeyringDaemon keyringDaemon;
+    QVERIFY2(keyringDaemon.start(address, *watcher), "gnome-keyring-daemon did not start");
+
+    DesktopKeyring keyring;
+    QVERIFY(keyring.available());
+    PageFixture env(&keyring);
+    writeMailPassword(env.profile, settings::Password1, "from before");
+    QVERIFY(env.openPage([](const OpenSheet& page) {
+        QVERIFY(!page.control<QLabel>("scrambledNote")->isVisible());
+        QCOMPARE(page.edit("password1Edit")->text(), QStringLiteral("from before"));
+        // Pasted: typing reaches letters beyond ASCII only through an input method.
+        page.edit("password2Edit")->setText(QString::fromUtf8("Zebra 12 \xC3\xA9"));
+        page.ok();
+    }));
+    QCOMPARE(settings::Password1.read(env.profile), std::string());
+    QCOMPARE(settings::Password2.read(env.profile), std::string());
+    QCOMPARE(keyring.lookup(kAlice), std::optional<std::string>("from before"));
+    QCOMPARE(keyring.lookup(kBob), std::optional<std::string>("Zebra 12 \xC3\xA9"));
+    QCOMPARE(keyring.lookup("carol@pop.example.org"), std::optional<std::string>(""));
+
+    const MailCheckRequest request = readMailCheckRequest(env.profile, &keyring);
+    QCOMPARE(request.first.password, std::string("from before"));
+    QCOMPARE(request.second.password, std::string("Zebra 12 \xC3\xA9"));
+
+    // An emptied password leaves the keyring too.
+    QVERIFY(env.openPage([](const OpenSheet& page) {
+        page.type("password1Edit", QString());
+        page.ok();
+    }));
+    QCOMPARE(keyring.lookup(kAlice), std::optional<std::string>(""));
+    QCOMPARE(settings::Password1.read(env.profile), std::string());
+}
+
+QTEST_MAIN(MailKeyringTest)
+#include "mail_keyring_test.moc"
