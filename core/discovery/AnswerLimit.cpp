@@ -5,14 +5,15 @@
 
 namespace quorvel::discovery {
 
-bool AnswerLimit::allow(std::uint32_t address, std::int64_t nowMs) {
+bool AnswerLimit::allow(std::uint32_t address, int port, std::int64_t nowMs) {
+    const std::uint64_t asker = (std::uint64_t{address} << 16) | static_cast<std::uint16_t>(port);
     if (nowMs - m_windowStartMs >= kPeriodMs || nowMs < m_windowStartMs) {
         m_windowStartMs = nowMs;
         m_inWindow = 0;
     }
     if (m_inWindow >= kMaxPerSecond)
         return false;
-    const auto found = m_lastAnswer.find(address);
+    const auto found = m_lastAnswer.find(asker);
     if (found != m_lastAnswer.end()) {
         // A clock that went back counts as a period passed, so no asker is silenced for long.
         if (nowMs - found->second < kPeriodMs && nowMs >= found->second)
@@ -26,7 +27,7 @@ bool AnswerLimit::allow(std::uint32_t address, std::int64_t nowMs) {
             if (m_lastAnswer.size() >= kMaxAskers)
                 return false;
         }
-        m_lastAnswer.emplace(address, nowMs);
+        m_lastAnswer.emplace(asker, nowMs);
     }
     ++m_inWindow;
     return true;

@@ -51,7 +51,8 @@ void serve(DiscoveryState& state, const UdpSocket& socket, const Received& recei
     std::string answer;
     {
         std::lock_guard lock(state.mutex);
-        answer = state.responder.handle(received.bytes, received.address, nowMs(), SystemClock::instance().now());
+        answer = state.responder.handle(received.bytes, received.address, received.port, nowMs(),
+                                        SystemClock::instance().now());
     }
     if (!answer.empty())
         socket.sendTo(answer, {dottedAddress(received.address), received.port});

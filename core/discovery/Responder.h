@@ -30,7 +30,8 @@ public:
               std::int64_t refreshMs = PeerTable::kDefaultRefreshMs);
 
     // The answer to send back to the datagram's sender, or empty for none.
-    std::string handle(std::string_view bytes, std::uint32_t address, std::int64_t nowMs, std::time_t wallNow);
+    std::string handle(std::string_view bytes, std::uint32_t address, int port, std::int64_t nowMs,
+                       std::time_t wallNow);
 
     // The datagram that says this copy is here (or is ending).
     std::string announcement(Kind kind) const;

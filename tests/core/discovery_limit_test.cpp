@@ -9,28 +9,32 @@ using quorvel::discovery::AnswerLimit;
 
 namespace {
 
+constexpr int kPort = 7777;
+
 TEST(AnswerLimit, AnswersOneAskerOncePerSecond) {
     AnswerLimit limit;
-    EXPECT_TRUE(limit.allow(1, 10000));
-    EXPECT_FALSE(limit.allow(1, 10000));  // the same probe by broadcast and by multicast
-    EXPECT_FALSE(limit.allow(1, 10999));
-    EXPECT_TRUE(limit.allow(2, 10999));
-    EXPECT_TRUE(limit.allow(1, 11000));
+    EXPECT_TRUE(limit.allow(1, kPort, 10000));
+    EXPECT_FALSE(limit.allow(1, kPort, 10000));  // the same probe by broadcast and by multicast
+    EXPECT_FALSE(limit.allow(1, kPort, 10999));
+    EXPECT_TRUE(limit.allow(2, kPort, 10999));
+    EXPECT_TRUE(limit.allow(1, kPort, 11000));
+    // Another asker on the same machine.
+    EXPECT_TRUE(limit.allow(1, kPort + 1, 11000));
 }
 
 TEST(AnswerLimit, AClockThatWentBackDoesNotSilenceAnAsker) {
     AnswerLimit limit;
-    EXPECT_TRUE(limit.allow(1, 50000));
-    EXPECT_TRUE(limit.allow(1, 1000));
+    EXPECT_TRUE(limit.allow(1, kPort, 50000));
+    EXPECT_TRUE(limit.allow(1, kPort, 1000));
 }
 
 TEST(AnswerLimit, AnswersAtMostTheLimitPerSecondInAll) {
     AnswerLimit limit;
     int answered = 0;
     for (std::uint32_t asker = 0; asker < 1000; ++asker)
-        answered += limit.allow(asker, 5000 + asker / 100) ? 1 : 0;  // all within 10 ms
+        answered += limit.allow(asker, kPort, 5000 + asker / 100) ? 1 : 0;  // all within 10 ms
     EXPECT_EQ(answered, AnswerLimit::kMaxPerSecond);
-    EXPECT_TRUE(limit.allow(5000, 6000));
+    EXPECT_TRUE(limit.allow(5000, kPort, 6000));
 }
 
 // Only answered askers are kept, and no more than the overall limit are answered a second,
@@ -45,7 +49,7 @@ TEST(AnswerLimit, KeepsTheTableBoundedAndFreesItOnceAskersAreOld) {
     int answered = 0;
     for (int second = 0; second < 20; ++second) {
         for (int i = 0; i < 200; ++i, ++asker)
-            answered += limit.allow(asker, now + i) ? 1 : 0;
+            answered += limit.allow(asker, kPort, now + i) ? 1 : 0;
         now += 1000;
         EXPECT_LE(limit.askers(), AnswerLimit::kMaxAskers);
     }
