@@ -47,6 +47,8 @@ inline constexpr StringSetting Url{"Settings", "Url", ""};
 // forgotten (0 never).
 inline constexpr IntSetting KeepHistory{"Settings", "KeepHistory", kOn, kOff, kOn};
 inline constexpr IntSetting HistoryDays{"Settings", "HistoryDays", 0, 0, 36500};
+// "Find others on the network": answer probes and announce this copy (core/discovery).
+inline constexpr IntSetting Discovery{"Settings", "Discovery", kOff, kOff, kOn};
 }  // namespace settings
 
 namespace initialization {

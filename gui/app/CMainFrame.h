@@ -8,9 +8,11 @@
 // (WindowPlacement) and the listener's lifetime.
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <QMainWindow>
 
+#include "core/discovery/PeerTable.h"
 #include "core/net/ListenerLifetime.h"
 #include "gui/app/FrameTray.h"
 #include "gui/app/WindowPlacement.h"
@@ -24,8 +26,10 @@ class ElidingLabel;
 class WrappingLabel;
 class EditStateWatcher;
 class FrameCommands;
+class FrameDiscovery;
 class FrameMail;
 class FrameView;
+class PeersWindow;
 class Profile;
 class QtUiPort;
 struct SendReport;
@@ -72,6 +76,8 @@ public:
     void onAbout();
     void onPreferences();
     void onAddressBook();
+    // "Who is on the network": shows the window, made at its first use.
+    void onWhoIsOn();
     void minimizeToTray();
     void onSuspend();
     void onResume();
@@ -82,6 +88,9 @@ public:
     // until they are given.
     void setPreferencesSheet(ModalCommand sheet);
     void setAddressBookDialog(ModalCommand dialog);
+    // What "Who is on the network" lists and how it asks the network; the default is the
+    // discovery service's (tests feed their own, so no probe leaves the machine).
+    void setPeerSource(std::function<std::vector<discovery::Peer>()> peers, std::function<void()> probe);
     // How long the suspend and resume notices stay (tests shorten it).
     void setNoticeDuration(int ms) { m_noticeMs = ms; }
 
@@ -89,9 +98,11 @@ public:
     QAction* commandAction(int commandId) const;
     QMenu* addSenderMenu() const;
     QMenu* trayMenu() const;
+    PeersWindow* peersWindow() const { return m_peersWindow; }
     QToolBar* toolBar() const;
     TrayController& tray() { return m_tray->controller(); }
     FrameMail& mail() const { return *m_mail; }
+    FrameDiscovery& discovery() const { return *m_discovery; }
 
     // Status bar: pane 0 is the message pane, pane 1 the elapsed-time pane.
     // A status text the user caused (a send's outcome, a mode switched): it replaces what
@@ -151,10 +162,14 @@ private:
     ElidingLabel* m_timePane = nullptr;
     FrameTray* m_tray = nullptr;
     FrameMail* m_mail = nullptr;
+    FrameDiscovery* m_discovery = nullptr;
+    PeersWindow* m_peersWindow = nullptr;
 
     ListenerLifetime m_listener;
     ModalCommand m_preferencesSheet;
     ModalCommand m_addressBookDialog;
+    std::function<std::vector<discovery::Peer>()> m_peers;
+    std::function<void()> m_probe;
     int m_noticeMs = kNoticeMs;
 
     QString m_startupNotice;  // shown in pane 0 until the user causes a status text

@@ -31,6 +31,7 @@ QInterfaceSetup::QInterfaceSetup(Profile& profile, QWidget* parent)
     m_enableSound->setChecked(settings::EnableSound.read(profile) != 0);
     m_soundFile->setText(toText(settings::SoundFile.read(profile)));
     m_soundFile->setCursorPosition(0);
+    m_discovery->setChecked(settings::Discovery.read(profile) != 0);
     layOut();
 }
 
@@ -61,6 +62,8 @@ void QInterfaceSetup::createControls() {
     m_browseButton->setPicture(QIcon(QStringLiteral(":/buttons/browse.svg")));
     m_browseButton->setAutoDefault(false);
     connect(m_browseButton, &QPushButton::clicked, this, &QInterfaceSetup::onBrowse);
+    m_discovery = checkBox("discoveryCheck", "&Find others on the network");
+    m_discovery->setToolTip(QStringLiteral("Answer other copies that look for this one, and announce it"));
 }
 
 void QInterfaceSetup::layOut() {
@@ -75,10 +78,11 @@ void QInterfaceSetup::layOut() {
     sound->addWidget(m_soundFile, 1);
     sound->addWidget(m_browseButton);
     layout->addLayout(sound);
+    layout->addWidget(m_discovery);
     layout->addStretch(1);
     const QList<QAbstractButton*> radios = m_closeAsk->buttons();
     setTabStops({radios[0], radios[1], radios[2], m_displaySendOk, m_minOnDelLast, m_dontAutoLast, m_storeAndLoad,
-                 m_enableSound, m_soundFile, m_browseButton});
+                 m_enableSound, m_soundFile, m_browseButton, m_discovery});
     useProgramFonts();
     fitPath(*m_soundFile);
 }
@@ -112,6 +116,7 @@ bool QInterfaceSetup::write(Profile& profile, QString* error) {
         .put(settings::SoundFile, toBytes(m_soundFile->text()))
         .put(settings::EnableSound, m_enableSound->isChecked() ? 1 : 0)
         .put(settings::StoreAndLoad, m_storeAndLoad->isChecked() ? 1 : 0)
+        .put(settings::Discovery, m_discovery->isChecked() ? 1 : 0)
         .ok();
 }
 

@@ -32,6 +32,7 @@ private:
     QCheckBox* m_enableSound = nullptr;
     QLineEdit* m_soundFile = nullptr;
     CQCoolButton* m_browseButton = nullptr;
+    QCheckBox* m_discovery = nullptr;  // "Find others on the network"
 };
 
 }  // namespace quorvel

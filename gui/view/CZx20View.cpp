@@ -252,6 +252,13 @@ void CZx20View::reloadDestinationsKeepingSender() {
     }
 }
 
+void CZx20View::setDestinationText(const QString& text) {
+    m_controls.destinationCombo->setEditText(text);
+    m_composer->focusSelectAll();
+}
+
+void CZx20View::setAnnouncedPorts(discovery::PortLookup portOf) { m_composer->setAnnouncedPorts(std::move(portOf)); }
+
 // ---- Commands.
 
 bool CZx20View::handlesCommand(int commandId) const { return m_commands->handles(commandId); }

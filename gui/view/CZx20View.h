@@ -66,6 +66,8 @@ public:
     // Re-reads every cached setting except "Popup" and "BottomRecText".
     void ReloadSettings() override;
     void reloadDestinationsKeepingSender() override;
+    void setDestinationText(const QString& text) override;
+    void setAnnouncedPorts(discovery::PortLookup portOf) override;
     std::shared_ptr<ArrivalSink> arrivalSink() override { return m_desk; }
 
     bool autoAnswer() const;

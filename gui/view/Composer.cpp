@@ -117,6 +117,7 @@ void Composer::send() {
         return;
     }
 
+    out.addresses = discovery::withAnnouncedPorts(out.addresses, m_announcedPorts);
     m_dwSendStart = m_clock.tickMs();
     emit elapsedText(toText(elapsedTimeText(0)));
     m_elapsedTimer->start();

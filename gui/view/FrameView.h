@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "core/discovery/AnnouncedPorts.h"
 #include "core/platform/UiPort.h"
 
 namespace quorvel {
@@ -35,6 +36,11 @@ public:
     // The Address Book dialog closed: the destinations are read again, and the destination
     // box names the shown message's sender again.
     virtual void reloadDestinationsKeepingSender() = 0;
+
+    // Puts text into the destination box, as if typed, and the focus into the compose box.
+    virtual void setDestinationText(const QString&) {}
+    // The ports that discovery knows copies listen on, for sends to their addresses.
+    virtual void setAnnouncedPorts(discovery::PortLookup) {}
 
     // Where the listener's records are decided; the view presents the outcome itself.
     virtual std::shared_ptr<ArrivalSink> arrivalSink() = 0;

@@ -31,6 +31,7 @@ public:
     void endSplitDrag() override { ++dragEnds; }
     void ReloadSettings() override { ++settingsReloads; }
     void reloadDestinationsKeepingSender() override { ++destinationReloads; }
+    void setDestinationText(const QString& text) override { destinationTexts.append(text); }
     std::shared_ptr<quorvel::ArrivalSink> arrivalSink() override { return sink; }
 
     // Records every record handed to it, on whatever thread, and acknowledges it.
@@ -49,6 +50,7 @@ public:
     };
 
     QList<int> commands;
+    QStringList destinationTexts;              // what the frame put into the destination box
     QList<quorvel::SendRequestId> timerStops;  // the request ids the view was told of
     int dragEnds = 0, settingsReloads = 0, destinationReloads = 0;
     std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>();
