@@ -264,6 +264,7 @@ void PreferencesTest::texts() {
             {"storeAndLoadCheck", "Use files to automatically saving and restoring messages "},
             {"enableSoundCheck", "&Play this sound when new message arrives:"},
             {"soundBrowseButton", "&Browse..."},
+            {"discoveryCheck", "&Find others on the network"},
             {"dontDuplicateCheck", "&Don't display duplicated messages"},
             {"onlyKnowUsersCheck", "&Allow message receive only from Address Book-know users."},
             {"saveDeadCheck", "&Save outfiltered message(s) to file: "},
@@ -520,9 +521,12 @@ void PreferencesTest::interfacePageWritesItsChoices() {
         open.control<QCheckBox>("storeAndLoadCheck")->click();
         open.control<QCheckBox>("enableSoundCheck")->click();
         open.type("soundFileEdit", QStringLiteral("/tmp/ring.wav"));
+        QVERIFY(!open.control<QCheckBox>("discoveryCheck")->isChecked());
+        open.control<QCheckBox>("discoveryCheck")->click();
         open.ok();
     }));
     QCOMPARE(settings::CloseAsk.read(env.profile), 1);
+    QCOMPARE(settings::Discovery.read(env.profile), 1);
     QCOMPARE(settings::StoreAndLoad.read(env.profile), 1);
     QCOMPARE(settings::EnableSound.read(env.profile), 0);
     QCOMPARE(settings::DisplaySendOK.read(env.profile), 0);
@@ -535,6 +539,7 @@ void PreferencesTest::interfacePageWritesItsChoices() {
         QVERIFY(open.control<QRadioButton>("closeMinimizeRadio")->isChecked());
         QVERIFY(open.control<QCheckBox>("storeAndLoadCheck")->isChecked());
         QVERIFY(!open.control<QCheckBox>("enableSoundCheck")->isChecked());
+        QVERIFY(open.control<QCheckBox>("discoveryCheck")->isChecked());
         open.cancel();
     }));
 }
