@@ -210,6 +210,11 @@ bool DiscoveryService::seenRecently(const std::string& address, std::int64_t wit
     return m_state->responder.table().seenRecently(address, nowMs(), withinMs);
 }
 
+bool DiscoveryService::online(const std::string& host) const {
+    std::lock_guard lock(m_state->mutex);
+    return m_state->responder.table().online(host, nowMs(), kOnlineMs);
+}
+
 std::vector<Peer> probeNetwork(int port, long long budgetMs, const std::vector<Endpoint>& targets, int* error,
                                const std::string& bindAddress) {
     int openError = 0;

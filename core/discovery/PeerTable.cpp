@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <cctype>
 #include <netinet/in.h>
 
 namespace quorvel::discovery {
@@ -54,6 +55,19 @@ bool PeerTable::gone(const std::string& address, int port) {
 std::size_t PeerTable::expire(std::int64_t nowMs) {
     const std::int64_t limit = m_refreshMs * kMissedPeriods;
     return std::erase_if(m_peers, [&](const Peer& peer) { return nowMs - peer.lastSeenMs > limit; });
+}
+
+bool PeerTable::online(const std::string& host, std::int64_t nowMs, std::int64_t withinMs) const {
+    const std::string bare = host.substr(0, host.rfind(':'));
+    const auto sameName = [&bare](const std::string& name) {
+        return !name.empty() && name.size() == bare.size() &&
+               std::equal(name.begin(), name.end(), bare.begin(), [](char a, char b) {
+                   return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+               });
+    };
+    return std::any_of(m_peers.begin(), m_peers.end(), [&](const Peer& peer) {
+        return nowMs - peer.lastSeenMs <= withinMs && (peer.address == bare || sameName(peer.systemName));
+    });
 }
 
 std::vector<Peer> PeerTable::peers() const {

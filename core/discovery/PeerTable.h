@@ -49,6 +49,9 @@ public:
     std::optional<int> portOf(const std::string& address) const;
     // Whether a copy at address was seen within withinMs before nowMs.
     bool seenRecently(const std::string& address, std::int64_t nowMs, std::int64_t withinMs) const;
+    // Whether the host of an address book entry (a dotted address or a system name, any
+    // letter case, with or without ":port") is a copy seen within withinMs before nowMs.
+    bool online(const std::string& host, std::int64_t nowMs, std::int64_t withinMs) const;
     std::size_t size() const { return m_peers.size(); }
 
 private:

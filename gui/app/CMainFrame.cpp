@@ -142,6 +142,7 @@ void CMainFrame::setView(FrameView* view) {
     m_view = view;
     setCentralWidget(view);
     m_ui.setArrivalSink(view->arrivalSink());
+    view->setPresence([service = &m_discovery->service()](const std::string& host) { return service->online(host); });
     view->setAnnouncedPorts(
         [service = &m_discovery->service()](const std::string& address) { return service->portOf(address); });
     connectView();

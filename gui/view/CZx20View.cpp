@@ -259,6 +259,10 @@ void CZx20View::setDestinationText(const QString& text) {
 
 void CZx20View::setAnnouncedPorts(discovery::PortLookup portOf) { m_composer->setAnnouncedPorts(std::move(portOf)); }
 
+void CZx20View::setPresence(std::function<bool(const std::string& host)> online) {
+    m_controls.destinationCombo->setPresence(std::move(online));
+}
+
 // ---- Commands.
 
 bool CZx20View::handlesCommand(int commandId) const { return m_commands->handles(commandId); }

@@ -2,7 +2,9 @@
 // What the main frame needs of the view in its middle: the commands the view handles,
 // the reports it must hear of, and the signals through which it drives the status bar,
 // the tray icon and the start of background work. The frame shows it as its central widget.
+#include <functional>
 #include <memory>
+#include <string>
 
 #include <QIcon>
 #include <QString>
@@ -41,6 +43,8 @@ public:
     virtual void setDestinationText(const QString&) {}
     // The ports that discovery knows copies listen on, for sends to their addresses.
     virtual void setAnnouncedPorts(discovery::PortLookup) {}
+    // Whether a user's host answered discovery lately, for the "online" mark.
+    virtual void setPresence(std::function<bool(const std::string& host)>) {}
 
     // Where the listener's records are decided; the view presents the outcome itself.
     virtual std::shared_ptr<ArrivalSink> arrivalSink() = 0;

@@ -73,6 +73,17 @@ TEST(PeerTable, SeenRecentlyLooksAtTheLastTime) {
     EXPECT_FALSE(table.seenRecently("10.0.0.2", 1000, 500));
 }
 
+TEST(PeerTable, AnAddressBookHostIsOnlineByAddressOrSystemName) {
+    PeerTable table(kRefresh);
+    table.seen("10.0.0.1", 7777, "BobPC", "Bob", 1000, 0);
+    EXPECT_TRUE(table.online("10.0.0.1", 1000, 500));
+    EXPECT_TRUE(table.online("10.0.0.1:7000", 1000, 500));
+    EXPECT_TRUE(table.online("bobpc", 1500, 500));
+    EXPECT_FALSE(table.online("bobpc", 1501, 500));
+    EXPECT_FALSE(table.online("10.0.0.11", 1000, 500));
+    EXPECT_FALSE(table.online("", 1000, 500));
+}
+
 TEST(PeerTable, StaysBoundedAndMakesRoomOnlyFromExpiredEntries) {
     PeerTable table(kRefresh);
     for (std::size_t i = 0; i < PeerTable::kMaxPeers; ++i)
