@@ -26,7 +26,7 @@ struct DiscoveryState {
 namespace {
 
 constexpr long long kReceiveSliceMs = 100;
-constexpr std::size_t kWorkerStack = 256 * 1024;
+constexpr std::size_t kWorkerStack = std::size_t{256} * 1024;
 
 std::int64_t nowMs() { return SystemClock::instance().tickMs(); }
 

@@ -58,7 +58,7 @@ public:
     std::optional<int> portOf(const std::string& address) const;
     bool seenRecently(const std::string& address, std::int64_t withinMs) const;
     // How long after its last answer a copy still counts as online.
-    static constexpr std::int64_t kOnlineMs = 5 * 60 * 1000;
+    static constexpr std::int64_t kOnlineMs = std::int64_t{5} * 60 * 1000;
     // Whether an address book host (address or system name) answered within kOnlineMs.
     bool online(const std::string& host) const;
 

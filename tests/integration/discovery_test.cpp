@@ -140,7 +140,12 @@ void DiscoveryTest::theTwoFindEachOtherAndNotTheThird() {
     QVERIFY2(sinceListening.elapsed() <= kFindMs, qPrintable(QString::number(sinceListening.elapsed())));
     QVERIFY(peersOf(m_hosts[kAnn]->channel).value(QStringLiteral("answering")).toBool());
     QVERIFY(!peersOf(m_hosts[kCid]->channel).value(QStringLiteral("answering")).toBool());
-    // Cid's copy, off, never announced itself.
+    // Cid's copy, off, never announced itself, and holds no UDP socket at all: it behaves as
+    // a copy before discovery did.
+    const CommandRun sockets = networknamespaces::runCommand(
+        QStringLiteral("ip"), m_net->execArguments(kCid, QStringLiteral("ss"), {QStringLiteral("-Huan")}));
+    QVERIFY2(sockets.succeeded(), sockets.err.constData());
+    QVERIFY2(sockets.out.trimmed().isEmpty(), sockets.out.constData());
     QTest::qWait(500);
     QCOMPARE(peerList(m_hosts[kAnn]->channel), bob);
     QCOMPARE(peerList(m_hosts[kBob]->channel), ann);
