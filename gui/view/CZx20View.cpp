@@ -257,10 +257,10 @@ void CZx20View::setDestinationText(const QString& text) {
     m_composer->focusSelectAll();
 }
 
-void CZx20View::setAnnouncedPorts(discovery::PortLookup portOf) { m_composer->setAnnouncedPorts(std::move(portOf)); }
+void CZx20View::setAnnouncedPorts(const discovery::PortLookup& portOf) { m_composer->setAnnouncedPorts(portOf); }
 
-void CZx20View::setPresence(std::function<bool(const std::string& host)> online) {
-    m_controls.destinationCombo->setPresence(std::move(online));
+void CZx20View::setPresence(const std::function<bool(const std::string& host)>& online) {
+    m_controls.destinationCombo->setPresence(online);
 }
 
 // ---- Commands.

@@ -67,8 +67,8 @@ public:
     void ReloadSettings() override;
     void reloadDestinationsKeepingSender() override;
     void setDestinationText(const QString& text) override;
-    void setAnnouncedPorts(discovery::PortLookup portOf) override;
-    void setPresence(std::function<bool(const std::string& host)> online) override;
+    void setAnnouncedPorts(const discovery::PortLookup& portOf) override;
+    void setPresence(const std::function<bool(const std::string& host)>& online) override;
     std::shared_ptr<ArrivalSink> arrivalSink() override { return m_desk; }
 
     bool autoAnswer() const;

@@ -42,9 +42,9 @@ public:
     // Puts text into the destination box, as if typed, and the focus into the compose box.
     virtual void setDestinationText(const QString&) {}
     // The ports that discovery knows copies listen on, for sends to their addresses.
-    virtual void setAnnouncedPorts(discovery::PortLookup) {}
+    virtual void setAnnouncedPorts(const discovery::PortLookup&) {}
     // Whether a user's host answered discovery lately, for the "online" mark.
-    virtual void setPresence(std::function<bool(const std::string& host)>) {}
+    virtual void setPresence(const std::function<bool(const std::string& host)>&) {}
 
     // Where the listener's records are decided; the view presents the outcome itself.
     virtual std::shared_ptr<ArrivalSink> arrivalSink() = 0;
