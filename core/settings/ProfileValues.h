@@ -49,6 +49,8 @@ inline constexpr IntSetting KeepHistory{"Settings", "KeepHistory", kOn, kOff, kO
 inline constexpr IntSetting HistoryDays{"Settings", "HistoryDays", 0, 0, 36500};
 // A desktop notification for messages that arrive while the window is out of sight.
 inline constexpr IntSetting Notifications{"Settings", "Notifications", kOn, kOff, kOn};
+// "Find others on the network": answer probes and announce this copy (core/discovery).
+inline constexpr IntSetting Discovery{"Settings", "Discovery", kOff, kOff, kOn};
 }  // namespace settings
 
 namespace initialization {

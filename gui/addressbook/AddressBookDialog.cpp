@@ -56,11 +56,13 @@ QLabel* legendMark(QWidget* parent, const QIcon& mark) {
 const QString AddressBookDialog::kTitle = QStringLiteral("Address Book");
 const QString AddressBookDialog::kRootLevel = QString::fromLatin1(AddressBookStore::kRootLevelName);
 
-AddressBookDialog::AddressBookDialog(Profile& profile, QWidget* parent)
+AddressBookDialog::AddressBookDialog(Profile& profile, QWidget* parent,
+                                     std::function<bool(const std::string& host)> online)
     : QDialog(parent), m_profile(profile), m_book(profile), m_level(kRootLevel) {
     setObjectName(QStringLiteral("addressBookDialog"));
     setWindowTitle(kTitle);
     buildControls();
+    m_list->setPresence(std::move(online));
     restoreViewState();
     showRootLevel();
     m_list->setFocus();

@@ -7,6 +7,9 @@
 //
 // Column widths and the sort are restored from the profile and written back when the
 // dialog goes.
+#include <functional>
+#include <string>
+
 #include <QDialog>
 
 #include "core/addressbook/AddressBookStore.h"
@@ -26,7 +29,10 @@ public:
     static const QString kTitle;
     static const QString kRootLevel;
 
-    explicit AddressBookDialog(Profile& profile, QWidget* parent = nullptr);
+    // online, when given, tells which users' hosts answered discovery lately: they carry
+    // the "online" mark.
+    explicit AddressBookDialog(Profile& profile, QWidget* parent = nullptr,
+                               std::function<bool(const std::string& host)> online = {});
     ~AddressBookDialog() override;
 
     AddressBookList* list() const { return m_list; }

@@ -5,6 +5,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 
 #include "core/addressbook/AddressBookSort.h"
 #include "core/platform/AsciiCase.h"
@@ -12,12 +14,28 @@
 #include "gui/desktop/TextConversion.h"
 
 namespace quorvel {
+namespace {
+
+// The "online" mark: a small green dot.
+QIcon onlineMark() {
+    QPixmap dot(16, 16);
+    dot.fill(Qt::transparent);
+    QPainter painter(&dot);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0x2E, 0xA0, 0x43));
+    painter.drawEllipse(QRect(4, 4, 8, 8));
+    return QIcon(dot);
+}
+
+}  // namespace
 
 AddressBookList::AddressBookList(QWidget* parent)
     : QTreeWidget(parent),
       m_delegate(new AddressBookItemDelegate(this)),
       m_userIcon(QStringLiteral(":/destinations/user.svg")),
-      m_groupIcon(QStringLiteral(":/destinations/group.svg")) {
+      m_groupIcon(QStringLiteral(":/destinations/group.svg")),
+      m_onlineIcon(onlineMark()) {
     setItemDelegate(m_delegate);
     setColumnCount(2);
     setHeaderLabels({QStringLiteral("User"), QStringLiteral("Host")});
@@ -48,6 +66,11 @@ QTreeWidgetItem* AddressBookList::addRow(ItemKind kind, const QString& name, con
     item->setIcon(0, kind == ItemKind::Group ? m_groupIcon : m_userIcon);
     item->setFlags(item->flags() | Qt::ItemIsEditable);
     setActive(item, active);
+    if (kind == ItemKind::User && m_online && !host.isEmpty() && m_online(toBytes(host))) {
+        item->setData(1, kOnlineRole, true);
+        item->setIcon(1, m_onlineIcon);
+        item->setToolTip(1, QStringLiteral("online"));
+    }
     if (row < 0 || row > topLevelItemCount())
         addTopLevelItem(item);
     else

@@ -11,6 +11,9 @@
 //
 // F2, or a click on the name of a selected row, starts an in-place rename; the delegate
 // reports how it ended.
+#include <functional>
+#include <string>
+
 #include <QIcon>
 #include <QTreeWidget>
 
@@ -26,12 +29,18 @@ public:
     // Item data: the kind (1 a group, 0 a user) and the state mark of each row.
     static constexpr int kKindRole = Qt::UserRole;
     static constexpr int kActiveRole = Qt::UserRole + 1;
+    static constexpr int kOnlineRole = Qt::UserRole + 2;  // of the host column
 
     enum class Request { ToggleSelected, Remove, AddUser, AddGroup, UpOneLevel, Refresh };
 
     explicit AddressBookList(QWidget* parent = nullptr);
 
     AddressBookItemDelegate* rowDelegate() const { return m_delegate; }
+
+    // Tells whether a user's host answered discovery lately; rows added from then on carry
+    // the "online" mark (a green dot before the host, "online" in its tip).
+    void setPresence(std::function<bool(const std::string& host)> online) { m_online = std::move(online); }
+    static bool isOnline(const QTreeWidgetItem* item) { return item->data(1, kOnlineRole).toBool(); }
 
     // A new row at `row` (-1: at the end).
     QTreeWidgetItem* addRow(ItemKind kind, const QString& name, const QString& host, bool active, int row = -1);
@@ -80,6 +89,8 @@ private:
     AddressBookItemDelegate* m_delegate;
     QIcon m_userIcon;
     QIcon m_groupIcon;
+    QIcon m_onlineIcon;
+    std::function<bool(const std::string& host)> m_online;
     int m_sortColumn = 0;
     bool m_sortAscending = true;
     QTreeWidgetItem* m_markPressed = nullptr;  // the row whose mark the left button went down on

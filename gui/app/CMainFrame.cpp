@@ -16,6 +16,7 @@
 #include "gui/app/CommandTable.h"
 #include "gui/app/EditStateWatcher.h"
 #include "gui/app/FrameCommands.h"
+#include "gui/app/FrameDiscovery.h"
 #include "gui/app/FrameMail.h"
 #include "gui/app/FrameNotices.h"
 #include "gui/app/FrameTray.h"
@@ -25,6 +26,7 @@
 #include "gui/desktop/FontScale.h"
 #include "gui/desktop/QtUiPort.h"
 #include "gui/desktop/TextConversion.h"
+#include "gui/discovery/PeersWindow.h"
 #include "gui/ui/HelpLauncher.h"
 #include "gui/view/FrameView.h"
 #include "gui/widgets/CommandIds.h"
@@ -55,6 +57,11 @@ CMainFrame::CMainFrame(Profile& profile, QtUiPort& ui, QWidget* parent)
     m_mail = new FrameMail(m_profile, m_ui, this);
     m_notices = new FrameNotices(*this, m_profile);
     connect(m_mail, &FrameMail::preferencesWanted, this, &CMainFrame::onPreferences);
+    m_discovery = new FrameDiscovery(m_profile, this);
+    discovery::DiscoveryService& service = m_discovery->service();
+    m_peers = [&service] { return service.peers(); };
+    // A copy that does not answer itself listens only while it asks.
+    m_probe = [&service] { service.probe(); };
     m_placement.restoreBars(*this);
     toolBar()->show();
     updateMinimumSize();
@@ -136,6 +143,9 @@ void CMainFrame::setView(FrameView* view) {
     m_view = view;
     setCentralWidget(view);
     m_ui.setArrivalSink(view->arrivalSink());
+    view->setPresence([service = &m_discovery->service()](const std::string& host) { return service->online(host); });
+    view->setAnnouncedPorts(
+        [service = &m_discovery->service()](const std::string& address) { return service->portOf(address); });
     connectView();
     updateMinimumSize();
     updateCommandStates();
@@ -174,6 +184,9 @@ void CMainFrame::runCommand(int commandId) {
         break;
     case AddressBook:
         onAddressBook();
+        break;
+    case WhoIsOn:
+        onWhoIsOn();
         break;
     case HelpContents:
         showHelpContents(this);
@@ -283,6 +296,7 @@ void CMainFrame::startBackgroundWork() {
     m_listener.start();
     startTimers();
     m_mail->start();
+    m_discovery->start();
 }
 
 void CMainFrame::stopListener() { m_listener.stopListener(); }
@@ -362,7 +376,10 @@ void CMainFrame::endProgram() {
     tray().hide();
     m_tray->stopRefresh();
     m_mail->end();
+    m_discovery->end();
     m_listener.end();
+    if (m_peersWindow)
+        m_peersWindow->hide();
     hide();
     emit closedForGood();
 }
@@ -387,6 +404,7 @@ void CMainFrame::onPreferences() {
     if (m_bExiting)
         return;
     m_mail->afterPreferences();
+    m_discovery->afterPreferences();
     if (m_view)
         m_view->ReloadSettings();
     updateCommandStates();
@@ -406,6 +424,31 @@ void CMainFrame::onAddressBook() {
         m_view->reloadDestinationsKeepingSender();
 }
 
+void CMainFrame::setPeerSource(std::function<std::vector<discovery::Peer>()> peers, std::function<void()> probe) {
+    m_peers = std::move(peers);
+    m_probe = std::move(probe);
+}
+
+void CMainFrame::onWhoIsOn() {
+    if (!m_peersWindow) {
+        m_peersWindow = new PeersWindow(m_profile, m_peers, m_probe, this);
+        connect(m_peersWindow, &PeersWindow::destinationChosen, this, [this](const QString& destination) {
+            if (m_view)
+                m_view->setDestinationText(destination);
+        });
+        connect(m_peersWindow, &PeersWindow::addressBookChanged, this, [this] {
+            if (m_view)
+                m_view->reloadDestinationsKeepingSender();
+        });
+    }
+    // A copy that does not answer itself has heard nobody yet: it asks each time.
+    if (!m_discovery->service().running() && m_probe)
+        m_probe();
+    m_peersWindow->show();
+    m_peersWindow->raise();
+    m_peersWindow->activateWindow();
+}
+
 void CMainFrame::onAbout() {
     if (m_bInAbout)
         return;
@@ -421,6 +464,7 @@ void CMainFrame::onSuspend() {
     m_listener.suspend();
     m_tray->stopRefresh();
     m_mail->suspend();
+    m_discovery->suspend();
     showNotice(QStringLiteral("QuorvelMessenger is preparing to go suspend.\r\nStopping active processes..."));
 }
 
@@ -429,6 +473,7 @@ void CMainFrame::onResume() {
         m_listener.resume();
         startTimers();
         m_mail->resume();
+        m_discovery->resume();
     }
     showNotice(QStringLiteral("QuorvelMessenger is resume after suspend.\n\rStarting background processes..."));
 }

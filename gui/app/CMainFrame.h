@@ -9,9 +9,11 @@
 // (SendReportBox).
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <QMainWindow>
 
+#include "core/discovery/PeerTable.h"
 #include "core/net/ListenerLifetime.h"
 #include "gui/app/FrameTray.h"
 #include "gui/app/WindowPlacement.h"
@@ -25,9 +27,11 @@ class ElidingLabel;
 class WrappingLabel;
 class EditStateWatcher;
 class FrameCommands;
+class FrameDiscovery;
 class FrameMail;
 class FrameNotices;
 class FrameView;
+class PeersWindow;
 class Profile;
 class QtUiPort;
 struct SendReport;
@@ -75,6 +79,8 @@ public:
     void onAbout();
     void onPreferences();
     void onAddressBook();
+    // "Who is on the network": shows the window, made at its first use.
+    void onWhoIsOn();
     void minimizeToTray();
     void onSuspend();
     void onResume();
@@ -85,6 +91,9 @@ public:
     // until they are given.
     void setPreferencesSheet(ModalCommand sheet);
     void setAddressBookDialog(ModalCommand dialog);
+    // What "Who is on the network" lists and how it asks the network; the default is the
+    // discovery service's (tests feed their own, so no probe leaves the machine).
+    void setPeerSource(std::function<std::vector<discovery::Peer>()> peers, std::function<void()> probe);
     // How long the suspend and resume notices stay (tests shorten it).
     void setNoticeDuration(int ms) { m_noticeMs = ms; }
 
@@ -92,10 +101,12 @@ public:
     QAction* commandAction(int commandId) const;
     QMenu* addSenderMenu() const;
     QMenu* trayMenu() const;
+    PeersWindow* peersWindow() const { return m_peersWindow; }
     QToolBar* toolBar() const;
     TrayController& tray() { return m_tray->controller(); }
     FrameMail& mail() const { return *m_mail; }
     FrameNotices& notices() const { return *m_notices; }
+    FrameDiscovery& discovery() const { return *m_discovery; }
 
     // Status bar: pane 0 is the message pane, pane 1 the elapsed-time pane.
     // A status text the user caused (a send's outcome, a mode switched): it replaces what
@@ -156,10 +167,14 @@ private:
     FrameTray* m_tray = nullptr;
     FrameMail* m_mail = nullptr;
     FrameNotices* m_notices = nullptr;
+    FrameDiscovery* m_discovery = nullptr;
+    PeersWindow* m_peersWindow = nullptr;
 
     ListenerLifetime m_listener;
     ModalCommand m_preferencesSheet;
     ModalCommand m_addressBookDialog;
+    std::function<std::vector<discovery::Peer>()> m_peers;
+    std::function<void()> m_probe;
     int m_noticeMs = kNoticeMs;
 
     QString m_startupNotice;  // shown in pane 0 until the user causes a status text

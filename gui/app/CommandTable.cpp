@@ -29,6 +29,7 @@ constexpr CommandRow kCommands[] = {
     {SelectAll,            "Select &All\tCtrl+A",                       "actionSelectAll",       {Qt::CTRL | Qt::Key_A, kNone},                                      Rule::View,             false},
     {AddressBook,          "Address &Book...",                          "actionAddressBook",     {kNone, kNone},                                                     Rule::AddressBookDialog, false},
     {Preferences,          "&Preferences...",                           "actionPreferences",     {kNone, kNone},                                                     Rule::PreferencesSheet, false},
+    {WhoIsOn,              "&Who is on the network...\tCtrl+W",         "actionWhoIsOn",         {Qt::CTRL | Qt::Key_W, kNone},                                      Rule::Always,           false},
     {PopUpOnReceipt,       "P&op up on message receipt",                "actionPopUp",           {kNone, kNone},                                                     Rule::View,             true},
     {HelpContents,         "&Contents and Index\tF1",                   "actionHelpContents",    {QKeyCombination(Qt::Key_F1), kNone},                               Rule::Always,           false},
     {VisitWebSite,         "&Visit QuorvelMessenger Web Site",          "actionVisitWebSite",    {kNone, kNone},                                                     Rule::View,             false},
@@ -43,7 +44,7 @@ constexpr CommandRow kCommands[] = {
 constexpr int kMessageItems[] = {Previous,   Next,    Delete,     DiscardAll, kAddSenderMenu,
                                  kSeparator, History, kSeparator, Exit};
 constexpr int kEditItems[] = {Undo, kSeparator, Cut, Copy, Paste, kSeparator, SelectAll};
-constexpr int kToolsItems[] = {AddressBook, Preferences, kSeparator, PopUpOnReceipt};
+constexpr int kToolsItems[] = {AddressBook, Preferences, WhoIsOn, kSeparator, PopUpOnReceipt};
 constexpr int kHelpItems[] = {HelpContents, VisitWebSite, kSeparator, About};
 constexpr int kAddSenderItems[] = {AddToOutsideAnyGroup, AddToJunkSenders};
 

@@ -22,6 +22,7 @@
 #include "core/settings/UserIdentity.h"
 #include "gui/addressbook/AddressBookDialog.h"
 #include "gui/app/CMainFrame.h"
+#include "gui/app/FrameDiscovery.h"
 #include "gui/app/FrameMail.h"
 #include "gui/desktop/AppMessageBox.h"
 #include "gui/desktop/QtUiPort.h"
@@ -78,7 +79,8 @@ void offerPreferences(CMainFrame& frame, Profile& profile) {
 
 void offerAddressBook(CMainFrame& frame, Profile& profile) {
     frame.setAddressBookDialog([&profile](CMainFrame& owner) {
-        AddressBookDialog dialog(profile, &owner);
+        discovery::DiscoveryService& service = owner.discovery().service();
+        AddressBookDialog dialog(profile, &owner, [&service](const std::string& host) { return service.online(host); });
         AppMessageBox::execDialog(dialog);
     });
 }

@@ -36,6 +36,7 @@ QInterfaceSetup::QInterfaceSetup(Profile& profile, QWidget* parent)
     m_soundFile->setText(toText(settings::SoundFile.read(profile)));
     m_soundFile->setCursorPosition(0);
     m_notifications->setChecked(settings::Notifications.read(profile) != 0);
+    m_discovery->setChecked(settings::Discovery.read(profile) != 0);
     layOut();
 }
 
@@ -67,6 +68,8 @@ void QInterfaceSetup::createControls() {
     m_browseButton->setAutoDefault(false);
     connect(m_browseButton, &QPushButton::clicked, this, &QInterfaceSetup::onBrowse);
     m_notifications = checkBox("notificationsCheck", "&Show desktop notifications");
+    m_discovery = checkBox("discoveryCheck", "&Find others on the network");
+    m_discovery->setToolTip(QStringLiteral("Answer other copies that look for this one, and announce it"));
 }
 
 void QInterfaceSetup::layOut() {
@@ -82,12 +85,13 @@ void QInterfaceSetup::layOut() {
     sound->addWidget(m_browseButton);
     layout->addLayout(sound);
     layout->addWidget(m_notifications);
+    layout->addWidget(m_discovery);
     layout->addSpacing(fontMetrics().height() / 2);
     layout->addWidget(m_history);
     layout->addStretch(1);
     const QList<QAbstractButton*> radios = m_closeAsk->buttons();
     setTabStops({radios[0], radios[1], radios[2], m_displaySendOk, m_minOnDelLast, m_dontAutoLast, m_storeAndLoad,
-                 m_enableSound, m_soundFile, m_browseButton, m_notifications, m_history->keepBox(),
+                 m_enableSound, m_soundFile, m_browseButton, m_notifications, m_discovery, m_history->keepBox(),
                  m_history->forgetBox(), m_history->daysBox(), m_history->clearButton()});
     useProgramFonts();
     fitPath(*m_soundFile);
@@ -122,7 +126,8 @@ bool QInterfaceSetup::write(Profile& profile, QString* error) {
         .put(settings::SoundFile, toBytes(m_soundFile->text()))
         .put(settings::EnableSound, m_enableSound->isChecked() ? 1 : 0)
         .put(settings::StoreAndLoad, m_storeAndLoad->isChecked() ? 1 : 0)
-        .put(settings::Notifications, m_notifications->isChecked() ? 1 : 0);
+        .put(settings::Notifications, m_notifications->isChecked() ? 1 : 0)
+        .put(settings::Discovery, m_discovery->isChecked() ? 1 : 0);
     m_history->write(writer);
     return writer.ok();
 }

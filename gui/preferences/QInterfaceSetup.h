@@ -38,6 +38,7 @@ private:
     HistorySettings* m_history = nullptr;
     // Desktop notifications for arrivals while the window is out of sight.
     QCheckBox* m_notifications = nullptr;
+    QCheckBox* m_discovery = nullptr;  // "Find others on the network"
 };
 
 }  // namespace quorvel

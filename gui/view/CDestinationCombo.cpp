@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 
+#include "core/net/AddressList.h"
 #include "gui/desktop/QtUiPort.h"
 #include "gui/desktop/TextConversion.h"
 #include "gui/widgets/ShortenedName.h"
@@ -19,6 +20,7 @@ namespace quorvel {
 namespace {
 
 constexpr int kValueRole = Qt::UserRole;
+constexpr int kOnlineRole = Qt::UserRole + 1;
 constexpr int kIconSize = 16;
 constexpr int kTextLeft = 20;
 
@@ -40,6 +42,13 @@ public:
         painter->fillRect(option.rect, selected ? palette.highlight() : palette.base());
         const QIcon icon = m_combo->iconFor(index.data(kValueRole).toInt());
         icon.paint(painter, QRect(option.rect.left(), option.rect.top(), kIconSize, kIconSize));
+        if (index.data(kOnlineRole).toBool()) {
+            // The "online" mark: a green dot in the icon's lower right corner.
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setPen(QPen(palette.base().color(), 1));
+            painter->setBrush(QColor(0x2E, 0xA0, 0x43));
+            painter->drawEllipse(QRect(option.rect.left() + kIconSize - 7, option.rect.top() + kIconSize - 7, 7, 7));
+        }
         painter->setPen(selected ? palette.highlightedText().color() : palette.text().color());
         painter->setFont(option.font);
         const QRect textRect(option.rect.left() + kTextLeft, option.rect.top() + 1, option.rect.width() - kTextLeft,
@@ -105,7 +114,28 @@ void CDestinationCombo::addDestination(const QString& text, int value) {
     setEditText(shown);
 }
 
+void CDestinationCombo::updateOnlineMarks() {
+    for (int i = 0; i < count(); ++i) {
+        if (itemValue(i) != kUserValue) {
+            continue;
+        }
+        const std::string host(hostPartOf(toBytes(itemText(i))));
+        const bool online = m_online && m_online(host);
+        if (itemData(i, kOnlineRole).toBool() == online) {
+            continue;
+        }
+        setItemData(i, online, kOnlineRole);
+        const QString whole = widgets::shortenedName(itemText(i)) != itemText(i) ? itemText(i) : QString();
+        const QString tip =
+            online ? (whole.isEmpty() ? QStringLiteral("online") : whole + QStringLiteral(" (online)")) : whole;
+        setItemData(i, tip.isEmpty() ? QVariant() : QVariant(tip), Qt::ToolTipRole);
+    }
+}
+
+bool CDestinationCombo::isMarkedOnline(int index) const { return itemData(index, kOnlineRole).toBool(); }
+
 void CDestinationCombo::showPopup() {
+    updateOnlineMarks();
     QAbstractItemView* list = view();
     QStyleOptionViewItem option;
     option.initFrom(list);

@@ -3,6 +3,9 @@
 // each item drawn with its icon, that completes what the user types. Backspace and
 // Delete switch the completion off until the next other key, so the user can shorten a
 // completed text.
+#include <functional>
+#include <string>
+
 #include <QComboBox>
 #include <QIcon>
 
@@ -36,6 +39,13 @@ public:
     // The icon drawn for an item value.
     QIcon iconFor(int value) const;
 
+    // Tells whether a user's host (address or system name) answered discovery lately; such
+    // users carry the "online" mark (a green dot on their icon, "online" in their tip).
+    void setPresence(std::function<bool(const std::string& host)> online) { m_online = std::move(online); }
+    // Marks the users that are online now; the list does so each time it drops down.
+    void updateOnlineMarks();
+    bool isMarkedOnline(int index) const;
+
     // The list drops down at least as wide as its widest item, so that no address is cut
     // (a name too long for a list is shown shortened, whole in its tip).
     void showPopup() override;
@@ -51,6 +61,7 @@ private:
     QIcon m_userIcon;
     QIcon m_allUsersIcon;
     QIcon m_groupIcon;
+    std::function<bool(const std::string& host)> m_online;
 };
 
 }  // namespace quorvel

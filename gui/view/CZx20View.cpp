@@ -277,6 +277,17 @@ void CZx20View::showHeldMessage(int k) {
         m_navigation->goTo(std::clamp(k, 1, count));
 }
 
+void CZx20View::setDestinationText(const QString& text) {
+    m_controls.destinationCombo->setEditText(text);
+    m_composer->focusSelectAll();
+}
+
+void CZx20View::setAnnouncedPorts(const discovery::PortLookup& portOf) { m_composer->setAnnouncedPorts(portOf); }
+
+void CZx20View::setPresence(const std::function<bool(const std::string& host)>& online) {
+    m_controls.destinationCombo->setPresence(online);
+}
+
 // ---- Commands.
 
 bool CZx20View::handlesCommand(int commandId) const { return m_commands->handles(commandId); }

@@ -70,6 +70,9 @@ public:
     void ReloadSettings() override;
     void reloadDestinationsKeepingSender() override;
     void showHeldMessage(int k) override;
+    void setDestinationText(const QString& text) override;
+    void setAnnouncedPorts(const discovery::PortLookup& portOf) override;
+    void setPresence(const std::function<bool(const std::string& host)>& online) override;
     std::shared_ptr<ArrivalSink> arrivalSink() override { return m_desk; }
 
     bool autoAnswer() const;

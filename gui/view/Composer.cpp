@@ -118,6 +118,7 @@ void Composer::send() {
         return;
     }
 
+    out.addresses = discovery::withAnnouncedPorts(out.addresses, m_announcedPorts);
     startSend(std::move(out.addresses), std::move(out.record), destination.text, text);
     m_compose.sent();
     focusSelectAll();

@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QString>
 
+#include "core/discovery/AnnouncedPorts.h"
 #include "core/history/SendRecorder.h"
 #include "core/messages/ComposeState.h"
 #include "core/messages/OutgoingMessage.h"
@@ -40,6 +41,9 @@ public:
 
     // Who sends: the cached settings of the sender.
     void setSender(const SenderDetails& sender) { m_sender = sender; }
+    // Where discovery knows the port a copy announced, a send to its address without a
+    // port goes there.
+    void setAnnouncedPorts(discovery::PortLookup portOf) { m_announcedPorts = std::move(portOf); }
 
     ComposeState& state() { return m_compose; }
     const ComposeState& state() const { return m_compose; }
@@ -87,6 +91,7 @@ private:
     QWidget* m_view;
 
     SenderDetails m_sender;
+    discovery::PortLookup m_announcedPorts;
     ComposeState m_compose;
     bool m_settingComposeText = false;  // the program, not the user, changes the compose box
     QTimer* m_elapsedTimer = nullptr;

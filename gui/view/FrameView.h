@@ -2,12 +2,15 @@
 // What the main frame needs of the view in its middle: the commands the view handles,
 // the reports it must hear of, and the signals through which it drives the status bar,
 // the tray icon and the start of background work. The frame shows it as its central widget.
+#include <functional>
 #include <memory>
+#include <string>
 
 #include <QIcon>
 #include <QString>
 #include <QWidget>
 
+#include "core/discovery/AnnouncedPorts.h"
 #include "core/messages/StoredMessage.h"
 #include "core/platform/UiPort.h"
 
@@ -45,6 +48,12 @@ public:
 
     // Brings held message k (1-based) into the display; the last one when k is past the end.
     virtual void showHeldMessage(int) {}
+    // Puts text into the destination box, as if typed, and the focus into the compose box.
+    virtual void setDestinationText(const QString&) {}
+    // The ports that discovery knows copies listen on, for sends to their addresses.
+    virtual void setAnnouncedPorts(const discovery::PortLookup&) {}
+    // Whether a user's host answered discovery lately, for the "online" mark.
+    virtual void setPresence(const std::function<bool(const std::string& host)>&) {}
 
     // Where the listener's records are decided; the view presents the outcome itself.
     virtual std::shared_ptr<ArrivalSink> arrivalSink() = 0;

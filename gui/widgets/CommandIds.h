@@ -20,6 +20,7 @@ inline constexpr int MailHideIcons = 32810;
 inline constexpr int AddToOutsideAnyGroup = 32815;
 inline constexpr int AddToJunkSenders = 32816;
 inline constexpr int History = 32830;
+inline constexpr int WhoIsOn = 32831;   // "Who is on the network"
 inline constexpr int Minimize = 11194;  // Esc
 inline constexpr int Copy = 57634;
 inline constexpr int Cut = 57635;

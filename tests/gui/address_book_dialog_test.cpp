@@ -49,6 +49,7 @@ private slots:
     void groupsAreEnteredAndLeftByKeysMouseAndCombo();
     void spaceAndStateMarksToggleAndWriteTheStore();
     void sortingByHostPutsAddressesInNumberOrder();
+    void usersWhoseHostAnsweredAreMarkedOnline();
     void columnWidthsAndSortSurviveReopening();
     void frameCommandOpensTheDialogAndReloadsTheView();
 };
@@ -264,6 +265,27 @@ void AddressBookDialogTest::frameCommandOpensTheDialogAndReloadsTheView() {
     QCOMPARE(listed, QStringList{u"Ann"_s});
     QVERIFY(!env.frame->inAddressBook());
     QCOMPARE(env.view->destinationReloads, 1);
+}
+
+void AddressBookDialogTest::usersWhoseHostAnsweredAreMarkedOnline() {
+    AddressBookFixture f;
+    QVERIFY(f.book->WriteUser("", "ann", "10.0.0.2", true));
+    QVERIFY(f.book->WriteUser("", "Bob", "pc1:7000", true));
+    QVERIFY(f.book->WriteUser("", "carl", "9.0.0.1", true));
+    QVERIFY(f.book->CreateGroup("Friends"));
+    const QStringList answering{u"10.0.0.2"_s, u"pc1:7000"_s};
+    quorvel::AddressBookDialog dialog(*f.profile, nullptr, [&answering](const std::string& host) {
+        return answering.contains(QString::fromStdString(host));
+    });
+    QStringList online;
+    for (const QTreeWidgetItem* item : dialog.list()->rows()) {
+        if (quorvel::AddressBookList::isOnline(item)) {
+            online.append(quorvel::AddressBookList::nameOf(item));
+            QCOMPARE(item->toolTip(1), u"online"_s);
+            QVERIFY(!item->icon(1).isNull());
+        }
+    }
+    QCOMPARE(online, (QStringList{u"ann"_s, u"Bob"_s}));
 }
 
 QTEST_MAIN(AddressBookDialogTest)

@@ -79,6 +79,7 @@ private slots:
     void groupNameLeadingOutsideWritesNoCopy();
     void groupNameTooLongForACopyFileStillSends();
     void keyboardSends();
+    void replyGoesToTheAnnouncedPort();
 
 private:
     // Addresses without a port go to the "TCP Port" setting: make it the receiver's port.
@@ -512,6 +513,26 @@ void ComposingTest::keyboardSends() {
     QTest::keyClick(combo, Qt::Key_Return);
     QTRY_COMPARE(received().size(), 2);
     Q_UNUSED(view);
+}
+
+void ComposingTest::replyGoesToTheAnnouncedPort() {
+    ViewFixture f;
+    // Nothing listens on the own "TCP Port"; the copy at 127.0.0.1 announced the receiver's.
+    const int announced = m_receiver->port();
+    quorvel::settings::TcpPort.write(*f.profile, announced == 1 ? 2 : 1);
+    quorvel::settings::FullName.write(*f.profile, "Ann");
+    CZx20View& view = f.makeView();
+    view.setAnnouncedPorts([announced](const std::string& address) -> std::optional<int> {
+        return address == "127.0.0.1" ? std::optional<int>(announced) : std::nullopt;
+    });
+    f.control<QComboBox>("destinationCombo")->setEditText(u"bobpc/127.0.0.1"_s);
+    f.control<QPlainTextEdit>("composeEdit")->setPlainText(u"Fine, thanks"_s);
+    view.send();
+    QTRY_COMPARE(received().size(), 1);
+    // The message still names the destination as the user gave it.
+    QCOMPARE(received().at(0), record("Ann", "Message from Ann to bobpc/127.0.0.1.\r\n\r\nFine, thanks", ""));
+    QTRY_COMPARE(int(f.ui.sendReports().size()), 1);
+    QCOMPARE(f.ui.sendReports().front().kind, quorvel::SendReport::Kind::AllConfirmed);
 }
 
 QTEST_MAIN(ComposingTest)

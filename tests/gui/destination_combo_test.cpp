@@ -58,6 +58,7 @@ private slots:
     void junkSendersOfferedButNeverFiled();
     void reloadRereadsTheBookAndEmptiesTheText();
     void itemsSortedWithIconsAnd17PixelsHigh();
+    void usersWhoseHostAnsweredAreMarkedOnline();
     void droppedListShowsTheWidestItemWhole();
     void longNamesShortenedInTheMiddle_data();
     void longNamesShortenedInTheMiddle();
@@ -407,6 +408,40 @@ void DestinationComboTest::completionAndItsPauseAfterBackspaceOrDelete() {
     // A text that no item starts with stays as typed.
     QTest::keyClick(combo, Qt::Key_X);
     QCOMPARE(edit->text(), QStringLiteral("Bex"));
+}
+
+void DestinationComboTest::usersWhoseHostAnsweredAreMarkedOnline() {
+    CDestinationCombo combo;
+    combo.addDestination(u"Ann/10.0.0.5"_s, CDestinationCombo::kUserValue);
+    combo.addDestination(u"Bob/bobpc:7000"_s, CDestinationCombo::kUserValue);
+    combo.addDestination(u"Cid/10.0.0.9"_s, CDestinationCombo::kUserValue);
+    combo.addDestination(u"< Friends >"_s, 12);
+    QStringList asked;
+    QStringList answering{u"10.0.0.5"_s, u"bobpc:7000"_s};
+    combo.setPresence([&](const std::string& host) {
+        asked.append(QString::fromStdString(host));
+        return answering.contains(QString::fromStdString(host));
+    });
+    const auto marked = [&combo] {
+        QStringList names;
+        for (int i = 0; i < combo.count(); ++i)
+            if (combo.isMarkedOnline(i))
+                names.append(combo.itemText(i));
+        return names;
+    };
+    QVERIFY(marked().isEmpty());
+    // Dropping the list down brings the marks up to date; only users are asked about.
+    combo.showPopup();
+    QCOMPARE(asked, (QStringList{u"10.0.0.5"_s, u"bobpc:7000"_s, u"10.0.0.9"_s}));
+    QCOMPARE(marked(), (QStringList{u"Ann/10.0.0.5"_s, u"Bob/bobpc:7000"_s}));
+    const int ann = combo.findText(u"Ann/10.0.0.5"_s);
+    QCOMPARE(combo.itemData(ann, Qt::ToolTipRole).toString(), u"online"_s);
+    combo.hidePopup();
+    // Ann's copy stopped answering: her mark goes.
+    answering.removeFirst();
+    combo.updateOnlineMarks();
+    QCOMPARE(marked(), QStringList{u"Bob/bobpc:7000"_s});
+    QVERIFY(combo.itemData(ann, Qt::ToolTipRole).isNull());
 }
 
 QTEST_MAIN(DestinationComboTest)

@@ -361,6 +361,7 @@ void FrameTest::menusHoldTheirCommands() {
          "toolsMenu",
          {{"Address &Book...", "actionAddressBook", {}},
           {"&Preferences...", "actionPreferences", {}},
+          {"&Who is on the network...\tCtrl+W", "actionWhoIsOn", Keys{QKeySequence(Qt::CTRL | Qt::Key_W)}},
           {"-", "", {}},
           {"P&op up on message receipt", "actionPopUp", {}}}},
         {"&Help",

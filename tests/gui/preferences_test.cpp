@@ -264,6 +264,7 @@ void PreferencesTest::texts() {
             {"storeAndLoadCheck", "Use files to automatically saving and restoring messages "},
             {"enableSoundCheck", "&Play this sound when new message arrives:"},
             {"soundBrowseButton", "&Browse..."},
+            {"discoveryCheck", "&Find others on the network"},
             {"dontDuplicateCheck", "&Don't display duplicated messages"},
             {"onlyKnowUsersCheck", "&Allow message receive only from Address Book-know users."},
             {"saveDeadCheck", "&Save outfiltered message(s) to file: "},
@@ -522,10 +523,13 @@ void PreferencesTest::interfacePageWritesItsChoices() {
         open.type("soundFileEdit", QStringLiteral("/tmp/ring.wav"));
         QVERIFY(open.control<QCheckBox>("notificationsCheck")->isChecked());
         open.control<QCheckBox>("notificationsCheck")->click();
+        QVERIFY(!open.control<QCheckBox>("discoveryCheck")->isChecked());
+        open.control<QCheckBox>("discoveryCheck")->click();
         open.ok();
     }));
     QCOMPARE(settings::Notifications.read(env.profile), 0);
     QCOMPARE(settings::CloseAsk.read(env.profile), 1);
+    QCOMPARE(settings::Discovery.read(env.profile), 1);
     QCOMPARE(settings::StoreAndLoad.read(env.profile), 1);
     QCOMPARE(settings::EnableSound.read(env.profile), 0);
     QCOMPARE(settings::DisplaySendOK.read(env.profile), 0);
@@ -539,6 +543,7 @@ void PreferencesTest::interfacePageWritesItsChoices() {
         QVERIFY(open.control<QCheckBox>("storeAndLoadCheck")->isChecked());
         QVERIFY(!open.control<QCheckBox>("enableSoundCheck")->isChecked());
         QVERIFY(!open.control<QCheckBox>("notificationsCheck")->isChecked());
+        QVERIFY(open.control<QCheckBox>("discoveryCheck")->isChecked());
         open.cancel();
     }));
 }

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "gui/app/CMainFrame.h"
+#include "gui/app/FrameDiscovery.h"
 #include "gui/desktop/SingleCopyChannel.h"
 #include "gui/desktop/TextConversion.h"
 #include "gui/view/CZx20View.h"
@@ -135,6 +136,22 @@ QByteArray dismissBoxes() {
     return QByteArrayLiteral("ok");
 }
 
+// The copies that discovery lists now, and whether it answers; "probe" as argument first
+// asks the network.
+QByteArray peers(CMainFrame& frame, const QByteArray& argument) {
+    discovery::DiscoveryService& service = frame.discovery().service();
+    if (argument == "probe")
+        service.probe();
+    QJsonArray list;
+    for (const discovery::Peer& peer : service.peers())
+        list.append(QJsonObject{{QStringLiteral("systemName"), toText(peer.systemName)},
+                                {QStringLiteral("fullName"), toText(peer.fullName)},
+                                {QStringLiteral("address"), toText(peer.address)},
+                                {QStringLiteral("port"), peer.port}});
+    const QJsonObject answer{{QStringLiteral("answering"), service.running()}, {QStringLiteral("peers"), list}};
+    return QJsonDocument(answer).toJson(QJsonDocument::Compact);
+}
+
 }  // namespace
 
 void offerRemoteControl(SingleCopyChannel& channel, CMainFrame& frame) {
@@ -158,6 +175,8 @@ QByteArray runRemoteCommand(CMainFrame& frame, const QByteArray& line) {
         return autoAnswer(*view, argument);
     if (command == "dismiss")
         return dismissBoxes();
+    if (command == "peers")
+        return peers(frame, argument);
     return QByteArrayLiteral("unknown command");
 }
 

@@ -7,7 +7,9 @@
 // mode and the open message boxes (title and text). "compose" followed by
 // {"destination": ..., "text": ...} fills those of the two boxes given without sending;
 // "autoanswer" followed by {"on": true or false} switches the mode with the AutoAnswer box;
-// "dismiss" closes the open message boxes with their default buttons. Only the test
+// "dismiss" closes the open message boxes with their default buttons; "peers" answers
+// {"answering": ..., "peers": [{"systemName", "fullName", "address", "port"}...]}, the
+// copies discovery lists ("peers probe" asks the network first). Only the test
 // build quorvel-messenger-test has this; the installed program takes none of it.
 #include <QByteArray>
 

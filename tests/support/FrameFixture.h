@@ -31,6 +31,7 @@ public:
     void endSplitDrag() override { ++dragEnds; }
     void ReloadSettings() override { ++settingsReloads; }
     void reloadDestinationsKeepingSender() override { ++destinationReloads; }
+    void setDestinationText(const QString& text) override { destinationTexts.append(text); }
     std::shared_ptr<quorvel::ArrivalSink> arrivalSink() override { return sink; }
     void showHeldMessage(int k) override { shownMessages.append(k); }
 
@@ -51,6 +52,7 @@ public:
 
     QList<int> commands;
     QList<int> shownMessages;                  // the held messages the frame asked to show
+    QStringList destinationTexts;              // what the frame put into the destination box
     QList<quorvel::SendRequestId> timerStops;  // the request ids the view was told of
     int dragEnds = 0, settingsReloads = 0, destinationReloads = 0;
     std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>();

@@ -23,6 +23,7 @@
 #include "core/settings/ProfileValues.h"
 #include "core/settings/UserIdentity.h"
 #include "tools/quorvel-send/HistorySearch.h"
+#include "tools/quorvel-send/PeerList.h"
 
 using namespace quorvel;
 
@@ -32,11 +33,14 @@ constexpr int kExitConfirmed = 0;
 constexpr int kExitUnconfirmed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kMostRetries = 100;
+constexpr int kPeersBudgetMs = 3000;
 
 constexpr const char* kUsage = R"(Usage: quorvel-send [OPTION]... ADDRESS...
   or:  quorvel-send --search WORDS...
+  or:  quorvel-send --peers [-d MS] [-p N]
 Send one message to every ADDRESS, as QuorvelMessenger's Send command does; or list
-the messages of QuorvelMessenger's history that hold every one of WORDS.
+the messages of QuorvelMessenger's history that hold every one of WORDS; or list the
+copies of QuorvelMessenger on the local network that answer a probe.
 
 An ADDRESS is a host name or dotted IPv4 address, optionally preceded by a name and "/"
 and followed by ":" and a port (1..65535; otherwise the TCP port below is used), e.g.
@@ -59,6 +63,7 @@ Options:
   -v, --verbose           show each delivery's progress on standard error
   -s, --search WORDS      search the message history instead of sending; further
                           arguments are more words
+      --peers             list the copies on the network instead of sending
   -h, --help              show this help and exit
 Options may also follow the addresses; "--" ends the options.
 
@@ -88,6 +93,13 @@ by tabs: local date and time, "sent" or "received", the peer (the sender as the
 message list names it, or the destination of a send), and the first line of the text.
 Exit status: 0 when messages were found, 1 when none were, 2 when there is no history,
 it cannot be read, or no word was given.
+
+--peers sends one probe (UDP, on the TCP port's number) to the broadcast address of
+every network interface and to the multicast group 224.0.0.177, waits the budget
+(-d, default 3000 ms) and prints one line per copy that answered, sorted by address,
+its fields separated by tabs: system name, full name, address:port. Only copies with
+"Find others on the network" on answer. Exit status: 0 when one answered at least, 1
+when none did, 2 when no probe could be sent.
 )";
 
 // Everything the user interface of the program would show, written to standard error.
@@ -246,7 +258,7 @@ int present(TerminalUi& ui, const SendReport& report) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    enum LongOnly { FullName = 1000, SystemName, Signature, Mail };
+    enum LongOnly { FullName = 1000, SystemName, Signature, Mail, Peers };
     static const option options[] = {
         {"message", required_argument, nullptr, 'm'},
         {"full-name", required_argument, nullptr, FullName},
@@ -258,6 +270,7 @@ int main(int argc, char** argv) {
         {"retry", required_argument, nullptr, 'r'},
         {"verbose", no_argument, nullptr, 'v'},
         {"search", required_argument, nullptr, 's'},
+        {"peers", no_argument, nullptr, Peers},
         {"help", no_argument, nullptr, 'h'},
         {nullptr, 0, nullptr, 0},
     };
@@ -266,6 +279,7 @@ int main(int argc, char** argv) {
     std::optional<std::string> search;
     int retries = 0;
     bool verbose = false;
+    bool peers = false;
     opterr = 0;
     for (int c; (c = ::getopt_long(argc, argv, "m:p:d:r:vs:h", options, nullptr)) != -1;) {
         switch (c) {
@@ -306,6 +320,9 @@ int main(int argc, char** argv) {
         case 's':
             search = optarg;
             break;
+        case Peers:
+            peers = true;
+            break;
         case 'h':
             std::fputs(kUsage, stdout);
             return kExitConfirmed;
@@ -314,6 +331,14 @@ int main(int argc, char** argv) {
                 return usageError(std::string("unknown option or missing value: -") + static_cast<char>(optopt));
             return usageError(std::string("unknown option or missing value: ") + argv[optind - 1]);
         }
+    }
+    if (peers) {
+        if (search || message || optind < argc)
+            return usageError("--peers sends no message: it takes no text, words or address");
+        TerminalUi ui(verbose);
+        sender.delay = sender.delay.value_or(kPeersBudgetMs);
+        completeFromProfile(sender, ui);
+        return listPeers(*sender.port, *sender.delay);
     }
     if (search) {
         if (message)
