@@ -25,6 +25,10 @@ public:
         : m_bytes(bytes), m_reads(std::move(reads)) {}
 
     bool send(std::string_view, std::chrono::milliseconds) override { return true; }
+    bool encrypted() const override { return false; }
+    std::unique_ptr<MailConnection> startTls(const std::string&, const Pop3Options&, int*, std::string*) override {
+        return nullptr;
+    }
 
 protected:
     long long receiveSome(char* buffer, std::size_t size, long long, bool* timedOut) override {
