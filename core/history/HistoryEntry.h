@@ -34,4 +34,9 @@ struct HistoryConversation {
     bool operator==(const HistoryConversation&) const = default;
 };
 
+// The conversations that entries (newest first, as a search gives them) belong to, in the
+// order of their newest entry: each with the number of its entries among them, the time of
+// its newest one and the name that one gives.
+std::vector<HistoryConversation> conversationsOf(const std::vector<HistoryEntry>& newestFirst);
+
 }  // namespace quorvel

@@ -189,33 +189,44 @@ void HistoryWindow::refresh() {
 void HistoryWindow::readConversations() {
     const std::string chosen = chosenPeer();
     const HistoryResult<std::vector<HistoryConversation>> found = m_store->conversations();
-    const QSignalBlocker quiet(m_conversations);
-    m_conversations->clear();
-    if (!found.ok()) {
-        m_messages->clear();
-        setStatus(found.error);
-        updateReply();
+    if (!listConversations(found, chosen))
         return;
-    }
-    QTreeWidgetItem* toChoose = nullptr;
-    for (const HistoryConversation& conversation : found.value) {
-        auto* item = new QTreeWidgetItem(m_conversations);
-        item->setText(0, toText(conversation.peerKey));
-        item->setToolTip(0, toText(conversation.peerName));
-        item->setText(1, QLocale().toString(qlonglong(conversation.count)));
-        item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
-        item->setText(2, shortTime(conversation.lastTimeMs));
-        item->setToolTip(2, localTime(conversation.lastTimeMs));
-        item->setData(0, kPeerRole, keyText(conversation.peerKey));
-        item->setData(1, kPeerRole, qlonglong(conversation.count));
-        if (!toChoose || conversation.peerKey == chosen)
-            toChoose = item;
-    }
-    if (toChoose)
-        m_conversations->setCurrentItem(toChoose);
-    showChosenConversation();
     if (found.value.empty())
         setStatus("No messages have been recorded yet.");
+}
+
+// Fills the list, choosing chosen where it is listed, else the first; then shows it. False
+// (with the list emptied and the error told) when found is a failure.
+bool HistoryWindow::listConversations(const HistoryResult<std::vector<HistoryConversation>>& found,
+                                      const std::string& chosen) {
+    {
+        const QSignalBlocker quiet(m_conversations);
+        m_conversations->clear();
+        if (!found.ok()) {
+            m_messages->clear();
+            setStatus(found.error);
+            updateReply();
+            return false;
+        }
+        QTreeWidgetItem* toChoose = nullptr;
+        for (const HistoryConversation& conversation : found.value) {
+            auto* item = new QTreeWidgetItem(m_conversations);
+            item->setText(0, toText(conversation.peerKey));
+            item->setToolTip(0, toText(conversation.peerName));
+            item->setText(1, QLocale().toString(qlonglong(conversation.count)));
+            item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+            item->setText(2, shortTime(conversation.lastTimeMs));
+            item->setToolTip(2, localTime(conversation.lastTimeMs));
+            item->setData(0, kPeerRole, keyText(conversation.peerKey));
+            item->setData(1, kPeerRole, qlonglong(conversation.count));
+            if (!toChoose || conversation.peerKey == chosen)
+                toChoose = item;
+        }
+        if (toChoose)
+            m_conversations->setCurrentItem(toChoose);
+    }
+    showChosenConversation();
+    return true;
 }
 
 void HistoryWindow::showChosenConversation() {
@@ -264,42 +275,14 @@ void HistoryWindow::search() {
         return;
     }
     const HistoryResult<std::vector<HistoryEntry>> found = m_store->search(toBytes(words), kFoundMessages);
-    const QSignalBlocker quiet(m_conversations);
-    m_conversations->clear();
-    if (!found.ok()) {
-        m_messages->clear();
-        setStatus(found.error);
-        updateReply();
+    HistoryResult<std::vector<HistoryConversation>> holding;
+    holding.value = conversationsOf(found.value);
+    holding.error = found.error;
+    // The conversation with the newest match comes first and is chosen.
+    if (!listConversations(holding, {}))
         return;
-    }
-    std::vector<std::string> order;
-    std::vector<std::int64_t> counts;
-    for (const HistoryEntry& entry : found.value) {
-        const auto at = std::find(order.begin(), order.end(), entry.peerKey);
-        if (at == order.end()) {
-            order.push_back(entry.peerKey);
-            counts.push_back(1);
-            auto* item = new QTreeWidgetItem(m_conversations);
-            item->setText(0, toText(entry.peerKey));
-            item->setToolTip(0, toText(entry.peerName));
-            item->setText(2, shortTime(entry.timeMs));
-            item->setToolTip(2, localTime(entry.timeMs));
-            item->setData(0, kPeerRole, keyText(entry.peerKey));
-        } else {
-            ++counts[std::size_t(at - order.begin())];
-        }
-    }
-    for (int i = 0; i < m_conversations->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* item = m_conversations->topLevelItem(i);
-        item->setText(1, QLocale().toString(qlonglong(counts[std::size_t(i)])));
-        item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
-        item->setData(1, kPeerRole, qlonglong(counts[std::size_t(i)]));
-    }
-    if (m_conversations->topLevelItemCount() > 0)
-        m_conversations->setCurrentItem(m_conversations->topLevelItem(0));
-    showChosenConversation();
     const auto total = std::int64_t(found.value.size());
-    setStatus(historySearchStatus(total, std::int64_t(order.size()), toBytes(words), total >= kFoundMessages));
+    setStatus(historySearchStatus(total, std::int64_t(holding.value.size()), toBytes(words), total >= kFoundMessages));
 }
 
 // The entries as blocks: a heading (time, whom with, a send's result) over the text; sent

@@ -15,7 +15,7 @@
 #include <QDialog>
 #include <QTimer>
 
-#include "core/history/HistoryEntry.h"
+#include "core/history/HistoryStore.h"
 
 class QLabel;
 class QLineEdit;
@@ -24,8 +24,6 @@ class QTextBrowser;
 class QTreeWidget;
 
 namespace quorvel {
-
-class HistoryStore;
 
 class HistoryWindow final : public QDialog {
     Q_OBJECT
@@ -59,6 +57,7 @@ protected:
 private:
     bool openStore();
     void readConversations();
+    bool listConversations(const HistoryResult<std::vector<HistoryConversation>>& found, const std::string& chosen);
     void showChosenConversation();
     void search();
     void showEntries(const std::vector<HistoryEntry>& entries);

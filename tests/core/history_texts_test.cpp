@@ -34,6 +34,20 @@ TEST(HistoryTextsTest, StatusLinesCountInWords) {
               "The newest 200 messages that hold \"the\", in 12 conversations.");
 }
 
+TEST(HistoryTextsTest, FoundEntriesGroupByConversationNewestFirst) {
+    const std::vector<HistoryEntry> found = {
+        {50, HistoryDirection::Received, "bob/10.0.0.3", "Bob", "5", {}},
+        {40, HistoryDirection::Sent, "Sales", "Sales", "4", {}},
+        {30, HistoryDirection::Received, "bob/10.0.0.3", "Robert", "3", {}},
+        {20, HistoryDirection::Received, "ann/10.0.0.2", "Ann", "2", {}},
+        {10, HistoryDirection::Sent, "Sales", "Sales", "1", {}},
+    };
+    EXPECT_EQ(conversationsOf(found),
+              (std::vector<HistoryConversation>{
+                  {"bob/10.0.0.3", "Bob", 2, 50}, {"Sales", "Sales", 2, 40}, {"ann/10.0.0.2", "Ann", 1, 20}}));
+    EXPECT_TRUE(conversationsOf({}).empty());
+}
+
 TEST(HistoryTextsTest, ShownTextHasPlainLineFeedsAndNoTrailingBlankLines) {
     struct Case {
         const char* name;
