@@ -102,17 +102,17 @@ void HistoryWriter::run(const std::stop_token& stop) {
             m_written += take;
         }
         // Entries dropped because they came faster than the disk took them are told once for
-        // each flood: again only after a round that dropped nothing more.
+        // each flood: a flood ends when the writer has caught up with everything queued.
         if (m_dropped > m_droppedSeen && !m_droppingTold && m_failed) {
             m_droppingTold = true;
             const std::string lost = droppedText(m_dropped - m_droppedSeen);
             lock.unlock();
             m_failed(lost);
             lock.lock();
-        } else if (m_dropped == m_droppedSeen) {
-            m_droppingTold = false;
         }
         m_droppedSeen = m_dropped;
+        if (m_queue.empty())
+            m_droppingTold = false;
         m_progress.notify_all();
         if (stopping)
             return;
