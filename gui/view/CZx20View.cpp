@@ -55,7 +55,7 @@ CZx20View::CZx20View(Profile& profile, UiPort& ui, QWidget* parent, const Clock&
     m_navigation = new MessageNavigation(m_controls, *m_composer, *m_autoAnswer, *m_desk, clock, this);
     m_filer = new SenderFiler(m_profile, *m_desk, m_destinations, m_controls.destinationCombo, this);
     m_presenter = new ArrivalPresenter(m_controls, *m_desk, *m_composer, *m_autoAnswer, *m_navigation, this);
-    m_historyViewer = new HistoryViewer(*this, m_controls);
+    m_historyViewer = new HistoryViewer(*this);
     m_commands = std::make_unique<ViewCommands>(m_profile, *m_desk, m_destinations, *m_navigation, *m_filer,
                                                 *m_presenter, *m_historyViewer);
     m_splitter = std::make_unique<FormSplitter>(this, m_controls, initialization::BottomRecText.read(m_profile));
@@ -73,7 +73,10 @@ CZx20View::CZx20View(Profile& profile, UiPort& ui, QWidget* parent, const Clock&
     connect(m_presenter, &ArrivalPresenter::popUpRequested, this, &FrameView::popUpRequested);
     connect(m_presenter, &ArrivalPresenter::messagesArrived, this, &FrameView::messagesArrived);
     connect(m_filer, &SenderFiler::addressBookChanged, this, &CZx20View::ReloadDestinations);
-    connect(m_historyViewer, &HistoryViewer::replyStarted, this, &FrameView::popUpRequested);
+    connect(m_historyViewer, &HistoryViewer::replyRequested, this, [this](const QString& destination) {
+        setDestinationText(destination);
+        emit popUpRequested();
+    });
     // Posted from the listener's thread; an event for a presenter that is gone is dropped with it.
     m_desk->setWake([presenter = m_presenter] {
         QMetaObject::invokeMethod(presenter, &ArrivalPresenter::onArrivalsDecided, Qt::QueuedConnection);

@@ -1,23 +1,17 @@
 #include "gui/view/HistoryViewer.h"
 
-#include <QComboBox>
-#include <QPlainTextEdit>
-
 #include "core/history/HistoryStore.h"
-#include "gui/view/CDestinationCombo.h"
-#include "gui/view/ViewControls.h"
 
 namespace quorvel {
 
-HistoryViewer::HistoryViewer(QWidget& view, const ViewControls& controls)
-    : QObject(&view), m_view(view), m_controls(controls) {}
+HistoryViewer::HistoryViewer(QWidget& view) : QObject(&view), m_view(view) {}
 
 void HistoryViewer::open() {
     if (!m_window) {
         // A window of its own beside the main window, which it neither blocks nor covers.
         m_window = new HistoryWindow(HistoryStore::defaultPath(), m_view.window());
         m_window->setKeeping(m_keeping);
-        connect(m_window, &HistoryWindow::replyRequested, this, &HistoryViewer::reply);
+        connect(m_window, &HistoryWindow::replyRequested, this, &HistoryViewer::replyRequested);
     }
     m_window->show();
     m_window->raise();
@@ -31,12 +25,6 @@ void HistoryViewer::settingsChanged(bool keeping) {
     m_window->setKeeping(keeping);
     if (m_window->isVisible())
         m_window->reload();
-}
-
-void HistoryViewer::reply(const QString& destination) {
-    m_controls.destinationCombo->setEditText(destination);
-    emit replyStarted();
-    m_controls.composeEdit->setFocus(Qt::OtherFocusReason);
 }
 
 }  // namespace quorvel

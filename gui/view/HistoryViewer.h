@@ -1,7 +1,6 @@
 #pragma once
 // The view's side of "History": opens the one History window (Ctrl+H), keeps it told
-// whether messages are recorded, and takes its Reply: the destination goes into the
-// destination box, the compose box gets the focus and the main window comes forward.
+// whether messages are recorded, and passes its Reply on to the view.
 #include <QObject>
 #include <QPointer>
 
@@ -9,13 +8,11 @@
 
 namespace quorvel {
 
-struct ViewControls;
-
 class HistoryViewer final : public QObject {
     Q_OBJECT
 
 public:
-    HistoryViewer(QWidget& view, const ViewControls& controls);
+    explicit HistoryViewer(QWidget& view);
 
     // Shows the window, made at the first call, and brings it forward.
     void open();
@@ -27,14 +24,11 @@ public:
     HistoryWindow* window() const { return m_window; }
 
 signals:
-    // Reply put a destination into the destination box: bring the main window forward.
-    void replyStarted();
+    // The user wants to answer destination from the main window.
+    void replyRequested(const QString& destination);
 
 private:
-    void reply(const QString& destination);
-
     QWidget& m_view;
-    const ViewControls& m_controls;
     QPointer<HistoryWindow> m_window;
     bool m_keeping = true;
 };
