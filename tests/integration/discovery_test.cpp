@@ -26,16 +26,6 @@ constexpr int kBob = 1;
 constexpr int kCid = 2;  // discovery off
 constexpr int kHosts = 3;
 
-struct Host {
-    Home home;
-    QProcess copy;
-    QString channel;
-    ~Host() {
-        if (copy.state() != QProcess::NotRunning)
-            stop(copy);
-    }
-};
-
 QJsonObject peersOf(const QString& channel) {
     return QJsonDocument::fromJson(remoteCommand(channel, "peers")).object();
 }

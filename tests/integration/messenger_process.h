@@ -109,4 +109,16 @@ inline int preparePort(const Home& home) {
     return port;
 }
 
+// One copy of the program with its home (on a host of a network namespace, say); a copy
+// still running when it goes is stopped.
+struct Host {
+    Home home;
+    QProcess copy;
+    QString channel;  // its remote-control channel, once it is up
+    ~Host() {
+        if (copy.state() != QProcess::NotRunning)
+            stop(copy);
+    }
+};
+
 }  // namespace quorvel::messengerprocess

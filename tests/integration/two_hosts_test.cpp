@@ -24,17 +24,6 @@ constexpr int kBob = 1;
 const QString kSorry = QStringLiteral("Sorry, can't accept more than 100 messages.\n Try send your message later.");
 const QString kSent = QStringLiteral("Message has been send succesfully!");
 
-// One copy of the program with its home, run inside one side's namespace.
-struct Host {
-    Home home;
-    QProcess copy;
-    QString channel;
-    ~Host() {
-        if (copy.state() != QProcess::NotRunning)
-            stop(copy);
-    }
-};
-
 QJsonArray messagesOf(const QJsonObject& state) { return state.value(QStringLiteral("messages")).toArray(); }
 
 // Sender and text of the newest held message, its line ends as the window shows them.
