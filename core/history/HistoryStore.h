@@ -44,6 +44,9 @@ public:
     static HistoryOpening open(const std::string& path);
     // The data folder's "history.db".
     static std::string defaultPath();
+    // Whether there is a history at path: a file with something in it. Opening creates a
+    // missing file, so whoever only reads or clears asks this first, to make none.
+    static bool exists(const std::string& path);
 
     ~HistoryStore();
     HistoryStore(const HistoryStore&) = delete;

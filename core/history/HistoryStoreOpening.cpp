@@ -237,4 +237,9 @@ HistoryOpening HistoryStore::open(const std::string& path) {
 
 std::string HistoryStore::defaultPath() { return dataFolderPath() + "history.db"; }
 
+bool HistoryStore::exists(const std::string& path) {
+    struct stat file {};
+    return ::stat(path.c_str(), &file) == 0 && file.st_size > 0;
+}
+
 }  // namespace quorvel

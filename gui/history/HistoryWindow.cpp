@@ -1,7 +1,6 @@
 #include "gui/history/HistoryWindow.h"
 
 #include <algorithm>
-#include <sys/stat.h>
 #include <utility>
 
 #include <QDateTime>
@@ -48,11 +47,6 @@ QString peerOf(const QTreeWidgetItem* item) { return item ? item->data(0, kPeerR
 // The store's bytes of a peer key kept in an item, exactly as read.
 QString keyText(const std::string& key) { return QString::fromLatin1(key.data(), qsizetype(key.size())); }
 std::string keyBytes(const QString& text) { return text.toLatin1().toStdString(); }
-
-bool hasContent(const std::string& path) {
-    struct stat file {};
-    return ::stat(path.c_str(), &file) == 0 && file.st_size > 0;
-}
 
 }  // namespace
 
@@ -140,7 +134,7 @@ void HistoryWindow::hideEvent(QHideEvent* event) {
 
 void HistoryWindow::reload() {
     m_readId = -1;
-    if (!hasContent(m_path))
+    if (!HistoryStore::exists(m_path))
         m_store.reset();  // the file went: open it again once there is one
     refresh();
 }
@@ -149,7 +143,7 @@ bool HistoryWindow::openStore() {
     if (m_store)
         return true;
     // Opening creates a missing file; the window must not make a history where none is kept.
-    if (!hasContent(m_path)) {
+    if (!HistoryStore::exists(m_path)) {
         setStatus(m_keeping ? "No messages have been recorded yet."
                             : "No messages are recorded: \"Keep a history\" is off in Preferences.");
         return false;

@@ -1,7 +1,5 @@
 #include "gui/preferences/HistorySettings.h"
 
-#include <sys/stat.h>
-
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,8 +21,7 @@ namespace {
 // history where none is kept. Null with error empty when there is none.
 std::unique_ptr<HistoryStore> existingHistory(std::string* error) {
     const std::string path = HistoryStore::defaultPath();
-    struct stat file {};
-    if (::stat(path.c_str(), &file) != 0 || file.st_size == 0)
+    if (!HistoryStore::exists(path))
         return nullptr;
     HistoryOpening opening = HistoryStore::open(path);
     if (!opening.store)

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <ctime>
-#include <sys/stat.h>
 
 #include "core/history/HistoryStore.h"
 
@@ -41,9 +40,8 @@ int searchHistory(const std::string& path, const std::string& words) {
     constexpr int kFound = 0;
     constexpr int kNone = 1;
     constexpr int kError = 2;
-    // Opening creates a missing file; a search must leave no history where there was none.
-    struct stat existing {};
-    if (::stat(path.c_str(), &existing) != 0 || existing.st_size == 0) {
+    // A search leaves no history where there was none.
+    if (!HistoryStore::exists(path)) {
         std::fprintf(stderr, "quorvel-send: there is no message history yet (%s)\n", path.c_str());
         return kError;
     }
