@@ -394,6 +394,8 @@ int main(int argc, char** argv) {
     double loaded = -1;
     {
         HostileLoad hostile(listenerPort, 100, 10);
+        // Silent callers are taken after a second: from then on they hold their slots.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         if (hostile.allConnected())
             loaded = medianAckMicros(listenerPort, record, kSends);
     }

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstdint>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/resource.h>
@@ -176,6 +178,9 @@ void CReceiveThread::run(std::stop_token stop) {
         return;
     }
     ::fcntl(listener.fd(), F_SETFL, ::fcntl(listener.fd(), F_GETFL) | O_NONBLOCK);
+    if (m_limits.deferAcceptSeconds > 0)
+        ::setsockopt(listener.fd(), IPPROTO_TCP, TCP_DEFER_ACCEPT, &m_limits.deferAcceptSeconds,
+                     sizeof m_limits.deferAcceptSeconds);
     // With port 0 the system chose the port; the reports name the one really used.
     const int port = listener.localPort();
     m_portText = std::to_string(port);

@@ -55,6 +55,11 @@ struct ReceiveLimits {
     // cannot be held long by a peer that sends it slowly.
     std::size_t paceFreeBytes = std::size_t{64} << 10;
     std::size_t minBytesPerSecond = std::size_t{32} << 10;
+    // A caller is taken once its first bytes are here, or after this many seconds of
+    // silence (0: at once). A sender writes its record right after connecting, so the
+    // listener wakes once for a message instead of once for the caller and again for its
+    // bytes; a silent caller holds no slot meanwhile, and is served as one afterwards.
+    int deferAcceptSeconds = 1;
 };
 
 // One connection whose record has ended: the text to hand over and acknowledge, or

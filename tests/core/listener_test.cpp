@@ -314,6 +314,19 @@ TEST_F(Listener, SilentPeerKeepsTheNextSenderWaitingNoLongerThanTheIdleTimeOut) 
     EXPECT_EQ(m_ui.arrivals()[0].message.text, kRecord);
 }
 
+// A caller is taken once its bytes come; one that sends nothing is taken after a second
+// and then answered at its idle time-out like any silent peer, never left hanging.
+TEST_F(Listener, SilentCallerIsTakenAfterItsGraceAndAnsweredAtTheIdleTimeOut) {
+    constexpr long long kIdleMs = 300;
+    const int port = startListening(0, ReceiveLimits{kIdleMs, 1 << 20})->port();
+    const auto start = Clock::now();
+    RecordSender silent(port);
+    ASSERT_TRUE(silent.connected());
+    EXPECT_EQ(silent.readAck(kWaitMs), "0");
+    EXPECT_GE(msSince(start), kIdleMs);
+    EXPECT_TRUE(m_ui.arrivals().empty());
+}
+
 TEST_F(Listener, PeerFallingSilentHasWhatItSentHandedOver) {
     constexpr long long kIdleMs = 300;
     const int port = startListening(0, ReceiveLimits{kIdleMs, 1 << 20})->port();
@@ -514,7 +527,11 @@ private:
 };
 
 TEST_F(Listener, AnswersANormalSenderWhileHostilePeersHoldConnections) {
-    const int port = startListening()->port();  // default limits: 10 s idle, 60 s in all
+    // Default limits (10 s idle, 60 s in all), but silent callers are taken at once, so
+    // that the idle peers hold their slots from the start.
+    ReceiveLimits limits;
+    limits.deferAcceptSeconds = 0;
+    const int port = startListening(0, limits)->port();
     HostilePeers hostile(port, 100, 10);
 
     const auto start = Clock::now();
@@ -530,6 +547,7 @@ TEST_F(Listener, SilentConnectionsGiveWayWhenAllSlotsAreTaken) {
     ReceiveLimits limits;
     limits.maxConnections = 4;
     limits.evictAfterMs = 200;
+    limits.deferAcceptSeconds = 0;  // silent callers are taken at once and hold the slots
     const int port = startListening(0, limits)->port();
     std::vector<std::unique_ptr<RecordSender>> silent;
     for (int i = 0; i < 4; ++i)
