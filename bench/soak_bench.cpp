@@ -28,6 +28,7 @@
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "bench/ReceivingProcess.h"
@@ -253,9 +254,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     const int port = receiver.port();
-    // The peers' ends of the connections live in this process; a write to the receiving
-    // side once it has ended fails instead of ending the benchmark.
+    // A write to a receiving side that has ended fails instead of ending the benchmark.
     ::signal(SIGPIPE, SIG_IGN);
+    // The peers' ends of every connection live in this process.
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
         limit.rlim_cur = limit.rlim_max;
