@@ -1,13 +1,15 @@
-// Soak of the listener over real loopback connections, with its default limits. Several
-// senders send many messages (mostly normal records, some malformed ones that end without
-// a terminator, some larger than a record may be) while silent and trickling peers and the
-// two attacks of a few hosts run beside them: 10 addresses holding 8 nearly full records
-// each, reopened when closed, and 150 addresses with 8 connections each writing a byte
-// every 50 ms. A probe from its own address sends a normal record every 100 ms and times
-// its acknowledgement. Reported: the rate, the probe's worst time to acknowledgement, and
-// resident size, descriptors and threads of the whole process before (the listener running
-// after a warm-up), at the peak and after (all peers gone, the listener idle). Goals: worst
-// acknowledgement under 2 s; resident size after within 10% of before; exactly the
+// Soak of the listener over real loopback connections, with its default limits. The
+// listener runs in a process of its own (ReceivingProcess.h), so that what is measured is
+// what the receiving program keeps; this process plays every peer. Several senders send
+// many messages (mostly normal records, some malformed ones that end without a terminator,
+// some larger than a record may be) while silent and trickling peers and the two attacks
+// of a few hosts run beside them: 10 addresses holding 8 nearly full records each, reopened
+// when closed, and 150 addresses with 8 connections each writing a byte every 50 ms. A
+// probe from its own address sends a normal record every 100 ms and times its
+// acknowledgement. Reported: the rate, the probe's worst time to acknowledgement, and the
+// receiving process's resident size, descriptors and threads before (the listener idle
+// after a warm-up), at the peak and after (all peers gone, the listener idle again). Goals:
+// worst acknowledgement under 2 s; resident size after within 10% of before; exactly the
 // acknowledged messages of the senders and the probe held by the receiving side (what the
 // attackers leave behind is counted apart).
 //
@@ -19,22 +21,25 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <malloc.h>
-#include <poll.h>
+#include <memory>
+#include <signal.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
-#include "core/net/CReceiveThread.h"
+#include "bench/ReceivingProcess.h"
 #include "core/net/WireFormat.h"
 #include "core/platform/Socket.h"
 
 using namespace quorvel;
+using quorvel::bench::kMarker;
+using quorvel::bench::ReceivedCounts;
+using quorvel::bench::ReceivingProcess;
+using quorvel::bench::Usage;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
@@ -44,51 +49,6 @@ constexpr long long kWorstGoalMs = 2000;
 
 long long msSince(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
-
-// Marks the texts of the senders and the probe, to tell them from the attackers' bytes.
-constexpr const char* kMarker = "(soak)";
-
-// The receiving side: counts what it takes, as a view whose list is emptied when full.
-class CountingUi : public UiPort {
-public:
-    bool incomingMessage(const IncomingMessage& message, bool) override {
-        (message.text.find(kMarker) != std::string::npos ? m_held : m_other).fetch_add(1, std::memory_order_relaxed);
-        return true;
-    }
-    void netReport(int, const std::string&) override {}
-    void sendReport(const SendReport&) override {}
-    void statusText(const std::string&) override {}
-    void messageBox(const std::string&) override {}
-    long held() const { return m_held.load(); }
-    long other() const { return m_other.load(); }
-
-private:
-    std::atomic<long> m_held{0}, m_other{0};
-};
-
-struct Usage {
-    long residentKiB = 0;
-    long descriptors = 0;
-    long threads = 0;
-    long heapInUseKiB = 0;  // what the allocator has handed out and not got back
-};
-
-Usage usageNow() {
-    Usage u;
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            u.residentKiB = std::strtol(line.c_str() + 6, nullptr, 10);
-        else if (line.rfind("Threads:", 0) == 0)
-            u.threads = std::strtol(line.c_str() + 8, nullptr, 10);
-    }
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
-        ++u.descriptors;
-    const struct mallinfo2 heap = ::mallinfo2();
-    u.heapInUseKiB = static_cast<long>((heap.uordblks + heap.hblkhd) / 1024);
-    return u;
 }
 
 std::atomic<long> g_acknowledged{0};  // the senders' and the probe's texts confirmed
@@ -226,11 +186,11 @@ std::vector<std::unique_ptr<HoldingPeers>> startBackground(int port, bool attack
     return peers;
 }
 
-// Usage once the listener has seen every peer gone and freed pages went back to the system.
-Usage settledUsage() {
-    std::this_thread::sleep_for(1s);
-    ::malloc_trim(0);
-    return usageNow();
+// Usage and counts of the receiving side once it has seen every peer gone and been idle a while.
+std::pair<Usage, ReceivedCounts> settled(ReceivingProcess& receiver) {
+    std::this_thread::sleep_for(2s);
+    const Usage usage = receiver.usage();
+    return {usage, receiver.counts()};
 }
 
 const char* met(bool ok) { return ok ? "met" : "NOT met"; }
@@ -287,41 +247,37 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    // Both ends of every connection live in this process.
+    // Before any thread exists: the receiving side is forked from this process.
+    ReceivingProcess receiver;
+    if (!receiver.started()) {
+        std::fprintf(stderr, "soak_bench: the listener did not start\n");
+        return 1;
+    }
+    const int port = receiver.port();
+    // A write to a receiving side that has ended fails instead of ending the benchmark.
+    ::signal(SIGPIPE, SIG_IGN);
+    // The peers' ends of every connection live in this process.
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
         limit.rlim_cur = limit.rlim_max;
         ::setrlimit(RLIMIT_NOFILE, &limit);
     }
-
-    CountingUi ui;
-    auto control = CReceiveThread::start(ui, 0);
-    for (int i = 0; i < 500 && control->port() == 0; ++i)
-        std::this_thread::sleep_for(10ms);
-    const int port = control->port();
-    if (port == 0) {
-        std::fprintf(stderr, "soak_bench: the listener did not start\n");
-        return 1;
-    }
-    if (!attack.empty()) {
-        const int rc = attackOnly(port, attack, seconds);
-        control->requestStop();
-        control->waitForEnd(5000);
-        return rc;
-    }
+    if (!attack.empty())
+        return attackOnly(port, attack, seconds);
 
     const std::string normal = wire::encode("Sender", std::string("A normal message. ") + kMarker, "pc", "");
-    // Warm-up: every kind of peer for a moment, so that before and after see the same
-    // threads' memory pools in this process.
+    // Warm-up: every kind of peer for a moment, so that before, as after, the listener has
+    // served each of them.
     startBackground(port, attacks);
     for (int i = 0; i < 200; ++i)
         sendOnce(port, "127.0.1.1", normal, false, 10'000);
-    const Usage before = settledUsage();
+    const auto [before, countsBefore] = settled(receiver);
+    const long acknowledgedBefore = g_acknowledged.load();
     std::atomic<bool> sampling{true};
     Usage peak = before;
     std::thread sampler([&] {
         while (sampling) {
-            const Usage u = usageNow();
+            const Usage u = receiver.usage();
             peak = {std::max(peak.residentKiB, u.residentKiB), std::max(peak.descriptors, u.descriptors),
                     std::max(peak.threads, u.threads)};
             std::this_thread::sleep_for(100ms);
@@ -358,11 +314,9 @@ int main(int argc, char** argv) {
     background.clear();
     sampling = false;
     sampler.join();
-    const Usage after = settledUsage();
-    const long held = ui.held() - 200;
-    const long acknowledged = g_acknowledged.load() - 200;
-    control->requestStop();
-    control->waitForEnd(10'000);
+    const auto [after, countsAfter] = settled(receiver);
+    const long held = countsAfter.held - countsBefore.held;
+    const long acknowledged = g_acknowledged.load() - acknowledgedBefore;
 
     std::printf("%ld messages from %d senders in %.1f s: %.0f messages/s (%ld normal ones unanswered)\n", messages,
                 senders, elapsed, static_cast<double>(messages) / elapsed, failedNormal.load());
@@ -371,11 +325,12 @@ int main(int argc, char** argv) {
     std::printf("resident KiB  before %ld  peak %ld  after %ld\n", before.residentKiB, peak.residentKiB,
                 after.residentKiB);
     std::printf("heap in use KiB  before %ld  after %ld (the rest of the growth is freed memory the allocator keeps)\n",
-                before.heapInUseKiB, after.heapInUseKiB);
+                countsBefore.heapInUseKiB, countsAfter.heapInUseKiB);
     std::printf("descriptors   before %ld  peak %ld  after %ld\n", before.descriptors, peak.descriptors,
                 after.descriptors);
     std::printf("threads       before %ld  peak %ld  after %ld\n", before.threads, peak.threads, after.threads);
-    std::printf("held %ld, acknowledged %ld; attackers' texts handed over %ld\n", held, acknowledged, ui.other());
+    std::printf("held %ld, acknowledged %ld; attackers' texts handed over %ld\n", held, acknowledged,
+                countsAfter.other);
     const bool worstOk = probe.worstMs() < kWorstGoalMs && probe.unanswered() == 0;
     const bool residentOk = after.residentKiB <= before.residentKiB + before.residentKiB / 10;
     const bool heldOk = held == acknowledged;

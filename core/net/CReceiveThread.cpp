@@ -16,7 +16,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/net/FloodWatch.h"
 #include "core/net/WireFormat.h"
+#include "core/platform/FreeMemory.h"
 #include "core/platform/Socket.h"
 #include "core/settings/ProfileValues.h"
 
@@ -216,6 +218,7 @@ void CReceiveThread::reportStartFailure(int error) const {
 void CReceiveThread::serve(Socket& listener) {
     using Clock = ServedConnections::Clock;
     ServedConnections connections(m_limits);
+    FloodWatch flood;
     std::vector<pollfd> fds;
     while (!m_control->stopRequested()) {
         auto now = Clock::now();
@@ -250,6 +253,9 @@ void CReceiveThread::serve(Socket& listener) {
                 break;  // records still in hand are dropped unanswered
             answer(ended);
         }
+        // The records of a flood are gone: what they took goes back to the system.
+        if (flood.over(connections.heldBytes()))
+            giveFreeMemoryBack();
     }
 }
 
