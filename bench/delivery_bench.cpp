@@ -45,7 +45,25 @@ constexpr double kFloorFactor = 1.1;
 struct ReceiverStats {
     long records = 0;
     long mostOpen = 0;
+    std::vector<Steady::time_point> ends;  // when each record was complete
 };
+
+// When the records of each round of paced workers were complete, from the first record on:
+// the time a round takes to get going is what the report comes later than the floor.
+std::string roundsText(const std::vector<Steady::time_point>& ends) {
+    std::string text;
+    const auto ms = [&](std::size_t k) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%.1f",
+                      std::chrono::duration<double, std::milli>(ends[k] - ends.front()).count());
+        return std::string(number);
+    };
+    for (std::size_t first = 0; first < ends.size(); first += kPacingActiveWorkers) {
+        const std::size_t last = std::min(ends.size(), first + kPacingActiveWorkers) - 1;
+        text += (first == 0 ? "" : ", ") + ms(first) + "-" + ms(last);
+    }
+    return text;
+}
 
 // Serves until the control pipe closes, then writes its figures to the result pipe.
 [[noreturn]] void runReceiver(long long answerDelayMs, int controlFd, int resultFd) {
@@ -85,8 +103,9 @@ struct ReceiverStats {
         for (int i = 0; i < n; ++i) {
             const int fd = ready[static_cast<std::size_t>(i)].data.fd;
             if (fd == controlFd) {
-                const std::string line =
-                    "records=" + std::to_string(stats.records) + " most-open=" + std::to_string(stats.mostOpen) + "\n";
+                const std::string line = "records=" + std::to_string(stats.records) +
+                                         " most-open=" + std::to_string(stats.mostOpen) + "\n" +
+                                         "  records complete by round  " + roundsText(stats.ends) + " ms\n";
                 if (::write(resultFd, line.data(), line.size()) < 0)
                     _exit(4);
                 _exit(0);
@@ -108,6 +127,7 @@ struct ReceiverStats {
             if (got <= 0 || wire::hasTerminator(text)) {
                 ::epoll_ctl(epoll, EPOLL_CTL_DEL, fd, nullptr);
                 ++stats.records;
+                stats.ends.push_back(Steady::now());
                 answers.emplace(Steady::now() + std::chrono::milliseconds(answerDelayMs), fd);
             }
         }
@@ -158,6 +178,7 @@ Receiver startReceiver(long long answerDelayMs) {
 std::string stopReceiver(Receiver& r) {
     ::close(r.controlFd);
     std::string line = readLine(r.resultFd);
+    line += "\n" + readLine(r.resultFd);
     ::close(r.resultFd);
     ::waitpid(r.pid, nullptr, 0);
     return line;

@@ -254,10 +254,14 @@ bool compare(const char* label, int senders, MeasureOurs measureOurs, MeasureRef
     const double ratio = ratios[ratios.size() / 2];
     const double totals = ours.perSecond() / std::max(theirs.perSecond(), 1.0);
     const bool met = ratio >= kGoal && totals >= kGoal && ours.failed == 0;
-    std::printf("%s, %s: %.0f msg/s, compared with %.0f msg/s (ratio of totals %.1f%%), median ratio of pairs %.1f%%, "
-                "unconfirmed %ld/%ld -> goal (both >= %.0f%%) %s\n",
+    // How far single pairs scatter: the machine's noise, against which the two ratios stand.
+    const double low = ratios[ratios.size() / 10];
+    const double high = ratios[ratios.size() - 1 - ratios.size() / 10];
+    std::printf("%s, %s: %.0f msg/s, compared with %.0f msg/s (ratio of totals %.1f%%), median ratio of pairs %.1f%% "
+                "(middle 80%% of pairs %.0f-%.0f%%), unconfirmed %ld/%ld -> goal (both >= %.0f%%) %s\n",
                 label, senders == 1 ? "sequential  " : "4 concurrent", ours.perSecond(), theirs.perSecond(),
-                100 * totals, 100 * ratio, ours.failed, theirs.failed, 100 * kGoal, met ? "met" : "NOT met");
+                100 * totals, 100 * ratio, 100 * low, 100 * high, ours.failed, theirs.failed, 100 * kGoal,
+                met ? "met" : "NOT met");
     return met;
 }
 
