@@ -15,9 +15,11 @@
 #include "core/platform/Paths.h"
 #include "core/platform/ProfileStore.h"
 #include "core/platform/WorkerThread.h"
+#include "core/settings/ProfileValues.h"
 #include "gui/desktop/AppMessageBox.h"
 #include "gui/desktop/Sound.h"
 #include "gui/view/CZx20View.h"
+#include "support/LoopbackReceiver.h"
 #include "support/RecordingUiPort.h"
 #include "support/SeamGuard.h"
 
@@ -38,6 +40,10 @@ public:
     ViewFixture() {
         store = quorvel::ProfileStore::open(QDir(dir.path()).filePath(QStringLiteral("registry.db")).toStdString());
         profile = std::make_unique<quorvel::Profile>(*store);
+        // Replies the view sends by itself (a full list's "Sorry", auto-answer) go to the
+        // peer at this port: one nobody listens on, never a copy of the program running on
+        // this machine at the default port.
+        quorvel::settings::TcpPort.write(*profile, closedPort());
         QDir data(QString::fromStdString(quorvel::dataFolderPath()));
         data.removeRecursively();
         quorvel::createFolders(quorvel::dataFolderPath());
