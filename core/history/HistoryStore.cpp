@@ -219,6 +219,15 @@ std::string HistoryStore::clear() {
         exec(db, "ROLLBACK");
         return error;
     }
+    // The messages are gone from the tables, but their bytes would stay readable in freed
+    // pages, in the word index's old segments and in the journal: the index is rebuilt from
+    // the (empty) texts, the file is rewritten and the journal emptied.
+    if (!exec(db, "INSERT INTO entries_words (entries_words) VALUES ('rebuild')") || !exec(db, "VACUUM") ||
+        !exec(db, "PRAGMA wal_checkpoint(TRUNCATE)"))
+        return cannot +
+               ": the messages are gone, but the file could not be rewritten to drop what remains of "
+               "them: " +
+               errorText(db);
     return {};
 }
 

@@ -222,6 +222,24 @@ TEST_F(HistoryStoreTest, ClearRemovesEverythingAndTheStoreGoesOn) {
     EXPECT_EQ(texts(store->search("clearing", 10).value), (std::vector<std::string>{"after clearing"}));
 }
 
+// Clearing is what a user does to have the messages gone: nothing of them stays readable
+// in the file or its journal, neither the texts nor their indexed words.
+TEST_F(HistoryStoreTest, ClearedMessagesLeaveNoTraceInTheFiles) {
+    auto store = open();
+    ASSERT_TRUE(store);
+    std::vector<HistoryEntry> entries;
+    for (int i = 0; i < 500; ++i)
+        entries.push_back(received(kNow + i, "bob", "Zanzibarian passphrase number " + std::to_string(i)));
+    ASSERT_EQ(store->insert(entries), "");
+    ASSERT_EQ(store->clear(), "");
+    const std::string bytes = fileBytes(path) + fileBytes(path + "-wal");
+    EXPECT_EQ(bytes.find("Zanzibarian"), std::string::npos);
+    EXPECT_EQ(bytes.find("zanzibarian"), std::string::npos);
+    EXPECT_EQ(bytes.find("passphrase"), std::string::npos);
+    ASSERT_EQ(store->insert({received(kNow + 1000, "bob", "after clearing")}), "");
+    EXPECT_EQ(texts(store->search("clearing", 10).value), (std::vector<std::string>{"after clearing"}));
+}
+
 // The window reads through a connection of its own while the writer adds and the Interface
 // page clears through others; the newest id tells it when to read again.
 TEST_F(HistoryStoreTest, NewestIdTellsAnotherConnectionOfEveryChange) {
