@@ -193,7 +193,11 @@ HistoryResult<std::int64_t> HistoryStore::forgetOlderThan(int days, std::int64_t
         result.error = cannot + ": " + errorText(db);
         result.value = 0;
         exec(db, "ROLLBACK");
+        return result;
     }
+    // The journal still holds the pages as they were before: it is emptied into the file.
+    if (result.value > 0)
+        exec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
     return result;
 }
 

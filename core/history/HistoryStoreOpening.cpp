@@ -223,7 +223,9 @@ HistoryOpening HistoryStore::open(const std::string& path) {
         Statement mode(db, "PRAGMA journal_mode = WAL");
         wal = mode.step() == SQLITE_ROW && mode.text(0) == "wal";
     }
-    if (!wal || !exec(db, "PRAGMA synchronous = FULL")) {
+    // Deleted messages are overwritten where they lay, so that forgetting them leaves no
+    // readable text in the file's free pages.
+    if (!wal || !exec(db, "PRAGMA synchronous = FULL; PRAGMA secure_delete = ON")) {
         opening.error = "Cannot set up the history file " + path + ": " + errorText(db);
         return opening;
     }

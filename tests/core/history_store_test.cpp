@@ -240,6 +240,23 @@ TEST_F(HistoryStoreTest, ClearedMessagesLeaveNoTraceInTheFiles) {
     EXPECT_EQ(texts(store->search("clearing", 10).value), (std::vector<std::string>{"after clearing"}));
 }
 
+// Forgotten messages are gone from the file and its journal too: their texts are not left
+// in freed pages (the index keeps no whole texts, only words).
+TEST_F(HistoryStoreTest, ForgottenTextsLeaveNoTraceInTheFiles) {
+    auto store = open();
+    ASSERT_TRUE(store);
+    std::vector<HistoryEntry> entries;
+    for (int i = 0; i < 300; ++i)
+        entries.push_back(
+            received(kNow - 30 * kDayMs + i, "bob", "Zanzibarian passphrase number " + std::to_string(i)));
+    entries.push_back(received(kNow, "bob", "Kept for a while"));
+    ASSERT_EQ(store->insert(entries), "");
+    ASSERT_EQ(store->forgetOlderThan(7, kNow).value, 300);
+    const std::string bytes = fileBytes(path) + fileBytes(path + "-wal");
+    EXPECT_EQ(bytes.find("Zanzibarian passphrase"), std::string::npos);
+    EXPECT_NE(bytes.find("Kept for a while"), std::string::npos);
+}
+
 // The window reads through a connection of its own while the writer adds and the Interface
 // page clears through others; the newest id tells it when to read again.
 TEST_F(HistoryStoreTest, NewestIdTellsAnotherConnectionOfEveryChange) {
