@@ -1,5 +1,7 @@
 #include "core/mail/MailProfile.h"
 
+#include <algorithm>
+
 #include "core/mail/PasswordScramble.h"
 
 namespace quorvel {
@@ -41,6 +43,15 @@ std::string keepMailPassword(const std::string& address, std::string_view passwo
 bool writeMailPassword(Profile& profile, const StringSetting& setting, const std::string& address,
                        std::string_view password, SecretStore* keyring) {
     return setting.write(profile, keepMailPassword(address, password, keyring));
+}
+
+void forgetLeftMailboxes(const std::vector<std::string>& before, const std::vector<std::string>& after,
+                         SecretStore* keyring) {
+    if (!keyringAnswers(keyring))
+        return;
+    for (const std::string& address : before)
+        if (!address.empty() && std::find(after.begin(), after.end(), address) == after.end())
+            keyring->clear(address);
 }
 
 MailCheckRequest readMailCheckRequest(Profile& profile, SecretStore* keyring) {

@@ -8,6 +8,7 @@
 // the profile keeps it scrambled.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/mail/CCheckMailThread.h"
 #include "core/platform/SecretStore.h"
@@ -32,6 +33,11 @@ bool writeMailPassword(Profile& profile, const StringSetting& setting, const std
                        std::string_view password, SecretStore* keyring);
 // Whether the passwords go into a keyring: one is given and answers.
 bool keyringAnswers(SecretStore* keyring);
+// The mailboxes were at the addresses before and are at after now: the keyring forgets the
+// password of every address no longer among them, so a mailbox given up leaves no password
+// behind.
+void forgetLeftMailboxes(const std::vector<std::string>& before, const std::vector<std::string>& after,
+                         SecretStore* keyring);
 
 // What a timer check checks: mailbox 1, mailbox 2 only while the second mailbox is on (an
 // empty address otherwise), and whether to play sounds.

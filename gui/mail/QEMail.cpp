@@ -221,18 +221,24 @@ bool QEMail::write(Profile& profile, QString* error) {
     const std::string address1 = toBytes(m_address1->text());
     const std::string address2 = toBytes(m_address2->text());
     SecretStore* keyring = m_checker.keyring();
-    return SettingsWriter(profile, error)
-        .put(settings::Password1, keepMailPassword(address1, toBytes(m_password1->text()), keyring))
-        .put(settings::Password2, keepMailPassword(address2, toBytes(m_password2->text()), keyring))
-        .put(settings::Pop3Server1, address1)
-        .put(settings::Pop3Server2, address2)
-        .put(settings::EnableMailChecking, m_checking->isChecked() ? settings::kOn : settings::kOff)
-        .put(settings::MailCheckingTime, m_settledMinutes)
-        .put(settings::Use2Pop3Servers,
-             storedSecondMailbox(m_secondMailbox->isChecked(), address2) ? settings::kOn : settings::kOff)
-        .put(settings::PlayMailSound, m_sound->isChecked() ? settings::kOn : settings::kOff)
-        .put(settings::EMailProgram, storedMailProgram(toBytes(m_program->text())))
-        .ok();
+    const std::vector<std::string> before = {settings::Pop3Server1.read(profile), settings::Pop3Server2.read(profile)};
+    const bool written =
+        SettingsWriter(profile, error)
+            .put(settings::Password1, keepMailPassword(address1, toBytes(m_password1->text()), keyring))
+            .put(settings::Password2, keepMailPassword(address2, toBytes(m_password2->text()), keyring))
+            .put(settings::Pop3Server1, address1)
+            .put(settings::Pop3Server2, address2)
+            .put(settings::EnableMailChecking, m_checking->isChecked() ? settings::kOn : settings::kOff)
+            .put(settings::MailCheckingTime, m_settledMinutes)
+            .put(settings::Use2Pop3Servers,
+                 storedSecondMailbox(m_secondMailbox->isChecked(), address2) ? settings::kOn : settings::kOff)
+            .put(settings::PlayMailSound, m_sound->isChecked() ? settings::kOn : settings::kOff)
+            .put(settings::EMailProgram, storedMailProgram(toBytes(m_program->text())))
+            .ok();
+    // Only once the new addresses are stored: until then the old ones still need theirs.
+    if (written)
+        forgetLeftMailboxes(before, {address1, address2}, keyring);
+    return written;
 }
 
 void QEMail::cancel() {

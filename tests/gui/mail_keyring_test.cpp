@@ -131,6 +131,8 @@ private slots:
     void withoutKeyringProfileKeepsItScrambledAndPageSaysSo_data();
     void withoutKeyringProfileKeepsItScrambledAndPageSaysSo();
     void withKeyringPageStoresThere();
+    void mailboxGivenUpLeavesTheKeyring_data();
+    void mailboxGivenUpLeavesTheKeyring();
     void secretServiceTakesThePasswords();
 
 private:
@@ -179,6 +181,39 @@ void MailKeyringTest::withKeyringPageStoresThere() {
     QCOMPARE(settings::Password2.read(env.profile), std::string());
     QCOMPARE(keyring.secrets[kAlice], std::string("old"));
     QCOMPARE(keyring.secrets[kBob], std::string("Zebra-12"));
+}
+
+// A mailbox whose address is changed or emptied on the page takes its password out of the
+// keyring; one still named in either slot keeps it.
+void MailKeyringTest::mailboxGivenUpLeavesTheKeyring_data() {
+    QTest::addColumn<QString>("address1");
+    QTest::addColumn<QString>("address2");
+    QTest::addColumn<QStringList>("kept");
+    const QString alice = QString::fromLatin1(kAlice), bob = QString::fromLatin1(kBob);
+    const QString carol = QStringLiteral("carol@pop.example.org");
+    QTest::newRow("first changed") << carol << bob << QStringList{bob, carol};
+    QTest::newRow("second emptied") << alice << QString() << QStringList{alice};
+    QTest::newRow("slots swapped") << bob << alice << QStringList{alice, bob};
+    QTest::newRow("both the same") << alice << alice << QStringList{alice};
+    QTest::newRow("unchanged") << alice << bob << QStringList{alice, bob};
+}
+
+void MailKeyringTest::mailboxGivenUpLeavesTheKeyring() {
+    QFETCH(QString, address1);
+    QFETCH(QString, address2);
+    QFETCH(QStringList, kept);
+    FakeKeyring keyring;
+    PageFixture env(&keyring);
+    keyring.secrets = {{kAlice, "alice's"}, {kBob, "bob's"}};
+    QVERIFY(env.openPage([&](const OpenSheet& page) {
+        page.type("address1Edit", address1);
+        page.type("address2Edit", address2);
+        page.ok();
+    }));
+    QStringList held;
+    for (const auto& [mailbox, password] : keyring.secrets)
+        held << QString::fromStdString(mailbox);
+    QCOMPARE(held, kept);
 }
 
 // The session's Secret Service: a scrambled password from before moves there when the page
