@@ -16,6 +16,7 @@
 #include "core/mail/PasswordScramble.h"
 #include "core/mail/TlsConnection.h"
 #include "core/platform/ProfileStore.h"
+#include "support/FakeKeyring.h"
 #include "support/TemporaryProfile.h"
 
 using namespace std::string_literals;
@@ -240,30 +241,7 @@ TEST_F(MailSettings, TimerCheckTakesTheSecondMailboxOnlyWhileItIsOn) {
     EXPECT_EQ(request.second, (MailboxLogin{"bob@pop.example.org:995", "two"}));
 }
 
-// A keyring in memory that can be switched off or made to refuse what it is given.
-class FakeKeyring final : public SecretStore {
-public:
-    bool available() override { return answers; }
-    bool store(const std::string& mailbox, const std::string& password) override {
-        if (!answers || refuses)
-            return false;
-        secrets[mailbox] = password;
-        return true;
-    }
-    std::optional<std::string> lookup(const std::string& mailbox) override {
-        if (!answers)
-            return std::nullopt;
-        const auto found = secrets.find(mailbox);
-        return found == secrets.end() ? std::string() : found->second;
-    }
-    bool clear(const std::string& mailbox) override {
-        secrets.erase(mailbox);
-        return answers;
-    }
-    bool answers = true;
-    bool refuses = false;
-    std::map<std::string, std::string> secrets;
-};
+using test::FakeKeyring;
 
 constexpr const char* kAlice = "alice@pop.example.org";
 

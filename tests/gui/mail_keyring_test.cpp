@@ -27,6 +27,7 @@
 #include "gui/mail/MailChecker.h"
 #include "gui/mail/QEMail.h"
 #include "gui/preferences/CMyPropertySheet.h"
+#include "support/FakeKeyring.h"
 #include "support/FrameFixture.h"
 #include "support/PreferencesSheet.h"
 #include "support/PrivateBus.h"
@@ -42,25 +43,7 @@ namespace {
 constexpr const char* kAlice = "alice@pop.example.org";
 constexpr const char* kBob = "bob@pop.example.org:995";
 
-// A keyring in memory that answers or not.
-class FakeKeyring final : public SecretStore {
-public:
-    bool available() override { return answers; }
-    bool store(const std::string& mailbox, const std::string& password) override {
-        secrets[mailbox] = password;
-        return answers;
-    }
-    std::optional<std::string> lookup(const std::string& mailbox) override {
-        const auto found = secrets.find(mailbox);
-        return found == secrets.end() ? std::string() : found->second;
-    }
-    bool clear(const std::string& mailbox) override {
-        secrets.erase(mailbox);
-        return answers;
-    }
-    bool answers = true;
-    std::map<std::string, std::string> secrets;
-};
+using test::FakeKeyring;
 
 struct PageFixture : quorvel::test::FrameFixture {
     explicit PageFixture(SecretStore* keyring) {
