@@ -13,6 +13,8 @@ namespace quorvel::discovery {
 // The TCP port discovery knows for a dotted address, if any.
 using PortLookup = std::function<std::optional<int>(const std::string& address)>;
 
+// One address of an address list with its announced port added.
+std::string withAnnouncedPort(const std::string& address, const PortLookup& portOf);
 // addresses (each ended by ";", as delivery reads them) with the announced ports added.
 std::string withAnnouncedPorts(std::string_view addresses, const PortLookup& portOf);
 

@@ -143,7 +143,12 @@ void ArrivalDesk::reply(const std::string& peer, const std::string& destination,
     std::string record = autoReplyRecord(m_used.sender, answerText);
     if (record.size() > wire::kMaxRecordBytes)
         return;  // no receiver would take it, and nobody waits for a report of it
-    m_replies.submit(peer, destination, std::move(record));
+    ReplyAddressing addressing;
+    {
+        std::lock_guard lock(m_mutex);
+        addressing = m_replyAddressing;
+    }
+    m_replies.submit(peer, addressing ? addressing(destination) : destination, std::move(record));
 }
 
 // --------------------------------------------------------------------------- the window's side
@@ -165,6 +170,11 @@ void ArrivalDesk::setAddressBook(const DestinationSnapshot& book) {
 void ArrivalDesk::setAutoAnswer(std::optional<std::string> answerText) {
     std::lock_guard lock(m_mutex);
     m_autoAnswer = std::move(answerText);
+}
+
+void ArrivalDesk::setReplyAddressing(ReplyAddressing addressing) {
+    std::lock_guard lock(m_mutex);
+    m_replyAddressing = std::move(addressing);
 }
 
 void ArrivalDesk::setWake(std::function<void()> wake) {

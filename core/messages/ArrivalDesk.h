@@ -90,6 +90,11 @@ public:
     void setAddressBook(const DestinationSnapshot& book);
     // Auto-answer mode: on with the answer text, or off.
     void setAutoAnswer(std::optional<std::string> answerText);
+    // Where an automatic reply goes: the destination it is for, as delivery is to take it
+    // (a copy that announced its own port is reached there). Without it, the destination as
+    // it stands, at the reply port.
+    using ReplyAddressing = std::function<std::string(const std::string& destination)>;
+    void setReplyAddressing(ReplyAddressing addressing);
     // Called, with the desk's lock held, when news waits that the window has not been woken
     // for: it must only post a wake-up. An empty function stops the calls.
     void setWake(std::function<void()> wake);
@@ -139,6 +144,7 @@ private:
     std::optional<std::string> m_autoAnswer;
     ArrivalNews m_news;
     std::function<void()> m_wake;
+    ReplyAddressing m_replyAddressing;
 
     // Owned by the receiving thread.
     std::mutex m_receiving;  // one record at a time

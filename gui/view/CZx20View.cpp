@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 
 #include "core/addressbook/AddressBookStore.h"
+#include "core/discovery/AnnouncedPorts.h"
 #include "core/platform/Paths.h"
 #include "core/platform/ProfileStore.h"
 #include "core/settings/ProfileValues.h"
@@ -285,7 +286,12 @@ void CZx20View::setDestinationText(const QString& text) {
     m_composer->focusSelectAll();
 }
 
-void CZx20View::setAnnouncedPorts(const discovery::PortLookup& portOf) { m_composer->setAnnouncedPorts(portOf); }
+void CZx20View::setAnnouncedPorts(const discovery::PortLookup& portOf) {
+    m_composer->setAnnouncedPorts(portOf);
+    // Automatic replies reach a copy where the user's own messages do.
+    m_desk->setReplyAddressing(
+        [portOf](const std::string& destination) { return discovery::withAnnouncedPort(destination, portOf); });
+}
 
 void CZx20View::setPresence(const std::function<bool(const std::string& host)>& online) {
     m_controls.destinationCombo->setPresence(online);

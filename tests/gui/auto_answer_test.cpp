@@ -63,6 +63,7 @@ private slots:
     void enterDoesNotSendWhileSendIsOff();
     void answersRemoteAcceptedMessagesOnly();
     void fullListEndsTheModeAndRepliesOnceAMinute();
+    void repliesReachTheAnnouncedPort();
 };
 
 void AutoAnswerTest::firstSwitchOnKeepsTheBoxAndSwitchOffSavesIt() {
@@ -202,6 +203,26 @@ void AutoAnswerTest::fullListEndsTheModeAndRepliesOnceAMinute() {
     replies = f.repliesWhenDone();
     QCOMPARE(replies.size(), std::size_t(2));
     QCOMPARE(f.sounds.size(), 4);
+}
+
+// A copy that announced a port of its own gets automatic replies there, as it gets the
+// user's messages; nothing listens on the own "TCP Port".
+void AutoAnswerTest::repliesReachTheAnnouncedPort() {
+    ArrivalFixture f;
+    LoopbackReceiver peer;
+    quorvel::settings::FullName.write(*f.profile, "Ann");
+    f.makeArrivalView();
+    const int announced = peer.port();
+    f.view->setAnnouncedPorts([announced](const std::string& address) -> std::optional<int> {
+        return address == "127.0.0.1" ? std::optional<int>(announced) : std::nullopt;
+    });
+    f.compose()->setPlainText(QStringLiteral("Back at 3"));
+    f.autoAnswerBox()->click();
+    f.view->receiveMessage(record("Are you there?", "BOB", "127.0.0.1"), true);
+    quorvel::WorkerThread::waitForAll(20000);
+    const std::vector<std::string> replies = peer.records();
+    QCOMPARE(int(replies.size()), 1);
+    QCOMPARE(bodyOf(replies.front()), std::string("Autoanswer from Ann.\r\n\r\nBack at 3"));
 }
 
 QTEST_MAIN(AutoAnswerTest)
