@@ -39,6 +39,7 @@ HistoryStartup startHistory(const std::string& path, bool keep, int days, std::i
     std::shared_ptr<HistoryStore> store = std::move(opening.store);
     startup.writer = std::make_shared<HistoryWriter>(
         [store](const std::vector<HistoryEntry>& batch) { return store->insert(batch); }, std::move(failed));
+    startup.store = std::move(store);
     return startup;
 }
 

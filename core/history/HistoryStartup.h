@@ -10,8 +10,11 @@
 
 namespace quorvel {
 
+class HistoryStore;
+
 struct HistoryStartup {
     std::shared_ptr<HistoryWriter> writer;  // null when nothing is to be recorded
+    std::shared_ptr<HistoryStore> store;    // what the writer writes into, for keeping the age limit
     std::string notice;                     // for the user: what went wrong; empty when all went well
 };
 

@@ -24,6 +24,7 @@
 #include "gui/app/CMainFrame.h"
 #include "gui/app/FrameDiscovery.h"
 #include "gui/app/FrameMail.h"
+#include "gui/app/HistoryAging.h"
 #include "gui/desktop/AppMessageBox.h"
 #include "gui/desktop/QtUiPort.h"
 #include "gui/desktop/Resources.h"
@@ -108,6 +109,7 @@ QuorvelApplication::~QuorvelApplication() {
     // a fraction of a second (at worst by its own deadline) and its thread is joined. What
     // they report meanwhile reaches the closed port, which shows nothing.
     WorkerThread::stopAll();
+    m_historyAging.reset();
     m_frame.reset();
     // Writes what is still queued, then closes the history.
     m_history.reset();
@@ -130,6 +132,14 @@ void QuorvelApplication::startHistory(CZx20View& view) {
         quorvel::startHistory(HistoryStore::defaultPath(), settings::KeepHistory.read(*m_profile) != 0,
                               settings::HistoryDays.read(*m_profile), SystemClock::instance().wallMs(), failed);
     m_history = std::move(startup.writer);
+    m_historyAging.reset();
+    if (startup.store)
+        m_historyAging = std::make_unique<HistoryAging>(
+            std::move(startup.store), [profile = m_profile.get()] { return settings::HistoryDays.read(*profile); },
+            [frame = QPointer<CMainFrame>(m_frame.get())](const QString& text) {
+                if (frame)
+                    frame->setReportText(text);
+            });
     view.setHistory(m_history);
     if (!startup.notice.empty())
         m_frame->setStartupNotice(toText(startup.notice));

@@ -13,6 +13,7 @@ namespace quorvel {
 
 class CMainFrame;
 class CZx20View;
+class HistoryAging;
 class HistoryWriter;
 class Profile;
 class ProfileStore;
@@ -60,6 +61,8 @@ private:
     std::unique_ptr<CMainFrame> m_frame;
     // The history's writer; the view's desk and composer share it. Null when not recording.
     std::shared_ptr<HistoryWriter> m_history;
+    // Keeps the age limit while the program runs; null when not recording.
+    std::unique_ptr<HistoryAging> m_historyAging;
 };
 
 }  // namespace quorvel
