@@ -25,6 +25,11 @@ namespace fs = std::filesystem;
 constexpr std::int64_t kNow = 1'780'000'000'000;  // a time in 2026, in ms
 constexpr std::int64_t kDayMs = 24LL * 60 * 60 * 1000;
 
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 // A folder of the test's own, removed with everything in it.
 class HistoryStoreTest : public ::testing::Test {
 protected:
@@ -39,6 +44,9 @@ protected:
         ::chmod(folder.c_str(), 0700);
         fs::remove_all(folder);
     }
+
+    // Everything the history keeps on disk: the file and its journal.
+    std::string storedBytes() const { return fileBytes(path) + fileBytes(path + "-wal"); }
 
     std::unique_ptr<HistoryStore> open() {
         HistoryOpening opening = HistoryStore::open(path);
@@ -60,11 +68,6 @@ std::vector<std::string> texts(const std::vector<HistoryEntry>& entries) {
     for (const HistoryEntry& entry : entries)
         result.push_back(entry.text);
     return result;
-}
-
-std::string fileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 struct SearchCase {
@@ -222,17 +225,22 @@ TEST_F(HistoryStoreTest, ClearRemovesEverythingAndTheStoreGoesOn) {
     EXPECT_EQ(texts(store->search("clearing", 10).value), (std::vector<std::string>{"after clearing"}));
 }
 
+// count messages from bob a millisecond apart from firstMs on, with words found nowhere else.
+std::vector<HistoryEntry> secrets(int count, std::int64_t firstMs) {
+    std::vector<HistoryEntry> entries;
+    for (int i = 0; i < count; ++i)
+        entries.push_back(received(firstMs + i, "bob", "Zanzibarian passphrase number " + std::to_string(i)));
+    return entries;
+}
+
 // Clearing is what a user does to have the messages gone: nothing of them stays readable
 // in the file or its journal, neither the texts nor their indexed words.
 TEST_F(HistoryStoreTest, ClearedMessagesLeaveNoTraceInTheFiles) {
     auto store = open();
     ASSERT_TRUE(store);
-    std::vector<HistoryEntry> entries;
-    for (int i = 0; i < 500; ++i)
-        entries.push_back(received(kNow + i, "bob", "Zanzibarian passphrase number " + std::to_string(i)));
-    ASSERT_EQ(store->insert(entries), "");
+    ASSERT_EQ(store->insert(secrets(500, kNow)), "");
     ASSERT_EQ(store->clear(), "");
-    const std::string bytes = fileBytes(path) + fileBytes(path + "-wal");
+    const std::string bytes = storedBytes();
     EXPECT_EQ(bytes.find("Zanzibarian"), std::string::npos);
     EXPECT_EQ(bytes.find("zanzibarian"), std::string::npos);
     EXPECT_EQ(bytes.find("passphrase"), std::string::npos);
@@ -245,14 +253,11 @@ TEST_F(HistoryStoreTest, ClearedMessagesLeaveNoTraceInTheFiles) {
 TEST_F(HistoryStoreTest, ForgottenTextsLeaveNoTraceInTheFiles) {
     auto store = open();
     ASSERT_TRUE(store);
-    std::vector<HistoryEntry> entries;
-    for (int i = 0; i < 300; ++i)
-        entries.push_back(
-            received(kNow - 30 * kDayMs + i, "bob", "Zanzibarian passphrase number " + std::to_string(i)));
+    std::vector<HistoryEntry> entries = secrets(300, kNow - 30 * kDayMs);
     entries.push_back(received(kNow, "bob", "Kept for a while"));
     ASSERT_EQ(store->insert(entries), "");
     ASSERT_EQ(store->forgetOlderThan(7, kNow).value, 300);
-    const std::string bytes = fileBytes(path) + fileBytes(path + "-wal");
+    const std::string bytes = storedBytes();
     EXPECT_EQ(bytes.find("Zanzibarian passphrase"), std::string::npos);
     EXPECT_NE(bytes.find("Kept for a while"), std::string::npos);
 }
