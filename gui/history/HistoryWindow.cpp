@@ -234,11 +234,9 @@ void HistoryWindow::showChosenConversation() {
     }
     const std::string peer = keyBytes(peerOf(item));
     if (!m_search->text().trimmed().isEmpty()) {
-        // Searching: the chosen conversation's matches, read again with the words.
-        const HistoryResult<std::vector<HistoryEntry>> found =
-            m_store->search(toBytes(m_search->text()), kFoundMessages);
+        // Searching: the chosen conversation's matches among those the search found.
         std::vector<HistoryEntry> matches;
-        for (const HistoryEntry& entry : found.value)
+        for (const HistoryEntry& entry : m_found)
             if (entry.peerKey == peer)
                 matches.push_back(entry);
         std::reverse(matches.begin(), matches.end());
@@ -268,14 +266,15 @@ void HistoryWindow::search() {
         readConversations();
         return;
     }
-    const HistoryResult<std::vector<HistoryEntry>> found = m_store->search(toBytes(words), kFoundMessages);
+    HistoryResult<std::vector<HistoryEntry>> found = m_store->search(toBytes(words), kFoundMessages);
     HistoryResult<std::vector<HistoryConversation>> holding;
     holding.value = conversationsOf(found.value);
     holding.error = found.error;
+    const auto total = std::int64_t(found.value.size());
+    m_found = std::move(found.value);
     // The conversation with the newest match comes first and is chosen.
     if (!listConversations(holding, {}))
         return;
-    const auto total = std::int64_t(found.value.size());
     setStatus(historySearchStatus(total, std::int64_t(holding.value.size()), toBytes(words), total >= kFoundMessages));
 }
 

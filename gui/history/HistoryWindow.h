@@ -69,7 +69,8 @@ private:
 
     std::string m_path;
     std::unique_ptr<HistoryStore> m_store;
-    std::int64_t m_readId = -1;  // the newest id when last read; -1 before the first reading
+    std::int64_t m_readId = -1;         // the newest id when last read; -1 before the first reading
+    std::vector<HistoryEntry> m_found;  // the last search's matches, newest first
     bool m_keeping = true;
 
     QLineEdit* m_search = nullptr;
