@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
-#include <cctype>
 #include <netinet/in.h>
+
+#include "core/platform/AsciiCase.h"
 
 namespace quorvel::discovery {
 namespace {
@@ -59,14 +60,9 @@ std::size_t PeerTable::expire(std::int64_t nowMs) {
 
 bool PeerTable::online(const std::string& host, std::int64_t nowMs, std::int64_t withinMs) const {
     const std::string bare = host.substr(0, host.rfind(':'));
-    const auto sameName = [&bare](const std::string& name) {
-        return !name.empty() && name.size() == bare.size() &&
-               std::equal(name.begin(), name.end(), bare.begin(), [](char a, char b) {
-                   return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-               });
-    };
     return std::any_of(m_peers.begin(), m_peers.end(), [&](const Peer& peer) {
-        return nowMs - peer.lastSeenMs <= withinMs && (peer.address == bare || sameName(peer.systemName));
+        return nowMs - peer.lastSeenMs <= withinMs &&
+               (peer.address == bare || (!peer.systemName.empty() && sameIgnoringAsciiCase(peer.systemName, bare)));
     });
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "core/platform/AsciiCase.h"
+
 namespace quorvel {
 namespace {
 
@@ -119,8 +121,7 @@ std::optional<bool> Pop3Exchange::offersStls() {
             return stls;
         // The capability's name is its first word, in any case.
         const std::string_view name = capability.substr(0, capability.find(' '));
-        stls = stls || (name.size() == 4 && (name[0] | 0x20) == 's' && (name[1] | 0x20) == 't' &&
-                        (name[2] | 0x20) == 'l' && (name[3] | 0x20) == 's');
+        stls = stls || sameIgnoringAsciiCase(name, "STLS");
     }
     // A list without end is no answer a server gives.
     m_outOfStep = true;
