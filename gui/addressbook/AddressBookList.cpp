@@ -12,6 +12,7 @@
 #include "core/platform/AsciiCase.h"
 #include "gui/addressbook/AddressBookItemDelegate.h"
 #include "gui/desktop/TextConversion.h"
+#include "gui/widgets/OnlineMark.h"
 
 namespace quorvel {
 namespace {
@@ -23,7 +24,7 @@ QIcon onlineMark() {
     QPainter painter(&dot);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0x2E, 0xA0, 0x43));
+    painter.setBrush(widgets::onlineMarkColor());
     painter.drawEllipse(QRect(4, 4, 8, 8));
     return QIcon(dot);
 }

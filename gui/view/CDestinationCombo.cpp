@@ -13,6 +13,7 @@
 #include "core/net/AddressList.h"
 #include "gui/desktop/QtUiPort.h"
 #include "gui/desktop/TextConversion.h"
+#include "gui/widgets/OnlineMark.h"
 #include "gui/widgets/ShortenedName.h"
 
 namespace quorvel {
@@ -46,7 +47,7 @@ public:
             // The "online" mark: a green dot in the icon's lower right corner.
             painter->setRenderHint(QPainter::Antialiasing);
             painter->setPen(QPen(palette.base().color(), 1));
-            painter->setBrush(QColor(0x2E, 0xA0, 0x43));
+            painter->setBrush(widgets::onlineMarkColor());
             painter->drawEllipse(QRect(option.rect.left() + kIconSize - 7, option.rect.top() + kIconSize - 7, 7, 7));
         }
         painter->setPen(selected ? palette.highlightedText().color() : palette.text().color());

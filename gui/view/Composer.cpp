@@ -150,11 +150,10 @@ void Composer::sendReportClosed(const SendReport& report, bool resend) {
     const std::vector<std::string> addresses = addressesToResend(report);
     if (!resend || sent.empty() || addresses.empty())
         return;
+    std::string list = resendAddressList(addresses);
     // The history names the addresses the text went to this time.
-    std::string destination = resendAddressList(addresses);
-    destination.pop_back();
-    startSend(resendAddressList(addresses), std::move(sent.mapped().record), std::move(destination),
-              std::move(sent.mapped().text));
+    std::string destination = list.substr(0, list.size() - 1);
+    startSend(std::move(list), std::move(sent.mapped().record), std::move(destination), std::move(sent.mapped().text));
 }
 
 void Composer::presentRefusal(const OutgoingMessage& refused) {
