@@ -84,11 +84,14 @@ bool ArrivalDesk::receive(const IncomingMessage& message, bool remote) {
             return false;
         }
     }
-    const std::string sender = m_list.at(taken.slot).sender;
+    // The sender key only where it is told on: a reply, the history.
+    const bool answering = remote && m_autoAnswer;
+    const bool recording = m_used.keepHistory && m_used.history;
+    const std::string sender = answering || recording ? m_list.at(taken.slot).sender : std::string();
     const bool recovered = m_used.storeMessages && m_storeFailing;
     m_storeFailing = m_storeFailing && !m_used.storeMessages;
     const std::optional<std::string> answer =
-        remote && m_autoAnswer && !isAutomaticReply(outcome.body) ? m_autoAnswer : std::nullopt;
+        answering && !isAutomaticReply(outcome.body) ? m_autoAnswer : std::nullopt;
     post([&](ArrivalNews& news) {
         news.taken = true;
         ++news.takenCount;
@@ -97,7 +100,7 @@ bool ArrivalDesk::receive(const IncomingMessage& message, bool remote) {
             news.showSlot = taken.slot;
         if (recovered)
             news.storeFailure = std::string();
-        if (remote && m_autoAnswer)
+        if (answering)
             news.answeredSender = sender;
     });
     lock.unlock();

@@ -86,7 +86,7 @@ std::optional<std::string> duplicateFilter(const Arrival& arrival, const Message
     if (list.count() == 0)
         return std::nullopt;
     const StoredMessage& latest = list.at(list.count());
-    if (latest.sender != senderKey(arrival.decoded.senderName, arrival.message.peerAddress))
+    if (latest.sender != arrival.senderKey)
         return std::nullopt;
     const std::size_t lineEnd = latest.text.find('\n');
     if (lineEnd == std::string::npos || latest.text.compare(lineEnd + 1, std::string::npos, arrival.decoded.body) != 0)

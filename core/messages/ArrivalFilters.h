@@ -28,8 +28,9 @@ std::string unwantedWordReason(std::string_view word);
 struct Arrival {
     const IncomingMessage& message;  // the record as received, with its peer
     const wire::Decoded& decoded;
-    const std::string& dateText;  // the arrival's long date, ", " and time
-    bool remote;                  // it came from another machine
+    const std::string& dateText;   // the arrival's long date, ", " and time
+    const std::string& senderKey;  // senderKey() of its sender name and peer
+    bool remote;                   // it came from another machine
 };
 
 // The address book as the sender tests search it: the user names of its entries,

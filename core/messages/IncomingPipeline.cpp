@@ -37,25 +37,30 @@ std::optional<std::string> IncomingPipeline::firstRejection(const Arrival& arriv
     return std::nullopt;
 }
 
+// Every arrival within one second has the same date line: it is formatted once per second.
+const std::string& IncomingPipeline::dateLine(std::time_t when) {
+    if (m_dateLine.when != when || m_dateLine.text.empty())
+        m_dateLine = {when, m_formatter.longDate(when) + ", " + m_formatter.timeWithSeconds(when)};
+    return m_dateLine.text;
+}
+
 ArrivalOutcome IncomingPipeline::judge(const IncomingMessage& message, bool remote) {
     ArrivalOutcome outcome;
-    const wire::Decoded decoded = wire::decode(message.text);
+    wire::Decoded decoded = wire::decode(message.text);
     if (!m_list.takesArrivals()) {
         outcome.kind = ArrivalOutcome::Kind::ListFull;
         if (remote)
             outcome.replyTo = message.peerAddress;
         // Logged with the time of the refusal; the last arrival stays the last message taken.
-        const std::time_t now = m_clock.now();
         outcome.reason = kListFullReason;
         outcome.logEntry =
-            filterLogEntry(outcome.reason, m_formatter.longDate(now) + ", " + m_formatter.timeWithSeconds(now),
-                           decoded.standard ? decoded.body : message.text);
+            filterLogEntry(outcome.reason, dateLine(m_clock.now()), decoded.standard ? decoded.body : message.text);
         return outcome;
     }
     m_stArrivalMs = m_clock.wallMs();
-    const std::time_t arrivalTime = lastArrival();
-    const std::string dateText = m_formatter.longDate(arrivalTime) + ", " + m_formatter.timeWithSeconds(arrivalTime);
-    const Arrival arrival{message, decoded, dateText, remote};
+    const std::string& dateText = dateLine(lastArrival());
+    std::string sender = senderKey(decoded.senderName, message.peerAddress);
+    const Arrival arrival{message, decoded, dateText, sender, remote};
     if (std::optional<std::string> reason = firstRejection(arrival)) {
         outcome.kind = ArrivalOutcome::Kind::Rejected;
         // A record of no known layout is logged whole.
@@ -64,10 +69,13 @@ ArrivalOutcome IncomingPipeline::judge(const IncomingMessage& message, bool remo
         return outcome;
     }
     outcome.kind = ArrivalOutcome::Kind::Accepted;
-    outcome.senderName = decoded.senderName;
-    outcome.body = decoded.body;
     outcome.arrivalMs = m_stArrivalMs;
-    outcome.held = {dateText + "\r\n" + decoded.body, senderKey(decoded.senderName, message.peerAddress), {}};
+    std::string text;
+    text.reserve(dateText.size() + 2 + decoded.body.size());
+    text.append(dateText).append("\r\n").append(decoded.body);
+    outcome.held = {std::move(text), std::move(sender), {}};
+    outcome.senderName = std::move(decoded.senderName);
+    outcome.body = std::move(decoded.body);
     return outcome;
 }
 

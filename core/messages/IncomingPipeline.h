@@ -83,6 +83,8 @@ public:
 
 private:
     std::optional<std::string> firstRejection(const Arrival& arrival);
+    // The long date, ", " and the time with seconds.
+    const std::string& dateLine(std::time_t when);
 
     MessageList& m_list;
     const Clock& m_clock;
@@ -92,6 +94,10 @@ private:
     WordListFile m_wordList;
     bool m_dontAutoLast = false;
     std::int64_t m_stArrivalMs;
+    struct {
+        std::time_t when = 0;
+        std::string text;
+    } m_dateLine;
 };
 
 }  // namespace quorvel

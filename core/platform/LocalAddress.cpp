@@ -38,10 +38,22 @@ std::vector<std::string> collect(const std::vector<InterfaceAddress>& interfaces
 }  // namespace
 
 std::string dottedAddress(std::uint32_t networkOrder) {
+    // Written by hand: the listener names every caller this way, and the system's
+    // inet_ntop goes through sprintf. At most 15 characters, so the text allocates nothing.
     unsigned char bytes[4];
     std::memcpy(bytes, &networkOrder, sizeof bytes);
-    return std::to_string(bytes[0]) + '.' + std::to_string(bytes[1]) + '.' + std::to_string(bytes[2]) + '.' +
-           std::to_string(bytes[3]);
+    char text[16];
+    char* end = text;
+    for (const unsigned char byte : bytes) {
+        if (end != text)
+            *end++ = '.';
+        if (byte >= 100)
+            *end++ = static_cast<char>('0' + byte / 100);
+        if (byte >= 10)
+            *end++ = static_cast<char>('0' + byte / 10 % 10);
+        *end++ = static_cast<char>('0' + byte % 10);
+    }
+    return std::string(text, end);
 }
 
 std::vector<InterfaceAddress> interfaceAddresses() {

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "core/platform/HostLookup.h"
+#include "core/platform/LocalAddress.h"
 #include "core/platform/StoppableWait.h"
 
 namespace quorvel {
@@ -23,10 +24,7 @@ void setError(int* error, int value) {
         *error = value;
 }
 
-std::string dotted(const sockaddr_in& address) {
-    char text[INET_ADDRSTRLEN] = {};
-    return ::inet_ntop(AF_INET, &address.sin_addr, text, sizeof text) ? text : "";
-}
+std::string dotted(const sockaddr_in& address) { return dottedAddress(address.sin_addr.s_addr); }
 
 }  // namespace
 

@@ -21,19 +21,12 @@ QString timeFormat(const QLocale& locale) {
 }  // namespace
 
 std::string LocaleDateTimeFormatter::longDate(std::time_t when) const {
-    if (m_date.when != when) {
-        const QLocale locale = QLocale::system();
-        m_date = {when, locale.toString(localTime(when).date(), QLocale::LongFormat).toLocal8Bit().toStdString()};
-    }
-    return m_date.text;
+    return QLocale::system().toString(localTime(when).date(), QLocale::LongFormat).toLocal8Bit().toStdString();
 }
 
 std::string LocaleDateTimeFormatter::timeWithSeconds(std::time_t when) const {
-    if (m_time.when != when) {
-        const QLocale locale = QLocale::system();
-        m_time = {when, locale.toString(localTime(when).time(), timeFormat(locale)).toLocal8Bit().toStdString()};
-    }
-    return m_time.text;
+    const QLocale locale = QLocale::system();
+    return locale.toString(localTime(when).time(), timeFormat(locale)).toLocal8Bit().toStdString();
 }
 
 }  // namespace quorvel

@@ -180,6 +180,19 @@ TEST(IncomingPipelineTest, ArrivalTimeIsOneReadingInMilliseconds) {
     EXPECT_EQ(list.at(1).text, "Tuesday, 14 November 2023, at 1700000042\r\nHi");
 }
 
+// A burst within one second shares its date line; the next second has its own.
+TEST(IncomingPipelineTest, EachArrivalCarriesTheDateLineOfItsSecond) {
+    Pipeline p;
+    const std::vector<std::time_t> times{1700000007, 1700000007, 1700000008, 1700000007};
+    for (std::size_t k = 0; k < times.size(); ++k) {
+        p.clock.time = times[k];
+        ASSERT_EQ(p.pipeline.take(record("Burst " + std::to_string(k)), true).kind, ArrivalOutcome::Kind::Accepted);
+    }
+    for (std::size_t k = 0; k < times.size(); ++k)
+        EXPECT_EQ(p.list.at(static_cast<int>(k) + 1).text,
+                  "Tuesday, 14 November 2023, at " + std::to_string(times[k]) + "\r\nBurst " + std::to_string(k));
+}
+
 // Two copies that answer automatically would answer each other's replies for ever: a peer
 // is answered at most once a minute.
 TEST(ReplyLimitTest, AnswersAPeerAtMostOnceAMinute) {

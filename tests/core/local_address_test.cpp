@@ -26,7 +26,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, DottedAddressTest,
                          testing::Values(DottedCase{"Any", "0.0.0.0"}, DottedCase{"Loopback", "127.0.0.1"},
                                          DottedCase{"Private", "10.0.0.5"}, DottedCase{"HighLastByte", "192.168.1.254"},
                                          DottedCase{"AllOnes", "255.255.255.255"},
-                                         DottedCase{"DistinctBytes", "1.2.3.4"}),
+                                         DottedCase{"DistinctBytes", "1.2.3.4"},
+                                         DottedCase{"ZeroDigits", "100.200.10.109"}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 InterfaceAddress v4(const char* name, const char* address, bool up = true) {
