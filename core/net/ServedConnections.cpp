@@ -58,6 +58,9 @@ void ServedConnections::read(Connection& c, Clock::time_point now) {
     // terminator is read, and nothing counts against the size limit.
     if (c.ended)
         return;
+    // Every connection's address has its share from add() until end(); the reference stays
+    // valid while other addresses come and go.
+    Share& share = m_shares[c.peerAddress];
     char piece[wire::kPieceSize];
     for (int round = 0; round < kPiecesPerRound && !c.ended; ++round) {
         const std::size_t room = std::min(wire::kPieceSize, m_limits.maxTextBytes - c.received);
@@ -80,7 +83,7 @@ void ServedConnections::read(Connection& c, Clock::time_point now) {
         const std::size_t taken = ::strnlen(piece, static_cast<std::size_t>(n));
         // Room for the piece: past its share the address, past the total the address
         // holding the most, gives way; that may be this very record.
-        while (m_shares[c.peerAddress].heldBytes + taken > m_limits.maxHeldBytesPerPeer && dropLargest(&c.peerAddress))
+        while (share.heldBytes + taken > m_limits.maxHeldBytesPerPeer && dropLargest(&c.peerAddress))
             ;
         while (m_heldBytes + taken > m_limits.maxHeldBytes && dropLargest(nullptr))
             ;
@@ -88,7 +91,7 @@ void ServedConnections::read(Connection& c, Clock::time_point now) {
             return;
         c.text.append(piece, taken);
         m_heldBytes += taken;
-        m_shares[c.peerAddress].heldBytes += taken;
+        share.heldBytes += taken;
         if (wire::hasTerminator(c.text))
             c.ended = true;
     }
