@@ -28,11 +28,11 @@ SenderIndex::SenderIndex(const DestinationSnapshot& book) {
 }
 
 bool SenderIndex::isKnown(std::string_view senderName) const {
-    return !senderName.empty() && m_known.holds(toUpperText(senderName));
+    return !senderName.empty() && !m_known.empty() && m_known.holds(toUpperText(senderName));
 }
 
 bool SenderIndex::isInactive(std::string_view senderName) const {
-    return !senderName.empty() && m_inactive.holds(toUpperText(senderName));
+    return !senderName.empty() && !m_inactive.empty() && m_inactive.holds(toUpperText(senderName));
 }
 
 // The address book keeps "/" and ";" out of user names and hosts, so the name of an address

@@ -57,6 +57,7 @@ private:
         void addAddresses(std::string_view list);
         void finish();
         bool holds(std::string_view upperName) const;
+        bool empty() const { return m_names.empty(); }
 
     private:
         std::vector<std::string> m_names;

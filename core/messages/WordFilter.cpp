@@ -1,7 +1,7 @@
 #include "core/messages/WordFilter.h"
 
 #include <algorithm>
-#include <bitset>
+#include <array>
 #include <sys/stat.h>
 
 #include "core/destination/CopyFiles.h"
@@ -22,7 +22,15 @@ std::string_view trimmed(std::string_view word) {
     return word.substr(first, word.find_last_not_of(kWhiteSpace) - first + 1);
 }
 
-bool isSeparator(char c) { return kSeparators.find(c) != std::string_view::npos; }
+// Asked for at every place of every message: one look-up per byte.
+constexpr std::array<bool, 256> kIsSeparator = [] {
+    std::array<bool, 256> table{};
+    for (const char c : kSeparators)
+        table[static_cast<unsigned char>(c)] = true;
+    return table;
+}();
+
+bool isSeparator(char c) { return kIsSeparator[static_cast<unsigned char>(c)]; }
 
 // Whether some occurrence of word in text stands as a whole word: one inside a longer word
 // does not hide a whole one further on. Occurrences may overlap, so the search goes on from
@@ -68,8 +76,11 @@ WordList::WordList(std::string_view listText) {
         else
             ++m_bucketStart[bucketAt(m_words[i], 0) + 1];
     }
-    for (std::uint32_t b = 0; b < kBuckets; ++b)
+    for (std::uint32_t b = 0; b < kBuckets; ++b) {
+        if (m_bucketStart[b + 1] > 0)
+            m_filledBuckets.set(b);
         m_bucketStart[b + 1] += m_bucketStart[b];
+    }
     m_bucketWords.resize(m_bucketStart[kBuckets]);
     std::vector<std::uint32_t> next(m_bucketStart.begin(), m_bucketStart.end() - 1);
     for (std::uint32_t i = 0; i < m_words.size(); ++i) {
@@ -78,30 +89,44 @@ WordList::WordList(std::string_view listText) {
     }
 }
 
-// The words that can occur in the text (the short ones, and those whose first three bytes
-// the text holds somewhere) are looked at in list order; the first whole word wins.
 std::optional<std::string> WordList::findIn(std::string_view messageText) const {
     if (m_words.empty())
         return std::nullopt;
-    const std::string text = toUpperText(messageText);
-    std::vector<std::uint32_t> candidates = m_shortWords;
-    if (m_bucketWords.size() > 0 && text.size() >= 3) {
-        std::bitset<kBuckets> gathered;
-        for (std::size_t i = 0; i + 2 < text.size(); ++i) {
-            const std::uint32_t bucket = bucketAt(text, i);
-            if (gathered.test(bucket))
-                continue;
-            gathered.set(bucket);
-            candidates.insert(candidates.end(), m_bucketWords.begin() + m_bucketStart[bucket],
-                              m_bucketWords.begin() + m_bucketStart[bucket + 1]);
+    return findInUpper(toUpperText(messageText));
+}
+
+// A whole word of three bytes and more starts where a separator or the text's start is
+// before it, and its first three bytes file it in the bucket of that place: only the words
+// of those buckets are compared, and only there. Short words are searched for. Of all the
+// words found the first in list order wins, so each search stops at the best found so far.
+std::optional<std::string> WordList::findInUpper(std::string_view text) const {
+    if (m_words.empty())
+        return std::nullopt;
+    std::uint32_t best = static_cast<std::uint32_t>(m_words.size());
+    for (const std::uint32_t index : m_shortWords) {
+        if (occursAsWholeWord(text, m_words[index])) {
+            best = index;
+            break;
         }
-        std::sort(candidates.begin(), candidates.end());
     }
-    for (const std::uint32_t index : candidates) {
-        if (occursAsWholeWord(text, m_words[index]))
-            return m_words[index];
+    for (std::size_t at = 0; !m_bucketWords.empty() && at + 2 < text.size(); ++at) {
+        if (at > 0 && !isSeparator(text[at - 1]))
+            continue;
+        const std::uint32_t bucket = bucketAt(text, at);
+        if (!m_filledBuckets.test(bucket))
+            continue;
+        for (std::uint32_t k = m_bucketStart[bucket]; k < m_bucketStart[bucket + 1] && m_bucketWords[k] < best; ++k) {
+            const std::string& word = m_words[m_bucketWords[k]];
+            const std::size_t end = at + word.size();
+            if (text.compare(at, word.size(), word) == 0 && (end == text.size() || isSeparator(text[end]))) {
+                best = m_bucketWords[k];
+                break;
+            }
+        }
     }
-    return std::nullopt;
+    if (best == m_words.size())
+        return std::nullopt;
+    return m_words[best];
 }
 
 std::optional<std::string> findUnwantedWord(std::string_view listText, std::string_view messageText) {
@@ -114,9 +139,10 @@ std::optional<std::string> WordListFile::findIn(std::string_view messageText) {
         m_checkedAtMs = now;
         refresh();
     }
-    if (!m_stamp)
+    if (!m_stamp || m_words.empty())
         return std::nullopt;
-    return m_words.findIn(messageText);
+    toUpperText(messageText, m_upper);
+    return m_words.findInUpper(m_upper);
 }
 
 void WordListFile::refresh() {

@@ -2,6 +2,7 @@
 // The word list: unwanted words and phrases, separated by commas and line ends, kept in
 // "KillFile.qrk" in the data folder as the user typed them. A message holding one of them
 // as a whole word is rejected.
+#include <bitset>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,14 +27,20 @@ public:
     // at: one counts when the bytes on both sides of it are separators (blank, tab, CR, LF
     // and . , ; ! ? ( ) " ') or the ends of the text.
     std::optional<std::string> findIn(std::string_view messageText) const;
+    // The same for a text already upper-cased (toUpperText).
+    std::optional<std::string> findInUpper(std::string_view upperText) const;
+    bool empty() const { return m_words.empty(); }
 
 private:
     std::vector<std::string> m_words;
     // Words of three bytes and more by their first three bytes (folded into buckets), so a
-    // message looks only at the words that can begin somewhere in it: bucket b holds the
-    // indices m_bucketWords[m_bucketStart[b] .. m_bucketStart[b + 1]). Shorter words are
-    // always looked at.
+    // message compares, at each place a word may start, only the words that can begin
+    // there: bucket b holds the indices m_bucketWords[m_bucketStart[b] .. m_bucketStart[b + 1])
+    // in list order. Shorter words are always searched for.
     std::vector<std::uint32_t> m_bucketStart;
+    // The buckets that hold a word: a small table that most places of a message, whose
+    // bucket holds none, look at alone.
+    std::bitset<16384> m_filledBuckets;
     std::vector<std::uint32_t> m_bucketWords;
     std::vector<std::uint32_t> m_shortWords;
 };
@@ -73,6 +80,7 @@ private:
     std::optional<std::int64_t> m_checkedAtMs;  // tick of the last look at the file
     std::optional<Stamp> m_stamp;               // of the file m_words was read from; nothing: none read
     WordList m_words;
+    std::string m_upper;  // the message being looked at, upper-cased
 };
 
 }  // namespace quorvel

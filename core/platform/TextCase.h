@@ -9,5 +9,8 @@
 namespace quorvel {
 
 std::string toUpperText(std::string_view text);
+// The same into upper, whose storage is reused: a caller upper-casing every message keeps
+// one string for it instead of allocating one each time.
+void toUpperText(std::string_view text, std::string& upper);
 
 }  // namespace quorvel

@@ -21,6 +21,13 @@ class TextCaseTest : public ::testing::TestWithParam<CaseCase> {};
 
 TEST_P(TextCaseTest, UpperCases) { EXPECT_EQ(toUpperText(GetParam().text), GetParam().upper); }
 
+// A string used for one message after another holds nothing of the one before.
+TEST_P(TextCaseTest, UpperCasesIntoAStringUsedBefore) {
+    std::string upper = "A LONGER TEXT UPPER-CASED BEFORE, \xc3\x84\xc3\x84 AND MORE";
+    toUpperText(GetParam().text, upper);
+    EXPECT_EQ(upper, GetParam().upper);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, TextCaseTest,
                          ::testing::Values(CaseCase{"Ascii", "Free money! 42 {x}", "FREE MONEY! 42 {X}"},
                                            CaseCase{"Latin", "sp\xc3\xa4m \xc3\xbf",
