@@ -13,7 +13,8 @@ QDateTime localTime(std::time_t when) { return QDateTime::fromSecsSinceEpoch(sta
 // nothing else beyond the short format.
 QString timeFormat(const QLocale& locale) {
     QString format = locale.timeFormat(QLocale::LongFormat);
-    static const QRegularExpression zone(QStringLiteral("\\s*\\(?t+\\)?\\s*"));
+    // One per thread: the listener's and the window's may format at the same time.
+    thread_local const QRegularExpression zone(QStringLiteral("\\s*\\(?t+\\)?\\s*"));
     format.replace(zone, QStringLiteral(" "));
     return format.trimmed();
 }
