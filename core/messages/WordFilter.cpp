@@ -44,14 +44,11 @@ bool occursAsWholeWord(std::string_view text, std::string_view word) {
     return false;
 }
 
-// Words are filed by their first three bytes, folded into this many buckets; a message
-// then looks only at the words that begin with one of its own runs of three bytes.
-constexpr std::uint32_t kBuckets = 16384;
-
 std::uint32_t byteAt(std::string_view text, std::size_t i) { return static_cast<unsigned char>(text[i]); }
 
+// Words are filed by their first three bytes, folded into WordList::kBuckets buckets.
 std::uint32_t bucketAt(std::string_view text, std::size_t i) {
-    return ((byteAt(text, i) * 131u + byteAt(text, i + 1)) * 131u + byteAt(text, i + 2)) % kBuckets;
+    return ((byteAt(text, i) * 131u + byteAt(text, i + 1)) * 131u + byteAt(text, i + 2)) % WordList::kBuckets;
 }
 
 }  // namespace

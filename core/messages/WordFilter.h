@@ -19,6 +19,10 @@ inline constexpr const char* kWordListFileName = "KillFile.qrk";
 // The words of a list text, upper-cased and trimmed, in list order.
 class WordList {
 public:
+    // Words of three bytes and more are filed by their first three bytes, folded into this
+    // many buckets.
+    static constexpr std::uint32_t kBuckets = 16384;
+
     WordList() = default;
     explicit WordList(std::string_view listText);
 
@@ -40,7 +44,7 @@ private:
     std::vector<std::uint32_t> m_bucketStart;
     // The buckets that hold a word: a small table that most places of a message, whose
     // bucket holds none, look at alone.
-    std::bitset<16384> m_filledBuckets;
+    std::bitset<kBuckets> m_filledBuckets;
     std::vector<std::uint32_t> m_bucketWords;
     std::vector<std::uint32_t> m_shortWords;
 };

@@ -80,7 +80,7 @@ void appendUtf8(std::string& out, char32_t c) {
     }
 }
 
-char upperAscii(char c) { return static_cast<unsigned char>(c - 'a') < 26 ? static_cast<char>(c - ('a' - 'A')) : c; }
+char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace
 
@@ -91,20 +91,13 @@ std::string toUpperText(std::string_view text) {
 }
 
 void toUpperText(std::string_view text, std::string& upper) {
+    // ASCII, most of every text, is upper-cased in place up to the first other byte.
     upper.assign(text);
-    // Most texts are ASCII throughout: both loops then run without a branch per byte.
-    unsigned char highBits = 0;
-    for (const char c : text)
-        highBits |= static_cast<unsigned char>(c);
-    if (highBits < 0x80) {
-        for (char& c : upper)
-            c = upperAscii(c);
-        return;
-    }
-    // Otherwise ASCII is upper-cased in place up to the first other byte.
     std::size_t i = 0;
-    for (; static_cast<unsigned char>(upper[i]) < 0x80; ++i)
+    for (; i < upper.size() && static_cast<unsigned char>(upper[i]) < 0x80; ++i)
         upper[i] = upperAscii(upper[i]);
+    if (i == upper.size())
+        return;
 
     upper.resize(i);
     const locale_t rules = upperCaseRules();

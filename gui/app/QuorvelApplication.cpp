@@ -118,14 +118,14 @@ QuorvelApplication::~QuorvelApplication() {
 // The history is opened before any message arrives. A history that cannot be used changes
 // nothing but that messages are not recorded, which the status bar says.
 void QuorvelApplication::startHistory(CZx20View& view) {
+    const auto tell = [frame = QPointer<CMainFrame>(m_frame.get())](const QString& text) {
+        if (frame)
+            frame->setReportText(text);
+    };
     // Told on the writer's thread, once until writing works again: only posted from there.
-    auto failed = [frame = QPointer<CMainFrame>(m_frame.get())](const std::string& reason) {
+    auto failed = [tell](const std::string& reason) {
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [frame, text = toText(historyWriteFailureText(reason))] {
-                if (frame)
-                    frame->setReportText(text);
-            },
+            QCoreApplication::instance(), [tell, text = toText(historyWriteFailureText(reason))] { tell(text); },
             Qt::QueuedConnection);
     };
     HistoryStartup startup =
@@ -136,10 +136,7 @@ void QuorvelApplication::startHistory(CZx20View& view) {
     if (startup.store)
         m_historyAging = std::make_unique<HistoryAging>(
             std::move(startup.store), [profile = m_profile.get()] { return settings::HistoryDays.read(*profile); },
-            [frame = QPointer<CMainFrame>(m_frame.get())](const QString& text) {
-                if (frame)
-                    frame->setReportText(text);
-            });
+            tell);
     view.setHistory(m_history);
     if (!startup.notice.empty())
         m_frame->setStartupNotice(toText(startup.notice));
