@@ -5,7 +5,6 @@
 #include "core/history/HistoryWriter.h"
 #include "core/messages/ArrivalFilters.h"
 #include "core/messages/AutoReply.h"
-#include "core/messages/StoreFiles.h"
 #include "core/net/WireFormat.h"
 
 namespace quorvel {
@@ -66,8 +65,7 @@ bool ArrivalDesk::receive(const IncomingMessage& message, bool remote) {
         lock.unlock();
         std::string reason;
         outcome.held.filePath =
-            MessageStore(m_used.storeFolder)
-                .write(localTimeOfDay(outcome.arrivalMs), outcome.senderName, outcome.held, &reason);
+            m_store->write(localTimeOfDay(outcome.arrivalMs), outcome.senderName, outcome.held, &reason);
         lock.lock();
         if (outcome.held.filePath.empty()) {
             if (!m_storeFailing)
@@ -119,6 +117,10 @@ void ArrivalDesk::followSettings() {
         m_used = m_settings;
     }
     m_filterLog.configure(m_used.saveDead, m_used.deadFileName);
+    if (!m_used.storeMessages)
+        m_store.reset();
+    else if (!m_store || m_store->folder() != MessageStore(m_used.storeFolder).folder())
+        m_store.emplace(m_used.storeFolder);
     m_replies.setDelivery(m_used.replyPort, m_used.replyDelayMs);
 }
 

@@ -26,6 +26,7 @@
 #include "core/messages/IncomingPipeline.h"
 #include "core/messages/MessageList.h"
 #include "core/messages/OutgoingMessage.h"
+#include "core/messages/StoreFiles.h"
 #include "core/platform/Clock.h"
 #include "core/platform/UiPort.h"
 
@@ -151,6 +152,7 @@ private:
     unsigned m_followedVersion = 0;
     ArrivalSettings m_used;  // the settings the current record is decided by
     FilterLog m_filterLog;
+    std::optional<MessageStore> m_store;  // the messages folder of m_used, while messages are kept
     bool m_storeFailing = false;
 };
 

@@ -55,6 +55,24 @@ bool isRegularFile(int dirFd, const char* name, struct stat* st) {
     return ::fstatat(dirFd, name, st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st->st_mode);
 }
 
+bool operator<(const std::timespec& a, const std::timespec& b) {
+    return std::tie(a.tv_sec, a.tv_nsec) < std::tie(b.tv_sec, b.tv_nsec);
+}
+
+// Makes a renamed file's name durable: the folder's entry reaches the disk.
+bool syncFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // A file system that cannot sync a folder (some network and user-space ones) is taken
+    // as it is: it has no better way to make the name durable.
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
+    const int code = errno;
+    ::close(fd);
+    errno = code;
+    return synced;
+}
+
 // The file's bytes; nothing when it cannot be opened or read, or is too large for a store file.
 std::optional<std::string> readFile(int dirFd, const std::string& name) {
     const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
@@ -202,7 +220,10 @@ std::string MessageStore::write(const TimeOfDay& arrival, std::string_view sende
     std::string content;
     content.reserve(message.sender.size() + 2 + message.text.size());
     content.append(message.sender).append("\r\n").append(message.text);
-    bool written = writeAll(fd, content) && ::fsync(fd) == 0;
+    // The time is set before the flush, so that it is on disk with the content.
+    const std::timespec stamp = nextStamp();
+    const std::timespec times[2] = {stamp, stamp};
+    bool written = writeAll(fd, content) && ::futimens(fd, times) == 0 && ::fsync(fd) == 0;
     int failure = written ? 0 : (errno != 0 ? errno : EIO);
     if (::close(fd) != 0 && written) {
         written = false;
@@ -218,12 +239,18 @@ std::string MessageStore::write(const TimeOfDay& arrival, std::string_view sende
                 path.append(variantSuffix(variant));
             path.append(kExtension);
             const Placing placing = placeWithoutReplacing(temp, path);
-            // The content is on disk before the name is: a power loss may cost the newest
-            // name (the file system commits it within seconds), never leave half a message.
-            // The folder is not synced for every message, which would double the disk
-            // flushes of an arrival.
-            if (placing == Placing::Placed)
-                return path;
+            // The content is on disk before the name is, and the name before the message is
+            // acknowledged: a power cut after that keeps the message under its name.
+            if (placing == Placing::Placed) {
+                if (syncFolder(m_folder)) {
+                    m_lastStamp = stamp;
+                    return path;
+                }
+                // The name may not survive a power cut; the message is not to be acknowledged.
+                failure = errno;
+                ::unlink(path.c_str());
+                return fail(failure);
+            }
             if (placing == Placing::Failed) {
                 failure = errno;
                 break;
@@ -233,6 +260,31 @@ std::string MessageStore::write(const TimeOfDay& arrival, std::string_view sende
     }
     ::unlink(temp.c_str());
     return fail(failure);
+}
+
+std::timespec MessageStore::nextStamp() {
+    if (!m_stampKnown) {
+        m_stampKnown = true;
+        if (const Dir dir{::opendir(m_folder.c_str())}) {
+            const int dirFd = ::dirfd(dir.get());
+            while (const dirent* entry = ::readdir(dir.get())) {
+                struct stat st {};
+                if (endsWith(entry->d_name, kExtension) && isRegularFile(dirFd, entry->d_name, &st) &&
+                    m_lastStamp < st.st_mtim)
+                    m_lastStamp = st.st_mtim;
+            }
+        }
+    }
+    std::timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    if (m_lastStamp < now)
+        return now;
+    std::timespec next = m_lastStamp;
+    if (++next.tv_nsec == 1'000'000'000) {
+        next.tv_nsec = 0;
+        ++next.tv_sec;
+    }
+    return next;
 }
 
 MessageStore::Loaded MessageStore::load(std::size_t capacity) const {

@@ -332,6 +332,23 @@ TEST_F(MessageStoreTest, LoadsOldestFirstThenByNameAndListsStoreFilesOnly) {
     EXPECT_EQ(namesIn(m_folder).size(), 11u) << "loading removes nothing here";
 }
 
+// What is written comes back in the order it was written, after a restart too: in a burst
+// within one step of the file times' clock, from senders whose names sort the other way
+// (all in one millisecond of the day), and after a file from before the clock was set back.
+TEST_F(MessageStoreTest, LoadGivesBackTheOrderOfWriting) {
+    put("23 0 0  0LATE.qrk", "LATE/1\r\nfrom before the clock was set back", std::time(nullptr) + 3600);
+    std::vector<std::string> written{"LATE/1"};
+    for (int run = 0; run < 2; ++run) {
+        MessageStore store(folder());  // each run as the program starts it anew
+        for (int n = 0; n < 50; ++n) {
+            const std::string name = std::string(1, static_cast<char>('Z' - n % 26)) + std::to_string(99 - n);
+            ASSERT_FALSE(store.write(kNineOFive, name, StoredMessage{"text", name + "/1", ""}).empty());
+            written.push_back(name + "/1");
+        }
+    }
+    EXPECT_EQ(sendersOf(MessageStore(folder()).load(105)), written);
+}
+
 TEST_F(MessageStoreTest, EmptyFilesAreDeletedAndTakeNoPlace) {
     put("1.qrk", "", 100);
     put("2.qrk", "two/1\r\n2", 200);
