@@ -51,6 +51,13 @@ bool ArrivalDesk::receive(const IncomingMessage& message, bool remote) {
             reply(outcome.replyTo, outcome.replyTo, kListFullText);
         return false;
     }
+    case ArrivalOutcome::Kind::ShareFull:
+        // Refused as for a full list, but the list still takes others: nothing changes for the user.
+        lock.unlock();
+        logRefusal(outcome.logEntry);
+        if (!outcome.replyTo.empty())
+            reply(outcome.replyTo, outcome.replyTo, kShareFullText);
+        return false;
     case ArrivalOutcome::Kind::Rejected:
         lock.unlock();
         logRefusal(outcome.logEntry);

@@ -47,12 +47,13 @@ const std::string& IncomingPipeline::dateLine(std::time_t when) {
 ArrivalOutcome IncomingPipeline::judge(const IncomingMessage& message, bool remote) {
     ArrivalOutcome outcome;
     wire::Decoded decoded = wire::decode(message.text);
-    if (!m_list.takesArrivals()) {
-        outcome.kind = ArrivalOutcome::Kind::ListFull;
+    const bool listFull = !m_list.takesArrivals();
+    if (listFull || m_list.heldFrom(message.peerAddress) >= MessageList::kShareLimit) {
+        outcome.kind = listFull ? ArrivalOutcome::Kind::ListFull : ArrivalOutcome::Kind::ShareFull;
         if (remote)
             outcome.replyTo = message.peerAddress;
         // Logged with the time of the refusal; the last arrival stays the last message taken.
-        outcome.reason = kListFullReason;
+        outcome.reason = listFull ? kListFullReason : kShareFullReason;
         outcome.logEntry =
             filterLogEntry(outcome.reason, dateLine(m_clock.now()), decoded.standard ? decoded.body : message.text);
         return outcome;

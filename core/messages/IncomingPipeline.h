@@ -23,6 +23,10 @@ inline constexpr const char* kListFullText =
     "Sorry, can't accept more than 100 messages.\r\n Try send your message later.";
 // The outfiltered log's reason for a message refused because the list is full.
 inline constexpr const char* kListFullReason = "Message List Full.\r\n";
+// What a sender that holds its whole share of the list is told, and the log's reason.
+inline constexpr const char* kShareFullText =
+    "Sorry, can't accept more messages from you now.\r\n Try send your message later.";
+inline constexpr const char* kShareFullReason = "Too many messages held from this address.\r\n";
 
 // Which of the optional tests run, and where the word list lies.
 struct ArrivalRules {
@@ -33,18 +37,19 @@ struct ArrivalRules {
 
 struct ArrivalOutcome {
     enum class Kind {
-        ListFull,  // refused: the list holds the arrival limit; not to be acknowledged
-        Rejected,  // a test rejected it; acknowledged all the same
-        Accepted,  // to be taken into the list once it is kept
+        ListFull,   // refused: the list holds the arrival limit; not to be acknowledged
+        ShareFull,  // refused: the list holds its share of the peer's messages; not to be acknowledged
+        Rejected,   // a test rejected it; acknowledged all the same
+        Accepted,   // to be taken into the list once it is kept
     };
     Kind kind = Kind::Rejected;
     StoredMessage held;          // Accepted: the message as the list holds it (no file yet)
     std::string senderName;      // Accepted: the sender name as received, which names its store file
     std::string body;            // Accepted: the text as sent, without the date line
     std::int64_t arrivalMs = 0;  // Accepted: the arrival time, wall-clock milliseconds
-    std::string reason;          // Rejected, ListFull: the reason told in the outfiltered log
-    std::string logEntry;        // Rejected, ListFull: the whole entry for the outfiltered log
-    std::string replyTo;         // ListFull: the peer to tell, empty for a message from this machine
+    std::string reason;          // refused: the reason told in the outfiltered log
+    std::string logEntry;        // refused: the whole entry for the outfiltered log
+    std::string replyTo;         // ListFull, ShareFull: the peer to tell, empty for a message from this machine
     int slot = 0;                // Accepted and taken: where it went
     bool show = false;           // Accepted and taken: the display moves on to it
 };

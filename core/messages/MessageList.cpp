@@ -55,4 +55,15 @@ std::vector<StoredMessage> MessageList::clear() {
     return held;
 }
 
+int MessageList::heldFrom(std::string_view peerAddress) const {
+    int held = 0;
+    for (int k = 1; k <= m_nMessageCount; ++k) {
+        const std::string_view sender = m_slots[static_cast<std::size_t>(k)].sender;
+        const std::size_t slash = sender.rfind('/');
+        if (slash != std::string_view::npos && sender.substr(slash + 1) == peerAddress)
+            ++held;
+    }
+    return held;
+}
+
 }  // namespace quorvel

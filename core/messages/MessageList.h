@@ -5,6 +5,7 @@
 #include <array>
 #include <ctime>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/messages/StoredMessage.h"
@@ -15,6 +16,9 @@ class MessageList {
 public:
     static constexpr int kSlots = 105;
     static constexpr int kArrivalLimit = 100;
+    // The most messages one address may hold: one peer alone cannot fill the list and
+    // leave every other colleague refused.
+    static constexpr int kShareLimit = kArrivalLimit / 2;
 
     int count() const { return m_nMessageCount; }
     // The message on display, 0 for none.
@@ -23,6 +27,9 @@ public:
     const StoredMessage& at(int k) const;
     // Whether an arriving message may be taken: fewer than kArrivalLimit are held.
     bool takesArrivals() const { return m_nMessageCount < kArrivalLimit; }
+    // How many held messages came from peerAddress (the part of their sender key after
+    // its last "/"); messages kept across a restart count too.
+    int heldFrom(std::string_view peerAddress) const;
     // What moving and deleting may do now.
     bool canGoPrevious() const { return m_nMessageCount > 1 && m_nCurrentMessage > 1; }
     bool canGoNext() const { return m_nCurrentMessage < m_nMessageCount; }

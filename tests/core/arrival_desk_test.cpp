@@ -190,8 +190,11 @@ TEST_F(ArrivalDeskTest, AMessageThatCannotBeStoredIsRefusedAndToldOnce) {
 // the sender once a minute.
 TEST_F(ArrivalDeskTest, FullListRefusesLogsAndRepliesOnceAMinute) {
     desk.configure(settings());
+    // From two addresses: neither holds more than its share.
     for (int n = 1; n <= MessageList::kArrivalLimit; ++n)
-        ASSERT_TRUE(desk.receive(record("Message " + std::to_string(n), "pc" + std::to_string(n)), false));
+        ASSERT_TRUE(desk.receive(
+            record("Message " + std::to_string(n), "pc" + std::to_string(n), n % 2 ? "127.0.0.1" : "127.0.0.3"),
+            false));
     desk.setAutoAnswer("Out of office");
     (void)desk.takeNews();
 
@@ -309,6 +312,37 @@ TEST_F(ArrivalDeskTest, DecidesByTheLatestSettingsAndAddressBook) {
     EXPECT_EQ(desk.count(), 1);
 }
 
+// A peer that holds half of the list is refused as for a full list (not acknowledged,
+// logged, told once a minute), but the list stays open to others and auto-answer stays on.
+TEST_F(ArrivalDeskTest, OnePeerCannotFillTheList) {
+    desk.configure(settings(true));
+    for (int n = 1; n <= MessageList::kShareLimit; ++n)
+        ASSERT_TRUE(desk.receive(record("Flood " + std::to_string(n)), true));
+    desk.setAutoAnswer("Out of office");
+    (void)desk.takeNews();
+
+    EXPECT_FALSE(desk.receive(record("One too many"), true));
+    EXPECT_FALSE(desk.receive(record("And another"), true));
+    EXPECT_TRUE(desk.receive(record("From Carol", "CAROL", "127.0.0.3"), true));
+    EXPECT_EQ(desk.count(), MessageList::kShareLimit + 1);
+    EXPECT_EQ(storeFiles().size(), std::size_t(MessageList::kShareLimit + 1)) << "nothing refused is stored";
+
+    const ArrivalNews news = desk.takeNews();
+    EXPECT_FALSE(news.listFull);
+    EXPECT_FALSE(news.autoAnswerEnded);
+    const std::string log = fileText(m_folder / "dead.log");
+    for (const char* body : {"One too many", "And another"})
+        EXPECT_NE(log.find("Too many messages held from this address.\r\n" + std::string(kFilterLogRule) +
+                           "\r\nTuesday, 14 November 2023, 22:13:20\r\n" + body),
+                  std::string::npos)
+            << body;
+    const std::vector<std::string> replies = repliesReceived();
+    int told = 0;
+    for (const std::string& reply : replies)
+        told += reply.find("can't accept more messages from you now") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(told, 1) << "the flooding peer is told once a minute";
+}
+
 // Every acknowledged message is held and stored while four listeners' worth of records and
 // the window's deletions come from other threads at once.
 TEST_F(ArrivalDeskTest, ConcurrentWindowWorkLosesNothing) {
@@ -331,7 +365,9 @@ TEST_F(ArrivalDeskTest, ConcurrentWindowWorkLosesNothing) {
         // and a full list would rightly refuse. Give it its turn (bounded).
         for (int wait = 0; desk.count() >= MessageList::kArrivalLimit - 10 && wait < 5000; ++wait)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        acknowledged += desk.receive(record("Message " + std::to_string(n), "pc" + std::to_string(n)), true) ? 1 : 0;
+        const std::string peer = "127.0.0." + std::to_string(1 + n % 4);
+        acknowledged +=
+            desk.receive(record("Message " + std::to_string(n), "pc" + std::to_string(n), peer), true) ? 1 : 0;
     }
     done = true;
     window.join();

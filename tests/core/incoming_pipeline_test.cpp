@@ -93,7 +93,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(IncomingPipelineTest, FullListTakesNothingAndNamesThePeerToAnswer) {
     Pipeline p;
     for (int n = 1; n <= 100; ++n)
-        ASSERT_EQ(p.pipeline.take(record("Message " + std::to_string(n)), true).kind, ArrivalOutcome::Kind::Accepted);
+        ASSERT_EQ(
+            p.pipeline.take(record("Message " + std::to_string(n), "pc1", n % 2 ? "10.0.0.2" : "10.0.0.3"), true).kind,
+            ArrivalOutcome::Kind::Accepted);
     const std::time_t lastTaken = p.pipeline.lastArrival();
     p.clock.time += 5;
 
@@ -110,6 +112,33 @@ TEST(IncomingPipelineTest, FullListTakesNothingAndNamesThePeerToAnswer) {
     EXPECT_EQ(p.pipeline.lastArrival(), lastTaken) << "a refused arrival keeps the last arrival time";
     EXPECT_EQ(std::string(kListFullText),
               "Sorry, can't accept more than 100 messages.\r\n Try send your message later.");
+}
+
+// One address holds at most half of the list: beyond that its messages are refused as for a
+// full list, while every other address still gets in. Messages kept across a restart count.
+TEST(IncomingPipelineTest, OneAddressCannotTakeTheWholeList) {
+    Pipeline p;
+    for (int n = 1; n <= 20; ++n)
+        p.list.take(StoredMessage{"restored", "pc1/10.0.0.2", ""});
+    p.list.take(StoredMessage{"restored", "pc1/10.0.0.20", ""});  // the address is the whole part after "/"
+    for (int n = 21; n <= MessageList::kShareLimit; ++n)
+        ASSERT_EQ(p.pipeline.take(record("Flood " + std::to_string(n)), true).kind, ArrivalOutcome::Kind::Accepted)
+            << n;
+
+    ArrivalOutcome outcome = p.pipeline.take(record("One too many"), true);
+    EXPECT_EQ(outcome.kind, ArrivalOutcome::Kind::ShareFull);
+    EXPECT_EQ(outcome.replyTo, "10.0.0.2");
+    EXPECT_EQ(outcome.logEntry, "Too many messages held from this address.\r\n" + std::string(kFilterLogRule) +
+                                    "\r\nTuesday, 14 November 2023, at 1700000000\r\nOne too many");
+    EXPECT_EQ(p.pipeline.take(record("Another name, same address", "pc7"), true).kind, ArrivalOutcome::Kind::ShareFull);
+    EXPECT_EQ(p.pipeline.take(record("Someone else", "pc3", "10.0.0.3"), true).kind, ArrivalOutcome::Kind::Accepted);
+    EXPECT_EQ(p.pipeline.take(record("From here", "me", "127.0.0.1"), false).kind, ArrivalOutcome::Kind::Accepted);
+    EXPECT_EQ(p.list.count(), MessageList::kShareLimit + 3);
+
+    // Room again once the user deletes one of its messages.
+    p.list.setCurrent(1);
+    p.list.deleteCurrent();
+    EXPECT_EQ(p.pipeline.take(record("Room again"), true).kind, ArrivalOutcome::Kind::Accepted);
 }
 
 TEST(IncomingPipelineTest, ArrivalTimeIsTakenForRejectedMessagesToo) {
