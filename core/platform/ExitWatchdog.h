@@ -4,6 +4,7 @@
 // the exit code, running no destructor and no exit handler. Whatever the program keeps must
 // be written before: nothing more is once it fires. The files the program keeps are written
 // so that an end at any moment (as a power loss) leaves them whole. Disarmed when it goes.
+// Where no thread can be had for it, it does nothing; it never throws.
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
