@@ -6,6 +6,7 @@
 
 #include "core/messages/ReplyLimit.h"
 #include "core/net/CSendThread.h"
+#include "core/platform/StoppableWait.h"
 
 namespace quorvel {
 
@@ -33,10 +34,17 @@ struct AutomaticReplies::Shared : std::enable_shared_from_this<Shared> {
         send->start();
     }
 
+    // Called where the send ended: on its coordinator's thread, whose stop token tells
+    // whether the workers are being stopped (the program is ending). Then no queued reply
+    // follows: each would only start to be stopped at once.
     void ended() {
         Reply next;
         {
             std::lock_guard lock(mutex);
+            if (currentStopToken().stop_requested()) {
+                dropped += waiting.size();
+                waiting.clear();
+            }
             if (waiting.empty()) {
                 --inFlight;
                 return;

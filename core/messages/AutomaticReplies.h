@@ -4,6 +4,9 @@
 // flight, a bounded queue waits behind them and what overflows it is dropped and counted,
 // and no peer gets more than one automatic reply a minute (ReplyLimit).
 //
+// A stop request for the workers (WorkerThread::stopAll) ends the replies in flight, and
+// those waiting behind them are dropped and counted.
+//
 // Thread-safe. Each reply is a silent send: nobody is told of its outcome. The replies hold
 // the UiPort's relay for workers (which they set status texts through), not the port.
 #include <cstddef>

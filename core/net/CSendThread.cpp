@@ -65,9 +65,11 @@ void CSendThread::run(std::stop_token stop) {
     bool warningArmed = true;
 
     AddressListWalker walker(m_strAddressList);
+    bool workerStarted = false;
     while (!walker.done()) {
         if (walker.step()) {
             const int active = startWorker(walker.address());
+            workerStarted = true;
             if (state.silent)
                 walker.finish();
             if (active == kWarningActiveWorkers && warningArmed) {
@@ -90,8 +92,10 @@ void CSendThread::run(std::stop_token stop) {
     }
 
     if (state.silent) {
-        // The single worker ends by the budget's end.
-        state.m_evOneDone.wait();
+        // The single worker ends by the budget's end or at a stop request. When the stop or
+        // the budget came before its address was read, there is none to wait for.
+        if (workerStarted)
+            state.m_evOneDone.wait();
         return;
     }
 

@@ -98,8 +98,9 @@ public:
     // Tells this request's report from those of other sends; unique in the process.
     SendRequestId requestId() const { return m_state->requestId; }
     // Runs callback on the coordinator's thread once the request has ended (in a silent
-    // request: once its worker has ended or the budget has), or on the starting thread when
-    // the coordinator's thread could not be created. Set it before start().
+    // request: once its worker has ended, or at once when a stop request or the end of the
+    // budget came before its worker started), or on the starting thread when the
+    // coordinator's thread could not be created. Set it before start().
     void whenEnded(std::function<void()> callback) { m_onEnd = std::move(callback); }
 
 protected:

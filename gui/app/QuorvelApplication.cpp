@@ -1,5 +1,7 @@
 #include "gui/app/QuorvelApplication.h"
 
+#include <algorithm>
+#include <chrono>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -12,8 +14,10 @@
 
 #include "core/history/HistoryStartup.h"
 #include "core/history/HistoryStore.h"
+#include "core/history/HistoryWriter.h"
 #include "core/net/CReceiveThread.h"
 #include "core/platform/Clock.h"
+#include "core/platform/ExitWatchdog.h"
 #include "core/platform/Paths.h"
 #include "core/platform/ProfileStore.h"
 #include "core/platform/ProgramStore.h"
@@ -39,6 +43,14 @@
 
 namespace quorvel {
 namespace {
+
+// The end of the program (Exit, the end of the session, SIGTERM, SIGHUP) waits at most this
+// long for the listener and the workers, which need a fraction of a second when asked to
+// stop; then at most this long for the history's last writes; and the process ends in any
+// case when the whole limit has passed.
+constexpr std::chrono::milliseconds kWorkerStopLimit{3000};
+constexpr std::chrono::milliseconds kHistoryFlushLimit{1000};
+constexpr std::chrono::milliseconds kExitLimit{4500};
 
 // Whether this system can make TCP/IP sockets at all.
 bool socketsAvailable() {
@@ -96,6 +108,14 @@ QuorvelApplication::QuorvelApplication(int& argc, char** argv) : QApplication(ar
 }
 
 QuorvelApplication::~QuorvelApplication() {
+    // However the program ends, it ends within kExitLimit of here, whatever is in flight.
+    m_exitWatchdog.emplace(kExitLimit, m_exitCode);
+    const auto workersDeadline = std::chrono::steady_clock::now() + kWorkerStopLimit;
+    const auto msLeft = [&workersDeadline] {
+        return std::max<long long>(
+            0, std::chrono::duration_cast<std::chrono::milliseconds>(workersDeadline - std::chrono::steady_clock::now())
+                   .count());
+    };
     std::shared_ptr<ReceiveThreadControl> listener = m_frame ? m_frame->listener() : nullptr;
     if (m_frame)
         m_frame->stopListener();
@@ -104,15 +124,31 @@ QuorvelApplication::~QuorvelApplication() {
     if (m_ui)
         m_ui->close();
     if (listener)
-        listener->waitForEnd(2000);
-    // Sends and mail checks still under way are asked to stop: each leaves the network within
-    // a fraction of a second (at worst by its own deadline) and its thread is joined. What
-    // they report meanwhile reaches the closed port, which shows nothing.
-    WorkerThread::stopAll();
+        listener->waitForEnd(msLeft());
+    // Sends, automatic replies and mail checks still under way are asked to stop: each leaves
+    // the network within a fraction of a second and its thread is joined. What they report
+    // meanwhile reaches the closed port, which shows nothing.
+    if (!WorkerThread::stopAll(msLeft()))
+        endWithWorkersRunning();
     m_historyAging.reset();
     m_frame.reset();
     // Writes what is still queued, then closes the history.
     m_history.reset();
+}
+
+// A worker that did not end when asked (one waiting for a disk, say) may still use what the
+// window made: the arrival desk, the port, the history's writer. Destroying any of it under
+// it would crash the program as it ends, so nothing is destroyed: what the program keeps is
+// written, and the process ends at once. The settings were written as they were set, the
+// window placement by Exit, every message kept when it arrived (before its sender heard
+// "yes"); only the history's queue is left to write.
+void QuorvelApplication::endWithWorkersRunning() {
+    qWarning("%d workers did not end when asked to; the program ends without them", WorkerThread::running());
+    if (m_history && !m_history->flush(kHistoryFlushLimit))
+        qWarning("The last messages could not be written into the history");
+    if (m_instanceLock)
+        m_instanceLock->unlock();
+    endProcessNow(m_exitCode);
 }
 
 // The history is opened before any message arrives. A history that cannot be used changes

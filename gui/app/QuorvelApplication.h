@@ -4,10 +4,13 @@
 // main window. The end of the session, announced by the session manager or by SIGTERM or
 // SIGHUP, ends the program as Exit does.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QApplication>
 #include <QLockFile>
+
+#include "core/platform/ExitWatchdog.h"
 
 namespace quorvel {
 
@@ -33,7 +36,8 @@ class QuorvelApplication : public QApplication {
 public:
     QuorvelApplication(int& argc, char** argv);
     // Releases workers still waiting for a box, stops the workers and joins them, then
-    // closes the window and the store.
+    // closes the window and the store; within a few seconds, whatever is in flight (see the
+    // limits in the source).
     ~QuorvelApplication() override;
 
     // Runs the start-up. False when the program ends at once with exitCode(): another
@@ -48,9 +52,13 @@ public:
 
 private:
     bool fail(const QString& text);
+    // Writes what is left to write and ends the process, destroying nothing.
+    [[noreturn]] void endWithWorkersRunning();
     // Opens the history and hands its writer to view.
     void startHistory(CZx20View& view);
 
+    // Armed as the program ends; first, so that it goes last.
+    std::optional<ExitWatchdog> m_exitWatchdog;
     int m_exitCode = 0;
     std::string m_dataFolder;
     std::unique_ptr<ProfileStore> m_store;

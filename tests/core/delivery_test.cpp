@@ -366,6 +366,15 @@ TEST_F(DeliveryTest, SilentRequestWhoseWorkerCannotStartEndsQuietly) {
     EXPECT_TRUE(ui.sendReports().empty());
 }
 
+TEST_F(DeliveryTest, SilentRequestWhoseBudgetEndsBeforeItsAddressEndsQuietly) {
+    // The budget is over at the coordinator's first look at the clock after its start,
+    // before the walk reached the end of the address: no worker is started.
+    BudgetClock clock(1, 3000);
+    send("x/127.0.0.1", closedPort(), 3000, CSendThread::Mode::Silent, clock);
+    EXPECT_TRUE(WorkerThread::waitForAll(20000)) << "the coordinator waits for a worker that was never started";
+    EXPECT_TRUE(ui.sendReports().empty());
+}
+
 // The largest record the sending side lets through is one the listener takes; one byte
 // more is refused before sending, with its size and the limit.
 TEST_F(DeliveryTest, ListenerConfirmsTheLargestRecordThatMayBeSent) {

@@ -2,7 +2,9 @@
 // go away before they end.
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -88,6 +90,39 @@ TEST(StopAll, StopsAddressesNotYetTried) {
     const auto reports = ui.sendReports();
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports.front().unconfirmed.size(), 300u) << "every address counts as unconfirmed";
+    receiver.release();
+}
+
+// Waits until it is asked to stop, then starts a silent send, as an automatic reply
+// queued behind one that was stopped starts: the send starts already asked to stop,
+// before its worker could be started.
+class StartsSilentSendWhenStopped final : public WorkerThread {
+public:
+    StartsSilentSendWhenStopped(UiPort& ui, int port) : m_ui(ui.forWorkers()), m_port(port) {}
+
+protected:
+    void run(std::stop_token stop) override {
+        std::mutex mutex;
+        std::condition_variable_any stopped;
+        std::unique_lock lock(mutex);
+        stopped.wait(lock, stop, [] { return false; });
+        (new CSendThread(m_ui, CSendThread::Mode::Silent, "Bob/127.0.0.1", wire::encode("Ann", "hi", "ann-pc", ""),
+                         m_port, kLongBudgetMs))
+            ->start();
+    }
+
+private:
+    const std::shared_ptr<UiPort> m_ui;
+    const int m_port;
+};
+
+TEST(StopAll, EndsASilentSendStartedWhileStopping) {
+    LoopbackReceiver receiver(Behaviour::holding());
+    RecordingUiPort ui;
+    ASSERT_TRUE((new StartsSilentSendWhenStopped(ui, receiver.port()))->start());
+    EXPECT_TRUE(WorkerThread::stopAll(kStopLimitMs)) << "the send waits for a worker that was never started";
+    EXPECT_EQ(WorkerThread::running(), 0);
+    EXPECT_TRUE(receiver.records().empty());
     receiver.release();
 }
 

@@ -104,6 +104,13 @@ public:
     // An address in the subnet where no host answers.
     static QString absentAddress() { return QStringLiteral("10.211.0.3"); }
 
+    // Gives side's end of the pair one more address of the subnet (10.211.0.x), to play one
+    // more host there.
+    bool addAddress(int side, const QString& address) {
+        return inSide(side, {QStringLiteral("addr"), QStringLiteral("add"), address + QStringLiteral("/24"),
+                             QStringLiteral("dev"), m_links[side]});
+    }
+
     // The arguments that run program with arguments inside side's namespace, through "ip".
     QStringList execArguments(int side, const QString& program, const QStringList& arguments = {}) const {
         return QStringList{QStringLiteral("netns"), QStringLiteral("exec"), m_names[side], program} + arguments;

@@ -1,6 +1,7 @@
 #include "remote/RemoteControl.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
@@ -19,6 +20,7 @@
 #include "gui/desktop/TextConversion.h"
 #include "gui/view/CZx20View.h"
 #include "gui/view/FrameView.h"
+#include "gui/widgets/CommandIds.h"
 
 namespace quorvel {
 namespace {
@@ -152,6 +154,15 @@ QByteArray peers(CMainFrame& frame, const QByteArray& argument) {
     return QJsonDocument(answer).toJson(QJsonDocument::Compact);
 }
 
+// Chooses Exit as the menu does, once the answer has gone out.
+QByteArray exitProgram(CMainFrame& frame) {
+    QAction* exit = frame.commandAction(command::Exit);
+    if (!exit)
+        return QByteArrayLiteral("no Exit command");
+    QTimer::singleShot(0, exit, &QAction::trigger);
+    return QByteArrayLiteral("ok");
+}
+
 }  // namespace
 
 void offerRemoteControl(SingleCopyChannel& channel, CMainFrame& frame) {
@@ -177,6 +188,8 @@ QByteArray runRemoteCommand(CMainFrame& frame, const QByteArray& line) {
         return dismissBoxes();
     if (command == "peers")
         return peers(frame, argument);
+    if (command == "exit")
+        return exitProgram(frame);
     return QByteArrayLiteral("unknown command");
 }
 

@@ -9,7 +9,8 @@
 // "autoanswer" followed by {"on": true or false} switches the mode with the AutoAnswer box;
 // "dismiss" closes the open message boxes with their default buttons; "peers" answers
 // {"answering": ..., "peers": [{"systemName", "fullName", "address", "port"}...]}, the
-// copies discovery lists ("peers probe" asks the network first). Only the test
+// copies discovery lists ("peers probe" asks the network first); "exit" chooses Exit as
+// the menu does, after answering. Only the test
 // build quorvel-messenger-test has this; the installed program takes none of it.
 #include <QByteArray>
 

@@ -19,6 +19,7 @@
 #include "core/net/ResendList.h"
 #include "core/net/SendReportTexts.h"
 #include "core/net/WireFormat.h"
+#include "core/platform/ExitWatchdog.h"
 #include "core/platform/ProfileStore.h"
 #include "core/settings/ProfileValues.h"
 #include "core/settings/UserIdentity.h"
@@ -34,6 +35,7 @@ constexpr int kExitUnconfirmed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kMostRetries = 100;
 constexpr int kPeersBudgetMs = 3000;
+constexpr long long kWorkerStopLimitMs = 3000;
 
 constexpr const char* kUsage = R"(Usage: quorvel-send [OPTION]... ADDRESS...
   or:  quorvel-send --search WORDS...
@@ -406,7 +408,9 @@ int main(int argc, char** argv) {
     report.incompatible = incompatible && report.kind == SendReport::Kind::NotConfirmed;
     const int status = present(ui, report);
     // The outcome is known: workers still under way (a look-up or a connect that has not
-    // ended) are asked to stop, which they do at once, and joined.
-    WorkerThread::stopAll();
+    // ended) are asked to stop, which they do at once, and joined. One that does not end in
+    // time is not waited for: the process ends without it, destroying nothing it may use.
+    if (!WorkerThread::stopAll(kWorkerStopLimitMs))
+        endProcessNow(status);
     return status;
 }
