@@ -27,6 +27,7 @@
 #include "core/platform/Socket.h"
 #include "core/platform/WorkerThread.h"
 #include "support/RecordingUiPort.h"
+#include "support/SetupRefused.h"
 
 extern char** environ;
 
@@ -166,12 +167,12 @@ TEST(HostLookupTest, NameServerThatNeverAnswersHoldsNothingPastTheBudget) {
         ::umount2("/etc/resolv.conf", MNT_DETACH);
         std::filesystem::remove_all(folder);
         if (!asked)
-            GTEST_SKIP() << "the resolver here does not ask the name server of /etc/resolv.conf";
+            SETUP_REFUSED_GTEST("the resolver here does not ask the name server of /etc/resolv.conf");
         ASSERT_TRUE(report.has_value()) << "no report within the budget and a second";
         EXPECT_EQ(report->kind, SendReport::Kind::NotConfirmed);
         EXPECT_EQ(report->unconfirmed, std::vector<std::string>{std::string("Bob/") + kSilentName});
         return;
     }
     std::filesystem::remove_all(folder);
-    GTEST_SKIP() << why;
+    SETUP_REFUSED_GTEST(why);
 }

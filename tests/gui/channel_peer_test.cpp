@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include "gui/desktop/SingleCopyChannel.h"
+#include "support/SetupRefused.h"
 
 using namespace quorvel;
 
@@ -100,7 +101,7 @@ void ChannelPeerTest::servesOnlyTheSameUser_data() {
 void ChannelPeerTest::servesOnlyTheSameUser() {
     QFETCH(bool, otherUser);
     if (::getuid() != 0)
-        QSKIP("playing another user needs root");
+        SETUP_REFUSED_QTEST("playing another user needs root");
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/channel");
     SingleCopyChannel channel;
@@ -138,7 +139,7 @@ void ChannelPeerTest::asksOnlyTheSameUser_data() {
 void ChannelPeerTest::asksOnlyTheSameUser() {
     QFETCH(bool, otherUser);
     if (::getuid() != 0)
-        QSKIP("playing another user needs root");
+        SETUP_REFUSED_QTEST("playing another user needs root");
     QTemporaryDir dir;
     QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0777) == 0);
     const QString path = dir.path() + QStringLiteral("/channel");
