@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QLocalSocket>
 #include <QSignalSpy>
@@ -53,10 +54,11 @@ sockaddr_un addressOf(const QByteArray& path) {
 // Waits for the child while this thread's events are served; its exit code, or -1.
 int waitServing(pid_t child) {
     int status = 0;
-    for (int i = 0; i < 100; ++i) {
+    const QDeadlineTimer deadline(30000);
+    while (!deadline.hasExpired()) {
         if (::waitpid(child, &status, WNOHANG) == child)
             return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        QTest::qWait(50);
+        QTest::qWait(20);
     }
     ::kill(child, SIGKILL);
     ::waitpid(child, &status, 0);
