@@ -2,7 +2,7 @@
 // addresses that fill the bytes held with unfinished records, or that take every slot and
 // trickle a byte now and then. Each reopens a connection the listener closes. A normal
 // sender from another address must still be served, round after round, long before the
-// time-outs the attacks could be waited out by. (bench/ measures how long it waits.)
+// time-outs the attacks could be waited out by.
 #include <chrono>
 #include <condition_variable>
 #include <mutex>

@@ -394,7 +394,8 @@ TEST_F(Listener, TricklingPeerIsCutOffAtTheConnectionTimeOut) {
 // Twenty senders on as many machines connect at once while a silent peer holds a
 // connection open. The backlog must hold all of them: a dropped connection attempt is only
 // retried by the system after a second, so no sender's connection may have had to resend
-// anything. Then every sender is answered. (bench/ measures how long they wait.)
+// anything. Then every sender is answered. (listener_bench measures the pace with
+// concurrent senders.)
 TEST_F(Listener, AcknowledgesTwentyConcurrentSenders) {
     constexpr int kSenders = 20;
     const int port = startListening()->port();
@@ -564,7 +565,8 @@ private:
 };
 
 // The hostile peers' time-outs lie beyond any wait here, so the sender is answered while
-// they all still hold their connections, not once they have been cut off.
+// they all still hold their connections, not once they have been cut off. (listener_bench
+// measures how much longer the sender waits than without them.)
 TEST_F(Listener, AnswersANormalSenderWhileHostilePeersHoldConnections) {
     ReceiveLimits limits;
     limits.idleTimeoutMs = kNeverMs;
