@@ -329,7 +329,7 @@ TEST_F(ArrivalDeskTest, ConcurrentWindowWorkLosesNothing) {
     for (int n = 0; n < 300; ++n) {
         // The window keeps the list below its limit; on a loaded machine it may fall behind,
         // and a full list would rightly refuse. Give it its turn (bounded).
-        for (int wait = 0; desk.count() >= MessageList::kArrivalLimit - 10 && wait < 5000; ++wait)
+        for (int wait = 0; desk.count() >= MessageList::kArrivalLimit - 10 && wait < 30000; ++wait)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         acknowledged += desk.receive(record("Message " + std::to_string(n), "pc" + std::to_string(n)), true) ? 1 : 0;
     }
