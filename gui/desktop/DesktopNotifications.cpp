@@ -63,9 +63,11 @@ void DesktopNotifications::send(const QString& summary, const QString& body) {
         const uint id = reply.isValid() ? reply.value() : 0;
         if (m_withdrawn) {
             // Withdrawn while the service was raising it: it is taken down as soon as its id
-            // is known, and the next notification is a new one.
+            // is known (unless it was the one replaced, closed by the withdraw already), and
+            // the next notification is a new one.
             m_withdrawn = false;
-            close(id);
+            if (id != m_closedByWithdraw)
+                close(id);
             m_id = 0;
         } else {
             m_id = id;
@@ -81,6 +83,7 @@ void DesktopNotifications::withdraw() {
     m_held = false;
     // The answer still to come names a notification that is already out of date.
     m_withdrawn = m_waiting;
+    m_closedByWithdraw = m_id;
     close(m_id);
     m_id = 0;
 }

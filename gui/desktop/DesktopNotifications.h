@@ -46,10 +46,11 @@ private:
     void close(uint id);
 
     QDBusConnection m_bus;
-    uint m_id = 0;             // the notification shown last
-    bool m_waiting = false;    // a Notify call awaits its answer
-    bool m_withdrawn = false;  // ... and what it raises was withdrawn meanwhile
-    bool m_held = false;       // the texts below wait for that answer
+    uint m_id = 0;                // the notification shown last
+    bool m_waiting = false;       // a Notify call awaits its answer
+    bool m_withdrawn = false;     // ... and what it raises was withdrawn meanwhile,
+    uint m_closedByWithdraw = 0;  // closing this one
+    bool m_held = false;          // the texts below wait for that answer
     QString m_heldSummary;
     QString m_heldBody;
 };

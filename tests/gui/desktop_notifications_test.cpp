@@ -274,42 +274,55 @@ void DesktopNotificationsTest::burstUpdatesOneNotification() {
 }
 
 void DesktopNotificationsTest::withdrawnBeforeItsAnswerStaysWithdrawn_data() {
+    QTest::addColumn<bool>("replacing");
     QTest::addColumn<bool>("arrivalMeanwhile");
-    QTest::newRow("next arrival after the answer") << false;
-    QTest::newRow("next arrival before the answer") << true;
+    QTest::newRow("raising, next arrival after the answer") << false << false;
+    QTest::newRow("raising, next arrival before the answer") << false << true;
+    QTest::newRow("replacing, next arrival after the answer") << true << false;
 }
 
-// The window comes up while the service is still raising the notification: once the answer
-// names it, it is closed, and the next arrival raises a new one instead of replacing the one
-// that is gone.
+// The window comes up while the service is still raising or replacing the notification:
+// once the answer names it, it is closed (once), and the next arrival raises a new one
+// instead of replacing the one that is gone.
 void DesktopNotificationsTest::withdrawnBeforeItsAnswerStaysWithdrawn() {
+    QFETCH(bool, replacing);
     QFETCH(bool, arrivalMeanwhile);
     START_PRIVATE_BUS(daemon, address);
     ServiceOnBus bus(address);
     QVERIFY(bus.publish());
     NoticeFixture env(address);
     QVERIFY(env.matching);
-    bus.service.holdAnswers = true;
+    int slot = 1;
+    if (replacing) {
+        env.arrive(held("zero"), slot++);
+        QTRY_COMPARE_WITH_TIMEOUT(bus.service.calls.size(), 1, 5000);
+        QVERIFY(flushFrom(*env.program));  // its answer is in
+    }
+    const qsizetype before = bus.service.calls.size();
 
-    env.arrive(held("one"), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(bus.service.calls.size(), 1, 5000);
-    const uint id = bus.service.calls[0].id;
+    bus.service.holdAnswers = true;
+    env.arrive(held("one"), slot++);
+    QTRY_COMPARE_WITH_TIMEOUT(bus.service.calls.size(), before + 1, 5000);
+    const uint id = bus.service.calls.last().id;
+    QCOMPARE(bus.service.calls.last().replacesId, replacing ? id : 0u);
     env.frame->show();
     env.frame->hide();
     if (arrivalMeanwhile)
-        env.arrive(held("two"), 2);
+        env.arrive(held("two"), slot);
     QVERIFY(flushFrom(*env.program));
-    QCOMPARE(bus.service.calls.size(), 1);  // a second one waits for the first answer
+    QCOMPARE(bus.service.calls.size(), before + 1);  // a later one waits for the answer
 
     bus.service.holdAnswers = false;
     bus.service.releaseAnswers();
-    QTRY_COMPARE_WITH_TIMEOUT(bus.service.closed, QList<uint>{id}, 5000);
+    QVERIFY(flushFrom(*env.program));  // the answer has been handled
+    QVERIFY(flushFrom(*env.program));  // and what that sent has been taken in
+    QCOMPARE(bus.service.closed, QList<uint>{id});
     if (!arrivalMeanwhile)
-        env.arrive(held("two"), 2);
-    QTRY_COMPARE_WITH_TIMEOUT(bus.service.calls.size(), 2, 5000);
-    QCOMPARE(bus.service.calls[1].replacesId, 0u);
-    QCOMPARE(bus.service.calls[1].summary, QStringLiteral("BOB/127.0.0.2"));
-    QCOMPARE(bus.service.calls[1].body, QStringLiteral("two"));
+        env.arrive(held("two"), slot);
+    QTRY_COMPARE_WITH_TIMEOUT(bus.service.calls.size(), before + 2, 5000);
+    QCOMPARE(bus.service.calls.last().replacesId, 0u);
+    QCOMPARE(bus.service.calls.last().summary, QStringLiteral("BOB/127.0.0.2"));
+    QCOMPARE(bus.service.calls.last().body, QStringLiteral("two"));
 }
 
 void DesktopNotificationsTest::nothingWhileInSightOrSwitchedOff_data() {
