@@ -68,7 +68,9 @@ function(add_core_test name)
   # discovery: list values do not survive being handed through the discovery step.
   quorvel_test_environment_list(${name} env)
   set(properties ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
-  file(WRITE ${properties} "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${env}]==] TIMEOUT 300 LABELS [==[core;${T_LABELS}]==])\nendif()\n")
+  # A case that skipped (it could not set itself up) is reported as skipped, not passed;
+  # GoogleTest prints this only for a case that skipped and did not fail.
+  file(WRITE ${properties} "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${env}]==] TIMEOUT 300 LABELS [==[core;${T_LABELS}]==] SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==])\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties})
 endfunction()
 
@@ -80,5 +82,8 @@ function(add_gui_test name)
   target_link_libraries(${name} PRIVATE quorvel_gui quorvel_test_support Qt6::Test quorvel_compile_config)
   add_test(NAME ${name} COMMAND ${name})
   quorvel_test_environment(${name})
-  set_tests_properties(${name} PROPERTIES LABELS "gui;${T_LABELS}")
+  # A run in which some function skipped (it could not set itself up) and none failed is
+  # reported as skipped, not passed.
+  set_tests_properties(${name} PROPERTIES LABELS "gui;${T_LABELS}" SKIP_REGULAR_EXPRESSION
+                                          "Totals: [0-9]+ passed, 0 failed, [1-9][0-9]* skipped")
 endfunction()

@@ -60,7 +60,18 @@ void DesktopNotifications::send(const QString& summary, const QString& body) {
         answered->deleteLater();
         m_waiting = false;
         const QDBusPendingReply<uint> reply = *answered;
-        m_id = reply.isValid() ? reply.value() : 0;
+        const uint id = reply.isValid() ? reply.value() : 0;
+        if (m_withdrawn) {
+            // Withdrawn while the service was raising it: it is taken down as soon as its id
+            // is known (unless it was the one replaced, closed by the withdraw already), and
+            // the next notification is a new one.
+            m_withdrawn = false;
+            if (id != m_closedByWithdraw)
+                close(id);
+            m_id = 0;
+        } else {
+            m_id = id;
+        }
         if (m_held) {
             m_held = false;
             send(m_heldSummary, m_heldBody);
@@ -70,14 +81,21 @@ void DesktopNotifications::send(const QString& summary, const QString& body) {
 
 void DesktopNotifications::withdraw() {
     m_held = false;
-    if (m_id == 0 || !m_bus.isConnected())
+    // The answer still to come names a notification that is already out of date.
+    m_withdrawn = m_waiting;
+    m_closedByWithdraw = m_id;
+    close(m_id);
+    m_id = 0;
+}
+
+void DesktopNotifications::close(uint id) {
+    if (id == 0 || !m_bus.isConnected())
         return;
     QDBusMessage call =
         QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("CloseNotification"));
-    call << m_id;
+    call << id;
     call.setAutoStartService(false);
     m_bus.asyncCall(call);
-    m_id = 0;
 }
 
 void DesktopNotifications::onActionInvoked(uint id, const QString& actionKey) {

@@ -2,7 +2,8 @@
 // The desktop's notification service (org.freedesktop.Notifications on the session bus):
 // raises a notification with the program's icon and a default action, or replaces the one
 // raised before. Calls never wait for the service: an answer that is still to come holds
-// back the next notification, which then replaces the answered one. Without a service (no
+// back the next notification, which then replaces the answered one; one withdrawn before
+// its answer came is closed once the answer names it. Without a service (no
 // bus, nobody owning the name, an error) nothing is raised and nothing is said.
 #include <QDBusConnection>
 #include <QObject>
@@ -41,11 +42,15 @@ private slots:
 
 private:
     void send(const QString& summary, const QString& body);
+    // Asks the service to close the notification with id (0: none).
+    void close(uint id);
 
     QDBusConnection m_bus;
-    uint m_id = 0;           // the notification shown last
-    bool m_waiting = false;  // a Notify call awaits its answer
-    bool m_held = false;     // the texts below wait for that answer
+    uint m_id = 0;                // the notification shown last
+    bool m_waiting = false;       // a Notify call awaits its answer
+    bool m_withdrawn = false;     // ... and what it raises was withdrawn meanwhile,
+    uint m_closedByWithdraw = 0;  // closing this one
+    bool m_held = false;          // the texts below wait for that answer
     QString m_heldSummary;
     QString m_heldBody;
 };

@@ -363,7 +363,7 @@ TEST_F(ArrivalDeskTest, ConcurrentWindowWorkLosesNothing) {
     for (int n = 0; n < 300; ++n) {
         // The window keeps the list below its limit; on a loaded machine it may fall behind,
         // and a full list would rightly refuse. Give it its turn (bounded).
-        for (int wait = 0; desk.count() >= MessageList::kArrivalLimit - 10 && wait < 5000; ++wait)
+        for (int wait = 0; desk.count() >= MessageList::kArrivalLimit - 10 && wait < 30000; ++wait)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         const std::string peer = "127.0.0." + std::to_string(1 + n % 4);
         acknowledged +=

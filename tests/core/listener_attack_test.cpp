@@ -1,7 +1,8 @@
 // The listener against hosts that try to stop all reception: many connections from a few
 // addresses that fill the bytes held with unfinished records, or that take every slot and
 // trickle a byte now and then. Each reopens a connection the listener closes. A normal
-// sender from another address must still be served soon, round after round.
+// sender from another address must still be served, round after round, long before the
+// time-outs the attacks could be waited out by.
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -18,27 +19,26 @@
 #include "core/platform/Socket.h"
 #include "support/RecordSender.h"
 #include "support/RecordingUiPort.h"
+#include "support/TcpTable.h"
 
 using namespace std::chrono_literals;
 using quorvel::CReceiveThread;
 using quorvel::ReceiveLimits;
 using quorvel::Socket;
+using quorvel::test::backlogOf;
+using quorvel::test::connectionsTo;
 using quorvel::test::RecordingUiPort;
 using quorvel::test::sendRecord;
+using quorvel::test::tableShows;
 namespace report = quorvel::report;
 namespace wire = quorvel::wire;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr long long kWaitMs = 5000;
-// Far more than a normal sender needs, far less than the time-outs the attacks wait out.
-constexpr long long kServedWithinMs = 4000;
 constexpr int kRounds = 3;
-
-long long msSince(Clock::time_point start) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
+// A time-out no test here waits out.
+constexpr long long kNeverMs = 3'600'000;
 
 // Connections from addresses 127.0.4.1, 127.0.4.2, ... (perAddress each). Each first sends
 // its opening bytes; then, every 50 ms, one more byte when trickling; a connection the
@@ -113,15 +113,15 @@ protected:
         return m_control->port();
     }
 
-    // A normal sender from another address, several rounds while the attack goes on.
+    // A normal sender from another address, several rounds while the attack goes on. The
+    // attack's own time-outs lie beyond any wait here: whatever is served is served while
+    // it holds on.
     void expectNormalSenderServed(int port) {
         for (int round = 0; round < kRounds; ++round) {
             const std::string record = wire::encode("Bob", "Round " + std::to_string(round), "pc2", "");
-            const auto start = Clock::now();
             EXPECT_EQ(sendRecord(port, record, "127.0.0.2"), std::to_string(record.size())) << "round " << round;
-            EXPECT_LT(msSince(start), kServedWithinMs) << "round " << round;
-            std::this_thread::sleep_for(300ms);
         }
+        EXPECT_EQ(m_ui.arrivals().size(), static_cast<std::size_t>(kRounds));
     }
 
     RecordingUiPort m_ui;
@@ -136,7 +136,8 @@ ReceiveLimits smallLimits() {
     limits.maxConnectionsPerPeer = 4;
     limits.maxHeldBytesPerPeer = 256 << 10;
     limits.maxHeldBytes = 1 << 20;
-    limits.connectionTimeoutMs = 30'000;
+    limits.idleTimeoutMs = kNeverMs;
+    limits.connectionTimeoutMs = kNeverMs;
     return limits;
 }
 
@@ -144,8 +145,13 @@ TEST_F(ListenerUnderAttack, NormalSenderIsServedWhileFewAddressesFillTheHeldByte
     const ReceiveLimits limits = smallLimits();
     const int port = startListening(limits);
     // 6 addresses, 4 connections each, every one a record 4 KiB short of the limit.
-    Attackers attackers(port, 6, 4, std::string(limits.maxTextBytes - 4096, 'a'), false);
-    std::this_thread::sleep_for(300ms);  // the listener reads what they sent
+    const std::size_t record = limits.maxTextBytes - 4096;
+    Attackers attackers(port, 6, 4, std::string(record, 'a'), false);
+    // In place: the listener has read all but one of the records the bytes it holds allow
+    // (it drops one to take up another).
+    const int fill = static_cast<int>(limits.maxHeldBytes / record) - 1;
+    ASSERT_TRUE(tableShows([&] { return connectionsTo(port, "127.0.4.", true) >= fill; }))
+        << "the listener did not take the attack's records";
     expectNormalSenderServed(port);
 }
 
@@ -160,7 +166,10 @@ TEST_F(ListenerUnderAttack, NormalSenderIsServedWhileTricklingAddressesTakeEvery
     // every 50 ms and never finishing.
     const int port = startListening(limits);
     Attackers attackers(port, 8, 8, "x", true);
-    std::this_thread::sleep_for(300ms);
+    // In place: every slot is taken, the other callers wait in the backlog.
+    ASSERT_TRUE(tableShows([&] {
+        return connectionsTo(port, "127.0.4.", false) - static_cast<int>(backlogOf(port)) >= limits.maxConnections;
+    })) << "the attack did not take every slot";
     expectNormalSenderServed(port);
 }
 

@@ -10,6 +10,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <optional>
+#include <poll.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -27,6 +28,7 @@
 #include "support/RecordSender.h"
 #include "support/RecordingUiPort.h"
 #include "support/StartLimit.h"
+#include "support/TcpTable.h"
 
 using namespace std::chrono_literals;
 using namespace std::string_literals;
@@ -35,9 +37,12 @@ using quorvel::IncomingMessage;
 using quorvel::ReceiveLimits;
 using quorvel::ReceiveThreadControl;
 using quorvel::Socket;
+using quorvel::test::backlogOf;
+using quorvel::test::connectionsTo;
 using quorvel::test::RecordingUiPort;
 using quorvel::test::RecordSender;
 using quorvel::test::sendRecord;
+using quorvel::test::tableShows;
 namespace report = quorvel::report;
 namespace wire = quorvel::wire;
 
@@ -45,9 +50,29 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr long long kWaitMs = 5000;  // upper bound for anything that should happen at once
+// A time-out no test here waits out: what happens first happens for another reason.
+constexpr long long kNeverMs = 3'600'000;
+// How long a trickling peer keeps sending before the test gives up on its cut-off.
+constexpr long long kTrickleForMs = 60'000;
 
 long long msSince(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+// Whether the listener has neither answered nor closed this connection yet.
+bool unanswered(const RecordSender& peer) {
+    pollfd p{peer.socket().fd(), POLLIN, 0};
+    return peer.connected() && ::poll(&p, 1, 0) == 0;
+}
+
+// Segments the system had to send again on this connection, its connection attempt too. On
+// loopback nothing is lost unless the listener's side dropped it.
+unsigned resentSegments(const Socket& socket) {
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    if (::getsockopt(socket.fd(), IPPROTO_TCP, TCP_INFO, &info, &size) != 0)
+        return ~0u;
+    return info.tcpi_total_retrans;
 }
 
 const std::string kRecord =
@@ -288,28 +313,32 @@ TEST_F(Listener, StopRightAfterStartEndsIt) {
     EXPECT_TRUE(control->waitForEnd(kWaitMs));
 }
 
+// The peer's idle time-out is far beyond any wait here: the listener ends at the stop, not
+// at the time-out.
 TEST_F(Listener, StopEndsItWhileItServesASilentPeer) {
-    auto control = startListening();
-    RecordSender silent(control->port());
+    auto control = startListening(0, ReceiveLimits{kNeverMs, 1 << 20});
+    const int port = control->port();
+    RecordSender silent(port);
     EXPECT_TRUE(silent.write("A/$0half a rec"));
-    EXPECT_EQ(silent.readAck(200), std::nullopt);  // the listener is now waiting on this peer
+    ASSERT_TRUE(tableShows([port] { return backlogOf(port) == 0 && connectionsTo(port, "127.0.0.1", true) == 1; }))
+        << "the listener did not take the peer's bytes";
 
-    const auto start = Clock::now();
     control->requestStop();
     EXPECT_TRUE(control->waitForEnd(kWaitMs));
-    EXPECT_LT(msSince(start), 2000);  // far below the 10 s idle time-out
     EXPECT_TRUE(m_ui.arrivals().empty()) << "a text cut off by the stop was handed over";
 }
 
-TEST_F(Listener, SilentPeerKeepsTheNextSenderWaitingNoLongerThanTheIdleTimeOut) {
-    constexpr long long kIdleMs = 400;
-    const int port = startListening(0, ReceiveLimits{kIdleMs, 1 << 20})->port();
-    RecordSender silent(port);
+// A silent peer does not hold up the next sender: it is served while the silent one still
+// waits for its idle time-out.
+TEST_F(Listener, SilentPeerDoesNotKeepTheNextSenderWaiting) {
+    ReceiveLimits limits{kNeverMs, 1 << 20, kNeverMs};
+    limits.deferAcceptSeconds = 0;  // the silent caller is taken at once
+    const int port = startListening(0, limits)->port();
+    RecordSender silent(port, "127.0.0.3");
+    ASSERT_TRUE(tableShows([port] { return backlogOf(port) == 0 && connectionsTo(port, "127.0.0.3", true) == 1; }));
 
-    const auto start = Clock::now();
     EXPECT_EQ(sendRecord(port, kRecord), std::to_string(kRecord.size()));
-    EXPECT_LT(msSince(start), kIdleMs + 1000);  // the time-out plus scheduling slack
-    EXPECT_EQ(silent.readAck(), "0");
+    EXPECT_TRUE(unanswered(silent));
     ASSERT_EQ(m_ui.arrivals().size(), 1u);
     EXPECT_EQ(m_ui.arrivals()[0].message.text, kRecord);
 }
@@ -338,21 +367,22 @@ TEST_F(Listener, PeerFallingSilentHasWhatItSentHandedOver) {
 }
 
 // A peer that sends a byte now and then never falls silent long enough for the idle
-// time-out; the connection's overall limit ends it, and the next sender is served.
+// time-out (here beyond any wait); the connection's overall limit ends it, not before it is
+// over, and the next sender is served.
 TEST_F(Listener, TricklingPeerIsCutOffAtTheConnectionTimeOut) {
-    constexpr long long kIdleMs = 400, kConnectionMs = 800;
-    const int port = startListening(0, ReceiveLimits{kIdleMs, 1 << 20, kConnectionMs})->port();
+    constexpr long long kConnectionMs = 800;
+    const int port = startListening(0, ReceiveLimits{kNeverMs, 1 << 20, kConnectionMs})->port();
     RecordSender trickler(port);
     const auto start = Clock::now();
     std::optional<std::string> ack;
     std::size_t sent = 0;
-    while (!ack && msSince(start) < 5000) {
+    while (!ack && msSince(start) < kTrickleForMs) {
         if (trickler.socket().send("x", 1) == 1)
             ++sent;
         ack = trickler.readAck(100);
     }
     ASSERT_TRUE(ack.has_value()) << "the trickling peer was never cut off";
-    EXPECT_LT(msSince(start), kConnectionMs + 1000);
+    EXPECT_GE(msSince(start), kConnectionMs);
     // Every byte read by the end is acknowledged; one sent at that very moment may be unread.
     const std::size_t acknowledged = std::stoul(*ack);
     EXPECT_TRUE(acknowledged == sent || acknowledged + 1 == sent) << *ack << " of " << sent;
@@ -363,19 +393,18 @@ TEST_F(Listener, TricklingPeerIsCutOffAtTheConnectionTimeOut) {
 
 // Twenty senders on as many machines connect at once while a silent peer holds a
 // connection open. The backlog must hold all of them: a dropped connection attempt is only
-// retried by the system after a second, which the connect limit below would catch. Then
-// every sender is answered within its budget.
-TEST_F(Listener, AcknowledgesTwentyConcurrentSendersWithinTheirBudget) {
+// retried by the system after a second, so no sender's connection may have had to resend
+// anything. Then every sender is answered. (listener_bench measures the pace with
+// concurrent senders.)
+TEST_F(Listener, AcknowledgesTwentyConcurrentSenders) {
     constexpr int kSenders = 20;
-    constexpr long long kConnectMs = 800;
-    constexpr long long kBudgetMs = 3000;
     const int port = startListening()->port();
     auto blocker = std::make_unique<RecordSender>(port);
 
     struct Outcome {
         bool connected = false;
         std::optional<std::string> ack;
-        long long elapsedMs = 0;
+        unsigned resent = 0;  // segments the system sent again, the connection attempt too
     };
     std::vector<Outcome> outcomes(kSenders);
     std::vector<std::string> records(kSenders);
@@ -394,8 +423,7 @@ TEST_F(Listener, AcknowledgesTwentyConcurrentSendersWithinTheirBudget) {
                 changed.notify_all();
                 changed.wait(lock, [&] { return go; });
             }
-            const auto start = Clock::now();
-            RecordSender peer(port, "127.0.0." + std::to_string(10 + i), kConnectMs);
+            RecordSender peer(port, "127.0.0." + std::to_string(10 + i));
             {
                 std::lock_guard lock(mutex);
                 ++connected;
@@ -404,9 +432,9 @@ TEST_F(Listener, AcknowledgesTwentyConcurrentSendersWithinTheirBudget) {
             outcomes[i].connected = peer.connected();
             if (peer.connected()) {
                 EXPECT_TRUE(peer.write(records[i]));
-                outcomes[i].ack = peer.readAck(kBudgetMs);
+                outcomes[i].ack = peer.readAck(kWaitMs);
+                outcomes[i].resent = resentSegments(peer.socket());
             }
-            outcomes[i].elapsedMs = msSince(start);
         });
     }
     {
@@ -420,9 +448,9 @@ TEST_F(Listener, AcknowledgesTwentyConcurrentSendersWithinTheirBudget) {
         t.join();
 
     for (int i = 0; i < kSenders; ++i) {
-        EXPECT_TRUE(outcomes[i].connected) << "sender " << i << " was not let in within " << kConnectMs << " ms";
+        EXPECT_TRUE(outcomes[i].connected) << "sender " << i;
         EXPECT_EQ(outcomes[i].ack, std::to_string(records[i].size())) << "sender " << i;
-        EXPECT_LT(outcomes[i].elapsedMs, kBudgetMs) << "sender " << i;
+        EXPECT_EQ(outcomes[i].resent, 0u) << "sender " << i << " had its connection attempt dropped";
     }
     EXPECT_EQ(m_ui.arrivals().size(), static_cast<std::size_t>(kSenders));
 }
@@ -518,6 +546,16 @@ public:
         m_thread.join();
     }
 
+    int count() const { return static_cast<int>(m_idle.size() + m_trickling.size()); }
+    // Whether every hostile connection is still open and unanswered.
+    bool allHeld() const {
+        for (const auto* peers : {&m_idle, &m_trickling})
+            for (const auto& peer : *peers)
+                if (!unanswered(*peer))
+                    return false;
+        return true;
+    }
+
 private:
     std::vector<std::unique_ptr<RecordSender>> m_idle, m_trickling;
     std::mutex m_mutex;
@@ -526,17 +564,23 @@ private:
     std::thread m_thread;
 };
 
+// The hostile peers' time-outs lie beyond any wait here, so the sender is answered while
+// they all still hold their connections, not once they have been cut off. (listener_bench
+// measures how much longer the sender waits than without them.)
 TEST_F(Listener, AnswersANormalSenderWhileHostilePeersHoldConnections) {
-    // Default limits (10 s idle, 60 s in all), but silent callers are taken at once, so
-    // that the idle peers hold their slots from the start.
     ReceiveLimits limits;
-    limits.deferAcceptSeconds = 0;
+    limits.idleTimeoutMs = kNeverMs;
+    limits.connectionTimeoutMs = kNeverMs;
+    limits.deferAcceptSeconds = 0;  // silent callers are taken at once and hold their slots
     const int port = startListening(0, limits)->port();
     HostilePeers hostile(port, 100, 10);
+    ASSERT_TRUE(tableShows([&] {
+        return backlogOf(port) == 0 &&
+               connectionsTo(port, "127.0.1.", false) + connectionsTo(port, "127.0.2.", false) == hostile.count();
+    })) << "the listener did not take the hostile connections";
 
-    const auto start = Clock::now();
     EXPECT_EQ(sendRecord(port, kRecord, "127.0.0.2"), std::to_string(kRecord.size()));
-    EXPECT_LT(msSince(start), 5000) << "the sender waited for the hostile peers' time-outs";
+    EXPECT_TRUE(hostile.allHeld()) << "the sender was answered only once hostile peers were cut off";
     ASSERT_EQ(m_ui.arrivals().size(), 1u);
     EXPECT_EQ(m_ui.arrivals()[0].message.text, kRecord);
 }
@@ -567,6 +611,7 @@ TEST_F(Listener, ServesTwentySendersFromOneAddressAtOnce) {
     std::mutex mutex;
     std::condition_variable changed;
     int connected = 0;
+    bool write = false;
     std::vector<std::thread> senders;
     for (int i = 0; i < kSenders; ++i) {
         records[i] = wire::encode("Sender", "Message number " + std::to_string(i), "pc3", "");
@@ -576,14 +621,24 @@ TEST_F(Listener, ServesTwentySendersFromOneAddressAtOnce) {
                 std::unique_lock lock(mutex);
                 ++connected;
                 changed.notify_all();
-                changed.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return connected == kSenders; });
+                changed.wait(lock, [&] { return write; });
             }
-            // Give the listener time to take every connection before the records come.
-            std::this_thread::sleep_for(200ms);
             if (peer.connected() && peer.write(records[i]))
                 acks[i] = peer.readAck();
         });
     }
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return connected == kSenders; });
+    }
+    // The listener has taken every connection before the records come.
+    EXPECT_TRUE(
+        tableShows([&] { return backlogOf(port) == 0 && connectionsTo(port, "127.0.0.3", false) == kSenders; }));
+    {
+        std::lock_guard lock(mutex);
+        write = true;
+    }
+    changed.notify_all();
     for (auto& t : senders)
         t.join();
     for (int i = 0; i < kSenders; ++i)

@@ -32,6 +32,9 @@ using test::RecordingUiPort;
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr long long kServerWaitMs = 10000;  // the fake server never waits longer for anything
+// How long a silent server holds the connection: far beyond any time-out a check is given
+// here, so that the check is the one to hang up.
+constexpr long long kSilentHoldMs = 120000;
 
 // A POP3 server on 127.0.0.1 that follows a script. It serves one connection: sends its
 // greeting, answers each command by the command's word, and records every command line.
@@ -67,6 +70,11 @@ public:
         stop();
         return m_commands;
     }
+    // Whether the client hung up while the server waited for it, before the server gave up.
+    bool clientHungUp() {
+        stop();
+        return m_clientHungUp;
+    }
 
 private:
     void stop() {
@@ -88,10 +96,15 @@ private:
     }
 
     // Waits until the client hangs up, reading and dropping whatever it still sends.
-    static void waitForHangUp(const Socket& peer) {
+    void waitForHangUp(const Socket& peer) {
         char buffer[256];
-        const auto end = SteadyClock::now() + std::chrono::milliseconds(kServerWaitMs);
-        while (SteadyClock::now() < end && peer.receive(buffer, sizeof buffer, kServerWaitMs) > 0) {
+        const auto end = SteadyClock::now() + std::chrono::milliseconds(kSilentHoldMs);
+        bool timedOut = false;
+        while (SteadyClock::now() < end) {
+            if (peer.receive(buffer, sizeof buffer, kSilentHoldMs, &timedOut) <= 0) {
+                m_clientHungUp = !timedOut;
+                return;
+            }
         }
     }
 
@@ -109,9 +122,12 @@ private:
             std::size_t lineFeed;
             char buffer[256];
             while ((lineFeed = pending.find('\n')) == std::string::npos) {
-                const long long got = peer.receive(buffer, sizeof buffer, kServerWaitMs);
-                if (got <= 0)
+                bool timedOut = false;
+                const long long got = peer.receive(buffer, sizeof buffer, kServerWaitMs, &timedOut);
+                if (got <= 0) {
+                    m_clientHungUp = !timedOut;
                     return;
+                }
                 pending.append(buffer, static_cast<std::size_t>(got));
             }
             std::string line = pending.substr(0, lineFeed);
@@ -134,6 +150,7 @@ private:
     const Script m_script;
     Socket m_listener;
     std::vector<std::string> m_commands;  // written by the server thread only until it is joined
+    bool m_clientHungUp = false;          // likewise
     std::thread m_thread;
 };
 
@@ -278,9 +295,8 @@ TEST(MailCheck, SilentServerCountsAsFailedConnection) {
         FakePop3Server::Script script;
         script.silentFrom = silentFrom;
         FakePop3Server server(script);
-        const auto start = SteadyClock::now();
         const Outcome outcome = checkMailbox(server.address());
-        EXPECT_LT(SteadyClock::now() - start, 5s);
+        EXPECT_TRUE(server.clientHungUp()) << "the check waited until the server gave up";
         EXPECT_EQ(outcome.count, 0);
         EXPECT_EQ(outcome.stages, stages);
         EXPECT_EQ(outcome.results, (std::vector<MailResult>{result(3, server.address(), {}, passwordSent)}));
@@ -290,18 +306,19 @@ TEST(MailCheck, SilentServerCountsAsFailedConnection) {
     }
 }
 
-// Every reply comes within the limit of its step, but the steps together take longer than
-// one check may.
+// Every reply comes within the limit of its step (here beyond any wait), but the steps
+// together take longer than one check may: the check gives up, and not before its limit.
 TEST(MailCheck, ServerSlowAtEveryStepIsCutOffWhenTheCheckRunsOutOfTime) {
     FakePop3Server::Script script;
     script.replyDelay = 600ms;
     FakePop3Server server(script);
     Pop3Options options;
-    options.timeout = 1s;
+    options.timeout = 600s;
     options.checkLimit = 1500ms;
     const auto start = SteadyClock::now();
     const Outcome outcome = checkMailbox(server.address(), "pw", 0, mailbox::First, options);
-    EXPECT_LT(SteadyClock::now() - start, 2500ms);
+    // Waits are counted in whole milliseconds, cut down at each step.
+    EXPECT_GE(SteadyClock::now() - start + 20ms, options.checkLimit);
     EXPECT_EQ(outcome.count, 0);
     ASSERT_FALSE(outcome.stages.empty());
     EXPECT_EQ(outcome.stages.back(), mailstage::ConnectFailed);
@@ -415,9 +432,8 @@ TEST(MailCheck, TlsPortWithoutTlsServerIsFailedConnection) {
         FakePop3Server server(script);
         Pop3Options options = quickOptions();
         options.tlsPort = server.port();
-        const auto start = SteadyClock::now();
         const Outcome outcome = checkMailbox(server.address(), "pw", 0, mailbox::First, options);
-        EXPECT_LT(SteadyClock::now() - start, 5s);
+        EXPECT_TRUE(server.clientHungUp()) << "the check waited until the server gave up";
         EXPECT_EQ(outcome.stages, (std::vector<int>{0, 10}));
         EXPECT_EQ(outcome.results, (std::vector<MailResult>{result(3, server.address())}));
         for (const std::string& command : server.commands())

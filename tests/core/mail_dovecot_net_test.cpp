@@ -20,6 +20,7 @@
 #include "core/platform/WorkerThread.h"
 #include "support/MailboxPort.h"
 #include "support/RecordingUiPort.h"
+#include "support/SetupRefused.h"
 
 using namespace std::chrono_literals;
 
@@ -91,7 +92,7 @@ protected:
 
     void SetUp() override {
         if (!s_skipReason.empty())
-            GTEST_SKIP() << s_skipReason;
+            SETUP_REFUSED_GTEST(s_skipReason);
     }
     void TearDown() override { EXPECT_TRUE(WorkerThread::waitForAll(60000)) << "a mail check did not end"; }
 

@@ -27,6 +27,7 @@
 #include "core/platform/Socket.h"
 #include "core/platform/WorkerThread.h"
 #include "support/RecordingUiPort.h"
+#include "support/SetupRefused.h"
 
 extern char** environ;
 
@@ -83,7 +84,7 @@ std::string enterWorldWithSilentNameServer(const std::string& folder, Socket& se
         return std::string("cannot take the name server port: ") + std::strerror(errno);
 
     const std::string conf = folder + "/resolv.conf";
-    if (std::string why = writeId(conf.c_str(), "nameserver 127.0.0.1\noptions timeout:5 attempts:2\n"); !why.empty())
+    if (std::string why = writeId(conf.c_str(), "nameserver 127.0.0.1\noptions timeout:30 attempts:5\n"); !why.empty())
         return why;
     if (::mount(conf.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0)
         return std::string("cannot replace /etc/resolv.conf: ") + std::strerror(errno);
@@ -158,20 +159,22 @@ TEST(HostLookupTest, NameServerThatNeverAnswersHoldsNothingPastTheBudget) {
 
         test::RecordingUiPort ui;
         constexpr int kBudgetMs = 500;
+        constexpr int kGivenUpWithinMs = 60000;
         (new CSendThread(ui, CSendThread::Mode::Reporting, std::string("Bob/") + kSilentName, "record", 7777,
                          kBudgetMs))
             ->start();
-        const auto report = ui.waitForSendReport(std::chrono::milliseconds(kBudgetMs + 1000));
-        EXPECT_TRUE(WorkerThread::waitForAll(kBudgetMs + 1000)) << "a worker is still looking up the name";
+        // The resolver would hold the name for 150 s: a report long before that is the budget's.
+        const auto report = ui.waitForSendReport(std::chrono::milliseconds(kGivenUpWithinMs));
+        EXPECT_TRUE(WorkerThread::waitForAll(kGivenUpWithinMs)) << "a worker is still looking up the name";
         ::umount2("/etc/resolv.conf", MNT_DETACH);
         std::filesystem::remove_all(folder);
         if (!asked)
-            GTEST_SKIP() << "the resolver here does not ask the name server of /etc/resolv.conf";
-        ASSERT_TRUE(report.has_value()) << "no report within the budget and a second";
+            SETUP_REFUSED_GTEST("the resolver here does not ask the name server of /etc/resolv.conf");
+        ASSERT_TRUE(report.has_value()) << "no report before the resolver gave up";
         EXPECT_EQ(report->kind, SendReport::Kind::NotConfirmed);
         EXPECT_EQ(report->unconfirmed, std::vector<std::string>{std::string("Bob/") + kSilentName});
         return;
     }
     std::filesystem::remove_all(folder);
-    GTEST_SKIP() << why;
+    SETUP_REFUSED_GTEST(why);
 }

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QLocalSocket>
 #include <QSignalSpy>
@@ -18,6 +19,7 @@
 #include <QTest>
 
 #include "gui/desktop/SingleCopyChannel.h"
+#include "support/SetupRefused.h"
 
 using namespace quorvel;
 
@@ -52,10 +54,11 @@ sockaddr_un addressOf(const QByteArray& path) {
 // Waits for the child while this thread's events are served; its exit code, or -1.
 int waitServing(pid_t child) {
     int status = 0;
-    for (int i = 0; i < 100; ++i) {
+    const QDeadlineTimer deadline(30000);
+    while (!deadline.hasExpired()) {
         if (::waitpid(child, &status, WNOHANG) == child)
             return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        QTest::qWait(50);
+        QTest::qWait(20);
     }
     ::kill(child, SIGKILL);
     ::waitpid(child, &status, 0);
@@ -100,7 +103,7 @@ void ChannelPeerTest::servesOnlyTheSameUser_data() {
 void ChannelPeerTest::servesOnlyTheSameUser() {
     QFETCH(bool, otherUser);
     if (::getuid() != 0)
-        QSKIP("playing another user needs root");
+        SETUP_REFUSED_QTEST("playing another user needs root");
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/channel");
     SingleCopyChannel channel;
@@ -138,7 +141,7 @@ void ChannelPeerTest::asksOnlyTheSameUser_data() {
 void ChannelPeerTest::asksOnlyTheSameUser() {
     QFETCH(bool, otherUser);
     if (::getuid() != 0)
-        QSKIP("playing another user needs root");
+        SETUP_REFUSED_QTEST("playing another user needs root");
     QTemporaryDir dir;
     QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0777) == 0);
     const QString path = dir.path() + QStringLiteral("/channel");

@@ -1,10 +1,14 @@
 // Desktop notifications for messages that arrive while the main window is out of sight,
 // against a notification service the test plays on a D-Bus daemon of its own: it records
 // every Notify and CloseNotification and can say that the user chose a notification.
+#include <utility>
+
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnectionInterface>
+#include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -44,19 +48,32 @@ struct NotifyCall {
     uint id = 0;  // what the service answered
 };
 
-// The notification service: records the calls and answers with ids of its own.
-class FakeNotificationService : public QObject {
+// The notification service: records the calls and answers with ids of its own, at once or,
+// while answers are held, when the test releases them.
+class FakeNotificationService : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 public:
     QList<NotifyCall> calls;
     QList<uint> closed;  // CloseNotification ids
+    bool holdAnswers = false;
+
+    // Sends the answers held so far, in the order of their calls.
+    void releaseAnswers() {
+        for (const auto& [call, id] : std::exchange(m_held, {}))
+            QDBusConnection(m_busName).send(call.createReply(QVariant::fromValue(id)));
+    }
 
 public slots:
     uint Notify(const QString& appName, uint replacesId, const QString& icon, const QString& summary,
                 const QString& body, const QStringList& actions, const QVariantMap& hints, int timeout) {
         const uint id = replacesId != 0 ? replacesId : ++m_lastId;
         calls.append({appName, replacesId, icon, summary, body, actions, hints, timeout, id});
+        if (holdAnswers) {
+            setDelayedReply(true);
+            m_busName = connection().name();
+            m_held.append({message(), id});
+        }
         return id;
     }
     void CloseNotification(uint id) { closed.append(id); }
@@ -64,6 +81,8 @@ public slots:
 
 private:
     uint m_lastId = 40;
+    QString m_busName;
+    QList<std::pair<QDBusMessage, uint>> m_held;
 };
 
 // The service on its own connection to the bus, under its well-known name.
@@ -88,29 +107,42 @@ struct ServiceOnBus {
     FakeNotificationService service;
 };
 
-// Returns once the service has taken in everything the program's connection sent before:
-// one sender's messages stay in order, and the service answers this call after them.
-bool flushFrom(QDBusConnection& program) {
-    QDBusMessage probe =
-        QDBusMessage::createMethodCall(DesktopNotifications::kService, DesktopNotifications::kPath,
-                                       DesktopNotifications::kInterface, QStringLiteral("GetCapabilities"));
-    QDBusPendingCall pending = program.asyncCall(probe, 5000);
-    QDeadlineTimer deadline(5000);
-    while (!pending.isFinished() && !deadline.hasExpired())
-        QTest::qWait(5);
-    QTest::qWait(20);  // the answers of earlier calls reach the program
-    return pending.isFinished();
+// Waits for the answer to a call the program's connection makes. A connection's answers
+// come in the order of its calls and reach the program's objects in that order, so once
+// this one is here, the program has handled the answers to everything it asked before.
+bool roundTrip(QDBusConnection& program, const QDBusMessage& call) {
+    QDBusPendingCallWatcher watcher(program.asyncCall(call, 10000));
+    QSignalSpy answered(&watcher, &QDBusPendingCallWatcher::finished);
+    return answered.wait(15000) && !watcher.isError();
 }
 
-// Returns once the program's connection has taken in every signal the service sent before.
-bool signalsDelivered(QDBusConnection& service, QDBusConnection& program) {
-    const QDBusMessage ping =
-        QDBusMessage::createMethodCall(program.baseService(), QStringLiteral("/"),
-                                       QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
-    const bool answered = service.call(ping, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
-    QTest::qWait(20);
-    return answered;
+// Returns once the service has answered everything the program's connection sent before.
+bool flushFrom(QDBusConnection& program) {
+    return roundTrip(
+        program, QDBusMessage::createMethodCall(DesktopNotifications::kService, DesktopNotifications::kPath,
+                                                DesktopNotifications::kInterface, QStringLiteral("GetCapabilities")));
 }
+
+// Returns once the bus itself has answered everything the program's connection sent before
+// (calls to a name nobody owns are answered by the bus with an error).
+bool flushToBus(QDBusConnection& program) {
+    return roundTrip(program, QDBusMessage::createMethodCall(
+                                  QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                  QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId")));
+}
+
+const QString kMarkerPath = QStringLiteral("/marker");
+const QString kMarkerInterface = QStringLiteral("org.quorvel.test.Marker");
+
+// Counts the marker signals the program's connection has handed on: signals from one
+// sender reach the program's objects in the order they were sent.
+class SignalMarker : public QObject {
+    Q_OBJECT
+public:
+    int count = 0;
+public slots:
+    void mark() { ++count; }
+};
 
 }  // namespace
 
@@ -122,6 +154,8 @@ private slots:
 
     void hiddenWindowArrivalRaisesOne();
     void burstUpdatesOneNotification();
+    void withdrawnBeforeItsAnswerStaysWithdrawn_data();
+    void withdrawnBeforeItsAnswerStaysWithdrawn();
     void nothingWhileInSightOrSwitchedOff_data();
     void nothingWhileInSightOrSwitchedOff();
     void withoutServiceNothingIsSaid();
@@ -136,11 +170,25 @@ struct NoticeFixture : FrameFixture {
     explicit NoticeFixture(const QString& address) : program(address, QStringLiteral("program")) {
         create();
         frame->notices().useBus(*program);
+        program->connect(QString(), kMarkerPath, kMarkerInterface, QStringLiteral("Mark"), &marker, SLOT(mark()));
+        // The bus takes a connection's requests in order: past this answer it sends the
+        // program every signal it subscribed to above.
+        matching = flushToBus(*program);
     }
     void arrive(const StoredMessage& latest, int slot, int count = 1) {
         emit view->messagesArrived(latest, slot, count);
     }
+    // Returns once the program has handled every signal the service sent before.
+    bool signalsDelivered(ServiceOnBus& bus) {
+        const int before = marker.count;
+        return bus.connection->send(
+                   QDBusMessage::createSignal(kMarkerPath, kMarkerInterface, QStringLiteral("Mark"))) &&
+               QTest::qWaitFor([&] { return marker.count > before; }, 15000);
+    }
+
     BusConnection program;
+    SignalMarker marker;
+    bool matching = false;
 };
 
 void DesktopNotificationsTest::hiddenWindowArrivalRaisesOne() {
@@ -148,6 +196,7 @@ void DesktopNotificationsTest::hiddenWindowArrivalRaisesOne() {
     ServiceOnBus bus(address);
     QVERIFY(bus.publish());
     NoticeFixture env(address);
+    QVERIFY(env.matching);
     QVERIFY(!env.frame->isVisible());
 
     env.arrive(held("Message from Bob Smith to Alice/pc12.\r\n\r\nLunch at noon?\r\nBring the slides."), 3);
@@ -185,6 +234,7 @@ void DesktopNotificationsTest::burstUpdatesOneNotification() {
     ServiceOnBus bus(address);
     QVERIFY(bus.publish());
     NoticeFixture env(address);
+    QVERIFY(env.matching);
 
     env.arrive(held("one"), 1);
     QTRY_COMPARE_WITH_TIMEOUT(bus.service.calls.size(), 1, 5000);
@@ -216,11 +266,63 @@ void DesktopNotificationsTest::burstUpdatesOneNotification() {
     // Dismissed by the user: the next arrival raises a new one.
     const uint second = bus.service.calls.last().id;
     QVERIFY(bus.sendSignal(QStringLiteral("NotificationClosed"), {second, 2u}));
-    QVERIFY(signalsDelivered(*bus.connection, *env.program));
+    QVERIFY(env.signalsDelivered(bus));
     env.arrive(held("nine"), 9);
     QTRY_COMPARE_WITH_TIMEOUT(bus.service.calls.size(), before + 2, 5000);
     QCOMPARE(bus.service.calls.last().replacesId, 0u);
     QCOMPARE(bus.service.calls.last().summary, QStringLiteral("BOB/127.0.0.2"));
+}
+
+void DesktopNotificationsTest::withdrawnBeforeItsAnswerStaysWithdrawn_data() {
+    QTest::addColumn<bool>("replacing");
+    QTest::addColumn<bool>("arrivalMeanwhile");
+    QTest::newRow("raising, next arrival after the answer") << false << false;
+    QTest::newRow("raising, next arrival before the answer") << false << true;
+    QTest::newRow("replacing, next arrival after the answer") << true << false;
+}
+
+// The window comes up while the service is still raising or replacing the notification:
+// once the answer names it, it is closed (once), and the next arrival raises a new one
+// instead of replacing the one that is gone.
+void DesktopNotificationsTest::withdrawnBeforeItsAnswerStaysWithdrawn() {
+    QFETCH(bool, replacing);
+    QFETCH(bool, arrivalMeanwhile);
+    START_PRIVATE_BUS(daemon, address);
+    ServiceOnBus bus(address);
+    QVERIFY(bus.publish());
+    NoticeFixture env(address);
+    QVERIFY(env.matching);
+    int slot = 1;
+    if (replacing) {
+        env.arrive(held("zero"), slot++);
+        QTRY_COMPARE_WITH_TIMEOUT(bus.service.calls.size(), 1, 5000);
+        QVERIFY(flushFrom(*env.program));  // its answer is in
+    }
+    const qsizetype before = bus.service.calls.size();
+
+    bus.service.holdAnswers = true;
+    env.arrive(held("one"), slot++);
+    QTRY_COMPARE_WITH_TIMEOUT(bus.service.calls.size(), before + 1, 5000);
+    const uint id = bus.service.calls.last().id;
+    QCOMPARE(bus.service.calls.last().replacesId, replacing ? id : 0u);
+    env.frame->show();
+    env.frame->hide();
+    if (arrivalMeanwhile)
+        env.arrive(held("two"), slot);
+    QVERIFY(flushFrom(*env.program));
+    QCOMPARE(bus.service.calls.size(), before + 1);  // a later one waits for the answer
+
+    bus.service.holdAnswers = false;
+    bus.service.releaseAnswers();
+    QVERIFY(flushFrom(*env.program));  // the answer has been handled
+    QVERIFY(flushFrom(*env.program));  // and what that sent has been taken in
+    QCOMPARE(bus.service.closed, QList<uint>{id});
+    if (!arrivalMeanwhile)
+        env.arrive(held("two"), slot);
+    QTRY_COMPARE_WITH_TIMEOUT(bus.service.calls.size(), before + 2, 5000);
+    QCOMPARE(bus.service.calls.last().replacesId, 0u);
+    QCOMPARE(bus.service.calls.last().summary, QStringLiteral("BOB/127.0.0.2"));
+    QCOMPARE(bus.service.calls.last().body, QStringLiteral("two"));
 }
 
 void DesktopNotificationsTest::nothingWhileInSightOrSwitchedOff_data() {
@@ -239,6 +341,7 @@ void DesktopNotificationsTest::nothingWhileInSightOrSwitchedOff() {
     ServiceOnBus bus(address);
     QVERIFY(bus.publish());
     NoticeFixture env(address);
+    QVERIFY(env.matching);
     settings::Notifications.write(env.profile, setting);
     if (window == QStringLiteral("shown")) {
         env.frame->show();
@@ -258,11 +361,12 @@ void DesktopNotificationsTest::nothingWhileInSightOrSwitchedOff() {
 void DesktopNotificationsTest::withoutServiceNothingIsSaid() {
     START_PRIVATE_BUS(daemon, address);
     NoticeFixture env(address);
+    QVERIFY(env.matching);
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
     env.arrive(held("into the void"), 1);
-    QTest::qWait(200);
+    QVERIFY(flushToBus(*env.program));
     env.arrive(held("again"), 2);
-    QTest::qWait(200);
+    QVERIFY(flushToBus(*env.program));
     QCOMPARE(env.frame->paneText(0), QString());
 
     ServiceOnBus bus(address);
@@ -279,6 +383,7 @@ void DesktopNotificationsTest::choosingItOpensTheWindowOnTheMessage() {
     ServiceOnBus bus(address);
     QVERIFY(bus.publish());
     NoticeFixture env(address);
+    QVERIFY(env.matching);
 
     env.arrive(held("first"), 4);
     env.arrive(held("second"), 5);
@@ -288,7 +393,7 @@ void DesktopNotificationsTest::choosingItOpensTheWindowOnTheMessage() {
 
     QVERIFY(bus.sendSignal(QStringLiteral("ActionInvoked"), {id + 1, QStringLiteral("default")}));
     QVERIFY(bus.sendSignal(QStringLiteral("ActionInvoked"), {id, QStringLiteral("other")}));
-    QVERIFY(signalsDelivered(*bus.connection, *env.program));
+    QVERIFY(env.signalsDelivered(bus));
     QVERIFY(!env.frame->isVisible());
     QVERIFY(env.view->shownMessages.isEmpty());
 

@@ -40,11 +40,16 @@ void HistoryAgingTest::forgetsWhatGrewOlderThanTheLimitAsItStands() {
              std::string());
 
     int days = 0;
+    int asked = 0;
     QStringList failures;
     HistoryAging aging(
-        store, [&days] { return days; }, [&failures](const QString& text) { failures << text; },
-        std::chrono::milliseconds(20));
-    QTest::qWait(100);
+        store,
+        [&days, &asked] {
+            ++asked;
+            return days;
+        },
+        [&failures](const QString& text) { failures << text; }, std::chrono::milliseconds(20));
+    QTRY_VERIFY(asked >= 2);  // it has gone round more than once
     QCOMPARE(found(*store, "ancient"), std::size_t(1));
 
     days = 7;

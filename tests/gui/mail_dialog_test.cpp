@@ -181,8 +181,9 @@ void MailDialogTest::resultOfAnotherCheckOfTheSameMailboxIsNotTaken() {
     QTRY_COMPARE(env.status(), authenticating);
 
     // The timer's check of the same mailbox meets a refusing greeting meanwhile.
+    QSignalSpy handed(&env.ui, &QtUiPort::mailResultArrived);
     env.ui.mailResult({mailresult::BadGreeting, request.first.address, {}, false, env.dialog->checkId() + 1});
-    QTest::qWait(50);
+    QTRY_COMPARE(handed.count(), 1);  // the dialog, connected first, has had it too
     QCOMPARE(env.status(), authenticating);
     QCOMPARE(env.button()->text(), QStringLiteral("Cancel"));
 

@@ -32,6 +32,7 @@
 #include "support/PreferencesSheet.h"
 #include "support/PrivateBus.h"
 #include "support/SeamGuard.h"
+#include "support/SetupRefused.h"
 
 using namespace quorvel;
 using quorvel::test::BusConnection;
@@ -203,7 +204,7 @@ void MailKeyringTest::mailboxGivenUpLeavesTheKeyring() {
 // shows it, what the page stores goes there, and a timer check reads it back.
 void MailKeyringTest::secretServiceTakesThePasswords() {
     if (KeyringDaemon::path().isEmpty())
-        QSKIP("gnome-keyring-daemon is not installed: the Secret Service cannot be tried");
+        SETUP_REFUSED_QTEST("gnome-keyring-daemon is not installed: the Secret Service cannot be tried");
     START_PRIVATE_BUS(daemon, address);
     // libsecret finds the session bus once, by this variable.
     qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());

@@ -397,7 +397,7 @@ void NetReportTest::closingReleasesWaitingWorkers() {
     });
     // The GUI thread serves no events here: once the worker waits for its box, only
     // close() can release it.
-    for (int i = 0; i < 5000 && env.ui.waitingWorkers() == 0; ++i)
+    for (int i = 0; i < 30000 && env.ui.waitingWorkers() == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     QCOMPARE(env.ui.waitingWorkers(), 1);
     QVERIFY(!returned);

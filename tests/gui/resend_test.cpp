@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -68,6 +69,18 @@ struct ResendFixture {
     LoopbackReceiver answering;
 };
 
+// Returns once no send is under way and every report has been handled: whatever a report
+// was to start has started by then, so nothing more can come.
+bool sendsEnded() {
+    const QDeadlineTimer deadline(30000);
+    do {
+        if (!QTest::qWaitFor([] { return WorkerThread::running() == 0; }, int(deadline.remainingTime())))
+            return false;
+        QCoreApplication::processEvents();
+    } while (WorkerThread::running() != 0);
+    return true;
+}
+
 QString unconfirmedBox(const std::string& address) {
     return QStringLiteral("The following addresse(s) possibly invalid\r\nor host(s) not respond:\r\n") +
            QString::fromStdString(address);
@@ -106,7 +119,7 @@ void ResendTest::boxResendsToTheSilentAddressOnly() {
     QCOMPARE(f.silent.records().at(1), f.silent.records().at(0));
     QCOMPARE(f.silent.records().at(0), f.answering.records().at(0));
     QCOMPARE(f.frame.paneText(0), QStringLiteral("Message has NOT been send to some host!"));
-    QTest::qWait(kBudgetMs + 200);
+    QVERIFY(sendsEnded());
     QCOMPARE(TestBoxes::shown().size(), 2);
 }
 
@@ -115,7 +128,7 @@ void ResendTest::okSendsNothingMore() {
     f.send(f.silent.address() + ";" + f.answering.address());
     QTRY_COMPARE(TestBoxes::shown().size(), 1);
     QCOMPARE(TestBoxes::shown().front().buttons, Box::Buttons::OkResend);
-    QTest::qWait(kBudgetMs + 200);
+    QVERIFY(sendsEnded());
     QCOMPARE(TestBoxes::shown().size(), 1);
     QCOMPARE(f.silent.records().size(), std::size_t{1});
     QCOMPARE(f.answering.records().size(), std::size_t{1});
@@ -151,7 +164,7 @@ void ResendTest::listDialogResendsToTheSilentAddressesOnly() {
     QCOMPARE(TestBoxes::shown().at(1).caption, QStringLiteral("11 host(s) not found!"));
     QCOMPARE(f.answering.records().size(), std::size_t{1});
     QCOMPARE(f.silent.records().size(), std::size_t{22});
-    QTest::qWait(kBudgetMs + 200);
+    QVERIFY(sendsEnded());
     QCOMPARE(dialogs, 2);
 }
 
@@ -162,7 +175,7 @@ void ResendTest::allConfirmedOffersNoResend() {
     QTRY_COMPARE(TestBoxes::shown().size(), 1);
     QCOMPARE(TestBoxes::shown().front().caption, QStringLiteral("Send OK!"));
     QCOMPARE(TestBoxes::shown().front().buttons, Box::Buttons::Ok);
-    QTest::qWait(kBudgetMs + 200);
+    QVERIFY(sendsEnded());
     QCOMPARE(f.answering.records().size(), std::size_t{1});
 }
 

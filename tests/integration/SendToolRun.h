@@ -30,9 +30,9 @@ inline SendToolRun runSendTool(const QString& home, const QStringList& arguments
         return {};
     process.write(input);
     process.closeWriteChannel();
-    process.waitForFinished(30000);
+    const bool finished = process.waitForFinished(60000);
     SendToolRun result;
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.exitCode = finished && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     result.out = process.readAllStandardOutput();
     result.err = process.readAllStandardError();
     return result;

@@ -5,11 +5,12 @@
 #include <array>
 #include <memory>
 
-#include <QElapsedTimer>
 #include <QJsonArray>
 
 #include "NamespaceBridge.h"
+#include "core/discovery/PeerTable.h"
 #include "messenger_process.h"
+#include "support/SetupRefused.h"
 
 using namespace quorvel;
 using namespace messengerprocess;
@@ -19,7 +20,9 @@ using networknamespaces::NamespaceBridge;
 namespace {
 
 constexpr int kWaitMs = 20000;
-constexpr int kFindMs = 2000;
+// How long quorvel-send --peers listens for answers: what answers later is not listed, so
+// it is generous for a loaded machine.
+constexpr int kProbeMs = 5000;
 constexpr int kPort = 7777;
 constexpr int kAnn = 0;
 constexpr int kBob = 1;
@@ -95,7 +98,8 @@ void DiscoveryTest::initTestCase() {
     if (!m_net->ready()) {
         const QString refusal = m_net->refusal();
         m_net.reset();
-        QSKIP(qPrintable(QStringLiteral("discovery needs network namespaces joined by a bridge: ") + refusal));
+        SETUP_REFUSED_QTEST(
+            qPrintable(QStringLiteral("discovery needs network namespaces joined by a bridge: ") + refusal));
     }
     for (auto& host : m_hosts)
         host = std::make_unique<Host>();
@@ -120,14 +124,13 @@ void DiscoveryTest::cleanupTestCase() {
 
 void DiscoveryTest::theTwoFindEachOtherAndNotTheThird() {
     startCopy(kBob, "Bob Example", "bobpc", true);
-    // Bob's copy announced itself and asked who is there as it began to listen.
-    QElapsedTimer sinceListening;
-    sinceListening.start();
+    // Bob's copy announced itself and asked who is there as it began to listen: the two find
+    // each other long before either probes the network again.
+    static_assert(kWaitMs < discovery::PeerTable::kDefaultRefreshMs / 2);
     const QStringList ann{entry(kAnn, "annpc", "Ann Example")};
     const QStringList bob{entry(kBob, "bobpc", "Bob Example")};
     QTRY_COMPARE_WITH_TIMEOUT(peerList(m_hosts[kAnn]->channel), bob, kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(peerList(m_hosts[kBob]->channel), ann, kWaitMs);
-    QVERIFY2(sinceListening.elapsed() <= kFindMs, qPrintable(QString::number(sinceListening.elapsed())));
     QVERIFY(peersOf(m_hosts[kAnn]->channel).value(QStringLiteral("answering")).toBool());
     QVERIFY(!peersOf(m_hosts[kCid]->channel).value(QStringLiteral("answering")).toBool());
     // Cid's copy, off, never announced itself, and holds no UDP socket at all: it behaves as
@@ -149,7 +152,7 @@ void DiscoveryTest::peersFromTheThirdListsTheTwo() {
     const CommandRun run = networknamespaces::runCommand(
         QStringLiteral("ip"),
         m_net->execArguments(kCid, QStringLiteral(QUORVEL_SEND_BIN),
-                             {QStringLiteral("--peers"), QStringLiteral("-d"), QStringLiteral("1000")}),
+                             {QStringLiteral("--peers"), QStringLiteral("-d"), QString::number(kProbeMs)}),
         kWaitMs, m_hosts[kCid]->home.environment());
     QVERIFY2(run.finished, run.err.constData());
     QCOMPARE(run.exitCode, 0);
@@ -161,13 +164,13 @@ void DiscoveryTest::peersFromTheThirdListsTheTwo() {
 void DiscoveryTest::anEndedCopyIsDropped() {
     stop(m_hosts[kBob]->copy);
     QCOMPARE(m_hosts[kBob]->copy.exitStatus(), QProcess::NormalExit);
-    QTRY_COMPARE_WITH_TIMEOUT(peerList(m_hosts[kAnn]->channel), QStringList{}, kFindMs * 2);
+    QTRY_COMPARE_WITH_TIMEOUT(peerList(m_hosts[kAnn]->channel), QStringList{}, kWaitMs);
     m_hosts[kBob].reset();
     // With no copy answering but Ann's, the probe from the third lists her alone.
     const CommandRun run = networknamespaces::runCommand(
         QStringLiteral("ip"),
         m_net->execArguments(kCid, QStringLiteral(QUORVEL_SEND_BIN),
-                             {QStringLiteral("--peers"), QStringLiteral("-d"), QStringLiteral("500")}),
+                             {QStringLiteral("--peers"), QStringLiteral("-d"), QString::number(kProbeMs)}),
         kWaitMs, m_hosts[kCid]->home.environment());
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(QString::fromUtf8(run.out).count(QLatin1Char('\n')), 1);

@@ -9,6 +9,7 @@
 #include "NamespacePair.h"
 #include "core/addressbook/AddressBookStore.h"
 #include "messenger_process.h"
+#include "support/SetupRefused.h"
 
 using namespace quorvel;
 using namespace messengerprocess;
@@ -85,7 +86,7 @@ void TwoHostsTest::initTestCase() {
     if (!m_net->ready()) {
         const QString refusal = m_net->refusal();
         m_net.reset();
-        QSKIP(qPrintable(QStringLiteral("two hosts need two network namespaces: ") + refusal));
+        SETUP_REFUSED_QTEST(qPrintable(QStringLiteral("two hosts need two network namespaces: ") + refusal));
     }
     for (auto& host : m_hosts)
         host = std::make_unique<Host>();
@@ -231,7 +232,7 @@ void TwoHostsTest::autoAnswerRepliesToTheSender() {
 
 void TwoHostsTest::quorvelSendReachesTheOtherHost() {
     if (QByteArray(QUORVEL_SEND_BIN).isEmpty())
-        QSKIP("quorvel-send is not built");
+        SETUP_REFUSED_QTEST("quorvel-send is not built");
     // Each side's sender takes its name and port from its own profile.
     for (const auto& [from, to] : {std::pair{kAnn, kBob}, std::pair{kBob, kAnn}}) {
         const int before = messageCount(to);
@@ -258,7 +259,7 @@ void TwoHostsTest::quorvelSendReachesTheOtherHost() {
 
 void TwoHostsTest::fullListAnswersSorryOnceAMinute() {
     if (QByteArray(QUORVEL_SEND_BIN).isEmpty())
-        QSKIP("quorvel-send is not built");
+        SETUP_REFUSED_QTEST("quorvel-send is not built");
     // Bob's sender fills Ann's list to 100, a batch of copies at a time.
     for (int count = messageCount(kAnn); count < 100;) {
         const int batch = std::min(20, 100 - count);

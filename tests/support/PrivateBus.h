@@ -8,6 +8,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "support/SetupRefused.h"
+
 namespace quorvel::test {
 
 // A dbus-daemon listening in a temporary folder, killed when the object goes.
@@ -75,11 +77,11 @@ private:
 
 }  // namespace quorvel::test
 
-// Starts the private bus or ends the test: skipped without dbus-daemon, failed when an
-// installed daemon does not start.
-#define START_PRIVATE_BUS(bus, address)        \
-    PrivateBus bus;                            \
-    if (PrivateBus::daemonPath().isEmpty())    \
-        QSKIP("dbus-daemon is not installed"); \
-    const QString address = bus.start();       \
+// Starts the private bus or ends the test: skipped without dbus-daemon (failed under CI, see
+// SetupRefused.h), failed when an installed daemon does not start.
+#define START_PRIVATE_BUS(bus, address)                      \
+    PrivateBus bus;                                          \
+    if (PrivateBus::daemonPath().isEmpty())                  \
+        SETUP_REFUSED_QTEST("dbus-daemon is not installed"); \
+    const QString address = bus.start();                     \
     QVERIFY2(!address.isEmpty(), "dbus-daemon did not start")
