@@ -63,8 +63,11 @@ void AutoAnswer::switchOn() {
 }
 
 void AutoAnswer::switchOff() {
-    m_controls.sendButton->setEnabled(true);
+    // The mode ends before the compose box is refilled: the quote put there must not reach
+    // the desk as the answer to the next message.
+    m_bAutoAnswer = false;
     m_desk.setAutoAnswer(std::nullopt);
+    m_controls.sendButton->setEnabled(true);
     // A file that cannot be written loses the answer for the next use, nothing else.
     writeCopyFile(autoAnswerFilePath(), toMessageText(m_controls.composeEdit->toPlainText()));
     m_controls.composeEdit->setFocus();
@@ -75,7 +78,6 @@ void AutoAnswer::switchOff() {
     }
     m_composer.focusSelectAll();
     emit statusMessage(QStringLiteral("Ready."));
-    m_bAutoAnswer = false;
     m_composer.state().filled();
 }
 
