@@ -2,6 +2,7 @@
 // replies a fake peer on 127.0.0.1 receives, and the full list's notice to remote senders.
 #include <memory>
 
+#include <QApplication>
 #include <QFile>
 #include <QSignalSpy>
 #include <QtTest>
@@ -102,6 +103,8 @@ private slots:
     void repliesReachTheAnnouncedPort();
     void untickingEndsTheAnswersAtOnce();
     void fullListEndsTheAnswersOnceThereIsRoom();
+    void altASwitchesOnAndTheAnswerIsTyped_data();
+    void altASwitchesOnAndTheAnswerIsTyped();
 };
 
 void AutoAnswerTest::firstSwitchOnKeepsTheBoxAndSwitchOffSavesIt() {
@@ -317,6 +320,34 @@ void AutoAnswerTest::fullListEndsTheAnswersOnceThereIsRoom() {
     QCOMPARE(replies.size(), std::size_t(1));
     QCOMPARE(bodyOf(replies[0]), std::string("Autoanswer from Ann.\r\n\r\nSorry, can't accept more than 100 "
                                              "messages.\r\n Try send your message later."));
+}
+
+void AutoAnswerTest::altASwitchesOnAndTheAnswerIsTyped_data() {
+    QTest::addColumn<QByteArray>("stored");  // "AutoFile.qrk", none when null
+    QTest::newRow("first time in the profile") << QByteArray();
+    QTest::newRow("answer kept from before") << QByteArray("Away until 3");
+}
+
+// Alt+A ticks the box and leaves the focus in the compose box: the answer typed next goes
+// there, in place of what the program had put there, and does not untick the box.
+void AutoAnswerTest::altASwitchesOnAndTheAnswerIsTyped() {
+    QFETCH(QByteArray, stored);
+    AnsweringFixture f;
+    if (!stored.isNull())
+        writeFile(ViewFixture::dataFile(QStringLiteral("AutoFile.qrk")), stored);
+    f.view->receiveMessage(record("Are you in?", "BOB", "127.0.0.1"), false);
+    QCOMPARE(f.compose()->toPlainText(), QStringLiteral(">Are you in?\n>\n"));
+    f.destination()->setFocus();
+    QTRY_VERIFY(f.destination()->hasFocus());
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
+    QTRY_VERIFY(f.view->autoAnswer());
+    QTRY_VERIFY(f.compose()->hasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" Back at 5"));
+
+    QVERIFY(f.autoAnswerBox()->isChecked());
+    QVERIFY(f.view->autoAnswer());
+    QCOMPARE(f.compose()->toPlainText(), QStringLiteral(" Back at 5"));
 }
 
 QTEST_MAIN(AutoAnswerTest)
