@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/platform/NameCharacters.h"
+
 namespace quorvel::discovery {
 namespace {
 
@@ -47,26 +49,18 @@ std::size_t sequenceLength(std::string_view text, std::size_t at) {
     return length;
 }
 
-bool isControl(std::string_view character) {
-    const auto lead = static_cast<unsigned char>(character[0]);
-    if (character.size() == 1)
-        return lead < 0x20 || lead == 0x7F;
-    // C1 controls U+0080..U+009F.
-    return character.size() == 2 && lead == 0xC2 && static_cast<unsigned char>(character[1]) < 0xA0;
-}
-
 bool isCleanName(std::string_view text) {
     for (std::size_t at = 0; at < text.size();) {
         const std::size_t length = sequenceLength(text, at);
-        if (length == 0 || isControl(text.substr(at, length)))
+        if (length == 0 || nameControlLength(text, at) > 0)
             return false;
         at += length;
     }
     return true;
 }
 
-// text without invalid sequences and control characters, at most maxBytes long, cut only
-// between characters.
+// text without invalid sequences, control characters and bidirectional controls, at most
+// maxBytes long, cut only between characters.
 std::string cleanName(std::string_view text, std::size_t maxBytes) {
     std::string clean;
     for (std::size_t at = 0; at < text.size();) {
@@ -76,8 +70,9 @@ std::string cleanName(std::string_view text, std::size_t maxBytes) {
             continue;
         }
         const std::string_view character = text.substr(at, length);
+        const bool control = nameControlLength(text, at) > 0;
         at += length;
-        if (isControl(character))
+        if (control)
             continue;
         if (clean.size() + length > maxBytes)
             break;

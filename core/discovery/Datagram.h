@@ -36,12 +36,14 @@ struct Datagram {
 
 // The bytes of datagram; a probe is padded to kProbeBytes. Names that would make it longer
 // than limit (at most kMaxBytes) are shortened at a character boundary, the full name
-// first. Control characters and invalid UTF-8 in a name are left out.
+// first. Control characters, bidirectional controls and invalid UTF-8 in a name are left
+// out.
 std::string encode(const Datagram& datagram, std::size_t limit = kMaxBytes);
 
 // The datagram in bytes, or nothing when they are not one of ours of this version: wrong
 // magic or version, an unknown kind, a port out of range, a name that is no valid UTF-8 or
-// holds a control character, a missing or extra line, more than kMaxBytes.
+// holds a control character or a bidirectional control, a missing or extra line, more than
+// kMaxBytes.
 std::optional<Datagram> decode(std::string_view bytes);
 
 }  // namespace quorvel::discovery

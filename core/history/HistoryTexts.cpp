@@ -1,9 +1,13 @@
 #include "core/history/HistoryTexts.h"
 
+#include "core/platform/NameCharacters.h"
+
 namespace quorvel {
 
+std::string historyShownPeer(std::string_view peerKey) { return withNameControlsReplaced(peerKey, ' '); }
+
 std::string historyPeerText(const HistoryEntry& entry) {
-    return (entry.direction == HistoryDirection::Sent ? "To " : "From ") + entry.peerKey;
+    return (entry.direction == HistoryDirection::Sent ? "To " : "From ") + historyShownPeer(entry.peerKey);
 }
 
 std::string historyResultText(const HistoryEntry& entry) {
@@ -29,8 +33,8 @@ std::string counted(std::int64_t n, const char* one, const char* many) {
 std::string historyConversationStatus(std::int64_t count, std::int64_t shown, const std::string& peer) {
     if (shown < count)
         return "The latest " + std::to_string(shown) + " of " + counted(count, "message", "messages") + " with " +
-               peer + '.';
-    return counted(count, "message", "messages") + " with " + peer + '.';
+               historyShownPeer(peer) + '.';
+    return counted(count, "message", "messages") + " with " + historyShownPeer(peer) + '.';
 }
 
 std::string historySearchStatus(std::int64_t found, std::int64_t conversations, const std::string& words,

@@ -3,10 +3,15 @@
 // became of a send.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/history/HistoryEntry.h"
 
 namespace quorvel {
+
+// A peer key or name as the window shows it (and hands it to Reply): entries recorded before
+// names were cleaned may hold control or bidirectional characters, which become blanks.
+std::string historyShownPeer(std::string_view peerKey);
 
 // "From alice/10.0.0.5" for a received entry, "To Sales" for a sent one.
 std::string historyPeerText(const HistoryEntry& entry);

@@ -11,18 +11,19 @@ namespace quorvel {
 
 class ComposeState {
 public:
+    // Whether text holds nothing but white space: nothing has been written in it.
+    static bool blank(std::string_view text) { return withoutLeadingWhitespace(text).empty(); }
+
     // Whether the program may replace the box's text.
     bool replaceable() const { return m_bComposeReplaceable; }
     // The user changed the box's text (typing, cutting, pasting, undoing) to text.
-    void userChanged(std::string_view text) { m_bComposeReplaceable = withoutLeadingWhitespace(text).empty(); }
+    void userChanged(std::string_view text) { m_bComposeReplaceable = blank(text); }
     // The box's text went out: typing replaces it, and the program may refill it.
     void sent() { m_bComposeReplaceable = true; }
     // The program filled the box (a quoted reply, the answer text): it may do so again.
     void filled() { m_bComposeReplaceable = true; }
     // Whether a copy of what was sent earlier may take the place of the box's text.
-    bool takesCopy(std::string_view text) const {
-        return m_bComposeReplaceable || withoutLeadingWhitespace(text).empty();
-    }
+    bool takesCopy(std::string_view text) const { return m_bComposeReplaceable || blank(text); }
 
 private:
     bool m_bComposeReplaceable = true;

@@ -1,13 +1,16 @@
 #include "core/messages/StoredMessage.h"
 
+#include "core/platform/NameCharacters.h"
+
 namespace quorvel {
 
 std::string senderKey(std::string_view senderName, std::string_view peerAddress) {
     std::string key;
     key.reserve(senderName.size() + 1 + peerAddress.size());
-    for (const char c : senderName) {
-        const auto byte = static_cast<unsigned char>(c);
-        key.push_back(c == ';' || byte < 0x20 || byte == 0x7f ? ' ' : c);
+    for (std::size_t at = 0; at < senderName.size();) {
+        const std::size_t control = nameControlLength(senderName, at);
+        key.push_back(control > 0 || senderName[at] == ';' ? ' ' : senderName[at]);
+        at += control > 0 ? control : 1;
     }
     key.push_back('/');
     key.append(peerAddress);

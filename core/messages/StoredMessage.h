@@ -13,9 +13,10 @@ struct StoredMessage {
 
 // The sender key of a received message: the sender name, "/", the peer address. It is shown,
 // used as the reply destination and filed into the address book, so the name may not steer
-// where a reply goes: ";" (which would start another destination) and control characters
-// become blanks, and since only the part after the last "/" is connected to, the reply
-// reaches the peer alone.
+// where a reply goes or how the text around it reads: ";" (which would start another
+// destination), control characters and bidirectional controls (core/platform/
+// NameCharacters.h) become blanks, and since only the part after the last "/" is connected
+// to, the reply reaches the peer alone.
 std::string senderKey(std::string_view senderName, std::string_view peerAddress);
 
 // A sender key taken apart for the address book: the user is everything before the first

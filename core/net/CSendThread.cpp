@@ -180,27 +180,27 @@ std::optional<CSendAddressThread::Outcome> CSendAddressThread::deliver(const std
     // that stops reading holds this worker no longer than the budget.
     request.status(progressText(sendtext::Sending, m_strAddress));
     const std::string& record = request.m_strRecord;
-    bool timedOut = false;
     for (std::size_t offset = 0; offset < record.size(); offset += wire::kPieceSize) {
         const std::size_t piece = std::min(wire::kPieceSize, record.size() - offset);
-        if (socket.sendAll(record.data() + offset, piece, msLeft(), &timedOut) != piece) {
+        if (socket.sendAll(record.data() + offset, piece, msLeft()) != piece) {
             if (stop.stop_requested())
                 return std::nullopt;
-            return timedOut ? Outcome::NoAnswer : Outcome::WrongAnswer;
+            return Outcome::NoAnswer;  // nothing was read back
         }
     }
 
     request.status(progressText(sendtext::Verifying, m_strAddress));
     char reply[wire::kAckReadSize];
-    const long long got = socket.receive(reply, sizeof reply, msLeft(), &timedOut);
+    const long long got = socket.receive(reply, sizeof reply, msLeft());
     if (got > 0 && wire::isAcknowledged(std::string_view(reply, static_cast<std::size_t>(got)), record.size()))
         return Outcome::Confirmed;
     // A write or read cut short by a stop request says nothing about the receiver.
     if (stop.stop_requested())
         return std::nullopt;
-    // Silence until the deadline is no answer; anything else (a wrong number, or the
-    // receiver closing without one) is an answer this program does not give.
-    return timedOut ? Outcome::NoAnswer : Outcome::WrongAnswer;
+    // Only an answer read back that is not the right number is one this program does not
+    // give. Silence until the deadline, or a receiver closing without any answer (it
+    // refused the message: its list is full, or it could not keep it), is no answer.
+    return got > 0 ? Outcome::WrongAnswer : Outcome::NoAnswer;
 }
 
 // What the outcome means for the request: only while its budget is open, so nothing that

@@ -66,7 +66,7 @@ struct SendRequestState {
     std::mutex lock;                        // guards m_arrPending, m_nDelay and incompatible
     std::vector<std::string> m_arrPending;  // one entry per started address; emptied when confirmed in time
     int m_nDelay;                           // the budget in ms; 0 once the coordinator has closed it
-    bool incompatible = false;   // a receiver closed the connection with a wrong or missing acknowledgement, in time
+    bool incompatible = false;   // a receiver read the record and answered with a wrong acknowledgement, in time
     AutoResetEvent m_evAllDone;  // set when the active count drops to 0
     AutoResetEvent m_evOneDone;  // set each time a worker ends
 };

@@ -18,8 +18,9 @@ struct SendReport {
     // The addresses that did not confirm the message in time, sorted byte-wise; empty
     // exactly when every address confirmed it.
     std::vector<std::string> unconfirmed;
-    // A receiver closed the connection with a wrong or missing acknowledgement. It is told
-    // together with the list, never on its own.
+    // A receiver answered with a wrong acknowledgement (one that closed without any has
+    // refused the message and is only unconfirmed). It is told together with the list,
+    // never on its own.
     bool incompatible = false;
 
     bool operator==(const SendReport&) const = default;

@@ -205,8 +205,8 @@ bool HistoryWindow::listConversations(const HistoryResult<std::vector<HistoryCon
         QTreeWidgetItem* toChoose = nullptr;
         for (const HistoryConversation& conversation : found.value) {
             auto* item = new QTreeWidgetItem(m_conversations);
-            item->setText(0, toText(conversation.peerKey));
-            item->setToolTip(0, toText(conversation.peerName));
+            item->setText(0, toText(historyShownPeer(conversation.peerKey)));
+            item->setToolTip(0, toText(historyShownPeer(conversation.peerName)));
             item->setText(1, QLocale().toString(qlonglong(conversation.count)));
             item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
             item->setText(2, shortTime(conversation.lastTimeMs));
@@ -312,7 +312,7 @@ void HistoryWindow::updateReply() { m_reply->setEnabled(m_conversations->current
 void HistoryWindow::reply() {
     const std::string peer = chosenPeer();
     if (!peer.empty())
-        emit replyRequested(toText(peer));
+        emit replyRequested(toText(historyShownPeer(peer)));
 }
 
 }  // namespace quorvel

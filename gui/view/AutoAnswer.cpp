@@ -38,23 +38,31 @@ void AutoAnswer::toggle() {
 
 void AutoAnswer::switchOn() {
     QPlainTextEdit* compose = m_controls.composeEdit;
+    const bool programText = m_composer.state().replaceable();
     m_controls.sendButton->setEnabled(false);
     // Before the mode has ever been left there is no file: the box's text is the answer.
     if (const std::optional<std::string> answer = readCopyFile(autoAnswerFilePath())) {
         const QString answerText = toBoxText(*answer);
-        if (m_composer.state().replaceable()) {
+        if (programText) {
             m_composer.setText(answerText);
         } else {
             // The user's words stay; the answer follows them, selected.
             const QString draft = compose->toPlainText();
             m_composer.setText(draft + QLatin1Char('\n') + answerText);
-            compose->setFocus();
             QTextCursor cursor = compose->textCursor();
             cursor.setPosition(int(draft.size()) + 1);
             cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
             compose->setTextCursor(cursor);
             compose->ensureCursorVisible();
         }
+    }
+    // The answer is typed next, in the compose box, not into the AutoAnswer box (where a
+    // space would untick it again): a text the program put there is selected, so typing
+    // replaces it; the user's own words keep their caret or selection.
+    if (programText) {
+        m_composer.focusSelectAll();
+    } else {
+        compose->setFocus();
     }
     emit statusMessage(QStringLiteral("AutoAnswer mode."));
     m_bAutoAnswer = true;
@@ -63,8 +71,11 @@ void AutoAnswer::switchOn() {
 }
 
 void AutoAnswer::switchOff() {
-    m_controls.sendButton->setEnabled(true);
+    // The mode ends before the compose box is refilled: the quote put there must not reach
+    // the desk as the answer to the next message.
+    m_bAutoAnswer = false;
     m_desk.setAutoAnswer(std::nullopt);
+    m_controls.sendButton->setEnabled(true);
     // A file that cannot be written loses the answer for the next use, nothing else.
     writeCopyFile(autoAnswerFilePath(), toMessageText(m_controls.composeEdit->toPlainText()));
     m_controls.composeEdit->setFocus();
@@ -75,7 +86,6 @@ void AutoAnswer::switchOff() {
     }
     m_composer.focusSelectAll();
     emit statusMessage(QStringLiteral("Ready."));
-    m_bAutoAnswer = false;
     m_composer.state().filled();
 }
 

@@ -349,8 +349,12 @@ bool CZx20View::eventFilter(QObject* watched, QEvent* event) {
         const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
         if (enter && plain && !m_controls.destinationCombo->view()->isVisible()) {
             // Enter presses the default button, and a disabled button is not pressed (in
-            // auto-answer mode only Alt+Enter sends). Either way the key goes no further.
-            if (m_controls.sendButton->isEnabled()) {
+            // auto-answer mode only Alt+Enter sends). In the destination box with nothing
+            // written yet, it goes on to the compose box instead: a message of the heading
+            // alone asks nothing. Either way the key goes no further.
+            if (watched != m_controls.autoAnswerCheck && m_composer->blank()) {
+                m_controls.composeEdit->setFocus();
+            } else if (m_controls.sendButton->isEnabled()) {
                 send();
             }
             return true;

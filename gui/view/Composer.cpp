@@ -64,6 +64,8 @@ void Composer::focusSelectAll() {
     m_controls.composeEdit->ensureCursorVisible();
 }
 
+bool Composer::blank() const { return ComposeState::blank(toMessageText(m_controls.composeEdit->toPlainText())); }
+
 void Composer::onComposeChanged() {
     if (m_settingComposeText) {
         return;

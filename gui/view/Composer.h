@@ -52,6 +52,8 @@ public:
     // Fills the box with the quoted reply to message.
     void setQuoteOf(const StoredMessage& message);
     void focusSelectAll();
+    // Whether nothing but white space has been written in the compose box.
+    bool blank() const;
 
     void send();
     // A send ended: the elapsed time stops if that send is the one being timed.

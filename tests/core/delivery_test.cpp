@@ -166,21 +166,34 @@ TEST_F(DeliveryTest, AcknowledgementAfterTheBudgetLeavesTheAddressUnconfirmed) {
     EXPECT_EQ(ui.sendReports().size(), 1u);
 }
 
-// A receiver that closes the connection with a wrong acknowledgement, or with none, is
-// told once, in the send's closing report beside the list of unconfirmed addresses.
-class IncompatibleReceiverTest : public DeliveryTest, public ::testing::WithParamInterface<const char*> {};
+// A receiver that closes the connection with a wrong acknowledgement is told once, in the
+// send's closing report beside the list of unconfirmed addresses. One that reads the record
+// and closes without any (its list is full, or it could not keep the message) has refused
+// it: the address is only unconfirmed, never "accepted with some errors".
+struct ClosingCase {
+    const char* name;
+    const char* reply;
+    bool incompatible;
+};
+void PrintTo(const ClosingCase& row, std::ostream* out) { *out << row.name; }
 
-TEST_P(IncompatibleReceiverTest, IsToldInTheClosingReport) {
-    LoopbackReceiver receiver(Behaviour::replying(std::string(GetParam())));
+class ClosingReceiverTest : public DeliveryTest, public ::testing::WithParamInterface<ClosingCase> {};
+
+TEST_P(ClosingReceiverTest, IsToldInTheClosingReport) {
+    LoopbackReceiver receiver(Behaviour::replying(std::string(GetParam().reply)));
     send("Eve/127.0.0.1", receiver.port(), 3000);
-    EXPECT_EQ(finalReport(), notConfirmed({"Eve/127.0.0.1"}, true));
+    EXPECT_EQ(finalReport(), notConfirmed({"Eve/127.0.0.1"}, GetParam().incompatible));
     ASSERT_TRUE(WorkerThread::waitForAll(20000));
+    EXPECT_EQ(receiver.records(), std::vector<std::string>{record}) << "the whole record was read";
     EXPECT_EQ(ui.sendReports().size(), 1u) << "no report of its own";
     EXPECT_TRUE(ui.sawStatusText("Possible error during sent!"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Replies, IncompatibleReceiverTest, ::testing::Values("12", ""),
-                         [](const auto& row) { return std::string(*row.param ? "WrongCount" : "ClosedUnanswered"); });
+INSTANTIATE_TEST_SUITE_P(Replies, ClosingReceiverTest,
+                         ::testing::Values(ClosingCase{"WrongCount", "12", true},
+                                           ClosingCase{"WrongDigits", "99999", true},
+                                           ClosingCase{"ClosedUnanswered", "", false}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // Receivers that leave the budget without an answer. Nothing they do later reaches the
 // user: no second report (least of all the incompatible one), no status text.

@@ -47,6 +47,15 @@ TEST(DiscoveryEncode, LeavesOutLineBreaksAndBrokenBytesInNames) {
     EXPECT_EQ(bytes, kHead + "here\n7777\npc7\nAlice\n");
 }
 
+TEST(DiscoveryEncode, LeavesOutBidirectionalControlsInNames) {
+    const std::string bytes = discovery::encode({Kind::Here, 7777,
+                                                 "pc\xE2\x80\xAE"
+                                                 "7",
+                                                 "\xE2\x81\xA6"
+                                                 "Ann\xE2\x81\xA9 \xD7\x90"});
+    EXPECT_EQ(bytes, kHead + "here\n7777\npc7\nAnn \xD7\x90\n");
+}
+
 // ---------------------------------------------------------------------------------- decode
 
 struct DecodeCase {
@@ -101,6 +110,11 @@ INSTANTIATE_TEST_SUITE_P(
                     DecodeCase{"ControlCharacter", kHead + "here\n7777\npc\x1B[2J\nA\n", std::nullopt},
                     DecodeCase{"CarriageReturn", kHead + "here\n7777\npc\r\nA\n", std::nullopt},
                     DecodeCase{"C1Control", kHead + "here\n7777\npc\nA\xC2\x85\n", std::nullopt},
+                    DecodeCase{"RightToLeftOverride",
+                               kHead + "here\n7777\npc\xE2\x80\xAE"
+                                       "7\nA\n",
+                               std::nullopt},
+                    DecodeCase{"FirstStrongIsolate", kHead + "here\n7777\npc\nA\xE2\x81\xA8\n", std::nullopt},
                     DecodeCase{"NulByte", kHead + "here\n7777\np\0c\nA\n"s, std::nullopt}),
     [](const testing::TestParamInfo<DecodeCase>& row) { return std::string(row.param.name); });
 

@@ -23,6 +23,18 @@ TEST(HistoryTextsTest, PeerAndResultTellDirectionAndWhoDidNotConfirm) {
     EXPECT_EQ(historyResultText(sent({"10.0.0.7", "host9"})), "Not confirmed by 10.0.0.7, host9");
 }
 
+// Entries recorded before names were cleaned show their controls as blanks, so that a name
+// cannot reorder the heading or the status line around it.
+TEST(HistoryTextsTest, PeerControlsAreShownAsBlanks) {
+    const HistoryEntry received{1, HistoryDirection::Received, "Bob\xe2\x80\xaegnp.exe/10.0.0.5", "Bob", "hi", {}};
+    EXPECT_EQ(historyPeerText(received), "From Bob gnp.exe/10.0.0.5");
+    EXPECT_EQ(historyConversationStatus(2, 2,
+                                        "\xe2\x81\xa7"
+                                        "Eve\r/10.0.0.6"),
+              "2 messages with  Eve /10.0.0.6.");
+    EXPECT_EQ(historyShownPeer("Zo\xc3\xab/10.0.0.7"), "Zo\xc3\xab/10.0.0.7");
+}
+
 TEST(HistoryTextsTest, StatusLinesCountInWords) {
     EXPECT_EQ(historyConversationStatus(1, 1, "bob/10.0.0.3"), "1 message with bob/10.0.0.3.");
     EXPECT_EQ(historyConversationStatus(42, 42, "Sales"), "42 messages with Sales.");

@@ -26,15 +26,24 @@ TEST_P(SenderKey, NamesOnlyThePeerAsTheReplyDestination) {
     EXPECT_EQ(quorvel::hostPartOf(addresses[0]), "127.0.0.1");
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SenderKey,
-                         testing::Values(KeyCase{"Plain", "Bob", "Bob/127.0.0.1"}, KeyCase{"Empty", "", "/127.0.0.1"},
-                                         KeyCase{"SemicolonsAddHosts", "Bob;127.0.0.3:17001;Bob",
-                                                 "Bob 127.0.0.3:17001 Bob/127.0.0.1"},
-                                         KeyCase{"SlashNamesAnotherHost", "Bob/127.0.0.3", "Bob/127.0.0.3/127.0.0.1"},
-                                         KeyCase{"LineBreaksAndTab", "Bob\r\nEve\t", "Bob  Eve /127.0.0.1"},
-                                         KeyCase{"DeleteCharacter", std::string("A\x7f", 2) + "B", "A B/127.0.0.1"},
-                                         KeyCase{"LocaleBytesKept", "J\xc3\xb6rg", "J\xc3\xb6rg/127.0.0.1"}),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, SenderKey,
+    testing::Values(KeyCase{"Plain", "Bob", "Bob/127.0.0.1"}, KeyCase{"Empty", "", "/127.0.0.1"},
+                    KeyCase{"SemicolonsAddHosts", "Bob;127.0.0.3:17001;Bob", "Bob 127.0.0.3:17001 Bob/127.0.0.1"},
+                    KeyCase{"SlashNamesAnotherHost", "Bob/127.0.0.3", "Bob/127.0.0.3/127.0.0.1"},
+                    KeyCase{"LineBreaksAndTab", "Bob\r\nEve\t", "Bob  Eve /127.0.0.1"},
+                    KeyCase{"DeleteCharacter", std::string("A\x7f", 2) + "B", "A B/127.0.0.1"},
+                    KeyCase{"RightToLeftOverride", "Bob\xe2\x80\xaegnp.exe", "Bob gnp.exe/127.0.0.1"},
+                    KeyCase{"IsolatesAroundAHost",
+                            "\xe2\x81\xa7"
+                            "127.0.0.3\xe2\x81\xa9",
+                            " 127.0.0.3 /127.0.0.1"},
+                    KeyCase{"NextLineC1",
+                            "A\xc2\x85"
+                            "B",
+                            "A B/127.0.0.1"},
+                    KeyCase{"LocaleBytesKept", "J\xc3\xb6rg", "J\xc3\xb6rg/127.0.0.1"}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 

@@ -111,6 +111,10 @@ void ArrivalTest::textAndSenderKey_data() {
     // A name cannot add destinations to the reply: it goes to the peer alone.
     QTest::newRow("sender name holding ;") << encoded("Hi", "Bob;127.0.0.3:17001;Bob") << QStringLiteral("Hi")
                                            << QStringLiteral("Bob 127.0.0.3:17001 Bob/127.0.0.2");
+    // Nor reorder what the destination box shows around it.
+    QTest::newRow("sender name holding bidirectional controls")
+        << encoded("Hi", "Bob\xE2\x80\xAEgnp.exe\xE2\x81\xA6") << QStringLiteral("Hi")
+        << QStringLiteral("Bob gnp.exe /127.0.0.2");
     QTest::newRow("ends in /$4 and a line feed")
         << QByteArray("Alice/$0Hi there/$1pc1/$2Test QuorvelMessenger now!/$30/$4\n") << QStringLiteral("Hi there")
         << QStringLiteral("pc1/127.0.0.2");

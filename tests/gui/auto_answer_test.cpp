@@ -1,11 +1,17 @@
 // Auto-answer mode through the AutoAnswer box: the answer text kept in "AutoFile.qrk", the
 // replies a fake peer on 127.0.0.1 receives, and the full list's notice to remote senders.
+#include <memory>
+
+#include <QApplication>
 #include <QFile>
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "core/net/CReceiveThread.h"
+#include "core/platform/Socket.h"
 #include "core/platform/WorkerThread.h"
 #include "core/settings/ProfileValues.h"
+#include "gui/desktop/QtUiPort.h"
 #include "gui/desktop/Resources.h"
 #include "gui/widgets/CQCoolButton.h"
 #include "support/ArrivalFixture.h"
@@ -49,6 +55,37 @@ struct AnsweringFixture : ArrivalFixture {
 
 std::string bodyOf(const std::string& record) { return quorvel::wire::decode(record).body; }
 
+// A listener of its own handing the records it reads to the view, as the program's does.
+// Records come from BOB at 127.0.0.1 to 127.0.0.2, so the listener sees another machine,
+// and the view's replies go to the fake peer on 127.0.0.1.
+struct Listening {
+    quorvel::QtUiPort port;
+    std::shared_ptr<quorvel::ReceiveThreadControl> control;
+
+    explicit Listening(CZx20View& view) {
+        port.setArrivalSink(view.arrivalDesk());
+        control = quorvel::CReceiveThread::start(port, 0);
+    }
+    ~Listening() { stop(); }
+    bool listening() const { return control->port() > 0; }
+    // Sends body as BOB; true when the listener acknowledged it. The listener has decided
+    // the record, and started any reply to it, before it answers or closes.
+    bool send(const std::string& body) const {
+        const std::string raw = quorvel::wire::encode("Bob", body, "BOB", "");
+        int error = 0;
+        const quorvel::Socket peer = quorvel::Socket::connect("127.0.0.2", control->port(), 5000, &error, "127.0.0.1");
+        if (!peer.valid() || peer.send(raw.data(), raw.size()) != static_cast<long long>(raw.size()))
+            return false;
+        char ack[quorvel::wire::kAckReadSize] = {};
+        return peer.receive(ack, sizeof ack, 5000) > 0;
+    }
+    // The listener is a worker too: it ends before the test waits for the replies' workers.
+    void stop() {
+        control->requestStop();
+        control->waitForEnd(5000);
+    }
+};
+
 }  // namespace
 
 class AutoAnswerTest : public QObject {
@@ -64,6 +101,10 @@ private slots:
     void answersRemoteAcceptedMessagesOnly();
     void fullListEndsTheModeAndRepliesOnceAMinute();
     void repliesReachTheAnnouncedPort();
+    void untickingEndsTheAnswersAtOnce();
+    void fullListEndsTheAnswersOnceThereIsRoom();
+    void altASwitchesOnAndTheAnswerIsTyped_data();
+    void altASwitchesOnAndTheAnswerIsTyped();
 };
 
 void AutoAnswerTest::firstSwitchOnKeepsTheBoxAndSwitchOffSavesIt() {
@@ -223,6 +264,90 @@ void AutoAnswerTest::repliesReachTheAnnouncedPort() {
     const std::vector<std::string> replies = peer.records();
     QCOMPARE(int(replies.size()), 1);
     QCOMPARE(bodyOf(replies.front()), std::string("Autoanswer from Ann.\r\n\r\nBack at 3"));
+}
+
+// Unticking the box ends the answers with the next message, though the box is refilled
+// with the quote of the message on display.
+void AutoAnswerTest::untickingEndsTheAnswersAtOnce() {
+    AnsweringFixture f;
+    Listening listener(*f.view);
+    QTRY_VERIFY_WITH_TIMEOUT(listener.listening(), 5000);
+    QVERIFY(listener.send("Are you in?"));
+    QTRY_COMPARE(f.display()->toPlainText(), shownText(QStringLiteral("Are you in?")));
+    f.compose()->setPlainText(QStringLiteral("Back at 3"));
+    f.autoAnswerBox()->click();
+    QVERIFY(listener.send("Lunch?"));
+    QTRY_COMPARE_WITH_TIMEOUT(f.peer.records().size(), std::size_t(1), 10000);
+    QCOMPARE(bodyOf(f.peer.records()[0]), std::string("Autoanswer from Ann.\r\n\r\nBack at 3"));
+    QTRY_COMPARE(f.display()->toPlainText(), shownText(QStringLiteral("Lunch?")));
+
+    f.autoAnswerBox()->click();
+    QVERIFY(!f.autoAnswerBox()->isChecked());
+    QCOMPARE(f.statuses.last(), QStringLiteral("Ready."));
+    QCOMPARE(f.compose()->toPlainText(), QStringLiteral(">Lunch?\n>\n"));
+    f.clock.tick += 61000;  // past the once-a-minute limit of replies to one colleague
+    QVERIFY(listener.send("Still away?"));
+    listener.stop();
+
+    QCOMPARE(f.repliesWhenDone().size(), std::size_t(1));
+    QCOMPARE(f.view->messageCount(), 3);
+}
+
+// A full list ends auto-answer mode: once there is room again, messages are taken and no
+// longer answered, neither with the shown message's quote nor with the "Sorry" notice.
+void AutoAnswerTest::fullListEndsTheAnswersOnceThereIsRoom() {
+    AnsweringFixture f;
+    Listening listener(*f.view);
+    QTRY_VERIFY_WITH_TIMEOUT(listener.listening(), 5000);
+    for (int i = 1; i <= 100; ++i)
+        f.view->receiveMessage(record("Message " + std::to_string(i)), false);
+    f.compose()->setPlainText(QStringLiteral("Back at 3"));
+    f.autoAnswerBox()->click();
+
+    QVERIFY(!listener.send("One too many"));  // refused: not acknowledged
+    QTRY_VERIFY(!f.autoAnswerBox()->isChecked());
+    QVERIFY(!f.view->autoAnswer());
+    QTRY_COMPARE(f.compose()->toPlainText(), kSorry);
+    QTRY_COMPARE_WITH_TIMEOUT(f.peer.records().size(), std::size_t(1), 10000);
+
+    f.view->ClearMessageList();
+    f.clock.tick += 61000;
+    QVERIFY(listener.send("Room again?"));
+    QTRY_COMPARE(f.view->messageCount(), 1);
+    listener.stop();
+
+    const std::vector<std::string> replies = f.repliesWhenDone();
+    QCOMPARE(replies.size(), std::size_t(1));
+    QCOMPARE(bodyOf(replies[0]), std::string("Autoanswer from Ann.\r\n\r\nSorry, can't accept more than 100 "
+                                             "messages.\r\n Try send your message later."));
+}
+
+void AutoAnswerTest::altASwitchesOnAndTheAnswerIsTyped_data() {
+    QTest::addColumn<QByteArray>("stored");  // "AutoFile.qrk", none when null
+    QTest::newRow("first time in the profile") << QByteArray();
+    QTest::newRow("answer kept from before") << QByteArray("Away until 3");
+}
+
+// Alt+A ticks the box and leaves the focus in the compose box: the answer typed next goes
+// there, in place of what the program had put there, and does not untick the box.
+void AutoAnswerTest::altASwitchesOnAndTheAnswerIsTyped() {
+    QFETCH(QByteArray, stored);
+    AnsweringFixture f;
+    if (!stored.isNull())
+        writeFile(ViewFixture::dataFile(QStringLiteral("AutoFile.qrk")), stored);
+    f.view->receiveMessage(record("Are you in?", "BOB", "127.0.0.1"), false);
+    QCOMPARE(f.compose()->toPlainText(), QStringLiteral(">Are you in?\n>\n"));
+    f.destination()->setFocus();
+    QTRY_VERIFY(f.destination()->hasFocus());
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
+    QTRY_VERIFY(f.view->autoAnswer());
+    QTRY_VERIFY(f.compose()->hasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" Back at 5"));
+
+    QVERIFY(f.autoAnswerBox()->isChecked());
+    QVERIFY(f.view->autoAnswer());
+    QCOMPARE(f.compose()->toPlainText(), QStringLiteral(" Back at 5"));
 }
 
 QTEST_MAIN(AutoAnswerTest)

@@ -79,6 +79,8 @@ private slots:
     void groupNameLeadingOutsideWritesNoCopy();
     void groupNameTooLongForACopyFileStillSends();
     void keyboardSends();
+    void enterInTheDestinationWithoutText_data();
+    void enterInTheDestinationWithoutText();
     void replyGoesToTheAnnouncedPort();
 
 private:
@@ -513,6 +515,60 @@ void ComposingTest::keyboardSends() {
     QTest::keyClick(combo, Qt::Key_Return);
     QTRY_COMPARE(received().size(), 2);
     Q_UNUSED(view);
+}
+
+void ComposingTest::enterInTheDestinationWithoutText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("how");  // "Enter", "keypad Enter", "Alt+Enter" or "Send button"
+    QTest::addColumn<bool>("sends");
+    QTest::newRow("Enter, no text") << u""_s << u"Enter"_s << false;
+    QTest::newRow("keypad Enter, no text") << u""_s << u"keypad Enter"_s << false;
+    QTest::newRow("Enter, only blanks") << u"  \n "_s << u"Enter"_s << false;
+    QTest::newRow("Enter, a text") << u"Lunch?"_s << u"Enter"_s << true;
+    QTest::newRow("Alt+Enter, no text") << u""_s << u"Alt+Enter"_s << true;
+    QTest::newRow("Send button, no text") << u""_s << u"Send button"_s << true;
+}
+
+// Enter in the destination box sends only what has been written: with nothing written it
+// goes to the compose box, where the message is written. Alt+Enter and the Send button
+// send as they are told.
+void ComposingTest::enterInTheDestinationWithoutText() {
+    QFETCH(QString, text);
+    QFETCH(QString, how);
+    QFETCH(bool, sends);
+    ViewFixture f;
+    useReceiverPort(f);
+    quorvel::settings::FullName.write(*f.profile, "Ann");
+    f.makeView();
+    auto* combo = f.control<QComboBox>("destinationCombo");
+    auto* compose = f.control<QPlainTextEdit>("composeEdit");
+    compose->setPlainText(text);
+    combo->setEditText(QString::fromStdString("Bob/" + m_receiver->address()));
+    combo->setFocus();
+    QTRY_VERIFY(combo->hasFocus());
+
+    if (how == u"Send button"_s)
+        QTest::mouseClick(f.control<QPushButton>("sendButton"), Qt::LeftButton);
+    else if (how == u"Alt+Enter"_s)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::AltModifier);
+    else if (how == u"keypad Enter"_s)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
+    else
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+
+    if (sends) {
+        QTRY_COMPARE(received().size(), 1);
+        const std::string body = "Message from Ann to Bob/" + m_receiver->address() + ".\r\n\r\n";
+        QVERIFY(received().front().startsWith(QByteArray::fromStdString("Ann/$0" + body)));
+        return;
+    }
+    // A send would have started at the key: nothing runs and nothing was reported.
+    QCOMPARE(quorvel::WorkerThread::running(), 0);
+    QVERIFY(f.ui.sendReports().empty());
+    QVERIFY(compose->hasFocus());
+    QCOMPARE(compose->toPlainText(), text);
+    QCOMPARE(combo->currentText(), QString::fromStdString("Bob/" + m_receiver->address()));
+    QVERIFY(received().isEmpty());
 }
 
 void ComposingTest::replyGoesToTheAnnouncedPort() {

@@ -122,6 +122,7 @@ class HistoryWindowTest : public QObject {
 private slots:
     void conversationsNewestFirstWithTheirMessagesInOrder();
     void searchFindsWordsAcrossConversationsAsTyped();
+    void namesRecordedWithControlsAreShownWithout();
     void replyPutsTheDestinationIntoTheMainWindow();
     void newMessagesAppearWhileOpen();
     void withoutAHistoryNothingIsCreated_data();
@@ -226,6 +227,31 @@ void HistoryWindowTest::searchFindsWordsAcrossConversationsAsTyped() {
                               (QStringList{QStringLiteral("bob/127.0.0.3 100"), QStringLiteral("Sales 100"),
                                            QStringLiteral("alice/127.0.0.2 100")}),
                               3000);
+}
+
+// A conversation recorded before names were cleaned: its controls show as blanks in the
+// list, the heading, the status line and what Reply puts into the destination box, and its
+// messages are still found under the key they were recorded with.
+void HistoryWindowTest::namesRecordedWithControlsAreShownWithout() {
+    ViewFixture f;
+    auto store = openHistory();
+    QVERIFY(store);
+    const std::string key = "Bob\xE2\x80\xAEgnp.exe\xE2\x81\xA6/127.0.0.4";
+    QCOMPARE(store->insert({{kStartMs, HistoryDirection::Received, key, "Bob\xE2\x80\xAEgnp.exe", "hi", {}}}),
+             std::string());
+    quorvel::CZx20View& view = f.makeView();
+    const Opened o = openWindow(view);
+    QVERIFY(o.window && o.reply);
+
+    const QString shown = QStringLiteral("Bob gnp.exe /127.0.0.4");
+    QTRY_COMPARE(conversationNames(*o.conversations), QStringList{shown + QStringLiteral(" 1")});
+    QCOMPARE(o.conversations->topLevelItem(0)->toolTip(0), QStringLiteral("Bob gnp.exe"));
+    choose(*o.conversations, shown);
+    QVERIFY(o.messages->toPlainText().contains(QStringLiteral("From ") + shown));
+    QVERIFY(o.messages->toPlainText().contains(QStringLiteral("hi")));
+    QCOMPARE(o.status->text(), QStringLiteral("1 message with ") + shown + QLatin1Char('.'));
+    QTest::mouseClick(o.reply, Qt::LeftButton);
+    QCOMPARE(f.control<QComboBox>("destinationCombo")->currentText(), shown);
 }
 
 void HistoryWindowTest::replyPutsTheDestinationIntoTheMainWindow() {

@@ -41,7 +41,8 @@ private slots:
     void sendsTheRecordOfTheSendCommand();
     void readsTheTextFromStandardInput();
     void listsUnconfirmedAddressesSorted();
-    void wrongAcknowledgementIsReported();
+    void closingReceiverIsReported_data();
+    void closingReceiverIsReported();
     void quietReceiverHoldsItNoLongerThanTheBudget_data();
     void quietReceiverHoldsItNoLongerThanTheBudget();
     void textNoReceiverTakesWholeIsRefused_data();
@@ -117,13 +118,28 @@ void QuorvelSendTest::listsUnconfirmedAddressesSorted() {
     QCOMPARE(recordsOf(receiver).size(), 1);
 }
 
-void QuorvelSendTest::wrongAcknowledgementIsReported() {
-    LoopbackReceiver receiver(ReceiverBehaviour::replying("3"));
+void QuorvelSendTest::closingReceiverIsReported_data() {
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<bool>("incompatible");
+    QTest::newRow("wrong acknowledgement") << QStringLiteral("3") << true;
+    QTest::newRow("closed without one (refused)") << QString() << false;
+}
+
+// A receiver that answers with a wrong number is told as one that may have taken the
+// message with errors; one that closes without answering has refused it and is only not
+// confirmed.
+void QuorvelSendTest::closingReceiverIsReported() {
+    QFETCH(QString, reply);
+    QFETCH(bool, incompatible);
+    LoopbackReceiver receiver(ReceiverBehaviour::replying(reply.toStdString()));
     const Run result = run({QStringLiteral("-p"), QString::number(receiver.port()), QStringLiteral("-m"),
                             QStringLiteral("Hi"), QStringLiteral("Eve/127.0.0.1")});
     QCOMPARE(result.exitCode, 1);
     QCOMPARE(result.out, QByteArray("Eve/127.0.0.1\n"));
-    QVERIFY2(result.err.contains("Incompatible type of remote receive program!"), result.err.constData());
+    QVERIFY2(result.err.contains("1 host(s) not found!"), result.err.constData());
+    QVERIFY2(result.err.contains("Incompatible type of remote receive program!") == incompatible,
+             result.err.constData());
+    QVERIFY2(result.err.contains("accepted your message") == incompatible, result.err.constData());
 }
 
 void QuorvelSendTest::quietReceiverHoldsItNoLongerThanTheBudget_data() {
