@@ -42,7 +42,7 @@ void HistoryAgingTest::forgetsWhatGrewOlderThanTheLimitAsItStands() {
     int days = 0;
     QStringList failures;
     HistoryAging aging(
-        store, [&days] { return days; }, [&failures](const QString& text) { failures << text; },
+        [store] { return store; }, [&days] { return days; }, [&failures](const QString& text) { failures << text; },
         std::chrono::milliseconds(20));
     QTest::qWait(100);
     QCOMPARE(found(*store, "ancient"), std::size_t(1));
