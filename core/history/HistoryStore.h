@@ -4,8 +4,11 @@
 // HistoryWords.h for how words in every script are found).
 //
 // A file this program cannot use (damaged, another program's, or of a newer schema) is
-// refused and left exactly as it is; a file that cannot be written is opened only to read,
-// with a note saying why. Every operation reports a failure as a value, in words for the user.
+// refused and left exactly as it is, as is anything at the path that is not a file (a
+// folder, a named pipe, a device), which is never opened. A file another program holds
+// locked is refused as held, for now: opening it again later may work. A file that cannot
+// be written is opened only to read, with a note saying why. Every operation reports a
+// failure as a value, in words for the user.
 //
 // Thread-safe: the history's writer and the window may share one store.
 #include <cstdint>
@@ -24,6 +27,7 @@ struct HistoryOpening {
     std::unique_ptr<HistoryStore> store;  // null when the file cannot be used
     std::string error;                    // why store is null
     std::string readOnlyNote;             // why store only reads; empty when it also writes
+    bool held = false;                    // refused because another program holds a lock on the file
 };
 
 // What a query found, or why it failed (error not empty; value then empty).
@@ -40,12 +44,22 @@ public:
     // The schema this program writes (PRAGMA user_version).
     static constexpr int kSchemaVersion = 1;
 
-    // Opens the history at path, creating it (and its folder) when missing.
-    static HistoryOpening open(const std::string& path);
+    // How long opening waits, by default, for a lock that another connection holds.
+    static constexpr int kLockWaitMs = 2000;
+
+    // Opens the history at path, creating it (and its folder) when missing. Opening waits
+    // at most lockWaitMs for a lock another connection holds; the store's operations then
+    // wait up to kLockWaitMs.
+    static HistoryOpening open(const std::string& path, int lockWaitMs = kLockWaitMs);
+    // Opens the history at path only to read it: nothing is created, changed or locked for
+    // writing, so that it reads beside a writer (in WAL mode). The store is readOnly() with
+    // no note.
+    static HistoryOpening openToRead(const std::string& path, int lockWaitMs = kLockWaitMs);
     // The data folder's "history.db".
     static std::string defaultPath();
-    // Whether there is a history at path: a file with something in it. Opening creates a
-    // missing file, so whoever only reads or clears asks this first, to make none.
+    // Whether there is a history at path: a file with something in it, or something other
+    // than a file, which opening then refuses with its reason. Opening creates a missing
+    // file, so whoever only reads or clears asks this first, to make none.
     static bool exists(const std::string& path);
 
     ~HistoryStore();

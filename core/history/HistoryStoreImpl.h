@@ -16,6 +16,7 @@ namespace quorvel::history {
 
 using sqlite::errorText;
 using sqlite::exec;
+using sqlite::isLockCode;
 using sqlite::Statement;
 
 }  // namespace quorvel::history

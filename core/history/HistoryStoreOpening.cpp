@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "core/history/HistoryStoreImpl.h"
+#include "core/platform/FileAccess.h"
 #include "core/platform/Paths.h"
 
 namespace quorvel {
@@ -61,12 +62,24 @@ std::string missingFullText(const std::string& path) {
            ") has no full-text search (FTS5), which the message history needs; " + path + " was not opened.";
 }
 
+// Why the history cannot be opened while another program holds a lock on it, naming the
+// lock and its holder where the system tells them.
+std::string heldText(const std::string& path, sqlite3* db) {
+    return "The history file " + path + " is locked by another program" + sqlite::lockHolder(path) + ": " +
+           errorText(db);
+}
+
 // Why the open file cannot be used as the history (damaged, another program's or newer),
-// found by reading only; empty when it can.
-std::string examine(sqlite3* db, const std::string& path) {
+// found by reading only; empty when it can. held tells that the file could not be read for
+// a lock another connection holds.
+std::string examine(sqlite3* db, const std::string& path, bool* held) {
     {
         Statement check(db, "PRAGMA quick_check");
         const int status = check.step();
+        if (isLockCode(status)) {
+            *held = true;
+            return heldText(path, db);
+        }
         if (status != SQLITE_ROW || check.text(0) != "ok")
             return leftUnchanged(path, "is damaged or is not a message history (" +
                                            (status == SQLITE_ROW ? check.text(0) : errorText(db)) + ")");
@@ -77,8 +90,10 @@ std::string examine(sqlite3* db, const std::string& path) {
                         "  ESCAPE '\\' AND name <> 'entries' AND name NOT LIKE 'entries\\_words%' ESCAPE '\\'), "
                         "(SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
                         "  ('entries', 'entries_words'))");
-    if (marks.step() != SQLITE_ROW)
-        return "Cannot read the history file " + path + ": " + errorText(db);
+    if (const int status = marks.step(); status != SQLITE_ROW) {
+        *held = isLockCode(status);
+        return *held ? heldText(path, db) : "Cannot read the history file " + path + ": " + errorText(db);
+    }
     const std::int64_t version = marks.integer(0);
     const std::int64_t application = marks.integer(1);
     const std::int64_t foreignTables = marks.integer(2);
@@ -113,43 +128,81 @@ std::string writeRefusal(const std::string& path) {
 }
 
 // Brings the file to the current schema inside the write lock, refusing one that another
-// process filled in the meantime (a file examined before is not read through again). Empty
-// when done, else why not.
-std::string migrate(sqlite3* db, const std::string& path, bool examined) {
+// process filled in the meantime (a file examined before is not read through again). A file
+// examined before and already of the current schema needs no write lock at all, so that it
+// opens while another connection writes. Empty when done, else why not.
+std::string migrate(sqlite3* db, const std::string& path, bool examined, bool* held) {
     const std::string cannot = "Cannot set up the history file " + path + ": ";
+    const auto failure = [&] {
+        *held = isLockCode(sqlite3_extended_errcode(db));
+        return *held ? heldText(path, db) : cannot + errorText(db);
+    };
+    if (examined) {
+        Statement current(db, "PRAGMA user_version");
+        const int status = current.step();
+        if (status == SQLITE_ROW && current.integer(0) == HistoryStore::kSchemaVersion)
+            return {};
+        if (status != SQLITE_ROW)
+            return failure();
+    }
     if (!exec(db, "BEGIN IMMEDIATE"))
-        return cannot + errorText(db);
+        return failure();
     auto fail = [&](std::string why) {
         exec(db, "ROLLBACK");
         return why;
     };
-    if (std::string refusal = examined ? std::string() : examine(db, path); !refusal.empty())
+    if (std::string refusal = examined ? std::string() : examine(db, path, held); !refusal.empty())
         return fail(std::move(refusal));
     Statement versionQuery(db, "PRAGMA user_version");
     if (versionQuery.step() != SQLITE_ROW)
-        return fail(cannot + errorText(db));
+        return fail(failure());
     const auto version = versionQuery.integer(0);
     for (auto step = version; step < HistoryStore::kSchemaVersion; ++step) {
         if (!exec(db, kMigrations[step]))
-            return fail(cannot + errorText(db));
+            return fail(failure());
     }
     if (version < HistoryStore::kSchemaVersion) {
         const std::string marks = "PRAGMA application_id = " + std::to_string(kApplicationId) +
                                   "; PRAGMA user_version = " + std::to_string(HistoryStore::kSchemaVersion);
         if (!exec(db, marks.c_str()))
-            return fail(cannot + errorText(db));
+            return fail(failure());
     }
     if (!exec(db, "COMMIT"))
-        return fail(cannot + errorText(db));
+        return fail(failure());
     return {};
+}
+
+// The existing file at path opened by reading only and examined (see open()): the
+// connection, or null with opening's error (and held) set. The journal files that reading
+// made beside a file that is refused go again, so that it is left as it was found. (Where
+// they were missing, no other connection had the file open.)
+sqlite3* readExisting(const std::string& path, int lockWaitMs, HistoryOpening& opening) {
+    const bool hadJournal = fileExists(path + "-wal");
+    const bool hadIndex = fileExists(path + "-shm");
+    sqlite3* db = sqlite::openForReading(path, lockWaitMs, "history file", &opening.error);
+    std::string refusal = db ? examine(db, path, &opening.held) : std::move(opening.error);
+    if (refusal.empty())
+        return db;
+    sqlite3_close_v2(db);
+    if (!hadJournal && fileSize(path + "-wal") == 0) {
+        ::unlink((path + "-wal").c_str());
+        if (!hadIndex)
+            ::unlink((path + "-shm").c_str());
+    }
+    opening.error = std::move(refusal);
+    return nullptr;
 }
 
 }  // namespace
 
-HistoryOpening HistoryStore::open(const std::string& path) {
+HistoryOpening HistoryStore::open(const std::string& path, int lockWaitMs) {
     HistoryOpening opening;
     const std::size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    if (const std::string kind = nonFileKind(path); !kind.empty()) {
+        opening.error = leftUnchanged(path, "is " + kind + ", not a message history");
+        return opening;
+    }
     if (!createFolders(folder)) {
         opening.error = "Cannot create the folder of the history file " + path + ": " + std::strerror(errno);
         return opening;
@@ -166,32 +219,15 @@ HistoryOpening HistoryStore::open(const std::string& path) {
     struct stat existing {};
     const bool examined = ::stat(path.c_str(), &existing) == 0 && existing.st_size > 0;
     if (examined) {
-        // Reading a file in WAL mode makes its journal files where they are missing; those
-        // of a file that is refused go again, so that it is left as it was found. (Where
-        // they were missing, no other connection had the file open.)
-        const bool hadJournal = fileExists(path + "-wal");
-        const bool hadIndex = fileExists(path + "-shm");
-        const auto refuse = [&](std::string why) {
-            sqlite3_close_v2(impl->db);
-            impl->db = nullptr;
-            if (!hadJournal && fileSize(path + "-wal") == 0) {
-                ::unlink((path + "-wal").c_str());
-                if (!hadIndex)
-                    ::unlink((path + "-shm").c_str());
-            }
-            opening.error = std::move(why);
-            return std::move(opening);
-        };
-        impl->db = sqlite::openForReading(path, 2000, "history file", &opening.error);
+        impl->db = readExisting(path, lockWaitMs, opening);
         if (!impl->db)
-            return refuse(std::move(opening.error));
-        if (std::string refusal = examine(impl->db, path); !refusal.empty())
-            return refuse(std::move(refusal));
+            return opening;
         std::string reason = writeRefusal(path);
         if (reason.empty())
             reason = writeRefusal(folder);
         if (!reason.empty()) {
             impl->readOnly = true;
+            sqlite3_busy_timeout(impl->db, kLockWaitMs);
             opening.readOnlyNote = "The message history " + path + " can only be read: " + reason +
                                    ". Messages are not added to it until it can be written.";
             opening.store.reset(new HistoryStore(std::move(impl)));
@@ -214,7 +250,7 @@ HistoryOpening HistoryStore::open(const std::string& path) {
         return opening;
     }
     sqlite3* db = impl->db;
-    sqlite3_busy_timeout(db, 2000);
+    sqlite3_busy_timeout(db, lockWaitMs);
     sqlite3_extended_result_codes(db, 1);
     // WAL lets the window read while the writer writes; FULL makes every batch reach the disk
     // before its transaction ends.
@@ -226,13 +262,37 @@ HistoryOpening HistoryStore::open(const std::string& path) {
     // Deleted messages are overwritten where they lay, so that forgetting them leaves no
     // readable text in the file's free pages.
     if (!wal || !exec(db, "PRAGMA synchronous = FULL; PRAGMA secure_delete = ON")) {
-        opening.error = "Cannot set up the history file " + path + ": " + errorText(db);
+        opening.held = isLockCode(sqlite3_extended_errcode(db));
+        opening.error =
+            opening.held ? heldText(path, db) : "Cannot set up the history file " + path + ": " + errorText(db);
         return opening;
     }
-    if (std::string error = migrate(db, path, examined); !error.empty()) {
+    if (std::string error = migrate(db, path, examined, &opening.held); !error.empty()) {
         opening.error = std::move(error);
         return opening;
     }
+    sqlite3_busy_timeout(db, kLockWaitMs);
+    opening.store.reset(new HistoryStore(std::move(impl)));
+    return opening;
+}
+
+HistoryOpening HistoryStore::openToRead(const std::string& path, int lockWaitMs) {
+    HistoryOpening opening;
+    if (const std::string kind = nonFileKind(path); !kind.empty()) {
+        opening.error = leftUnchanged(path, "is " + kind + ", not a message history");
+        return opening;
+    }
+    if (std::string refusal = missingFullText(path); !refusal.empty()) {
+        opening.error = std::move(refusal);
+        return opening;
+    }
+    auto impl = std::make_unique<Impl>();
+    impl->path = path;
+    impl->readOnly = true;
+    impl->db = readExisting(path, lockWaitMs, opening);
+    if (!impl->db)
+        return opening;
+    sqlite3_busy_timeout(impl->db, kLockWaitMs);
     opening.store.reset(new HistoryStore(std::move(impl)));
     return opening;
 }
@@ -241,7 +301,7 @@ std::string HistoryStore::defaultPath() { return dataFolderPath() + "history.db"
 
 bool HistoryStore::exists(const std::string& path) {
     struct stat file {};
-    return ::stat(path.c_str(), &file) == 0 && file.st_size > 0;
+    return ::stat(path.c_str(), &file) == 0 && (file.st_size > 0 || !S_ISREG(file.st_mode));
 }
 
 }  // namespace quorvel

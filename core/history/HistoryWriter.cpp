@@ -12,7 +12,10 @@ HistoryWriter::HistoryWriter(HistoryStore& store, FailureReport failed, HistoryW
                     limits) {}
 
 HistoryWriter::HistoryWriter(BatchWrite write, FailureReport failed, HistoryWriterLimits limits)
-    : m_write(std::move(write)), m_failed(std::move(failed)), m_limits(limits) {
+    : HistoryWriter(Prepare(), std::move(write), std::move(failed), limits) {}
+
+HistoryWriter::HistoryWriter(Prepare prepare, BatchWrite write, FailureReport failed, HistoryWriterLimits limits)
+    : m_prepare(std::move(prepare)), m_write(std::move(write)), m_failed(std::move(failed)), m_limits(limits) {
     m_limits.capacity = std::max<std::size_t>(m_limits.capacity, 1);
     m_limits.batchSize = std::max<std::size_t>(m_limits.batchSize, 1);
     m_thread = std::jthread([this](const std::stop_token& stop) { run(stop); });
@@ -33,6 +36,8 @@ bool HistoryWriter::add(HistoryEntry entry) {
     bool batchFull = false;
     {
         std::lock_guard lock(m_mutex);
+        if (m_off)
+            return false;
         if (m_queue.size() + m_writing >= m_limits.capacity) {
             ++m_dropped;
             return false;
@@ -50,9 +55,11 @@ bool HistoryWriter::flush(std::chrono::milliseconds timeout) {
     m_flushAsked = true;
     m_wake.notify_one();
     const bool settled = m_progress.wait_for(lock, timeout, [this] {
+        if (!m_ready)
+            return m_off || !m_flushAsked;  // the try under way was not ready either
         return (m_queue.empty() && m_writing == 0) || (m_failing && m_writing == 0 && !m_flushAsked);
     });
-    return settled && m_queue.empty() && m_writing == 0;
+    return settled && m_ready && m_queue.empty() && m_writing == 0;
 }
 
 std::size_t HistoryWriter::dropped() const {
@@ -60,13 +67,50 @@ std::size_t HistoryWriter::dropped() const {
     return m_dropped;
 }
 
+bool HistoryWriter::off() const {
+    std::lock_guard lock(m_mutex);
+    return m_off;
+}
+
 std::size_t HistoryWriter::written() const {
     std::lock_guard lock(m_mutex);
     return m_written;
 }
 
+bool HistoryWriter::prepare(std::unique_lock<std::mutex>& lock, const std::stop_token& stop) {
+    if (!m_prepare) {
+        m_ready = true;
+        return true;
+    }
+    for (;;) {
+        lock.unlock();
+        const HistoryReadiness readiness = m_prepare();
+        lock.lock();
+        if (readiness == HistoryReadiness::Ready) {
+            m_ready = true;
+            return true;
+        }
+        if (readiness == HistoryReadiness::Never) {
+            m_off = true;
+            m_queue.clear();
+            m_progress.notify_all();
+            return false;
+        }
+        // A flush asked before this try ends now: nothing can be written until the next.
+        m_flushAsked = false;
+        m_progress.notify_all();
+        m_wake.wait_for(lock, stop, m_limits.retry, [] { return false; });
+        if (stop.stop_requested())
+            return false;
+    }
+}
+
 void HistoryWriter::run(const std::stop_token& stop) {
     std::unique_lock lock(m_mutex);
+    if (!prepare(lock, stop)) {
+        m_progress.notify_all();
+        return;
+    }
     for (;;) {
         // An entry waits at most one interval; a full batch or a flush goes at once, except
         // that after a failure the next try waits the interval.
@@ -87,8 +131,8 @@ void HistoryWriter::run(const std::stop_token& stop) {
             m_writing = take;
             lock.unlock();
             std::string error = m_write(batch);
-            const bool tell = !error.empty() && !m_failing;
-            if (tell && m_failed)
+            // A failure is told once, and so is the first batch written after it.
+            if (error.empty() == m_failing && m_failed)
                 m_failed(error);
             lock.lock();
             m_writing = 0;

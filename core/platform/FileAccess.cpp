@@ -28,6 +28,21 @@ bool openAndClose(const std::string& path, int flags, std::string* error) {
 
 }  // namespace
 
+std::string nonFileKind(const std::string& path) {
+    struct stat file {};
+    if (::stat(path.c_str(), &file) != 0 || S_ISREG(file.st_mode))
+        return {};
+    if (S_ISDIR(file.st_mode))
+        return "a folder";
+    if (S_ISFIFO(file.st_mode))
+        return "a named pipe (FIFO)";
+    if (S_ISCHR(file.st_mode) || S_ISBLK(file.st_mode))
+        return "a device";
+    if (S_ISSOCK(file.st_mode))
+        return "a socket";
+    return "not a regular file";
+}
+
 bool canReadFile(const std::string& path, std::string* error) { return openAndClose(path, O_RDONLY, error); }
 
 bool writeAll(int fd, std::string_view bytes) {

@@ -1,8 +1,44 @@
 #include "core/platform/SqliteFile.h"
 
 #include <cctype>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace quorvel::sqlite {
+
+namespace {
+
+// Which lock another process holds in the byte range of file, as lockHolder() words it.
+std::string lockInFile(const std::string& file, off_t start, off_t length) {
+    // Never blocks, not even on a named pipe; a read-only descriptor suffices to ask.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return {};
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = start;
+    lock.l_len = length;
+    const bool found = ::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+    ::close(fd);
+    if (!found)
+        return {};
+    return " (process " + std::to_string(lock.l_pid) + " holds a " + (lock.l_type == F_WRLCK ? "write" : "read") +
+           " lock)";
+}
+
+}  // namespace
+
+std::string lockHolder(const std::string& path) {
+    constexpr off_t kLockBytes = 0x40000000;  // the pending, reserved and shared bytes
+    constexpr off_t kLockBytesLength = 512;
+    constexpr off_t kIndexLocks = 120;  // the shared index's write, checkpoint and read locks
+    constexpr off_t kIndexLocksLength = 8;
+    std::string holder = lockInFile(path, kLockBytes, kLockBytesLength);
+    if (holder.empty())
+        holder = lockInFile(path + "-shm", kIndexLocks, kIndexLocksLength);
+    return holder;
+}
 
 // The path as an SQLite file URI: every byte but the unreserved ones and "/" escaped.
 std::string fileUri(const std::string& path) {

@@ -34,8 +34,9 @@ public:
         sqlite3_bind_null(m_stmt, index);
         return *this;
     }
-    // SQLITE_ROW, SQLITE_DONE or an error code.
-    int step() { return ok() ? sqlite3_step(m_stmt) : SQLITE_ERROR; }
+    // SQLITE_ROW, SQLITE_DONE or an error code: the preparation's where it failed (a lock
+    // that kept the schema from being read, say).
+    int step() { return ok() ? sqlite3_step(m_stmt) : m_status != SQLITE_OK ? m_status : SQLITE_ERROR; }
     bool run() { return step() == SQLITE_DONE; }
     void reset() {
         sqlite3_reset(m_stmt);
@@ -59,6 +60,14 @@ inline bool exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nu
 
 // The connection's last error, as SQLite words it.
 inline std::string errorText(sqlite3* db) { return db ? sqlite3_errmsg(db) : "out of memory"; }
+
+// Whether an SQLite result code says that another connection holds a lock on the file.
+inline bool isLockCode(int code) { return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED; }
+
+// The lock that another process holds on the SQLite file at path, as " (process 4242 holds
+// a write lock)": found in SQLite's lock bytes of the file (a rollback journal's locks) or
+// of its shared index (WAL mode). Empty when none is found (a lock this process holds is not).
+std::string lockHolder(const std::string& path);
 
 // The path as an SQLite file URI.
 std::string fileUri(const std::string& path);

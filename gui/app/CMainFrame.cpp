@@ -154,6 +154,7 @@ void CMainFrame::setView(FrameView* view) {
 void CMainFrame::connectView() {
     connect(m_view, &FrameView::statusMessage, this, &CMainFrame::setMessageText);
     connect(m_view, &FrameView::startupNotice, this, &CMainFrame::setStartupNotice);
+    connect(m_view, &FrameView::statusWithdrawn, this, &CMainFrame::withdrawText);
     connect(m_view, &FrameView::elapsedText, this, [this](const QString& text) { setPaneText(1, text); });
     connect(m_view, &FrameView::countDisplayChanged, m_tray,
             [tray = m_tray](const QString&, const QString& tip, const QIcon& icon) { tray->showCount(tip, icon); });
@@ -274,6 +275,14 @@ void CMainFrame::setStartupNotice(const QString& text) {
 
 void CMainFrame::setReportText(const QString& text) {
     m_messagePane->setText(m_startupNotice.isEmpty() ? text : m_startupNotice + QLatin1Char('\n') + text);
+}
+
+void CMainFrame::withdrawText(const QString& text) {
+    if (m_startupNotice == text)
+        m_startupNotice.clear();
+    QStringList lines = m_messagePane->text().split(QLatin1Char('\n'));
+    if (lines.removeAll(text) > 0)
+        m_messagePane->setText(lines.join(QLatin1Char('\n')));
 }
 
 QString CMainFrame::paneText(int pane) const { return pane == 0 ? m_messagePane->text() : m_timePane->text(); }

@@ -118,6 +118,9 @@ public:
     // A status text the program gives of itself (the listener, the delivery workers): it
     // replaces the last such text and follows a start-up notice, so both are read.
     void setReportText(const QString& text);
+    // Takes text back where pane 0 still shows it, as a start-up notice or as a status text:
+    // what it told of is over (a failure recovered).
+    void withdrawText(const QString& text);
     QString paneText(int pane) const;
     void setPaneText(int pane, const QString& text);
 

@@ -8,7 +8,7 @@
 
 namespace quorvel {
 
-HistoryAging::HistoryAging(std::shared_ptr<HistoryStore> store, std::function<int()> days,
+HistoryAging::HistoryAging(std::function<std::shared_ptr<HistoryStore>()> store, std::function<int()> days,
                            std::function<void(const QString&)> failed, std::chrono::milliseconds period,
                            QObject* parent)
     : QObject(parent), m_store(std::move(store)), m_days(std::move(days)), m_failed(std::move(failed)) {
@@ -20,9 +20,10 @@ HistoryAging::HistoryAging(std::shared_ptr<HistoryStore> store, std::function<in
 
 void HistoryAging::apply() {
     const int days = m_days ? m_days() : 0;
-    if (days <= 0 || !m_store)
+    const std::shared_ptr<HistoryStore> store = days > 0 && m_store ? m_store() : nullptr;
+    if (!store)
         return;
-    const HistoryResult<std::int64_t> forgotten = m_store->forgetOlderThan(days, SystemClock::instance().wallMs());
+    const HistoryResult<std::int64_t> forgotten = store->forgetOlderThan(days, SystemClock::instance().wallMs());
     if (!forgotten.ok() && m_failed)
         m_failed(toText(forgotten.error));
 }

@@ -15,9 +15,10 @@ class HistoryStore;
 class HistoryAging : public QObject {
     Q_OBJECT
 public:
-    // days gives the limit as it stands now (0: forget nothing); failed is told, on this
-    // thread, why old messages could not be forgotten.
-    HistoryAging(std::shared_ptr<HistoryStore> store, std::function<int()> days,
+    // store gives the history as it stands now (null while it is not open); days gives the
+    // limit (0: forget nothing); failed is told, on this thread, why old messages could not
+    // be forgotten.
+    HistoryAging(std::function<std::shared_ptr<HistoryStore>()> store, std::function<int()> days,
                  std::function<void(const QString&)> failed, std::chrono::milliseconds period = std::chrono::hours(1),
                  QObject* parent = nullptr);
 
@@ -25,7 +26,7 @@ public:
     void apply();
 
 private:
-    std::shared_ptr<HistoryStore> m_store;
+    std::function<std::shared_ptr<HistoryStore>()> m_store;
     std::function<int()> m_days;
     std::function<void(const QString&)> m_failed;
 };

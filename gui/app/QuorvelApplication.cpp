@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QPointer>
 #include <QThread>
 #include <QTimer>
 
@@ -29,6 +28,7 @@
 #include "gui/app/FrameDiscovery.h"
 #include "gui/app/FrameMail.h"
 #include "gui/app/HistoryAging.h"
+#include "gui/app/HistoryNotices.h"
 #include "gui/desktop/AppMessageBox.h"
 #include "gui/desktop/QtUiPort.h"
 #include "gui/desktop/Resources.h"
@@ -151,31 +151,32 @@ void QuorvelApplication::endWithWorkersRunning() {
     endProcessNow(m_exitCode);
 }
 
-// The history is opened before any message arrives. A history that cannot be used changes
-// nothing but that messages are not recorded, which the status bar says.
+// The history's writer is there before any message arrives; its own thread opens the file,
+// so that the start waits for none of it. A history that cannot be used changes nothing but
+// that messages are not recorded, which the status bar says.
 void QuorvelApplication::startHistory(CZx20View& view) {
-    const auto tell = [frame = QPointer<CMainFrame>(m_frame.get())](const QString& text) {
-        if (frame)
-            frame->setReportText(text);
-    };
-    // Told on the writer's thread, once until writing works again: only posted from there.
-    auto failed = [tell](const std::string& reason) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [tell, text = toText(historyWriteFailureText(reason))] { tell(text); },
-            Qt::QueuedConnection);
-    };
+    if (!m_historyNotices) {
+        m_historyNotices = new HistoryNotices(*m_frame);
+        // Nothing is ever written: the writer goes, and turning "Keep a history" on asks again.
+        connect(m_historyNotices, &HistoryNotices::unusable, this, [this, &view] {
+            m_historyAging.reset();
+            m_history.reset();
+            view.setHistory(nullptr);
+        });
+    }
+    HistoryStartupOptions options;
+    options.days = settings::HistoryDays.read(*m_profile);
+    options.nowMs = SystemClock::instance().wallMs();
     HistoryStartup startup =
-        quorvel::startHistory(HistoryStore::defaultPath(), settings::KeepHistory.read(*m_profile) != 0,
-                              settings::HistoryDays.read(*m_profile), SystemClock::instance().wallMs(), failed);
+        quorvel::startHistory(HistoryStore::defaultPath(), settings::KeepHistory.read(*m_profile) != 0, options,
+                              m_historyNotices->reporter());
     m_history = std::move(startup.writer);
     m_historyAging.reset();
-    if (startup.store)
+    if (m_history)
         m_historyAging = std::make_unique<HistoryAging>(
             std::move(startup.store), [profile = m_profile.get()] { return settings::HistoryDays.read(*profile); },
-            tell);
+            [frame = m_frame.get()](const QString& text) { frame->setReportText(text); });
     view.setHistory(m_history);
-    if (!startup.notice.empty())
-        m_frame->setStartupNotice(toText(startup.notice));
 }
 
 bool QuorvelApplication::fail(const QString& text) {

@@ -17,6 +17,7 @@ namespace quorvel {
 class CMainFrame;
 class CZx20View;
 class HistoryAging;
+class HistoryNotices;
 class HistoryWriter;
 class Profile;
 class ProfileStore;
@@ -71,6 +72,7 @@ private:
     std::shared_ptr<HistoryWriter> m_history;
     // Keeps the age limit while the program runs; null when not recording.
     std::unique_ptr<HistoryAging> m_historyAging;
+    HistoryNotices* m_historyNotices = nullptr;  // the frame's child
 };
 
 }  // namespace quorvel

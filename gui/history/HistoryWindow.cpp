@@ -29,6 +29,9 @@ constexpr int kPeerRole = Qt::UserRole;
 // so this only spares the file a search for every key of a word typed quickly.
 constexpr int kSearchDelayMs = 60;
 constexpr int kWatchMs = 1000;
+// How long one opening on the reading thread waits for another program's lock; it is tried
+// again at the next look.
+constexpr int kOpeningLockWaitMs = 250;
 
 QString localTime(std::int64_t timeMs) {
     return QLocale().toString(QDateTime::fromMSecsSinceEpoch(timeMs).toLocalTime(), QLocale::ShortFormat);
@@ -117,7 +120,11 @@ HistoryWindow::HistoryWindow(std::string path, QWidget* parent) : QDialog(parent
     updateReply();
 }
 
-HistoryWindow::~HistoryWindow() = default;
+HistoryWindow::~HistoryWindow() {
+    // The reading under way ends within its wait for a lock; what it would tell is dropped.
+    m_thread.quit();
+    m_thread.wait();
+}
 
 void HistoryWindow::setKeeping(bool keeping) { m_keeping = keeping; }
 
@@ -134,99 +141,140 @@ void HistoryWindow::hideEvent(QHideEvent* event) {
 
 void HistoryWindow::reload() {
     m_readId = -1;
-    if (!HistoryStore::exists(m_path))
-        m_store.reset();  // the file went: open it again once there is one
+    m_reopen = true;
     refresh();
 }
 
-bool HistoryWindow::openStore() {
-    if (m_store)
-        return true;
-    // Opening creates a missing file; the window must not make a history where none is kept.
-    if (!HistoryStore::exists(m_path)) {
-        setStatus(m_keeping ? "No messages have been recorded yet."
-                            : "No messages are recorded: \"Keep a history\" is off in Preferences.");
-        return false;
-    }
-    HistoryOpening opening = HistoryStore::open(m_path);
-    if (!opening.store) {
-        setStatus(opening.error);
-        return false;
-    }
-    m_store = std::move(opening.store);
-    return true;
-}
-
 void HistoryWindow::refresh() {
-    if (!openStore()) {
-        m_readId = -1;
-        m_conversations->clear();
+    if (m_status->text().isEmpty())
+        setStatus("Reading the history...");
+    HistoryQuery query;
+    query.readId = m_readId;
+    query.words = toBytes(m_search->text().trimmed());
+    query.peer = chosenPeer();
+    ask(std::move(query));
+}
+
+void HistoryWindow::ask(HistoryQuery query) {
+    query.reopen = std::exchange(m_reopen, false);
+    query.shown = kShownMessages;
+    query.found = kFoundMessages;
+    if (m_reading) {
+        // A query waiting and one replacing it may both have to look at the file again.
+        query.reopen = query.reopen || (m_next && m_next->reopen);
+        m_next = std::move(query);
+        return;
+    }
+    send(query);
+}
+
+void HistoryWindow::send(const HistoryQuery& query) {
+    m_reading = true;
+    if (!m_thread.isRunning()) {
+        m_reader = std::make_unique<HistoryReader>(m_path, kOpeningLockWaitMs);
+        m_readerContext = std::make_unique<QObject>();
+        m_readerContext->moveToThread(&m_thread);
+        m_thread.start();
+    }
+    QMetaObject::invokeMethod(
+        m_readerContext.get(),
+        [reader = m_reader.get(), query, window = this] {
+            HistoryReading reading = reader->read(query);
+            QMetaObject::invokeMethod(
+                window, [window, reading = std::move(reading)] { window->received(reading); }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+void HistoryWindow::received(const HistoryReading& reading) {
+    m_reading = false;
+    if (m_next) {
+        send(*m_next);
+        m_next.reset();
+    }
+    showReading(reading);
+}
+
+// Shows what was read, unless the user has gone on meanwhile: a reading for other words, or
+// of a conversation no longer chosen, is left out (the reading asked since follows).
+void HistoryWindow::showReading(const HistoryReading& reading) {
+    const QString words = m_search->text().trimmed();
+    if (reading.kind == HistoryQuery::Kind::Latest && reading.words != toBytes(words))
+        return;
+    switch (reading.outcome) {
+    case HistoryReading::Outcome::NoFile:
+        showNothing(m_keeping ? "No messages have been recorded yet."
+                              : "No messages are recorded: \"Keep a history\" is off in Preferences.");
+        return;
+    case HistoryReading::Outcome::Unchanged:
+        return;
+    case HistoryReading::Outcome::Failed:
         m_messages->clear();
-        updateReply();
+        setStatus(reading.error);
+        return;
+    case HistoryReading::Outcome::Read:
+        break;
+    }
+    const bool latest = reading.kind == HistoryQuery::Kind::Latest;
+    if (latest)
+        m_readId = reading.newestId;
+    if (latest && !words.isEmpty()) {
+        // The conversations holding matches are listed, the one with the newest match chosen.
+        const std::vector<HistoryConversation> holding = conversationsOf(reading.found);
+        const auto total = std::int64_t(reading.found.size());
+        m_found = reading.found;
+        listConversations(holding, {});
+        showChosenConversation();
+        setStatus(historySearchStatus(total, std::int64_t(holding.size()), toBytes(words), total >= kFoundMessages));
         return;
     }
-    const HistoryResult<std::int64_t> newest = m_store->newestId();
-    if (!newest.ok()) {
-        setStatus(newest.error);
-        return;
-    }
-    if (newest.value == m_readId)
-        return;
-    m_readId = newest.value;
-    if (m_search->text().trimmed().isEmpty())
-        readConversations();
-    else
-        search();
-}
-
-// Lists every conversation, keeping the chosen one chosen (or choosing the latest).
-void HistoryWindow::readConversations() {
-    const std::string chosen = chosenPeer();
-    const HistoryResult<std::vector<HistoryConversation>> found = m_store->conversations();
-    if (!listConversations(found, chosen))
-        return;
-    if (found.value.empty())
-        setStatus("No messages have been recorded yet.");
-}
-
-// Fills the list, choosing chosen where it is listed, else the first; then shows it. False
-// (with the list emptied and the error told) when found is a failure.
-bool HistoryWindow::listConversations(const HistoryResult<std::vector<HistoryConversation>>& found,
-                                      const std::string& chosen) {
-    {
-        const QSignalBlocker quiet(m_conversations);
-        m_conversations->clear();
-        if (!found.ok()) {
+    if (latest) {
+        listConversations(reading.conversations, reading.peer);
+        if (reading.conversations.empty()) {
             m_messages->clear();
-            setStatus(found.error);
-            updateReply();
-            return false;
+            setStatus("No messages have been recorded yet.");
+            return;
         }
-        QTreeWidgetItem* toChoose = nullptr;
-        for (const HistoryConversation& conversation : found.value) {
-            auto* item = new QTreeWidgetItem(m_conversations);
-            item->setText(0, toText(historyShownPeer(conversation.peerKey)));
-            item->setToolTip(0, toText(historyShownPeer(conversation.peerName)));
-            item->setText(1, QLocale().toString(qlonglong(conversation.count)));
-            item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
-            item->setText(2, shortTime(conversation.lastTimeMs));
-            item->setToolTip(2, localTime(conversation.lastTimeMs));
-            item->setData(0, kPeerRole, keyText(conversation.peerKey));
-            item->setData(1, kPeerRole, qlonglong(conversation.count));
-            if (!toChoose || conversation.peerKey == chosen)
-                toChoose = item;
-        }
-        if (toChoose)
-            m_conversations->setCurrentItem(toChoose);
     }
-    showChosenConversation();
-    return true;
+    if (reading.peer != chosenPeer())
+        return;  // another conversation was chosen meanwhile: its reading follows
+    showEntries(reading.entries);
+    setStatus(historyConversationStatus(reading.count, std::int64_t(reading.entries.size()), reading.peer));
+}
+
+void HistoryWindow::showNothing(const std::string& status) {
+    m_readId = -1;
+    m_conversations->clear();
+    m_messages->clear();
+    updateReply();
+    setStatus(status);
+}
+
+// Fills the list, choosing chosen where it is listed, else the first.
+void HistoryWindow::listConversations(const std::vector<HistoryConversation>& found, const std::string& chosen) {
+    const QSignalBlocker quiet(m_conversations);
+    m_conversations->clear();
+    QTreeWidgetItem* toChoose = nullptr;
+    for (const HistoryConversation& conversation : found) {
+        auto* item = new QTreeWidgetItem(m_conversations);
+        item->setText(0, toText(historyShownPeer(conversation.peerKey)));
+        item->setToolTip(0, toText(historyShownPeer(conversation.peerName)));
+        item->setText(1, QLocale().toString(qlonglong(conversation.count)));
+        item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+        item->setText(2, shortTime(conversation.lastTimeMs));
+        item->setToolTip(2, localTime(conversation.lastTimeMs));
+        item->setData(0, kPeerRole, keyText(conversation.peerKey));
+        item->setData(1, kPeerRole, qlonglong(conversation.count));
+        if (!toChoose || conversation.peerKey == chosen)
+            toChoose = item;
+    }
+    if (toChoose)
+        m_conversations->setCurrentItem(toChoose);
+    updateReply();
 }
 
 void HistoryWindow::showChosenConversation() {
     updateReply();
-    if (!m_store)
-        return;
     const QTreeWidgetItem* item = m_conversations->currentItem();
     if (!item) {
         m_messages->clear();
@@ -243,39 +291,18 @@ void HistoryWindow::showChosenConversation() {
         showEntries(matches);
         return;
     }
-    const std::int64_t count = item->data(1, kPeerRole).toLongLong();
-    const std::int64_t skipped = std::max<std::int64_t>(0, count - kShownMessages);
-    const HistoryResult<std::vector<HistoryEntry>> entries = m_store->conversation(peer, kShownMessages, skipped);
-    if (!entries.ok()) {
-        m_messages->clear();
-        setStatus(entries.error);
-        return;
-    }
-    showEntries(entries.value);
-    setStatus(historyConversationStatus(count, count - skipped, peer));
+    HistoryQuery query;
+    query.kind = HistoryQuery::Kind::Conversation;
+    query.peer = peer;
+    query.count = item->data(1, kPeerRole).toLongLong();
+    ask(std::move(query));
 }
 
-// Looks the words up across every conversation: the conversations holding them are listed,
-// the one with the newest match chosen, and its matches shown.
+// Looks the words up across every conversation (or, with none, lists them all again).
 void HistoryWindow::search() {
     m_searchDelay.stop();
-    if (!openStore())
-        return;
-    const QString words = m_search->text().trimmed();
-    if (words.isEmpty()) {
-        readConversations();
-        return;
-    }
-    HistoryResult<std::vector<HistoryEntry>> found = m_store->search(toBytes(words), kFoundMessages);
-    HistoryResult<std::vector<HistoryConversation>> holding;
-    holding.value = conversationsOf(found.value);
-    holding.error = found.error;
-    const auto total = std::int64_t(found.value.size());
-    m_found = std::move(found.value);
-    // The conversation with the newest match comes first and is chosen.
-    if (!listConversations(holding, {}))
-        return;
-    setStatus(historySearchStatus(total, std::int64_t(holding.value.size()), toBytes(words), total >= kFoundMessages));
+    m_readId = -1;
+    refresh();
 }
 
 // The entries as blocks: a heading (time, whom with, a send's result) over the text; sent

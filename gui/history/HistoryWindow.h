@@ -5,17 +5,22 @@
 // field on top finds words across every conversation as the user types, newest first.
 // "Reply" hands the chosen message's or conversation's destination to the main window.
 //
-// The window reads through a connection of its own and looks again each second while it is
-// shown, reading everything again only when something was added or cleared.
+// The window reads through a connection of its own, on a thread of its own (HistoryReader.h),
+// so that it never waits for the file, and looks again each second while it is shown,
+// reading everything again only when something was added or cleared. One reading is under
+// way at a time; of what is asked meanwhile, the latest is read next.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <QDialog>
+#include <QThread>
 #include <QTimer>
 
 #include "core/history/HistoryStore.h"
+#include "gui/history/HistoryReader.h"
 
 class QLabel;
 class QLineEdit;
@@ -55,9 +60,13 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    bool openStore();
-    void readConversations();
-    bool listConversations(const HistoryResult<std::vector<HistoryConversation>>& found, const std::string& chosen);
+    // Asks the reading thread for query; the latest asked is read once the one under way ends.
+    void ask(HistoryQuery query);
+    void send(const HistoryQuery& query);
+    void received(const HistoryReading& reading);
+    void showReading(const HistoryReading& reading);
+    void showNothing(const std::string& status);
+    void listConversations(const std::vector<HistoryConversation>& found, const std::string& chosen);
     void showChosenConversation();
     void search();
     void showEntries(const std::vector<HistoryEntry>& entries);
@@ -68,9 +77,14 @@ private:
     std::string chosenPeer() const;
 
     std::string m_path;
-    std::unique_ptr<HistoryStore> m_store;
-    std::int64_t m_readId = -1;         // the newest id when last read; -1 before the first reading
-    std::vector<HistoryEntry> m_found;  // the last search's matches, newest first
+    std::unique_ptr<HistoryReader> m_reader;  // used on m_thread only
+    QThread m_thread;
+    std::unique_ptr<QObject> m_readerContext;  // lives on m_thread: what runs there runs in its name
+    bool m_reading = false;                    // a query is under way
+    std::optional<HistoryQuery> m_next;        // the latest query asked meanwhile
+    bool m_reopen = false;                     // the next query looks at the file again
+    std::int64_t m_readId = -1;                // the newest id when last read; -1 before the first reading
+    std::vector<HistoryEntry> m_found;         // the last search's matches, newest first
     bool m_keeping = true;
 
     QLineEdit* m_search = nullptr;

@@ -1,5 +1,7 @@
 #include "gui/view/ArrivalPresenter.h"
 
+#include <utility>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
@@ -100,11 +102,15 @@ void ArrivalPresenter::tellFilterLogFailure(const std::string& path) {
 }
 
 // Messages that cannot be stored are refused: the status bar and the tray tip say why,
-// once, and the tip goes back to the count once a message is stored again.
+// once, until a message is stored again: then the tip goes back to the count and the text
+// leaves the status bar.
 void ArrivalPresenter::tellStoreFailure(const std::string& reason) {
     m_storeFailure = reason.empty() ? std::string() : storeFailureTip(reason);
     if (!reason.empty()) {
-        emit statusMessage(toText(storeFailureText(reason)));
+        m_storeFailureText = toText(storeFailureText(reason));
+        emit statusMessage(m_storeFailureText);
+    } else if (!m_storeFailureText.isEmpty()) {
+        emit statusWithdrawn(std::exchange(m_storeFailureText, QString()));
     }
     emit countChanged();
 }

@@ -49,6 +49,8 @@ public:
 
 signals:
     void statusMessage(const QString& text);
+    // The status text of a failure that is over.
+    void statusWithdrawn(const QString& text);
     // A message was taken while pop-up on receipt is on.
     void popUpRequested();
     // count messages were taken, the latest of them held in slot; after any pop-up.
@@ -76,6 +78,7 @@ private:
     bool m_enableSound = true;
     std::string m_soundFile;
     std::string m_storeFailure;
+    QString m_storeFailureText;  // the status text of the store failure told; empty when none
 
     // News waits while this runs; when the last presentation was.
     QTimer* m_presentTimer = nullptr;

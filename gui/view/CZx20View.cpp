@@ -66,6 +66,7 @@ CZx20View::CZx20View(Profile& profile, UiPort& ui, QWidget* parent, const Clock&
     connect(m_composer, &Composer::statusMessage, this, &FrameView::statusMessage);
     connect(m_autoAnswer, &AutoAnswer::statusMessage, this, &FrameView::statusMessage);
     connect(m_presenter, &ArrivalPresenter::statusMessage, this, &FrameView::statusMessage);
+    connect(m_presenter, &ArrivalPresenter::statusWithdrawn, this, &FrameView::statusWithdrawn);
     connect(m_composer, &Composer::elapsedText, this, &FrameView::elapsedText);
     connect(m_navigation, &MessageNavigation::commandStatesChanged, this, &FrameView::commandStatesChanged);
     connect(m_navigation, &MessageNavigation::minimizeRequested, this, &FrameView::minimizeRequested);

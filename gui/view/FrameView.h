@@ -63,6 +63,8 @@ signals:
     void statusMessage(const QString& text);
     // A notice of the start-up that stays until the user causes the next status text.
     void startupNotice(const QString& text);
+    // A status text told before is over: it goes where it is still shown.
+    void statusWithdrawn(const QString& text);
     void elapsedText(const QString& text);
     void countDisplayChanged(const QString& caption, const QString& trayTip, const QIcon& icon);
     // The view is on screen and ready: start the listener and the timers.

@@ -7,7 +7,9 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -16,6 +18,7 @@
 
 #include "core/history/HistoryStore.h"
 #include "support/BoundUser.h"
+#include "support/HistoryLockHolder.h"
 
 namespace quorvel {
 namespace {
@@ -413,6 +416,122 @@ TEST_F(HistoryStoreTest, FileThatCannotBeWrittenOpensToRead) {
                             "100: no nobody";
     EXPECT_EQ(fileBytes(path), before);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+// Something other than a file where the history belongs: what it is is said, and it is
+// never opened (a named pipe would block, or give a bare "disk I/O error").
+TEST_F(HistoryStoreTest, WhatIsNoFileIsNamedAndNeverOpened) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& target)> make;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"folder", [](const std::string& target) { fs::create_directory(target); }, "is a folder"},
+        {"fifo", [](const std::string& target) { ASSERT_EQ(::mkfifo(target.c_str(), 0600), 0); },
+         "is a named pipe (FIFO)"},
+        {"device", [](const std::string& target) { fs::create_symlink("/dev/null", target); }, "is a device"},
+        {"socket",
+         [](const std::string& target) {
+             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             ASSERT_LT(target.size(), sizeof address.sun_path);
+             std::strcpy(address.sun_path, target.c_str());
+             ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+             ::close(fd);
+         },
+         "is a socket"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path caseFolder = folder / c.name;
+        fs::create_directories(caseFolder);
+        const std::string target = (caseFolder / "h.db").string();
+        c.make(target);
+        // There is something: whoever asks first is told what, not "no history yet".
+        EXPECT_TRUE(HistoryStore::exists(target));
+        HistoryOpening openings[] = {HistoryStore::open(target), HistoryStore::openToRead(target)};
+        for (const HistoryOpening& opening : openings) {
+            EXPECT_FALSE(opening.store);
+            EXPECT_FALSE(opening.held);
+            EXPECT_EQ(opening.error,
+                      "The history file " + target + " " + c.says + ", not a message history; it was left unchanged.");
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(caseFolder), fs::directory_iterator()), 1);
+    }
+}
+
+// Another program holding the file locked: told as held, naming the lock and its holder,
+// never as damaged; the file is left as it was and opens once the lock goes.
+TEST_F(HistoryStoreTest, AFileAnotherProgramHoldsLockedIsToldAsHeld) {
+    struct Case {
+        const char* name;
+        const char* sql;
+        bool readable;  // whether reading only still works
+    };
+    const Case cases[] = {
+        // A rollback journal's writer, done writing: no connection may read.
+        {"rollbackExclusive", "PRAGMA journal_mode = DELETE; BEGIN EXCLUSIVE; DELETE FROM entries;", false},
+        // A rollback journal's writer, still writing: reading works, switching to WAL does not.
+        {"rollbackReserved", "PRAGMA journal_mode = DELETE; BEGIN IMMEDIATE; DELETE FROM entries;", true},
+        // WAL, but the other connection keeps the file to itself.
+        {"walExclusive", "PRAGMA locking_mode = EXCLUSIVE; BEGIN IMMEDIATE; DELETE FROM entries;", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            auto store = open();
+            ASSERT_TRUE(store);
+            ASSERT_EQ(store->insert({received(kNow, "a", "kept words")}), "");
+        }
+        test::HistoryLockHolder holder(path, c.sql);
+        ASSERT_TRUE(holder.holding()) << holder.error();
+        const std::string before = storedBytes();
+
+        HistoryOpening openings[] = {HistoryStore::open(path, 50), HistoryStore::openToRead(path, 50)};
+        EXPECT_EQ(bool(openings[1].store), c.readable) << openings[1].error;
+        for (const HistoryOpening& opening : openings) {
+            if (opening.store)
+                continue;
+            EXPECT_TRUE(opening.held) << opening.error;
+            EXPECT_EQ(opening.error.find("damaged"), std::string::npos) << opening.error;
+            EXPECT_NE(opening.error.find("The history file " + path + " is locked by another program (process " +
+                                         std::to_string(holder.pid()) + " holds a "),
+                      std::string::npos)
+                << opening.error;
+            EXPECT_NE(opening.error.find("database is locked"), std::string::npos) << opening.error;
+        }
+        EXPECT_EQ(storedBytes(), before);
+        for (HistoryOpening& opening : openings)
+            opening.store.reset();
+
+        holder.release();
+        HistoryOpening opening = HistoryStore::open(path, 50);
+        ASSERT_TRUE(opening.store) << opening.error;
+        EXPECT_EQ(texts(opening.store->search("kept", 10).value), std::vector<std::string>{"kept words"});
+        opening.store.reset();
+        fs::remove(path);
+        fs::remove(path + "-wal");
+        fs::remove(path + "-shm");
+    }
+}
+
+// In WAL mode a history opens, to read and to write, while another connection is in the
+// middle of writing it: what was committed is read, and nothing waits for the writer.
+TEST_F(HistoryStoreTest, OpensBesideAWriterInWalMode) {
+    {
+        auto store = open();
+        ASSERT_TRUE(store);
+        ASSERT_EQ(store->insert({received(kNow, "a", "committed words")}), "");
+    }
+    test::HistoryLockHolder writer(path, "BEGIN IMMEDIATE; DELETE FROM entries_words; DELETE FROM entries;");
+    ASSERT_TRUE(writer.holding()) << writer.error();
+    HistoryOpening openings[] = {HistoryStore::openToRead(path, 50), HistoryStore::open(path, 50)};
+    for (const HistoryOpening& opening : openings) {
+        ASSERT_TRUE(opening.store) << opening.error;
+        EXPECT_EQ(texts(opening.store->search("committed", 10).value), std::vector<std::string>{"committed words"});
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The history's writer: entries go in batches, one write each; a full queue drops entries
 // instead of making anyone wait; a failing disk is told once; nothing queued is lost at the end.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -183,16 +184,59 @@ TEST(HistoryWriterTest, FailureIsToldOnceAndTheBatchTriedAgain) {
         std::lock_guard lock(toldMutex);
         EXPECT_EQ(told, std::vector<std::string>{"disk full"});
     }
-    // The disk recovers: nothing was lost, in order.
+    // The disk recovers: nothing was lost, in order, and that it works again is told, once.
     store.failWith("");
     EXPECT_TRUE(writer.flush(kLongWait));
     EXPECT_EQ(store.entries(), numbered(0, 6));
+    writer.add(entry(6));
+    EXPECT_TRUE(writer.flush(kLongWait));
     // A new failure after recovering is told again.
     store.failWith("disk gone");
-    writer.add(entry(6));
+    writer.add(entry(7));
     EXPECT_FALSE(writer.flush(kLongWait));
     std::lock_guard lock(toldMutex);
-    EXPECT_EQ(told, (std::vector<std::string>{"disk full", "disk gone"}));
+    EXPECT_EQ(told, (std::vector<std::string>{"disk full", "", "disk gone"}));
+}
+
+// What the batches go into is made ready on the writer's thread first: entries wait while
+// it cannot be yet and are written once it can; one that never can be turns the writer off.
+TEST(HistoryWriterTest, EntriesWaitUntilTheStoreIsReady) {
+    FakeStore store;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<HistoryReadiness> answers = {HistoryReadiness::NotYet, HistoryReadiness::NotYet,
+                                             HistoryReadiness::Ready};
+    std::size_t tries = 0;
+    const auto prepare = [&] {
+        std::lock_guard lock(mutex);
+        ++tries;
+        changed.notify_all();
+        return answers[std::min(tries, answers.size()) - 1];
+    };
+    {
+        HistoryWriter writer(prepare, store.write(), {}, {10000, 500, 5ms, 5ms});
+        writer.add(entry(0));
+        writer.add(entry(1));
+        {
+            std::unique_lock lock(mutex);
+            ASSERT_TRUE(changed.wait_for(lock, kLongWait, [&] { return tries == 3; }));
+        }
+        EXPECT_TRUE(writer.flush(kLongWait));
+        EXPECT_EQ(store.entries(), numbered(0, 2));
+    }
+    // Never ready: the writer takes nothing, and a flush does not wait for what it never writes.
+    answers = {HistoryReadiness::Never};
+    tries = 0;
+    HistoryWriter writer(prepare, store.write(), {}, {10000, 500, 5ms, 5ms});
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, kLongWait, [&] { return tries == 1; }));
+    }
+    EXPECT_FALSE(writer.flush(kLongWait));
+    EXPECT_TRUE(writer.off());
+    EXPECT_FALSE(writer.add(entry(2)));
+    EXPECT_EQ(writer.dropped(), 0u);
+    EXPECT_EQ(store.entries(), numbered(0, 2));
 }
 
 // Two threads, as the listener and the window, add to a real store; what is still queued

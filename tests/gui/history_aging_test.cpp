@@ -43,7 +43,7 @@ void HistoryAgingTest::forgetsWhatGrewOlderThanTheLimitAsItStands() {
     int asked = 0;
     QStringList failures;
     HistoryAging aging(
-        store,
+        [store] { return store; },
         [&days, &asked] {
             ++asked;
             return days;

@@ -1,8 +1,10 @@
 // The main view records through the program's history writer while "KeepHistory" is on: a
 // message taken from the listener, and a send with its result once the frame passes on its
-// report. With it off nothing is recorded.
+// report. With it off nothing is recorded. What the history tells comes into the main
+// window's status bar from the writer's thread, and goes again once it is over.
 #include <chrono>
 #include <memory>
+#include <thread>
 
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -12,6 +14,8 @@
 #include "core/history/HistoryWriter.h"
 #include "core/net/WireFormat.h"
 #include "core/settings/ProfileValues.h"
+#include "gui/app/HistoryNotices.h"
+#include "support/FrameFixture.h"
 #include "support/ViewFixture.h"
 
 using quorvel::HistoryDirection;
@@ -26,6 +30,7 @@ private slots:
     void recordsArrivalsAndSendsWhenKept_data();
     void recordsArrivalsAndSendsWhenKept();
     void turningItOnAsksForAWriterOnce();
+    void noticesComeAndGoInTheStatusBar();
 };
 
 void HistoryRecordingTest::recordsArrivalsAndSendsWhenKept_data() {
@@ -104,6 +109,32 @@ void HistoryRecordingTest::turningItOnAsksForAWriterOnce() {
     view.ReloadSettings();
     QCOMPARE(wanted.size(), 1);
     view.setHistory(nullptr);
+}
+
+void HistoryRecordingTest::noticesComeAndGoInTheStatusBar() {
+    using quorvel::HistoryNotice;
+    quorvel::test::FrameFixture f;
+    f.create();
+    auto* notices = new quorvel::HistoryNotices(*f.frame);
+    QSignalSpy unusable(notices, &quorvel::HistoryNotices::unusable);
+    const quorvel::HistoryReport report = notices->reporter();
+    const auto tellFromAnotherThread = [&report](HistoryNotice::Kind kind, const char* text) {
+        std::thread([&report, kind, text] { report({kind, text}); }).join();
+    };
+
+    tellFromAnotherThread(HistoryNotice::Kind::Held, "The history file h is locked by another program.");
+    QTRY_COMPARE(f.frame->paneText(0), QStringLiteral("The history file h is locked by another program."));
+    tellFromAnotherThread(HistoryNotice::Kind::Failed, "Messages cannot be recorded in the history: disk full");
+    QTRY_COMPARE(f.frame->paneText(0), QStringLiteral("The history file h is locked by another program.\n"
+                                                      "Messages cannot be recorded in the history: disk full"));
+    // Over: both go.
+    tellFromAnotherThread(HistoryNotice::Kind::Recovered, "");
+    QTRY_COMPARE(f.frame->paneText(0), QString());
+    QCOMPARE(unusable.size(), 0);
+
+    tellFromAnotherThread(HistoryNotice::Kind::Unusable, "The history file h is damaged.");
+    QTRY_COMPARE(unusable.size(), 1);
+    QCOMPARE(f.frame->paneText(0), QStringLiteral("The history file h is damaged."));
 }
 
 QTEST_MAIN(HistoryRecordingTest)

@@ -1,7 +1,8 @@
 // The History window as the user works it, on 300 messages from and to 3 peers: the
 // conversations newest first with their counts, the chosen one's messages in order, words
 // found across all of them as they are typed, Reply into the main window, new messages
-// appearing while it is open, and the Interface page's history settings.
+// appearing while it is open, the file held locked by another program without the window
+// waiting for it, and the Interface page's history settings.
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "gui/preferences/QInterfaceSetup.h"
 #include "gui/view/HistoryViewer.h"
 #include "gui/widgets/CommandIds.h"
+#include "support/HistoryLockHolder.h"
 #include "support/ViewFixture.h"
 
 using quorvel::HistoryDirection;
@@ -127,6 +129,7 @@ private slots:
     void newMessagesAppearWhileOpen();
     void withoutAHistoryNothingIsCreated_data();
     void withoutAHistoryNothingIsCreated();
+    void aFileHeldLockedNeverHoldsUpTheWindow();
     void interfacePageKeepsAgesAndClears();
 };
 
@@ -141,27 +144,28 @@ void HistoryWindowTest::conversationsNewestFirstWithTheirMessagesInOrder() {
     QVERIFY(o.window->isVisible());
     QCOMPARE(o.window->windowTitle(), QStringLiteral("History"));
 
-    QCOMPARE(conversationNames(*o.conversations),
-             (QStringList{QStringLiteral("bob/127.0.0.3 100"), QStringLiteral("Sales 100"),
-                          QStringLiteral("alice/127.0.0.2 100")}));
+    QTRY_COMPARE(conversationNames(*o.conversations),
+                 (QStringList{QStringLiteral("bob/127.0.0.3 100"), QStringLiteral("Sales 100"),
+                              QStringLiteral("alice/127.0.0.2 100")}));
     // The latest conversation is chosen at once, its messages oldest first.
     QCOMPARE(o.conversations->currentItem()->text(0), QStringLiteral("bob/127.0.0.3"));
+    QCOMPARE(o.status->text(), QStringLiteral("100 messages with bob/127.0.0.3."));
     const QString bob = o.messages->toPlainText();
     QVERIFY(bob.indexOf(QStringLiteral("bob says 0\n")) < bob.indexOf(QStringLiteral("bob says 99")));
     QVERIFY(bob.contains(QStringLiteral("From bob/127.0.0.3")));
     QVERIFY(bob.contains(QStringLiteral("To bob/127.0.0.3")));  // the answers sent
     QVERIFY(!bob.contains(QStringLiteral("alice")));
     QCOMPARE(bob.count(QStringLiteral("bob says")), 100);
-    QCOMPARE(o.status->text(), QStringLiteral("100 messages with bob/127.0.0.3."));
     QVERIFY(o.reply->isEnabled());
 
     // A send not every host confirmed says which did not; a text of several lines keeps them.
     choose(*o.conversations, QStringLiteral("Sales"));
+    QTRY_COMPARE(o.status->text(), QStringLiteral("100 messages with Sales."));
     const QString sales = o.messages->toPlainText();
     QCOMPARE(sales.count(QStringLiteral("Not confirmed by 10.9.9.9")), 10);
     QVERIFY(!sales.contains(QStringLiteral("From ")));
     choose(*o.conversations, QStringLiteral("alice/127.0.0.2"));
-    QVERIFY(o.messages->toPlainText().contains(QStringLiteral("alice note 42\nabout the Квартальный report")));
+    QTRY_VERIFY(o.messages->toPlainText().contains(QStringLiteral("alice note 42\nabout the Квартальный report")));
 }
 
 void HistoryWindowTest::searchFindsWordsAcrossConversationsAsTyped() {
@@ -264,6 +268,7 @@ void HistoryWindowTest::replyPutsTheDestinationIntoTheMainWindow() {
     const Opened o = openWindow(view);
     QVERIFY(o.window && o.reply);
 
+    QTRY_COMPARE(o.conversations->topLevelItemCount(), 3);
     choose(*o.conversations, QStringLiteral("alice/127.0.0.2"));
     QTest::mouseClick(o.reply, Qt::LeftButton);
     QCOMPARE(f.control<QComboBox>("destinationCombo")->currentText(), QStringLiteral("alice/127.0.0.2"));
@@ -287,6 +292,7 @@ void HistoryWindowTest::newMessagesAppearWhileOpen() {
     QCOMPARE(store->insert(threePeers()), std::string());
     const Opened o = openWindow(f.makeView());
     QVERIFY(o.window);
+    QTRY_COMPARE(o.conversations->topLevelItemCount(), 3);
     QCOMPARE(o.conversations->topLevelItem(0)->text(0), QStringLiteral("bob/127.0.0.3"));
 
     // Alice writes again: her conversation comes first, still chosen is Bob's.
@@ -317,12 +323,47 @@ void HistoryWindowTest::withoutAHistoryNothingIsCreated() {
     quorvel::settings::KeepHistory.write(*f.profile, keep ? 1 : 0);
     const Opened o = openWindow(f.makeView());
     QVERIFY(o.window);
-    QCOMPARE(o.status->text(), note);
+    QTRY_COMPARE(o.status->text(), note);
     QCOMPARE(o.conversations->topLevelItemCount(), 0);
     QVERIFY(!o.reply->isEnabled());
     o.search->setText(QStringLiteral("anything"));
     QTest::qWait(200);
     QVERIFY(!QFileInfo::exists(QString::fromStdString(HistoryStore::defaultPath())));
+}
+
+// Another program holds the history locked (a rollback journal's writer): the window opens
+// it on a thread of its own, so its own thread goes on at once; it says that the file is
+// locked, not damaged, tries again while it is shown, and reads the file once the lock goes.
+void HistoryWindowTest::aFileHeldLockedNeverHoldsUpTheWindow() {
+    ViewFixture f;
+    {
+        auto store = openHistory();
+        QVERIFY(store);
+        QCOMPARE(store->insert(threePeers()), std::string());
+    }
+    quorvel::test::HistoryLockHolder holder(HistoryStore::defaultPath(),
+                                            "PRAGMA journal_mode = DELETE; BEGIN EXCLUSIVE; DELETE FROM entries;");
+    QVERIFY2(holder.holding(), holder.error().c_str());
+    quorvel::CZx20View& view = f.makeView();
+
+    const Opened o = openWindow(view);
+    QVERIFY(o.window && o.status);
+    // Whatever the file does can only be shown once this thread takes its next event: the
+    // window did not open the file on it.
+    QCOMPARE(o.status->text(), QStringLiteral("Reading the history..."));
+    QTRY_VERIFY(o.status->text().startsWith(QStringLiteral("The history file ")));
+    QVERIFY2(o.status->text().contains(
+                 QStringLiteral(" is locked by another program (process %1 holds a ").arg(holder.pid())),
+             qPrintable(o.status->text()));
+    QVERIFY2(!o.status->text().contains(QStringLiteral("damaged")), qPrintable(o.status->text()));
+    // Typing goes on meanwhile.
+    QTest::keyClicks(o.search, QStringLiteral("lun"));
+    QCOMPARE(o.search->text(), QStringLiteral("lun"));
+    o.search->clear();
+
+    holder.release();
+    QTRY_COMPARE_WITH_TIMEOUT(o.conversations->topLevelItemCount(), 3, 10000);
+    QCOMPARE(o.status->text(), QStringLiteral("100 messages with bob/127.0.0.3."));
 }
 
 void HistoryWindowTest::interfacePageKeepsAgesAndClears() {

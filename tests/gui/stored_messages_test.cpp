@@ -69,6 +69,7 @@ private slots:
     void moreFilesThanTheListHoldsStayOnDisk();
     void unwritableFolderRefusesTheMessage();
     void startUpNoticeStaysUntilTheUserCausesAStatusText();
+    void storingAgainTakesTheFailureFromTheStatusBar();
 };
 
 void StoredMessagesTest::messagesComeBackInTheirOrder() {
@@ -218,6 +219,33 @@ void StoredMessagesTest::startUpNoticeStaysUntilTheUserCausesAStatusText() {
     QCOMPARE(frame.paneText(0), QStringLiteral("AutoAnswer mode."));
     frame.OnNetReport(quorvel::report::Listening, QStringLiteral("17777"));
     QCOMPARE(frame.paneText(0), QStringLiteral("Port 17777 listening"));
+}
+
+// The main window's status bar tells why a message could not be stored until one can be
+// stored again; then the text goes.
+void StoredMessagesTest::storingAgainTakesTheFailureFromTheStatusBar() {
+    StoringFixture f;
+    QVERIFY(QDir(messagesFolder()).removeRecursively());
+    QFile blocker(messagesFolder().chopped(1));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    quorvel::QtUiPort ui;
+    quorvel::CMainFrame frame(*f.profile, ui);
+    frame.setListenerStarter([] { return std::shared_ptr<quorvel::ReceiveThreadControl>(); });
+    auto* view = new CZx20View(*f.profile, ui, nullptr, f.clock, f.formatter);
+    frame.setView(view);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+
+    QVERIFY(!view->receiveMessage(record("Hello", "BOB", "127.0.0.9"), true));
+    const QString failure = QStringLiteral("A message could not be stored (Not a directory) and was refused: "
+                                           "its sender is told it did not arrive.");
+    QCOMPARE(frame.paneText(0), failure);
+
+    QVERIFY(QFile::remove(messagesFolder().chopped(1)));
+    QVERIFY(QDir().mkpath(messagesFolder()));
+    QVERIFY(view->receiveMessage(record("Hello", "BOB", "127.0.0.9"), true));
+    QCOMPARE(frame.paneText(0), QString());
 }
 
 QTEST_MAIN(StoredMessagesTest)

@@ -1,14 +1,20 @@
 // quorvel-send --search: the history's messages holding every word, newest first, one tab
-// separated line each; exit 1 when none match, 2 when there is no history to search.
+// separated line each; exit 1 when none match, 2 when there is no history to search. It only
+// reads: beside a program writing the history it finds what was written, and a lock that
+// keeps it from reading, or something other than a file in the history's place, is named.
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sqlite3.h>
 
 #include "SendToolRun.h"
 #include "core/history/HistoryStore.h"
@@ -32,6 +38,10 @@ private slots:
     void listsMatchesNewestFirst();
     void noMatchExitsWithOne();
     void noHistoryIsAnErrorAndCreatesNone();
+    void searchesBesideAnotherConnection_data();
+    void searchesBesideAnotherConnection();
+    void whatIsNoFileIsNamed_data();
+    void whatIsNoFileIsNamed();
     void usageErrors_data();
     void usageErrors();
 
@@ -106,6 +116,64 @@ void QuorvelSendSearchTest::noHistoryIsAnErrorAndCreatesNone() {
     QCOMPARE(result.out, QByteArray());
     QVERIFY2(result.err.contains("no message history"), result.err.constData());
     QVERIFY(!QFileInfo::exists(historyPath()));
+}
+
+void QuorvelSendSearchTest::searchesBesideAnotherConnection_data() {
+    QTest::addColumn<QByteArray>("sql");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("told");
+    // The program writing the history (WAL): what was committed is found.
+    QTest::newRow("writer") << QByteArray("BEGIN IMMEDIATE; DELETE FROM entries_words; DELETE FROM entries;") << 0
+                            << QByteArray();
+    // A program that locked the file to itself: the lock and its holder are named.
+    QTest::newRow("locked") << QByteArray("PRAGMA journal_mode = DELETE; BEGIN EXCLUSIVE; DELETE FROM entries;") << 2
+                            << QByteArray(" is locked by another program (process ") +
+                                   QByteArray::number(qint64(::getpid())) + " holds a ";
+}
+
+void QuorvelSendSearchTest::searchesBesideAnotherConnection() {
+    QFETCH(QByteArray, sql);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, told);
+    fillHistory();
+    sqlite3* other = nullptr;
+    QCOMPARE(sqlite3_open(historyPath().toUtf8().constData(), &other), SQLITE_OK);
+    const int status = sqlite3_exec(other, sql.constData(), nullptr, nullptr, nullptr);
+    const QByteArray why = sqlite3_errmsg(other);
+    const Run result = run({QStringLiteral("--search"), QStringLiteral("meeting")});
+    sqlite3_close(other);
+    QVERIFY2(status == SQLITE_OK, why.constData());
+    QCOMPARE(result.exitCode, exitCode);
+    if (exitCode == 0) {
+        QCOMPARE(result.out, QByteArray("2026-06-01 12:01:00\treceived\tANN/127.0.0.3\tMeeting moved\n"));
+        QCOMPARE(result.err, QByteArray());
+    } else {
+        QCOMPARE(result.out, QByteArray());
+        QVERIFY2(result.err.contains(told), result.err.constData());
+        QVERIFY2(!result.err.contains("damaged"), result.err.constData());
+    }
+}
+
+void QuorvelSendSearchTest::whatIsNoFileIsNamed_data() {
+    QTest::addColumn<bool>("fifo");
+    QTest::addColumn<QByteArray>("told");
+    QTest::newRow("named pipe") << true << QByteArray("is a named pipe (FIFO), not a message history");
+    QTest::newRow("folder") << false << QByteArray("is a folder, not a message history");
+}
+
+// Never opened: reading a named pipe would wait for a writer that never comes.
+void QuorvelSendSearchTest::whatIsNoFileIsNamed() {
+    QFETCH(bool, fifo);
+    QFETCH(QByteArray, told);
+    QVERIFY(QDir().mkpath(QFileInfo(historyPath()).path()));
+    if (fifo)
+        QCOMPARE(::mkfifo(QFile::encodeName(historyPath()).constData(), 0600), 0);
+    else
+        QVERIFY(QDir().mkpath(historyPath()));
+    const Run result = run({QStringLiteral("--search"), QStringLiteral("lunch")});
+    QCOMPARE(result.exitCode, 2);
+    QCOMPARE(result.out, QByteArray());
+    QVERIFY2(result.err.contains(QFile::encodeName(historyPath()) + ' ' + told), result.err.constData());
 }
 
 void QuorvelSendSearchTest::usageErrors_data() {

@@ -40,12 +40,13 @@ int searchHistory(const std::string& path, const std::string& words) {
     constexpr int kFound = 0;
     constexpr int kNone = 1;
     constexpr int kError = 2;
-    // A search leaves no history where there was none.
+    // A search leaves no history where there was none, and only reads: it takes no write
+    // lock, so that it works beside the program writing the history.
     if (!HistoryStore::exists(path)) {
         std::fprintf(stderr, "quorvel-send: there is no message history yet (%s)\n", path.c_str());
         return kError;
     }
-    const HistoryOpening opening = HistoryStore::open(path);
+    const HistoryOpening opening = HistoryStore::openToRead(path);
     if (!opening.store) {
         std::fprintf(stderr, "quorvel-send: %s\n", opening.error.c_str());
         return kError;
