@@ -88,7 +88,11 @@ void ChannelPeerTest::channelLivesInThePrivateRuntimeFolder() {
     const QString path = SingleCopyChannel::pathFor(store);
     qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
     QVERIFY2(!path.startsWith(open.path()), qPrintable(path));
-    QCOMPARE(path, QStringLiteral("/tmp/quorvel-%1/").arg(::getuid()) + SingleCopyChannel::nameFor(store));
+    // The next is in the user's own cache folder, never in one all users share.
+    QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (!cache.startsWith(u'/'))
+        cache = qEnvironmentVariable("HOME") + QStringLiteral("/.cache");
+    QCOMPARE(path, cache + QStringLiteral("/quorvel-messenger/") + SingleCopyChannel::nameFor(store));
 }
 
 void ChannelPeerTest::servesOnlyTheSameUser_data() {
