@@ -131,6 +131,16 @@ bool ProfileStore::deleteValue(const std::string& key, const std::string& name) 
 
 bool ProfileStore::transaction(const std::function<bool()>& body) { return m_impl->writeTransaction(body); }
 
+bool ProfileStore::checkpoint() {
+    std::lock_guard lock(m_impl->mutex);
+    if (m_impl->readOnly || m_impl->depth > 0)
+        return false;
+    int logFrames = -1;
+    int copiedFrames = -1;
+    return sqlite3_wal_checkpoint_v2(m_impl->db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &copiedFrames) ==
+           SQLITE_OK;
+}
+
 int Profile::readInt(const std::string& section, const std::string& name, int defaultValue) const {
     const auto found = m_store.value(keyOf(section), name);
     if (!found || found->type != ValueType::Dword)
