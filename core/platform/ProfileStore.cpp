@@ -133,12 +133,14 @@ bool ProfileStore::transaction(const std::function<bool()>& body) { return m_imp
 
 bool ProfileStore::checkpoint() {
     std::lock_guard lock(m_impl->mutex);
-    if (m_impl->readOnly || m_impl->depth > 0)
+    if (m_impl->readOnly)
         return false;
-    int logFrames = -1;
-    int copiedFrames = -1;
-    return sqlite3_wal_checkpoint_v2(m_impl->db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &copiedFrames) ==
-           SQLITE_OK;
+    // Inside a transaction what is to be overwritten is not yet committed: done at its end.
+    if (m_impl->depth > 0) {
+        m_impl->checkpointDue = true;
+        return true;
+    }
+    return m_impl->checkpointNow();
 }
 
 int Profile::readInt(const std::string& section, const std::string& name, int defaultValue) const {

@@ -225,7 +225,8 @@ void MailPageTest::okStoresThePage() {
     QCOMPARE(settings::Password1.read(env.profile), PasswordScramble("Zebra-12"));
     QVERIFY(settings::Password1.read(env.profile) != "Zebra-12");
     QCOMPARE(readMailPassword(env.profile, settings::Password1), std::string("Zebra-12"));
-    QCOMPARE(readMailPassword(env.profile, settings::Password2), std::string("other"));
+    // A slot without an address keeps no password, whatever its field holds.
+    QCOMPARE(settings::Password2.read(env.profile), std::string());
     // The timer follows at once.
     QVERIFY(env.frame->mail().isTimerRunning());
     QCOMPARE(env.frame->mail().timerPeriodMs(), 7200000);
@@ -374,7 +375,7 @@ void MailPageTest::checkNowAsksBeforeSendingWhereEncryptionWasTakenBack() {
         QString unencrypted;  // empty while the line is hidden
     };
     QList<Seen> seen;
-    TestBoxes::setDialogInspector([&](QDialog& dialog) {
+    const auto inspect = [&](QDialog& dialog) {
         auto* progress = qobject_cast<MailCheckDialog*>(&dialog);
         QVERIFY(progress);
         progress->show();
@@ -383,9 +384,10 @@ void MailPageTest::checkNowAsksBeforeSendingWhereEncryptionWasTakenBack() {
         seen.append({progress->findChild<QLabel*>(QStringLiteral("statusLine"))->text(),
                      unencrypted->isVisibleTo(progress) ? unencrypted->text() : QString()});
         progress->findChild<QPushButton*>(QStringLiteral("closeButton"))->click();
-    });
+    };
     const auto passwordsSent = [&server] { return server.commands().count("PASS"); };
     QVERIFY(env.openPage([&](const OpenSheet& page) {
+        TestBoxes::setDialogInspector(inspect);
         page.button("checkNowButton")->click();
         QCOMPARE(seen.size(), 1);
         QCOMPARE(seen[0].status, QStringLiteral("Mailserver refused encryption for ") + address +

@@ -210,8 +210,8 @@ void SingleCopyTest::startsWithoutAChannelSaySo() {
     QVERIFY(preparePort(home) > 0);
     const QString folder = home.dir.path() + QStringLiteral("/cache/quorvel-messenger");
     QVERIFY(QDir().mkpath(folder));
-    QVERIFY(QFile::setPermissions(
-        folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                              QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
     QProcessEnvironment environment = home.environment();
     environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.dir.path() + QStringLiteral("/cache"));
