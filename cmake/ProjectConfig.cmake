@@ -21,6 +21,55 @@ endif()
 target_compile_definitions(quorvel_compile_config INTERFACE
   QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_CAST_FROM_BYTEARRAY QT_NO_URL_CAST_FROM_STRING)
 
+# The distribution's hardening, as its own packages are built: the stack protector, the
+# checked (_chk) forms of the C library's functions, and relocations made read-only and all
+# bound at start (BIND_NOW). The flags come from dpkg-buildflags (dpkg-dev) with every
+# hardening feature on, its other flags (optimisation, debugging) left to the build type;
+# without it, from the same list here. The sanitizers and the fuzzer bring their own
+# instrumentation and go without.
+option(QUORVEL_HARDENING "Build with the distribution's hardening flags" ON)
+set(QUORVEL_HARDENING_PATTERN
+    "^-(fstack-protector.*|fstack-clash-protection|fcf-protection.*|D_FORTIFY_SOURCE=.*|Wformat.*|Werror=format-security|Wl,-z,.*)$")
+function(quorvel_hardening_flags variable out)
+  set(flags "")
+  find_program(QUORVEL_DPKG_BUILDFLAGS dpkg-buildflags)
+  if(QUORVEL_DPKG_BUILDFLAGS)
+    execute_process(
+      COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all ${QUORVEL_DPKG_BUILDFLAGS} --get ${variable}
+      OUTPUT_VARIABLE given OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE status)
+    if(status EQUAL 0)
+      separate_arguments(given UNIX_COMMAND "${given}")
+      foreach(flag IN LISTS given)
+        if(flag MATCHES "${QUORVEL_HARDENING_PATTERN}")
+          list(APPEND flags ${flag})
+        endif()
+      endforeach()
+      set(${out} "${flags}" PARENT_SCOPE)
+      return()
+    endif()
+  endif()
+  if(variable STREQUAL "CPPFLAGS")
+    set(flags -D_FORTIFY_SOURCE=2)
+  elseif(variable STREQUAL "CXXFLAGS")
+    set(flags -fstack-protector-strong -Wformat -Werror=format-security)
+  elseif(variable STREQUAL "LDFLAGS")
+    set(flags -Wl,-z,relro -Wl,-z,now)
+  endif()
+  set(${out} "${flags}" PARENT_SCOPE)
+endfunction()
+if(QUORVEL_HARDENING AND NOT QUORVEL_SANITIZE AND NOT QUORVEL_FUZZ)
+  quorvel_hardening_flags(CPPFLAGS hardening_cppflags)
+  quorvel_hardening_flags(CXXFLAGS hardening_cxxflags)
+  quorvel_hardening_flags(LDFLAGS hardening_ldflags)
+  # The checked functions need the optimiser; an unoptimised build would only be warned.
+  foreach(flag IN LISTS hardening_cppflags)
+    target_compile_options(quorvel_compile_config INTERFACE $<$<NOT:$<CONFIG:Debug>>:${flag}>)
+  endforeach()
+  target_compile_options(quorvel_compile_config INTERFACE ${hardening_cxxflags})
+  target_link_options(quorvel_compile_config INTERFACE ${hardening_ldflags})
+  message(STATUS "Hardening: ${hardening_cppflags} ${hardening_cxxflags} ${hardening_ldflags}")
+endif()
+
 # Sanitizers for the whole tree: -DQUORVEL_SANITIZE=address,undefined or =thread
 set(QUORVEL_SANITIZE "" CACHE STRING "Sanitizers to build with (comma-separated)")
 if(QUORVEL_SANITIZE)

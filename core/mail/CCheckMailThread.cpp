@@ -28,14 +28,15 @@ void CCheckMailThread::run(std::stop_token stop) {
     };
     const std::string& first = m_request.first.address;
     keep(mailbox::First, first,
-         CheckMailbox(m_context, first, m_request.first.password, mailbox::First, counts.of(mailbox::First, first)));
+         CheckMailbox(m_context, first, m_request.first.password, mailbox::First, counts.of(mailbox::First, first),
+                      m_request.first.tlsOffered));
     const std::string& second = m_request.second.address;
     if (second.empty())
         keep(mailbox::Second, second, 0);
     else if ((!m_progressWindow || m_progressWindow->isOpen()) && !stop.stop_requested())
         keep(mailbox::Second, second,
              CheckMailbox(m_context, second, m_request.second.password, mailbox::Second,
-                          counts.of(mailbox::Second, second)));
+                          counts.of(mailbox::Second, second), m_request.second.tlsOffered));
     ui.mailCheckEnded(m_context.checkId);
 }
 

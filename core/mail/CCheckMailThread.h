@@ -15,6 +15,9 @@ namespace quorvel {
 struct MailboxLogin {
     std::string address;  // user@server[:port]
     std::string password;
+    // The mailbox's server offered STLS at an earlier check: the password goes to it
+    // encrypted or not at all.
+    bool tlsOffered = false;
 
     bool operator==(const MailboxLogin&) const = default;
 };

@@ -16,6 +16,23 @@ using SteadyClock = std::chrono::steady_clock;
 
 bool isPositive(std::string_view reply) { return reply.substr(0, 3) == "+OK"; }
 
+// What a server's refusal says, as text fit to show: the words after "-ERR", every byte
+// that is no printable ASCII character made a "?", at most kMaxServerWords of them.
+constexpr std::size_t kMaxServerWords = 120;
+std::string serverWords(std::string_view reply) {
+    while (!reply.empty() && (reply.back() == '\n' || reply.back() == '\r'))
+        reply.remove_suffix(1);
+    if (reply.starts_with("-ERR"))
+        reply.remove_prefix(4);
+    while (!reply.empty() && reply.front() == ' ')
+        reply.remove_prefix(1);
+    std::string words(reply.substr(0, kMaxServerWords));
+    for (char& c : words)
+        if (c < ' ' || c > '~')
+            c = '?';
+    return words;
+}
+
 // A user name or password holding a line break would end the command early and slip
 // the rest to the server as a command of its own; it is never sent.
 bool fitsOnOneLine(std::string_view text) { return text.find_first_of("\r\n") == std::string_view::npos; }
@@ -23,20 +40,33 @@ bool fitsOnOneLine(std::string_view text) { return text.find_first_of("\r\n") ==
 // One mailbox's exchange with the server.
 class Pop3Exchange {
 public:
-    Pop3Exchange(const MailCheckContext& check, const std::string& address, int mailboxId)
+    Pop3Exchange(const MailCheckContext& check, const std::string& address, int mailboxId, bool tlsOffered)
         : m_check(check),
           m_address(address),
           m_mailbox(mailboxId),
+          m_tlsOffered(tlsOffered),
           m_deadline(SteadyClock::now() + check.options.checkLimit) {}
 
-    int run(const std::string& password, int lastCount);
+    // The exchange, and then, where the password went out unencrypted and no result said
+    // so, a result that does.
+    int run(const std::string& password, int lastCount) {
+        const int count = exchange(password, lastCount);
+        if (m_passwordInClear && !m_unencryptedTold)
+            result(mailresult::SentUnencrypted);
+        return count;
+    }
 
 private:
+    int exchange(const std::string& password, int lastCount);
+
     void progress(int stage) const {
         if (m_check.reportProgress)
             m_check.ui->mailProgress({m_check.checkId, m_mailbox, stage});
     }
-    void result(int code, std::string countText = {}, std::string detail = {}) const {
+    void result(int code, std::string countText = {}, std::string detail = {}) {
+        // An emptied mailbox's result takes its icon away: it shows no tip to say it.
+        if (code != mailresult::FirstEmpty && code != mailresult::SecondEmpty)
+            m_unencryptedTold = m_unencryptedTold || m_passwordInClear;
         m_check.ui->mailResult({code, m_address, std::move(countText), m_check.playSound, m_check.checkId,
                                 std::move(detail), m_passwordInClear});
     }
@@ -96,10 +126,12 @@ private:
     const MailCheckContext& m_check;
     const std::string& m_address;
     const int m_mailbox;
+    const bool m_tlsOffered;  // the server offered STLS at an earlier check
     const SteadyClock::time_point m_deadline;
     std::unique_ptr<MailConnection> m_connection;
     bool m_outOfStep = false;
     bool m_passwordInClear = false;  // the password went out over a plain connection
+    bool m_unencryptedTold = false;  // a result shown to the user has said so
 };
 
 // A server that answers CAPA with -ERR knows no capabilities (an old server): it has no STLS.
@@ -130,22 +162,31 @@ std::optional<bool> Pop3Exchange::offersStls() {
 
 // Before the user name goes out on a plain port, the connection becomes TLS where the server
 // offers it. Once it is offered, nothing goes out in plain text any more: a refused STLS or
-// a certificate that fails verification ends the check.
+// a certificate that fails verification ends the check. A server that offered STLS at an
+// earlier check and does not now may have someone in between who took the offer out: it
+// gets no log-in either.
 Pop3Exchange::Upgrade Pop3Exchange::upgradeToTls(const std::string& host) {
     const std::optional<bool> offered = offersStls();
     if (!offered) {
         connectionLost();
         return Upgrade::Failed;
     }
-    if (!*offered)
-        return Upgrade::NotOffered;
+    if (!*offered) {
+        if (!m_tlsOffered)
+            return Upgrade::NotOffered;
+        result(mailresult::TlsWithdrawn);
+        logOut();
+        return Upgrade::Failed;
+    }
+    if (!m_tlsOffered)
+        m_check.ui->mailTlsOffered(m_address);
     const std::optional<std::string> answer = command("STLS\r\n");
     if (!answer) {
         connectionLost();
         return Upgrade::Failed;
     }
     if (!isPositive(*answer)) {
-        result(mailresult::TlsRefused);
+        result(mailresult::TlsRefused, {}, serverWords(*answer));
         logOut();
         return Upgrade::Failed;
     }
@@ -173,7 +214,7 @@ Pop3Exchange::Upgrade Pop3Exchange::upgradeToTls(const std::string& host) {
     return Upgrade::Done;
 }
 
-int Pop3Exchange::run(const std::string& password, int lastCount) {
+int Pop3Exchange::exchange(const std::string& password, int lastCount) {
     progress(mailstage::Connecting);
     const MailboxAddress split = splitMailboxAddress(m_address);
     int failure = mailresult::ConnectFailed;
@@ -254,8 +295,8 @@ int Pop3Exchange::run(const std::string& password, int lastCount) {
 }  // namespace
 
 int CheckMailbox(const MailCheckContext& check, const std::string& address, const std::string& password, int mailboxId,
-                 int lastCount) {
-    return Pop3Exchange(check, address, mailboxId).run(password, lastCount);
+                 int lastCount, bool tlsOffered) {
+    return Pop3Exchange(check, address, mailboxId, tlsOffered).run(password, lastCount);
 }
 
 std::optional<int> statMessageCount(std::string_view reply) {

@@ -30,8 +30,15 @@ struct MailCheckContext {
 // lines before a command that they cannot answer (as an invalid server), and a check that
 // is not over within check.options.checkLimit (as a failed connection). Returns the number
 // of messages, or 0 when the statistics were not read.
+//
+// On a plain port the connection becomes TLS before the user name goes out wherever the
+// server offers STLS; a server offering it that the check did not know of (tlsOffered false)
+// is told to the port (mailTlsOffered). A server that offered it before (tlsOffered) and
+// does not now gets no log-in at all (mailresult::TlsWithdrawn). Whenever the password
+// does go out unencrypted, a result says so: the one the check reports anyway, or else
+// mailresult::SentUnencrypted.
 int CheckMailbox(const MailCheckContext& check, const std::string& address, const std::string& password, int mailboxId,
-                 int lastCount);
+                 int lastCount, bool tlsOffered = false);
 
 // The message count in a reply to STAT ("+OK 3 4521"), or nothing when the reply is not
 // positive or has no blank. The count is the number that the

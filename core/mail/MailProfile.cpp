@@ -24,15 +24,17 @@ std::string readMailPassword(Profile& profile, const StringSetting& setting, con
     if (!scrambled.empty()) {
         // Moved into the keyring; the profile's copy goes only once the keyring holds it.
         std::string password = PasswordUnscramble(scrambled);
-        if (keyring->store(address, password))
-            setting.write(profile, "");
+        if (keyring->store(address, password) && setting.write(profile, ""))
+            profile.store().checkpoint();
         return password;
     }
     return keyring->lookup(address).value_or("");
 }
 
 std::string keepMailPassword(const std::string& address, std::string_view password, SecretStore* keyring) {
-    if (!address.empty() && keyringAnswers(keyring)) {
+    if (address.empty())
+        return {};
+    if (keyringAnswers(keyring)) {
         const std::string clear(password);
         if (clear.empty() ? keyring->clear(address) : keyring->store(address, clear))
             return {};
@@ -54,13 +56,53 @@ void forgetLeftMailboxes(const std::vector<std::string>& before, const std::vect
             keyring->clear(address);
 }
 
+namespace {
+
+struct MailboxSlot {
+    const StringSetting& address;
+    const StringSetting& tlsNote;
+};
+const MailboxSlot kSlots[] = {{settings::Pop3Server1, settings::TlsMailbox1},
+                              {settings::Pop3Server2, settings::TlsMailbox2}};
+
+}  // namespace
+
+bool mailServerOfferedTls(const Profile& profile, const std::string& address) {
+    if (address.empty())
+        return false;
+    for (const MailboxSlot& slot : kSlots)
+        if (slot.tlsNote.read(profile) == address)
+            return true;
+    return false;
+}
+
+void noteMailServerOfferedTls(Profile& profile, const std::string& address) {
+    if (address.empty())
+        return;
+    for (const MailboxSlot& slot : kSlots)
+        if (slot.address.read(profile) == address && slot.tlsNote.read(profile) != address)
+            slot.tlsNote.write(profile, address);
+}
+
+void forgetMailServerTls(Profile& profile, const std::string& address) {
+    for (const MailboxSlot& slot : kSlots)
+        if (!address.empty() && slot.tlsNote.read(profile) == address)
+            slot.tlsNote.write(profile, "");
+}
+
+std::string keptTlsNote(const Profile& profile, const std::string& address) {
+    return mailServerOfferedTls(profile, address) ? address : std::string();
+}
+
 MailCheckRequest readMailCheckRequest(Profile& profile, SecretStore* keyring) {
     MailCheckRequest request;
     const std::string first = settings::Pop3Server1.read(profile);
-    request.first = {first, readMailPassword(profile, settings::Password1, first, keyring)};
+    request.first = {first, readMailPassword(profile, settings::Password1, first, keyring),
+                     mailServerOfferedTls(profile, first)};
     if (settings::Use2Pop3Servers.read(profile) == settings::kOn) {
         const std::string second = settings::Pop3Server2.read(profile);
-        request.second = {second, readMailPassword(profile, settings::Password2, second, keyring)};
+        request.second = {second, readMailPassword(profile, settings::Password2, second, keyring),
+                          mailServerOfferedTls(profile, second)};
     }
     request.playSound = settings::PlayMailSound.read(profile) == settings::kOn;
     return request;

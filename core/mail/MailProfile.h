@@ -25,7 +25,8 @@ bool writeMailPassword(Profile& profile, const StringSetting& setting, std::stri
 std::string readMailPassword(Profile& profile, const StringSetting& setting, const std::string& address,
                              SecretStore* keyring);
 // Keeps the password of the mailbox at address in the keyring where it can take it; returns
-// what the profile is to hold then: empty, or else the password scrambled.
+// what the profile is to hold then: empty, or else the password scrambled. A slot without
+// an address holds no mailbox, and no password is kept for it anywhere (empty).
 std::string keepMailPassword(const std::string& address, std::string_view password, SecretStore* keyring);
 // Keeps the password of the mailbox at address in the keyring, or scrambled in the profile
 // where the keyring cannot take it.
@@ -38,6 +39,18 @@ bool keyringAnswers(SecretStore* keyring);
 // behind.
 void forgetLeftMailboxes(const std::vector<std::string>& before, const std::vector<std::string>& after,
                          SecretStore* keyring);
+
+// Whether the server of the mailbox at address offered STLS at an earlier check, as the
+// profile notes it for either slot.
+bool mailServerOfferedTls(const Profile& profile, const std::string& address);
+// Notes for each slot whose mailbox is at address that its server offered STLS.
+void noteMailServerOfferedTls(Profile& profile, const std::string& address);
+// Forgets that the server of the mailbox at address offered STLS: the user agreed to send
+// its password unencrypted.
+void forgetMailServerTls(Profile& profile, const std::string& address);
+// What slot i's note is to hold once the slot's mailbox is at address: the address where
+// its server is known to have offered STLS (noted in either slot before), else empty.
+std::string keptTlsNote(const Profile& profile, const std::string& address);
 
 // What a timer check checks: mailbox 1, mailbox 2 only while the second mailbox is on (an
 // empty address otherwise), and whether to play sounds.

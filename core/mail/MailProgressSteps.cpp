@@ -48,6 +48,15 @@ std::string unstagedResultText(const MailResult& result) {
         return std::string(mailtext::InternalError);
     case mailresult::CertificateRefused:
         return certificateRefusedText(result);
+    case mailresult::TlsRefused: {
+        std::string text = std::string(mailtext::TlsRefused) + result.address + "!";
+        if (!result.detail.empty())
+            text.append("\n").append(mailtext::ServerSaid).append(result.detail);
+        return text;
+    }
+    case mailresult::TlsWithdrawn:
+        return std::string(mailtext::TlsWithdrawn) + result.address + "!\n" + std::string(mailtext::PasswordNotSent) +
+               ".";
     default:
         return {};
     }

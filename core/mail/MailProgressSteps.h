@@ -31,7 +31,8 @@ struct MailProgressStep {
 MailProgressStep mailProgressStep(int mailboxId, int stage);
 
 // The status line for a result that no stage tells (a greeting that is not positive, an
-// internal error, a refused certificate); empty for the others, whose stages tell them.
+// internal error, a refused certificate, a server that refused or no longer offers
+// encryption); empty for the others, whose stages tell them.
 std::string unstagedResultText(const MailResult& result);
 
 }  // namespace quorvel

@@ -57,6 +57,13 @@ MailIconChange mailIconChange(const MailResult& result) {
     case mailresult::TlsRefused:
         tip = joined(mailtext::TlsRefused, result.address, "!");
         break;
+    case mailresult::TlsWithdrawn:
+        change.tip = cutToCharacters(joined(mailtext::TlsWithdrawn, result.address, "!"), kMaxTrayTipCharacters);
+        change.tip.append("\n").append(mailtext::PasswordNotSent);
+        return change;
+    case mailresult::SentUnencrypted:
+        change.tip = cutToCharacters(unencryptedPasswordText(result), kMaxTrayTipCharacters);
+        return change;
     case mailresult::CertificateRefused:
         // Not cut: the reason comes last, and a tip that lost it would say nothing.
         change.tip = certificateRefusedText(result);
@@ -71,8 +78,12 @@ MailIconChange mailIconChange(const MailResult& result) {
     return change;
 }
 
+std::string unencryptedPasswordText(const MailResult& result) {
+    return result.unencrypted ? joined(mailtext::PasswordUnencryptedTo, result.address) : std::string();
+}
+
 MailSound mailSound(const MailResult& result) {
-    if (!result.playSound || isEmptyMailbox(result.code))
+    if (!result.playSound || isEmptyMailbox(result.code) || result.code == mailresult::SentUnencrypted)
         return MailSound::None;
     return isNewMail(result.code) ? MailSound::NewMail : MailSound::Error;
 }

@@ -18,7 +18,11 @@ inline constexpr std::string_view InternalError = "Internal TCP/IP error";
 inline constexpr std::string_view CertificateOf = "The certificate of ";
 inline constexpr std::string_view NotTrusted = " is not trusted: ";
 inline constexpr std::string_view TlsRefused = "Mailserver refused encryption for ";
+inline constexpr std::string_view ServerSaid = "The server said: ";
+inline constexpr std::string_view TlsWithdrawn = "Mailserver no longer offers encryption for ";
+inline constexpr std::string_view PasswordNotSent = "The password was not sent";
 inline constexpr std::string_view PasswordUnencrypted = "The password was sent unencrypted";
+inline constexpr std::string_view PasswordUnencryptedTo = "The password was sent unencrypted to ";
 
 inline constexpr std::string_view Connecting = "Connecting to server ";
 inline constexpr std::string_view Accepted = "Connection accepted...";
@@ -45,12 +49,17 @@ struct MailIconChange {
 MailIconChange mailIconChange(const MailResult& result);
 
 enum class MailSound { None, NewMail, Error };
-// The sound a result asks for: none unless the check plays sounds, and none for an empty mailbox.
+// The sound a result asks for: none unless the check plays sounds, and none for an empty
+// mailbox or for a result that only tells of a password sent unencrypted.
 MailSound mailSound(const MailResult& result);
 
 // What a result whose server's certificate was refused says, in the tip and in the
 // progress window: "The certificate of localhost:995 is not trusted: unknown authority".
 std::string certificateRefusedText(const MailResult& result);
+
+// What the progress window says of a result whose password went unencrypted; empty for
+// one whose password did not.
+std::string unencryptedPasswordText(const MailResult& result);
 
 // The progress window's status line at stage for the mailbox at address.
 std::string mailProgressText(int stage, std::string_view address);

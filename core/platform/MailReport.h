@@ -28,7 +28,9 @@ inline constexpr int InternalError = 4;                // no socket or TLS sessi
 inline constexpr int CertificateRefused = 5;           // the server's TLS certificate was not trusted (detail: why)
 inline constexpr int FirstEmpty = 6;                   // mailbox 1 holds no message
 inline constexpr int SecondEmpty = 7;                  // mailbox 2 holds no message
-inline constexpr int TlsRefused = 8;                   // the server offered STLS, then refused it
+inline constexpr int TlsRefused = 8;                   // the server offered STLS, then refused it (detail: its words)
+inline constexpr int SentUnencrypted = 9;              // the password went out unencrypted, and no other result says so
+inline constexpr int TlsWithdrawn = 10;                // the server offered STLS before and not now: no password sent
 inline constexpr int FirstNewMail = mailbox::First;    // mailbox 1 holds more than at its last check
 inline constexpr int SecondNewMail = mailbox::Second;  // mailbox 2 likewise
 }  // namespace mailresult

@@ -16,12 +16,20 @@ std::string octal(mode_t mode) {
     return text;
 }
 
+// Makes the missing folders above path, each private; what stands there already is left
+// as it is.
+void makeParents(const std::string& path) {
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+        ::mkdir(path.substr(0, slash).c_str(), 0700);
+}
+
 // Empty when path is a private folder of uid's, else why not.
 std::string refusalOf(const FolderCandidate& candidate, uid_t uid) {
     struct stat st {};
     if (::lstat(candidate.path.c_str(), &st) != 0) {
         if (errno != ENOENT || !candidate.create)
             return std::strerror(errno);
+        makeParents(candidate.path);
         if (::mkdir(candidate.path.c_str(), 0700) != 0 && errno != EEXIST)
             return std::string("cannot be made: ") + std::strerror(errno);
         // Whoever made it, what stands there now is what counts.
@@ -58,12 +66,20 @@ FolderChoice choosePrivateFolder(const std::vector<FolderCandidate>& candidates,
     return choice;
 }
 
-std::vector<FolderCandidate> channelFolderCandidates(uid_t uid) {
+std::vector<FolderCandidate> channelFolderCandidates() {
     std::vector<FolderCandidate> candidates;
-    // The runtime folder is the session's to make; a relative value is ignored.
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/')
+    const auto absolute = [](const char* name) -> std::string {
+        const char* value = std::getenv(name);
+        return value && *value == '/' ? value : "";
+    };
+    // The runtime folder is the session's to make.
+    if (const std::string runtime = absolute("XDG_RUNTIME_DIR"); !runtime.empty())
         candidates.push_back({runtime, false});
-    candidates.push_back({"/tmp/quorvel-" + std::to_string(uid), true});
+    std::string cache = absolute("XDG_CACHE_HOME");
+    if (cache.empty() && !absolute("HOME").empty())
+        cache = absolute("HOME") + "/.cache";
+    if (!cache.empty())
+        candidates.push_back({cache + "/quorvel-messenger", true});
     return candidates;
 }
 

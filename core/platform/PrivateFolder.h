@@ -10,7 +10,7 @@ namespace quorvel {
 
 struct FolderCandidate {
     std::string path;
-    bool create = false;  // made with mode 0700 when missing
+    bool create = false;  // made with mode 0700 when missing, with its missing parents
 };
 
 struct FolderChoice {
@@ -23,9 +23,11 @@ struct FolderChoice {
 // others may enter, is refused, never changed.
 FolderChoice choosePrivateFolder(const std::vector<FolderCandidate>& candidates, uid_t uid);
 
-// Where uid's single-copy channel may live: $XDG_RUNTIME_DIR when it is set, then
-// /tmp/quorvel-<uid>, made when missing.
-std::vector<FolderCandidate> channelFolderCandidates(uid_t uid);
+// Where the user's single-copy channel may live: $XDG_RUNTIME_DIR when it is set, then the
+// folder quorvel-messenger in the user's own cache folder ($XDG_CACHE_HOME, by default
+// $HOME/.cache), made when missing. Never a folder in a place all users share (/tmp), where
+// another user could take the name first. Relative values are ignored.
+std::vector<FolderCandidate> channelFolderCandidates();
 
 // The user id of the process at the other end of the connected local socket fd.
 std::optional<uid_t> peerUid(int fd);

@@ -131,6 +131,18 @@ bool ProfileStore::deleteValue(const std::string& key, const std::string& name) 
 
 bool ProfileStore::transaction(const std::function<bool()>& body) { return m_impl->writeTransaction(body); }
 
+bool ProfileStore::checkpoint() {
+    std::lock_guard lock(m_impl->mutex);
+    if (m_impl->readOnly)
+        return false;
+    // Inside a transaction what is to be overwritten is not yet committed: done at its end.
+    if (m_impl->depth > 0) {
+        m_impl->checkpointDue = true;
+        return true;
+    }
+    return m_impl->checkpointNow();
+}
+
 int Profile::readInt(const std::string& section, const std::string& name, int defaultValue) const {
     const auto found = m_store.value(keyOf(section), name);
     if (!found || found->type != ValueType::Dword)

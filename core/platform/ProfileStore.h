@@ -90,6 +90,13 @@ public:
     // transaction() keeps or undoes its own writes only. True once everything is durable.
     bool transaction(const std::function<bool()>& body);
 
+    // Writes everything committed so far into the store file and empties its journal
+    // beside it (the write-ahead log), so that a value overwritten or deleted before (a
+    // secret given up) is found in neither file. Deleted content is overwritten with zeros
+    // in the store file itself. False when another connection kept it from finishing (it
+    // is then done at a later call, or when the last connection closes).
+    bool checkpoint();
+
 private:
     struct Impl;
     explicit ProfileStore(std::unique_ptr<Impl> impl);

@@ -82,8 +82,9 @@ struct ProfileStore::Impl {
     // One connection serves every thread; the mutex also keeps a transaction's statements
     // together. It is taken again by the store's own calls inside transaction().
     mutable std::recursive_mutex mutex;
-    int depth = 0;          // transactions open on the connection, under the mutex
-    bool readOnly = false;  // opened only to read: every write fails at once
+    int depth = 0;               // transactions open on the connection, under the mutex
+    bool readOnly = false;       // opened only to read: every write fails at once
+    bool checkpointDue = false;  // asked for inside a transaction: done once it is over
 
     ~Impl() { sqlite3_close_v2(db); }
 
@@ -177,7 +178,20 @@ struct ProfileStore::Impl {
         }
         open.finished = exec(db, outermost ? "COMMIT" : "RELEASE inner");
         t_lastFailure = open.finished ? StoreFailure::None : failureOf(db);
+        // A checkpoint asked for inside the transaction, now that its writes are committed.
+        if (open.finished && outermost && checkpointDue)
+            checkpointNow();
         return open.finished;
+    }
+
+    // Copies the journal into the file and empties it; under the mutex, with no transaction
+    // of the connection's open.
+    bool checkpointNow() {
+        checkpointDue = false;
+        int logFrames = -1;
+        int copiedFrames = -1;
+        return sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &copiedFrames) ==
+               SQLITE_OK;
     }
 
     void undo(bool outermost) {

@@ -209,8 +209,10 @@ std::unique_ptr<ProfileStore> ProfileStore::open(const std::string& path, std::s
     sqlite3_extended_result_codes(db, 1);
 
     // WAL lets readers go on while another process writes; FULL makes every commit reach
-    // the disk before the write call returns.
-    if (!enableWal(db, busyTimeoutMs) || !exec(db, "PRAGMA synchronous = FULL")) {
+    // the disk before the write call returns; deleted and overwritten content is zeroed, so
+    // that no old copy of a secret stays in the file's free space.
+    if (!enableWal(db, busyTimeoutMs) || !exec(db, "PRAGMA synchronous = FULL") ||
+        !exec(db, "PRAGMA secure_delete = ON")) {
         if (t_lastFailure == StoreFailure::Other)
             t_lastFailure = failureOf(db);
         *error = "Cannot set up the settings file " + path + ": " + errorText(db);

@@ -45,6 +45,9 @@ public:
     void mailCheckEnded(MailCheckId checkId) override {
         pass([&](UiPort& port) { port.mailCheckEnded(checkId); });
     }
+    void mailTlsOffered(const std::string& address) override {
+        pass([&](UiPort& port) { port.mailTlsOffered(address); });
+    }
 
 private:
     template <typename Call>

@@ -70,6 +70,9 @@ public:
     virtual void mailProgress(const MailProgress& /*progress*/) {}
     virtual void mailResult(const MailResult& /*result*/) {}
     virtual void mailCheckEnded(MailCheckId /*checkId*/) {}
+    // The server of the mailbox at address offered STLS, which the check had not known: from
+    // now on its password is to go out encrypted only.
+    virtual void mailTlsOffered(const std::string& /*address*/) {}
 
 protected:
     // From now on the workers' calls are dropped; returns once none is being passed on.

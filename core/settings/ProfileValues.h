@@ -29,6 +29,10 @@ inline constexpr StringSetting Pop3Server2{"Settings", "POP3Server2", ""};
 // The mailbox passwords, scrambled (mail/MailProfile.h reads and writes them in the clear).
 inline constexpr StringSetting Password1{"Settings", "P31", ""};
 inline constexpr StringSetting Password2{"Settings", "P32", ""};
+// The address of mailbox 1 / 2 once its server has offered STLS: its password then goes
+// to it encrypted only. Missing, or another address: not known yet.
+inline constexpr StringSetting TlsMailbox1{"Settings", "POP3STLS1", ""};
+inline constexpr StringSetting TlsMailbox2{"Settings", "POP3STLS2", ""};
 inline constexpr IntSetting StoreAndLoad{"Settings", "StoreAndLoad", kOff, kOff, kOn};
 inline constexpr IntSetting MinOnDelLast{"Settings", "MinOnDelLast", kOff, kOff, kOn};
 inline constexpr IntSetting OnlyKnowUsers{"Settings", "OnlyKnowUsers", kOff, kOff, kOn};

@@ -55,6 +55,9 @@ FrameMail::FrameMail(Profile& profile, QtUiPort& ui, QWidget* window)
         if (checkId == m_timerCheck)
             m_timerCheck = 0;
     });
+    // Kept with the mailbox: later checks send its password encrypted or not at all.
+    connect(&ui, &QtUiPort::mailTlsOfferedArrived, this,
+            [this](const std::string& address) { noteMailServerOfferedTls(m_profile, address); });
 }
 
 FrameMail::~FrameMail() = default;
@@ -121,7 +124,12 @@ void FrameMail::onTimer() {
 void FrameMail::onMailResult(const MailResult& result) {
     if (m_ended)
         return;
-    m_icons->apply(mailIconChange(result));
+    MailIconChange change = mailIconChange(result);
+    // A password sent unencrypted is told beside an error that the icon already shows.
+    const TrayController& errorIcon = m_icons->icon(mailbox::ErrorIcon);
+    if (result.code == mailresult::SentUnencrypted && errorIcon.isShown())
+        change.tip = toBytes(errorIcon.tip()) + "\n" + change.tip;
+    m_icons->apply(change);
     switch (mailSound(result)) {
     case MailSound::NewMail:
         Sound::playEvent(QStringLiteral("MailBeep"));

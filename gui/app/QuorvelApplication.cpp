@@ -179,7 +179,18 @@ void QuorvelApplication::startHistory(CZx20View& view) {
     view.setHistory(m_history);
 }
 
+QString QuorvelApplication::channelUnreachableText(const QString& reason) {
+    return QStringLiteral("QuorvelMessenger is already running, but its window cannot be brought forward: ") + reason +
+           u'.';
+}
+
+QString QuorvelApplication::channelNotMadeText(const QString& reason) {
+    return QStringLiteral("Starting QuorvelMessenger again will not bring this window forward: ") + reason + u'.';
+}
+
 bool QuorvelApplication::fail(const QString& text) {
+    // Also where no box can be seen (a start from a terminal, a session without a display).
+    qWarning("%s", qUtf8Printable(text));
     AppMessageBox::show(nullptr, text, {}, AppMessageBox::Icon::Critical);
     m_exitCode = 1;
     return false;
@@ -204,19 +215,25 @@ bool QuorvelApplication::initInstance() {
     // between copies started at the same moment; a copy that finds it held waits a little for
     // the holder's channel, which may still be starting.
     // Without a private folder for the channel the program runs without one: the lock still
-    // keeps it to one copy, but a second start cannot bring this one forward.
+    // keeps it to one copy, but a second start cannot bring this one forward. Either side
+    // says so, never a start that ends in silence.
     QString channelRefusal;
     const QString channelName = SingleCopyChannel::pathFor(QString::fromStdString(storePath), &channelRefusal);
     if (channelName.isEmpty())
-        qWarning("No private folder for the single-copy channel: %s", qUtf8Printable(channelRefusal));
+        channelRefusal = QStringLiteral("no private folder for its channel (") + channelRefusal + u')';
     m_instanceLock = std::make_unique<QLockFile>(QString::fromStdString(storePath) + QStringLiteral(".lock"));
     m_instanceLock->setStaleLockTime(0);
     if (!m_instanceLock->tryLock(0)) {
         if (m_instanceLock->error() == QLockFile::LockFailedError) {
-            for (int attempt = 0;
-                 attempt < 50 && !channelName.isEmpty() && !SingleCopyChannel::askToRestore(channelName, 100);
-                 ++attempt)
-                QThread::msleep(100);
+            bool answered = false;
+            for (int attempt = 0; attempt < 50 && !channelName.isEmpty() && !answered; ++attempt) {
+                answered = SingleCopyChannel::askToRestore(channelName, 100);
+                if (!answered)
+                    QThread::msleep(100);
+            }
+            if (!answered)
+                return fail(channelUnreachableText(
+                    channelName.isEmpty() ? channelRefusal : QStringLiteral("it does not answer on ") + channelName));
             m_exitCode = 0;
             return false;
         }
@@ -230,8 +247,13 @@ bool QuorvelApplication::initInstance() {
     // Holding the lock, no other copy serves this store: a channel socket left by a copy
     // that is gone is replaced, and "ClassName" names the channel of the copy now running.
     m_channel = new SingleCopyChannel(this);
-    if (!channelName.isEmpty() && m_channel->listen(channelName))
+    QString channelProblem;
+    if (channelName.isEmpty())
+        channelProblem = channelRefusal;
+    else if (m_channel->listen(channelName))
         initialization::ClassName.write(*m_profile, toBytes(m_channel->name()));
+    else
+        channelProblem = QStringLiteral("cannot listen on ") + channelName;
 
     m_dataFolder = dataFolderPath();
     createFolders(messagesFolderPath());
@@ -259,6 +281,13 @@ bool QuorvelApplication::initInstance() {
     connect(new TerminationSignals(this), &TerminationSignals::received, m_frame.get(), endOfSession);
     followSystemSleep(*new SleepWatcher(this), *m_frame);
 
+    if (!channelProblem.isEmpty()) {
+        const QString notice = channelNotMadeText(channelProblem);
+        qWarning("%s", qUtf8Printable(notice));
+        QTimer::singleShot(0, m_frame.get(), [this, notice] {
+            AppMessageBox::inform(m_frame.get(), notice, AppMessageBox::Icon::Warning);
+        });
+    }
     // Said once, in a box that waits for nobody: the program works on with what is stored.
     if (!opening.readOnlyReason.empty()) {
         const QString notice = toText(readOnlyStoreNotice(storePath, opening.readOnlyReason));

@@ -42,7 +42,8 @@ public:
     ~QuorvelApplication() override;
 
     // Runs the start-up. False when the program ends at once with exitCode(): another
-    // copy was brought forward (0), or a failure was shown to the user (1).
+    // copy was brought forward (0), or a failure was shown to the user (1), among them
+    // another copy that runs but cannot be reached on its channel.
     bool initInstance();
     int exitCode() const { return m_exitCode; }
 
@@ -51,7 +52,13 @@ public:
     // The single-copy channel, once start-up has made it.
     SingleCopyChannel* channel() const { return m_channel; }
 
+    // What a start says when another copy runs but cannot be brought forward, and what a
+    // copy says that runs without a channel, for reason.
+    static QString channelUnreachableText(const QString& reason);
+    static QString channelNotMadeText(const QString& reason);
+
 private:
+    // Tells the user (a box, and standard error) and ends the start-up with exit code 1.
     bool fail(const QString& text);
     // Writes what is left to write and ends the process, destroying nothing.
     [[noreturn]] void endWithWorkersRunning();

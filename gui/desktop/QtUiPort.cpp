@@ -68,6 +68,11 @@ void QtUiPort::mailCheckEnded(MailCheckId checkId) {
         this, [this, checkId] { emit mailCheckEndedArrived(checkId); }, Qt::QueuedConnection);
 }
 
+void QtUiPort::mailTlsOffered(const std::string& address) {
+    QMetaObject::invokeMethod(
+        this, [this, copy = address] { emit mailTlsOfferedArrived(copy); }, Qt::QueuedConnection);
+}
+
 void QtUiPort::messageBox(const std::string& text) {
     const QString copy = toText(text);
     if (QThread::currentThread() == thread()) {

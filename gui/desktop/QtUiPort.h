@@ -39,6 +39,7 @@ public:
     void mailProgress(const MailProgress& progress) override;
     void mailResult(const MailResult& result) override;
     void mailCheckEnded(MailCheckId checkId) override;
+    void mailTlsOffered(const std::string& address) override;
 
     // Where received records are decided from now on; until then none is taken.
     void setArrivalSink(std::shared_ptr<ArrivalSink> sink);
@@ -58,6 +59,7 @@ signals:
     void mailProgressArrived(const quorvel::MailProgress& progress);
     void mailResultArrived(const quorvel::MailResult& result);
     void mailCheckEndedArrived(quorvel::MailCheckId checkId);
+    void mailTlsOfferedArrived(const std::string& address);
 
 private:
     struct PendingBox {

@@ -1,9 +1,11 @@
 #include "gui/desktop/SingleCopyChannel.h"
 
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -42,13 +44,24 @@ QString SingleCopyChannel::nameFor(const QString& storePath) {
 }
 
 QString SingleCopyChannel::pathFor(const QString& storePath, QString* refusal) {
-    const FolderChoice folder = choosePrivateFolder(channelFolderCandidates(::getuid()), ::getuid());
+    const std::string name = QFile::encodeName(nameFor(storePath)).toStdString();
+    // A local socket's path has room for so many bytes only; a folder too deep for it is
+    // passed over as unsafe ones are.
+    std::vector<FolderCandidate> candidates;
+    std::string tooLong;
+    for (const FolderCandidate& candidate : channelFolderCandidates()) {
+        if (candidate.path.size() + 1 + name.size() < sizeof(sockaddr_un::sun_path))
+            candidates.push_back(candidate);
+        else
+            tooLong += candidate.path + ": too long a path for a local socket; ";
+    }
+    const FolderChoice folder = choosePrivateFolder(candidates, ::getuid());
     if (folder.path.empty()) {
         if (refusal)
-            *refusal = QString::fromStdString(folder.refusal);
+            *refusal = QString::fromStdString(tooLong + folder.refusal);
         return {};
     }
-    return QString::fromStdString(folder.path) + u'/' + nameFor(storePath);
+    return QFile::decodeName(QByteArray::fromStdString(folder.path + '/' + name));
 }
 
 bool SingleCopyChannel::askToRestore(const QString& name, int timeoutMs) {

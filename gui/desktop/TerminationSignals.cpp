@@ -19,8 +19,9 @@ volatile sig_atomic_t g_writeFd = -1;
 void onSignal(int signalNumber) {
     const int savedErrno = errno;
     const unsigned char byte = static_cast<unsigned char>(signalNumber);
-    if (g_writeFd >= 0)
-        (void)::write(g_writeFd, &byte, 1);
+    // A full pipe already holds a number the main thread will act on: nothing is lost.
+    if (g_writeFd >= 0 && ::write(g_writeFd, &byte, 1) < 0)
+        errno = savedErrno;
     errno = savedErrno;
 }
 

@@ -46,6 +46,8 @@ MailCheckDialog::MailCheckDialog(MailChecker& checker, MailCheckRequest request,
 
     m_earlierLine = statusLabel(this, "earlierStatusLine");
     m_statusLine = statusLabel(this, "statusLine");
+    m_unencryptedLine = statusLabel(this, "unencryptedLine");
+    m_unencryptedLine->hide();
     m_bar = new QProgressBar(this);
     m_bar->setObjectName(QStringLiteral("mailProgressBar"));
     m_bar->setRange(0, kMailBarRange);
@@ -73,6 +75,7 @@ MailCheckDialog::MailCheckDialog(MailChecker& checker, MailCheckRequest request,
     layout->addWidget(m_earlierLine);
     layout->addWidget(m_statusLine);
     layout->addLayout(bar);
+    layout->addWidget(m_unencryptedLine);
     layout->addLayout(button);
     setMinimumWidth(fontscale::width(kReferenceWidth));
 
@@ -136,10 +139,21 @@ void MailCheckDialog::onMailProgress(const MailProgress& progress) {
 
 // A result arrives for every check of the process, the timer's too; one of this window's
 // check for the mailbox in progress that no stage tells (a refusing greeting, an internal
-// error) ends that mailbox.
+// error, a server that refused or no longer offers encryption) ends that mailbox.
 void MailCheckDialog::onMailResult(const MailResult& result) {
-    if (!m_checking || m_outcomeTold || result.checkId != m_checkId ||
-        result.address != addressOf(m_mailbox ? m_mailbox : mailbox::First))
+    if (!m_checking || result.checkId != m_checkId)
+        return;
+    // Every mailbox whose password went out unencrypted is named once, whatever its count.
+    const QString unencrypted = toText(unencryptedPasswordText(result));
+    QStringList named = m_unencryptedLine->text().split(u'\n', Qt::SkipEmptyParts);
+    if (!unencrypted.isEmpty() && !named.contains(unencrypted)) {
+        named.append(unencrypted);
+        m_unencryptedLine->setText(named.join(u'\n'));
+        m_unencryptedLine->show();
+    }
+    if (result.code == mailresult::TlsWithdrawn)
+        m_tlsWithdrawn.push_back(result.address);
+    if (m_outcomeTold || result.address != addressOf(m_mailbox ? m_mailbox : mailbox::First))
         return;
     const std::string text = unstagedResultText(result);
     if (text.empty())

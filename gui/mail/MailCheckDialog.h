@@ -3,8 +3,11 @@
 // page. Two status lines (the first mailbox's outcome moves up while the second one is
 // checked), a progress bar and one button, "Cancel" while a mailbox is being checked and
 // "OK" once its outcome is told. The check starts when the window first shows; closing
-// the window lets the check finish the mailbox it is at and skip the second.
+// the window lets the check finish the mailbox it is at and skip the second. Below them a
+// line names every mailbox whose password went to its server unencrypted.
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <QDialog>
 
@@ -29,6 +32,9 @@ public:
     MailCheckId checkId() const { return m_checkId; }
     // Whether the check is still running.
     bool isChecking() const { return m_checking; }
+    // The mailboxes whose servers offered STLS before and not at this check, so that their
+    // passwords were not sent.
+    const std::vector<std::string>& tlsWithdrawn() const { return m_tlsWithdrawn; }
 
     void done(int result) override;
 
@@ -50,9 +56,11 @@ private:
     bool m_checking = false;
     int m_mailbox = 0;           // the mailbox being checked; 0 before the first stage
     bool m_outcomeTold = false;  // the status line tells that mailbox's outcome
+    std::vector<std::string> m_tlsWithdrawn;
 
     QLabel* m_earlierLine = nullptr;
     QLabel* m_statusLine = nullptr;
+    QLabel* m_unencryptedLine = nullptr;  // hidden until a password went out unencrypted
     QProgressBar* m_bar = nullptr;
     CQCoolButton* m_button = nullptr;
     QTimer* m_step = nullptr;

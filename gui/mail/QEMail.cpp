@@ -188,12 +188,43 @@ void QEMail::onBrowse() {
 
 void QEMail::onCheckNow() {
     MailCheckRequest request;
-    request.first = {toBytes(m_address1->text()), toBytes(m_password1->text())};
-    if (m_secondMailbox->isChecked())
-        request.second = {toBytes(m_address2->text()), toBytes(m_password2->text())};
+    const std::string address1 = toBytes(m_address1->text());
+    request.first = {address1, toBytes(m_password1->text()), mailServerOfferedTls(m_profile, address1)};
+    if (m_secondMailbox->isChecked()) {
+        const std::string address2 = toBytes(m_address2->text());
+        request.second = {address2, toBytes(m_password2->text()), mailServerOfferedTls(m_profile, address2)};
+    }
     request.playSound = m_sound->isChecked();
-    MailCheckDialog dialog(m_checker, std::move(request), this);
-    AppMessageBox::execDialog(dialog);
+    std::vector<std::string> withdrawn;
+    {
+        MailCheckDialog dialog(m_checker, request, this);
+        AppMessageBox::execDialog(dialog);
+        withdrawn = dialog.tlsWithdrawn();
+    }
+    // A server that took its offer of encryption back gets the password in the clear only
+    // once the user has agreed to it, each time anew; the check then runs again.
+    if (withdrawn.empty() || !agreeToSendUnencrypted(withdrawn))
+        return;
+    for (const std::string& address : withdrawn) {
+        forgetMailServerTls(m_profile, address);
+        for (MailboxLogin* login : {&request.first, &request.second})
+            if (login->address == address)
+                login->tlsOffered = false;
+    }
+    MailCheckDialog again(m_checker, std::move(request), this);
+    AppMessageBox::execDialog(again);
+}
+
+bool QEMail::agreeToSendUnencrypted(const std::vector<std::string>& addresses) {
+    QString text;
+    for (const std::string& address : addresses)
+        text += QStringLiteral("The mail server of %1 offered encryption at an earlier check, but does not now: "
+                               "someone between you and the server may have taken the offer out to read the "
+                               "password.\n\n")
+                    .arg(toText(address));
+    text += QStringLiteral("Send the password unencrypted?");
+    return AppMessageBox::show(this, text, {}, AppMessageBox::Icon::Warning, AppMessageBox::Buttons::YesNo,
+                               AppMessageBox::Answer::No) == AppMessageBox::Answer::Yes;
 }
 
 bool QEMail::validate() {
@@ -222,10 +253,15 @@ bool QEMail::write(Profile& profile, QString* error) {
     const std::string address2 = toBytes(m_address2->text());
     SecretStore* keyring = m_checker.keyring();
     const std::vector<std::string> before = {settings::Pop3Server1.read(profile), settings::Pop3Server2.read(profile)};
+    // Both read before either is written: the mailboxes may have changed slots.
+    const std::string tlsNote1 = keptTlsNote(profile, address1);
+    const std::string tlsNote2 = keptTlsNote(profile, address2);
     const bool written =
         SettingsWriter(profile, error)
             .put(settings::Password1, keepMailPassword(address1, toBytes(m_password1->text()), keyring))
             .put(settings::Password2, keepMailPassword(address2, toBytes(m_password2->text()), keyring))
+            .put(settings::TlsMailbox1, tlsNote1)
+            .put(settings::TlsMailbox2, tlsNote2)
             .put(settings::Pop3Server1, address1)
             .put(settings::Pop3Server2, address2)
             .put(settings::EnableMailChecking, m_checking->isChecked() ? settings::kOn : settings::kOff)
@@ -238,6 +274,8 @@ bool QEMail::write(Profile& profile, QString* error) {
     // Only once the new addresses are stored: until then the old ones still need theirs.
     if (written)
         forgetLeftMailboxes(before, {address1, address2}, keyring);
+    // The passwords given up or moved leave no old copy in the store's files.
+    profile.store().checkpoint();
     return written;
 }
 

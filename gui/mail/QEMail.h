@@ -11,6 +11,7 @@
 // The checking box takes effect at once (its setting is written when clicked, and the
 // counts of the last checks start again); Cancel puts back the value it had before.
 #include <string>
+#include <vector>
 
 #include "gui/preferences/PreferencesPage.h"
 
@@ -42,7 +43,9 @@ public:
     // and Cancel keeps what the command chose. False when the box cannot be used.
     bool toggleCheckingFromMenu();
     void onBrowse();
-    // Checks the mailboxes the fields name, in the progress window.
+    // Checks the mailboxes the fields name, in the progress window. A mailbox whose server
+    // offered STLS before and no longer does gets its password only once the user agrees,
+    // and is then checked again.
     void onCheckNow();
 
 private:
@@ -50,6 +53,9 @@ private:
     void layOut();
     // Brings every control in line with the addresses and the check boxes.
     void updateControls();
+    // Asks whether the passwords of the mailboxes at addresses, whose servers no longer
+    // offer encryption, may go out unencrypted.
+    bool agreeToSendUnencrypted(const std::vector<std::string>& addresses);
 
     Profile& m_profile;
     MailChecker& m_checker;

@@ -228,14 +228,18 @@ TEST_P(StatisticsFromServer, AreCountedReportedAndFollowedByQuit) {
     EXPECT_EQ(server.commands(), kFullExchange);
 }
 
-INSTANTIATE_TEST_SUITE_P(Replies, StatisticsFromServer,
-                         testing::Values(StatCase{"CountAndSize", "+OK 3 4521\r\n", 3, 103, {{111, "", "3", true}}},
-                                         StatCase{"EmptySize", "+OK 12 0\r\n", 12, 112, {{111, "", "12", true}}},
-                                         StatCase{"EmptyMailbox", "+OK 0 0\r\n", 0, 100, {{6, "", "", true}}},
-                                         // Neither says how many messages wait, so nothing is reported.
-                                         StatCase{"BarePositive", "+OK\r\n", 0, 8, {}},
-                                         StatCase{"Refused", "-ERR mailbox in use by another session\r\n", 0, 8, {}}),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Replies, StatisticsFromServer,
+    testing::Values(StatCase{"CountAndSize", "+OK 3 4521\r\n", 3, 103, {{111, "", "3", true}}},
+                    StatCase{"EmptySize", "+OK 12 0\r\n", 12, 112, {{111, "", "12", true}}},
+                    // An emptied mailbox's icon goes: another result says
+                    // that the password went unencrypted.
+                    StatCase{"EmptyMailbox", "+OK 0 0\r\n", 0, 100, {{6, "", "", true}, {9, "", "", true}}},
+                    // Neither says how many messages wait, so nothing but the
+                    // unencrypted password is reported.
+                    StatCase{"BarePositive", "+OK\r\n", 0, 8, {{9, "", "", true}}},
+                    StatCase{"Refused", "-ERR mailbox in use by another session\r\n", 0, 8, {{9, "", "", true}}}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(MailCheck, NegativeGreetingIsReportedAndStillSendsQuit) {
     FakePop3Server::Script script;
@@ -353,6 +357,8 @@ TEST(MailCheck, LinesSentBeforeTheCommandAreAnErrorNotItsReply) {
     }
 }
 
+// Whatever the count, a password sent unencrypted is told: with the new mail, or else in a
+// result of its own.
 TEST(MailCheck, CountNotAboveTheLastIsNotReportedAndNoneEmptiesTheMailbox) {
     const struct {
         const char* name;
@@ -361,12 +367,12 @@ TEST(MailCheck, CountNotAboveTheLastIsNotReportedAndNoneEmptiesTheMailbox) {
         int mailboxId;
         std::vector<MailResult> results;
     } cases[] = {
-        {"unchanged", "+OK 3 4521\r\n", 3, mailbox::First, {}},
-        {"fewer", "+OK 3 4521\r\n", 5, mailbox::First, {}},
+        {"unchanged", "+OK 3 4521\r\n", 3, mailbox::First, {{9, "", "", true}}},
+        {"fewer", "+OK 3 4521\r\n", 5, mailbox::First, {{9, "", "", true}}},
         {"more", "+OK 3 4521\r\n", 2, mailbox::First, {{111, "", "3", true}}},
         {"more in the second", "+OK 4 4521\r\n", 2, mailbox::Second, {{112, "", "4", true}}},
-        {"none in the first", "+OK 0 0\r\n", 3, mailbox::First, {{6, "", "", true}}},
-        {"none in the second", "+OK 0 0\r\n", 3, mailbox::Second, {{7, "", "", true}}},
+        {"none in the first", "+OK 0 0\r\n", 3, mailbox::First, {{6, "", "", true}, {9, "", "", true}}},
+        {"none in the second", "+OK 0 0\r\n", 3, mailbox::Second, {{7, "", "", true}, {9, "", "", true}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -460,38 +466,44 @@ TEST(MailCheck, StlsIsNegotiatedBeforeTheUserName) {
         int code;
         bool unencrypted;
         std::vector<std::string> commands;
+        const char* detail;
     } cases[] = {
-        {"no CAPA", nullptr, nullptr, loggedInThen(103), 111, true, kFullExchange},
+        {"no CAPA", nullptr, nullptr, loggedInThen(103), 111, true, kFullExchange, ""},
         {"no STLS among the capabilities", "+OK Capability list follows\r\nTOP\r\nUSER\r\nSASL PLAIN\r\n.\r\n", nullptr,
-         loggedInThen(103), 111, true, kFullExchange},
+         loggedInThen(103), 111, true, kFullExchange, ""},
+        // The server's words say why, as text: what is no printable character shows as "?".
         {"STLS refused",
          "+OK\r\nUSER\r\nSTLS\r\n.\r\n",
-         "-ERR not now\r\n",
+         "-ERR not now \x1b[2J\xff\r\n",
          {0, 1, 2},
          mailresult::TlsRefused,
          false,
-         {"CAPA", "STLS", "QUIT"}},
+         {"CAPA", "STLS", "QUIT"},
+         "not now ?[2J?"},
         {"handshake fails",
          "+OK\r\nstls\r\n.\r\n",
          "+OK Begin TLS negotiation\r\n",
          {0, 1, 2, 10},
          mailresult::ConnectFailed,
          false,
-         {}},
+         {},
+         ""},
         {"bytes after the yes",
          "+OK\r\nSTLS\r\n.\r\n",
          "+OK Begin TLS\r\n+OK injected\r\n",
          {0, 1, 2, 10},
          mailresult::BadGreeting,
          false,
-         {"CAPA", "STLS", "QUIT"}},
+         {"CAPA", "STLS", "QUIT"},
+         ""},
         {"list without end",
          endlessList.c_str(),
          nullptr,
          {0, 1, 2, 10},
          mailresult::BadGreeting,
          false,
-         {"CAPA", "QUIT"}},
+         {"CAPA", "QUIT"},
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -503,8 +515,9 @@ TEST(MailCheck, StlsIsNegotiatedBeforeTheUserName) {
         FakePop3Server server(script);
         const Outcome outcome = checkMailbox(server.address());
         EXPECT_EQ(outcome.stages, c.stages);
-        EXPECT_EQ(outcome.results,
-                  (std::vector<MailResult>{result(c.code, server.address(), c.code == 111 ? "3" : "", c.unencrypted)}));
+        MailResult expected = result(c.code, server.address(), c.code == 111 ? "3" : "", c.unencrypted);
+        expected.detail = c.detail;
+        EXPECT_EQ(outcome.results, std::vector<MailResult>{expected});
         const std::vector<std::string> commands = server.commands();
         if (!c.commands.empty()) {
             EXPECT_EQ(commands, c.commands);
@@ -515,6 +528,47 @@ TEST(MailCheck, StlsIsNegotiatedBeforeTheUserName) {
         EXPECT_EQ(commands[1], "STLS");
         for (const std::string& command : commands)
             EXPECT_TRUE(command.rfind("USER", 0) != 0 && command.rfind("PASS", 0) != 0) << command;
+    }
+}
+
+// A server that offered STLS once is remembered (the port is told, once); one that offered it
+// at an earlier check and does not now may have someone in between who took the offer out:
+// it gets neither the user name nor the password, and the result says why. A server not
+// known to have offered it is logged in to as before.
+TEST(MailCheck, ServerThatOfferedStlsBeforeGetsNoLogInWithoutIt) {
+    const char* const withStls = "+OK\r\nUSER\r\nSTLS\r\n.\r\n";
+    const char* const withoutStls = "+OK\r\nUSER\r\nTOP\r\n.\r\n";
+    const struct {
+        const char* name;
+        const char* capa;  // nullptr: CAPA is an unknown command
+        bool offeredBefore;
+        int code;
+        std::vector<std::string> commands;
+        bool toldOffered;
+    } cases[] = {
+        {"offered now, not known", withStls, false, mailresult::TlsRefused, {"CAPA", "STLS", "QUIT"}, true},
+        {"offered now and before", withStls, true, mailresult::TlsRefused, {"CAPA", "STLS", "QUIT"}, false},
+        {"taken out of the list", withoutStls, true, mailresult::TlsWithdrawn, {"CAPA", "QUIT"}, false},
+        {"no list any more", nullptr, true, mailresult::TlsWithdrawn, {"CAPA", "QUIT"}, false},
+        {"never offered", withoutStls, false, mailresult::FirstNewMail, kFullExchange, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePop3Server::Script script;
+        if (c.capa)
+            script.replies["CAPA"] = c.capa;
+        script.replies["STLS"] = "-ERR not now\r\n";
+        FakePop3Server server(script);
+        RecordingUiPort ui;
+        const MailCheckContext check{ui.forWorkers(), kCheckId, true, true, quickOptions()};
+        CheckMailbox(check, server.address(), "pw", mailbox::First, 0, c.offeredBefore);
+        const std::vector<MailResult> results = ui.mailResults();
+        ASSERT_EQ(results.size(), 1u);
+        EXPECT_EQ(results[0].code, c.code);
+        EXPECT_EQ(results[0].unencrypted, c.code == mailresult::FirstNewMail);
+        EXPECT_EQ(server.commands(), c.commands);
+        EXPECT_EQ(ui.tlsOfferedMailboxes(),
+                  c.toldOffered ? std::vector<std::string>{server.address()} : std::vector<std::string>{});
     }
 }
 
@@ -614,8 +668,14 @@ TEST_F(MailCheckThread, ChecksBothMailboxesInTurnAndKeepsTheirCounts) {
     FakePop3Server secondAgain(script);
     m_counts->set(mailbox::First, firstAgain.address(), 3);
     m_counts->set(mailbox::Second, secondAgain.address("bob"), 12);
-    runCheck({{firstAgain.address(), "pw"}, {secondAgain.address("bob"), "pw2"}, true}, nullptr);
-    EXPECT_EQ(m_ui.mailResults().size(), 2u);
+    const MailCheckId again =
+        runCheck({{firstAgain.address(), "pw"}, {secondAgain.address("bob"), "pw2"}, true}, nullptr);
+    // Nothing but the passwords sent unencrypted.
+    const std::vector<MailResult> results = m_ui.mailResults();
+    ASSERT_EQ(results.size(), 4u);
+    EXPECT_EQ(std::vector<MailResult>(results.begin() + 2, results.end()),
+              (std::vector<MailResult>{{9, firstAgain.address(), "", true, again, {}, true},
+                                       {9, secondAgain.address("bob"), "", true, again, {}, true}}));
 }
 
 TEST_F(MailCheckThread, TimerCheckReportsNoProgressAndForgetsAnAbsentSecondMailbox) {

@@ -53,8 +53,15 @@ TEST(UnstagedResult, GreetingInternalErrorAndCertificateAreTold) {
     EXPECT_EQ(unstagedResultText({mailresult::InternalError, "alice@pop", "", false}), "Internal TCP/IP error");
     EXPECT_EQ(unstagedResultText({mailresult::CertificateRefused, "alice@pop:995", "", false, 0, "expired"}),
               "The certificate of pop:995 is not trusted: expired");
+    // A refused or withdrawn offer of encryption ends the log-in before it began: said why.
+    EXPECT_EQ(unstagedResultText({mailresult::TlsRefused, "alice@pop", "", false, 0, "not now"}),
+              "Mailserver refused encryption for alice@pop!\nThe server said: not now");
+    EXPECT_EQ(unstagedResultText({mailresult::TlsRefused, "alice@pop", "", false}),
+              "Mailserver refused encryption for alice@pop!");
+    EXPECT_EQ(unstagedResultText({mailresult::TlsWithdrawn, "alice@pop", "", false}),
+              "Mailserver no longer offers encryption for alice@pop!\nThe password was not sent.");
     for (const int code : {mailresult::PasswordRejected, mailresult::UserRejected, mailresult::ConnectFailed,
-                           mailresult::FirstEmpty, mailresult::FirstNewMail})
+                           mailresult::FirstEmpty, mailresult::FirstNewMail, mailresult::SentUnencrypted})
         EXPECT_EQ(unstagedResultText({code, "alice@pop", "3", false}), "") << code;
 }
 

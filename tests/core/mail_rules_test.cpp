@@ -175,6 +175,18 @@ INSTANTIATE_TEST_SUITE_P(
                    {8, "alice@pop.example.org", "", true},
                    {113, true, "Mailserver refused encryption for alice@pop.example.org!"},
                    MailSound::Error},
+        // No password went out: the server had offered encryption before.
+        ResultCase{"TlsWithdrawn",
+                   {10, kLongAddress, "", true},
+                   {113, true,
+                    ("Mailserver no longer offers encryption for " + kLongAddress).substr(0, 63) +
+                        "\nThe password was not sent"},
+                   MailSound::Error},
+        // Nothing else told it: the error icon does, without a sound.
+        ResultCase{"SentUnencrypted",
+                   {9, "alice@pop.example.org", "", true, 0, "", true},
+                   {113, true, "The password was sent unencrypted to alice@pop.example.org"},
+                   MailSound::None},
         ResultCase{"CertificateRefused",
                    {5, "alice@localhost:995", "", true, 0, "unknown authority"},
                    {113, true, "The certificate of localhost:995 is not trusted: unknown authority"},
@@ -304,9 +316,21 @@ TEST_P(MailSettingsWithoutKeyring, ProfileKeepsItScrambled) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, MailSettingsWithoutKeyring,
                          ::testing::Values(NoKeyringCase{"NoKeyring", false, false, kAlice},
-                                           NoKeyringCase{"KeyringSilent", true, false, kAlice},
-                                           NoKeyringCase{"NoAddress", true, true, ""}),
+                                           NoKeyringCase{"KeyringSilent", true, false, kAlice}),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// A slot without an address holds no mailbox: the password its field still holds is kept
+// nowhere, with a keyring or without, and one kept before goes.
+TEST_F(MailSettings, NoAddressKeepsNoPassword) {
+    Profile profile(*m_temp.store);
+    FakeKeyring keyring;
+    for (SecretStore* given : {static_cast<SecretStore*>(&keyring), static_cast<SecretStore*>(nullptr)}) {
+        ASSERT_TRUE(writeMailPassword(profile, settings::Password2, "two"));
+        ASSERT_TRUE(writeMailPassword(profile, settings::Password2, "", "two", given));
+        EXPECT_EQ(settings::Password2.read(profile), "");
+        EXPECT_TRUE(keyring.secrets.empty());
+    }
+}
 
 TEST(MailCheckPeriod, IsTheMinutesInMilliseconds) {
     EXPECT_EQ(mailCheckPeriodMs(1), 60000);

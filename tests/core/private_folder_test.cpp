@@ -3,6 +3,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -116,26 +120,58 @@ TEST_F(PrivateFolderTest, FallsBackPastARefusedFolderAndSaysWhyWhenNoneIsSafe) {
     EXPECT_EQ(choosePrivateFolder({}, ::getuid()).path, "");
 }
 
-TEST(ChannelFolderCandidates, RuntimeFolderFirstThenOneOfTheUsersOwnInTmp) {
-    const char* saved = std::getenv("XDG_RUNTIME_DIR");
-    const std::string kept = saved ? saved : "";
-    ::setenv("XDG_RUNTIME_DIR", "/run/user/1234", 1);
-    auto candidates = channelFolderCandidates(1234);
-    ASSERT_EQ(candidates.size(), 2u);
-    EXPECT_EQ(candidates[0].path, "/run/user/1234");
-    EXPECT_FALSE(candidates[0].create);
-    EXPECT_EQ(candidates[1].path, "/tmp/quorvel-1234");
-    EXPECT_TRUE(candidates[1].create);
-    for (const char* unusable : {"", "run/user/1234"}) {
-        ::setenv("XDG_RUNTIME_DIR", unusable, 1);
-        candidates = channelFolderCandidates(1234);
-        ASSERT_EQ(candidates.size(), 1u) << unusable;
-        EXPECT_EQ(candidates[0].path, "/tmp/quorvel-1234");
+// Never a folder in a place every user may write to (/tmp): another user could make it
+// first and leave the program without a channel.
+TEST(ChannelFolderCandidates, RuntimeFolderFirstThenOneInTheUsersOwnCacheFolder) {
+    const char* const names[] = {"XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "HOME"};
+    std::map<std::string, std::optional<std::string>> saved;
+    for (const char* name : names) {
+        const char* value = std::getenv(name);
+        saved[name] = value ? std::optional<std::string>(value) : std::nullopt;
     }
-    if (saved)
-        ::setenv("XDG_RUNTIME_DIR", kept.c_str(), 1);
-    else
-        ::unsetenv("XDG_RUNTIME_DIR");
+    const struct {
+        const char* runtime;
+        const char* cache;
+        const char* home;
+        std::vector<std::string> paths;
+    } cases[] = {
+        {"/run/user/1234", "/home/ann/cache", "/home/ann", {"/run/user/1234", "/home/ann/cache/quorvel-messenger"}},
+        {"", "", "/home/ann", {"/home/ann/.cache/quorvel-messenger"}},
+        {"run/user/1234", "cache", "/home/ann", {"/home/ann/.cache/quorvel-messenger"}},
+        {nullptr, nullptr, nullptr, {}},
+    };
+    for (const auto& c : cases) {
+        const char* const values[] = {c.runtime, c.cache, c.home};
+        for (std::size_t i = 0; i < std::size(names); ++i) {
+            if (values[i])
+                ::setenv(names[i], values[i], 1);
+            else
+                ::unsetenv(names[i]);
+        }
+        std::vector<std::string> paths;
+        for (const FolderCandidate& candidate : channelFolderCandidates()) {
+            paths.push_back(candidate.path);
+            // The runtime folder is the session's to make; the cache folder's is ours.
+            EXPECT_EQ(candidate.create, candidate.path.ends_with("/quorvel-messenger")) << candidate.path;
+        }
+        EXPECT_EQ(paths, c.paths) << (c.home ? c.home : "no home");
+    }
+    for (const auto& [name, value] : saved) {
+        if (value)
+            ::setenv(name.c_str(), value->c_str(), 1);
+        else
+            ::unsetenv(name.c_str());
+    }
+}
+
+// A folder to be made whose parents are missing too (a new cache folder) is made with them.
+TEST_F(PrivateFolderTest, FolderToBeMadeIsMadeWithItsParents) {
+    const std::string deep = (m_root / "cache" / "deeper" / "quorvel-messenger").string();
+    const FolderChoice choice = choosePrivateFolder({{deep, true}}, ::getuid());
+    EXPECT_EQ(choice.path, deep) << choice.refusal;
+    struct stat st {};
+    ASSERT_EQ(::lstat(deep.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
 }
 
 TEST(PeerUid, NamesTheUserAtTheOtherEnd) {

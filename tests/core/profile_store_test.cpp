@@ -293,6 +293,28 @@ TEST_F(ProfileStoreTest, DeleteValue) {
     EXPECT_TRUE(m_store->keyExists("K"));  // a key with no values stays
 }
 
+// A secret overwritten or deleted is found in neither the store file nor its journal once
+// the store is checkpointed, while the store is still open; what is still held reads on.
+TEST_F(ProfileStoreTest, CheckpointLeavesNoCopyOfAnOverwrittenOrDeletedValue) {
+    const std::string secret = "Tr0ub4dor&3-correct-horse";
+    const std::string other = "battery-staple-9-secret";
+    ASSERT_TRUE(m_store->writeString("Settings", "Kept", "still here"));
+    ASSERT_TRUE(m_store->writeString("Settings", "P31", secret));
+    ASSERT_TRUE(m_store->writeString("Settings", "P32", other));
+    ASSERT_TRUE(m_store->writeString("Settings", "P31", ""));
+    ASSERT_TRUE(m_store->deleteValue("Settings", "P32"));
+    EXPECT_TRUE(m_store->checkpoint());
+    for (const std::string& file : {m_path, m_path + "-wal"}) {
+        const std::string bytes = readFile(file);
+        EXPECT_EQ(bytes.find(secret), std::string::npos) << file;
+        EXPECT_EQ(bytes.find(other), std::string::npos) << file;
+    }
+    EXPECT_EQ(m_store->value("Settings", "Kept")->data, "still here");
+    EXPECT_EQ(m_store->value("Settings", "P31")->data, "");
+    EXPECT_TRUE(m_store->writeString("Settings", "After", "writes go on"));
+    EXPECT_EQ(m_store->value("Settings", "After")->data, "writes go on");
+}
+
 TEST_F(ProfileStoreTest, DeleteKeyTakesEverythingBelowAndSparesSiblings) {
     ASSERT_TRUE(m_store->writeString("Book\\ab", "1Ann", "pc1"));
     ASSERT_TRUE(m_store->writeString("Book\\ab\\Deep\\Deeper", "x", "1"));

@@ -87,11 +87,29 @@ void ChannelPeerTest::channelLivesInThePrivateRuntimeFolder() {
     QTemporaryDir open;
     QVERIFY(QFile::setPermissions(
         open.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+    // The next is in the user's own cache folder (one with a short path: a socket's path
+    // has room for 107 bytes), never in one all users share.
+    QTemporaryDir cache;
+    const QByteArray cacheBefore = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
     qputenv("XDG_RUNTIME_DIR", open.path().toUtf8());
-    const QString path = SingleCopyChannel::pathFor(store);
+    QString refusal;
+    const QString path = SingleCopyChannel::pathFor(store, &refusal);
     qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+    qputenv("XDG_CACHE_HOME", cacheBefore);
     QVERIFY2(!path.startsWith(open.path()), qPrintable(path));
-    QCOMPARE(path, QStringLiteral("/tmp/quorvel-%1/").arg(::getuid()) + SingleCopyChannel::nameFor(store));
+    QCOMPARE(path, cache.path() + QStringLiteral("/quorvel-messenger/") + SingleCopyChannel::nameFor(store));
+    QVERIFY2(refusal.isEmpty(), qPrintable(refusal));
+
+    // A cache folder too deep for a socket's path is passed over, and the reason given.
+    const QString deep = cache.path() + u'/' + QString(100, u'x');
+    qputenv("XDG_CACHE_HOME", deep.toUtf8());
+    qputenv("XDG_RUNTIME_DIR", open.path().toUtf8());
+    const QString none = SingleCopyChannel::pathFor(store, &refusal);
+    qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+    qputenv("XDG_CACHE_HOME", cacheBefore);
+    QCOMPARE(none, QString());
+    QVERIFY2(refusal.contains(QStringLiteral("too long a path for a local socket")), qPrintable(refusal));
 }
 
 void ChannelPeerTest::servesOnlyTheSameUser_data() {

@@ -99,6 +99,7 @@ private slots:
     void secondMailboxOnlyWhileItIsOn();
     void tipIsCutAt63Characters();
     void serverWithoutStlsIsCheckedInPlainText();
+    void serverThatTookEncryptionBackGetsNoPassword();
     void wrongPasswordShowsTheErrorIconUntilTheNextCheck();
     void anotherAddressIsAnotherMailbox();
     void silentWithoutTheSoundSetting();
@@ -136,7 +137,11 @@ void MailFrameTest::newMailShowsTheIconUntilTheMailboxIsEmpty() {
     QVERIFY(env.checksEnded(2));
     QVERIFY(env.icon(mailbox::First).isShown());
     QCOMPARE(env.icon(mailbox::First).tip(), env.newMailTip(3, "alice"));
-    QCOMPARE(env.sounds.size(), 1);  // nothing was reported
+    QCOMPARE(env.sounds.size(), 1);  // no news
+    // Yet the password went out unencrypted again, and the tray says so (without a sound).
+    QVERIFY(env.icon(mailbox::ErrorIcon).isShown());
+    QCOMPARE(env.icon(mailbox::ErrorIcon).tip(),
+             QStringLiteral("The password was sent unencrypted to ") + env.server.address(QStringLiteral("alice")));
 
     env.server.setCount("alice", 5);
     env.mail().onTimer();
@@ -191,6 +196,29 @@ void MailFrameTest::serverWithoutStlsIsCheckedInPlainText() {
     QCOMPARE(env.server.commands(), (QList<QByteArray>{"CAPA", "USER alice", "PASS", "STAT", "QUIT"}));
     QCOMPARE(env.icon(mailbox::First).tip(), env.newMailTip(3, "alice"));
     QVERIFY(env.icon(mailbox::First).tip().endsWith(QStringLiteral("\nThe password was sent unencrypted")));
+}
+
+// The timer's check remembers a server that offered STLS; once the offer is gone it sends
+// neither user name nor password and the tray says why.
+void MailFrameTest::serverThatTookEncryptionBackGetsNoPassword() {
+    MailFrame env;
+    env.server.setCapabilities({"USER", "STLS"});
+    env.frame->startBackgroundWork();
+    QVERIFY(env.checksEnded(1));
+    QCOMPARE(settings::TlsMailbox1.read(env.profile), env.address("alice"));
+    const QString address = env.server.address(QStringLiteral("alice"));
+    QCOMPARE(env.icon(mailbox::ErrorIcon).tip(),
+             QStringLiteral("Mailserver refused encryption for %1!").arg(address).left(63));
+
+    env.server.setCapabilities({"USER"});
+    env.mail().onTimer();
+    QVERIFY(env.checksEnded(2));
+    QVERIFY(env.icon(mailbox::ErrorIcon).isShown());
+    QCOMPARE(env.icon(mailbox::ErrorIcon).tip(),
+             QStringLiteral("Mailserver no longer offers encryption for %1!").arg(address).left(63) +
+                 QStringLiteral("\nThe password was not sent"));
+    QCOMPARE(env.server.commands(), (QList<QByteArray>{"CAPA", "STLS", "QUIT", "CAPA", "QUIT"}));
+    QCOMPARE(settings::TlsMailbox1.read(env.profile), env.address("alice"));
 }
 
 void MailFrameTest::wrongPasswordShowsTheErrorIconUntilTheNextCheck() {

@@ -9,6 +9,7 @@
 
 #include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -117,6 +118,8 @@ private slots:
     void withKeyringPageStoresThere();
     void mailboxGivenUpLeavesTheKeyring_data();
     void mailboxGivenUpLeavesTheKeyring();
+    void emptiedAddressLeavesNoPasswordAnywhere_data();
+    void emptiedAddressLeavesNoPasswordAnywhere();
     void secretServiceTakesThePasswords();
 
 private:
@@ -198,6 +201,48 @@ void MailKeyringTest::mailboxGivenUpLeavesTheKeyring() {
     for (const auto& [mailbox, password] : keyring.secrets)
         held << QString::fromStdString(mailbox);
     QCOMPARE(held, kept);
+}
+
+// A slot whose address is emptied holds no mailbox: its password (still in the greyed-out
+// field) is kept nowhere, not in the keyring, not in the profile, not as an old copy in the
+// store's files; the other slot keeps its own.
+void MailKeyringTest::emptiedAddressLeavesNoPasswordAnywhere_data() {
+    QTest::addColumn<bool>("withKeyring");
+    QTest::addColumn<int>("slot");
+    QTest::newRow("first, keyring") << true << 1;
+    QTest::newRow("second, keyring") << true << 2;
+    QTest::newRow("first, no keyring") << false << 1;
+    QTest::newRow("second, no keyring") << false << 2;
+}
+
+void MailKeyringTest::emptiedAddressLeavesNoPasswordAnywhere() {
+    QFETCH(bool, withKeyring);
+    QFETCH(int, slot);
+    FakeKeyring keyring;
+    PageFixture env(withKeyring ? &keyring : nullptr);
+    const std::string secrets[] = {"Tr0ub4dor-alice-secret", "Zebra-12-bob-secret"};
+    writeMailPassword(env.profile, settings::Password1, secrets[0]);
+    writeMailPassword(env.profile, settings::Password2, secrets[1]);
+    QVERIFY(env.openPage([&](const OpenSheet& page) {
+        page.type(slot == 1 ? "address1Edit" : "address2Edit", QString());
+        page.ok();
+    }));
+    const int given = slot - 1;
+    const int kept = 1 - given;
+    const StringSetting* passwords[] = {&settings::Password1, &settings::Password2};
+    const char* addresses[] = {kAlice, kBob};
+    QCOMPARE(passwords[given]->read(env.profile), std::string());
+    QCOMPARE(keyring.secrets.count(addresses[given]), std::size_t(0));
+    if (withKeyring)
+        QCOMPARE(keyring.secrets[addresses[kept]], secrets[kept]);
+    else
+        QCOMPARE(passwords[kept]->read(env.profile), PasswordScramble(secrets[kept]));
+    for (const QString& name : {QStringLiteral("registry.db"), QStringLiteral("registry.db-wal")}) {
+        QFile file(env.dir.filePath(name));
+        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        QVERIFY2(!bytes.contains(QByteArray::fromStdString(PasswordScramble(secrets[given]))), qPrintable(name));
+        QVERIFY2(!bytes.contains(QByteArray::fromStdString(secrets[given])), qPrintable(name));
+    }
 }
 
 // The session's Secret Service: a scrambled password from before moves there when the page

@@ -89,6 +89,7 @@ private slots:
     void checkingBoxTakesEffectAtOnceAndCancelUndoesIt_data();
     void checkingBoxTakesEffectAtOnceAndCancelUndoesIt();
     void checkNowChecksWhatTheFieldsHold();
+    void checkNowAsksBeforeSendingWhereEncryptionWasTakenBack();
     void browseChoosesTheProgram();
 
 private:
@@ -224,7 +225,8 @@ void MailPageTest::okStoresThePage() {
     QCOMPARE(settings::Password1.read(env.profile), PasswordScramble("Zebra-12"));
     QVERIFY(settings::Password1.read(env.profile) != "Zebra-12");
     QCOMPARE(readMailPassword(env.profile, settings::Password1), std::string("Zebra-12"));
-    QCOMPARE(readMailPassword(env.profile, settings::Password2), std::string("other"));
+    // A slot without an address keeps no password, whatever its field holds.
+    QCOMPARE(settings::Password2.read(env.profile), std::string());
     // The timer follows at once.
     QVERIFY(env.frame->mail().isTimerRunning());
     QCOMPARE(env.frame->mail().timerPeriodMs(), 7200000);
@@ -354,6 +356,67 @@ void MailPageTest::checkNowChecksWhatTheFieldsHold() {
     QVERIFY(!env.stored("POP3Server1"));
     // Its result shows in the tray like a timer check's.
     QTRY_VERIFY(env.frame->mail().icon(mailbox::First).isShown());
+}
+
+// A server that offered STLS is remembered with the mailbox. Once it no longer offers it,
+// "C&heck Now!" sends no password, says why and asks; only on Yes is the mailbox checked
+// again with the password in the clear, and the window says so. A refused STLS is told
+// with the server's words instead of leaving the window at the log-in.
+void MailPageTest::checkNowAsksBeforeSendingWhereEncryptionWasTakenBack() {
+    PageFixture env;
+    ScriptedPop3Server server;
+    server.setMailbox("alice", "secret", 3);
+    server.setCapabilities({"USER", "STLS"});
+    const QString address = server.address(QStringLiteral("alice"));
+    settings::Pop3Server1.write(env.profile, toBytes(address));
+    writeMailPassword(env.profile, settings::Password1, "secret");
+    struct Seen {
+        QString status;
+        QString unencrypted;  // empty while the line is hidden
+    };
+    QList<Seen> seen;
+    const auto inspect = [&](QDialog& dialog) {
+        auto* progress = qobject_cast<MailCheckDialog*>(&dialog);
+        QVERIFY(progress);
+        progress->show();
+        QTRY_VERIFY_WITH_TIMEOUT(!progress->isChecking(), kWaitMs);
+        auto* unencrypted = progress->findChild<QLabel*>(QStringLiteral("unencryptedLine"));
+        seen.append({progress->findChild<QLabel*>(QStringLiteral("statusLine"))->text(),
+                     unencrypted->isVisibleTo(progress) ? unencrypted->text() : QString()});
+        progress->findChild<QPushButton*>(QStringLiteral("closeButton"))->click();
+    };
+    const auto passwordsSent = [&server] { return server.commands().count("PASS"); };
+    QVERIFY(env.openPage([&](const OpenSheet& page) {
+        TestBoxes::setDialogInspector(inspect);
+        page.button("checkNowButton")->click();
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen[0].status, QStringLiteral("Mailserver refused encryption for ") + address +
+                                     QStringLiteral("!\nThe server said: unknown command"));
+        QCOMPARE(settings::TlsMailbox1.read(env.profile), toBytes(address));
+
+        server.setCapabilities({"USER"});
+        TestBoxes::setNextAnswer(AppMessageBox::Answer::No);
+        page.button("checkNowButton")->click();
+        QCOMPARE(seen.size(), 2);
+        QCOMPARE(seen[1].status, QStringLiteral("Mailserver no longer offers encryption for ") + address +
+                                     QStringLiteral("!\nThe password was not sent."));
+        QCOMPARE(server.users(), QList<QByteArray>{});
+        const AppMessageBox::Shown question = TestBoxes::shown().last();
+        QCOMPARE(question.buttons, AppMessageBox::Buttons::YesNo);
+        QVERIFY2(question.text.contains(address), qPrintable(question.text));
+        QVERIFY(question.text.endsWith(QStringLiteral("Send the password unencrypted?")));
+        QCOMPARE(settings::TlsMailbox1.read(env.profile), toBytes(address));
+
+        TestBoxes::setNextAnswer(AppMessageBox::Answer::Yes);
+        page.button("checkNowButton")->click();
+        QCOMPARE(seen.size(), 4);
+        QCOMPARE(seen[2].unencrypted, QString());
+        QCOMPARE(seen[3].status, QStringLiteral("Mail server has 3 new message(s) for ") + address);
+        QCOMPARE(seen[3].unencrypted, QStringLiteral("The password was sent unencrypted to ") + address);
+        QCOMPARE(passwordsSent(), 1);
+        QCOMPARE(settings::TlsMailbox1.read(env.profile), std::string());
+        page.cancel();
+    }));
 }
 
 void MailPageTest::browseChoosesTheProgram() {

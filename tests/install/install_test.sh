@@ -2,7 +2,8 @@
 # install_test.sh CMAKE BUILD_DIR [CPACK]: installs the build into throw-away prefixes and
 # checks every file the desktop needs: programs, menu entry, icons, AppStream description,
 # the manual where the program looks for it, the manual pages, and the autostart entry on
-# request. Each file passes its validator without a warning. With CPACK,
+# request. Each file passes its validator without a warning; the programs are hardened as the
+# distribution builds its own. With CPACK,
 # the Debian package is made too, unpacked into a throw-away root and checked.
 set -eu
 cmake=$1
@@ -33,6 +34,20 @@ check_exec() {  # entry expected-Exec-line
   [ "$line" = "$2" ] || fail "$1: '$line', expected '$2'"
 }
 
+# A program built with the distribution's hardening flags, as lintian checks it: all
+# relocations bound at start and then read-only (BIND_NOW, RELRO), the stack protector, and
+# where the program calls C library functions that have checked forms, the checked forms.
+check_hardening() {  # program
+  readelf -d "$1" | grep -Eq '\(BIND_NOW\)|\(FLAGS_1\).*NOW' || fail "$1: not linked with -z now (hardening-no-bindnow)"
+  readelf -lW "$1" | grep -q GNU_RELRO || fail "$1: not linked with -z relro (hardening-no-relro)"
+  symbols=$(readelf --dyn-syms -W "$1" | awk '$7 == "UND" { sub(/@.*/, "", $8); print $8 }')
+  echo "$symbols" | grep -qx '__stack_chk_fail' || fail "$1: built without the stack protector"
+  if echo "$symbols" | grep -Eqx '(mem(cpy|move|set)|str(n?cpy|n?cat)|v?s?n?printf|v?fprintf|read|recv(from)?|pread|fgets|poll|ppoll|realpath|readlink|getcwd)' &&
+    ! echo "$symbols" | grep -Eqx '__[a-z0-9_]+_chk'; then
+    fail "$1: C library functions without their checked forms (hardening-no-fortify-functions)"
+  fi
+}
+
 # 1. An install as a user makes it, without an autostart entry. (The install script is
 # what cmake --install BUILD --prefix PREFIX runs; an autostart folder that the build may
 # have been given is switched off here, so that nothing lands outside the prefix.)
@@ -40,7 +55,11 @@ prefix=$tmp/usr
 "$cmake" -DCMAKE_INSTALL_PREFIX="$prefix" -DQUORVEL_AUTOSTART_DIR= -P "$build/cmake_install.cmake" >"$tmp/install.log"
 
 for file in bin/quorvel-messenger bin/quorvel-send; do
-  [ -x "$prefix/$file" ] || fail "$file missing or not executable"
+  if [ -x "$prefix/$file" ]; then
+    check_hardening "$prefix/$file"
+  else
+    fail "$file missing or not executable"
+  fi
 done
 
 # The remote control the integration tests drive the program by is in their own build of
@@ -159,7 +178,11 @@ if [ -n "$cpack" ]; then
     root=$tmp/root
     dpkg-deb -x "$deb" "$root"
     for file in usr/bin/quorvel-messenger usr/bin/quorvel-send; do
-      [ -x "$root/$file" ] || fail "package: $file missing or not executable"
+      if [ -x "$root/$file" ]; then
+        check_hardening "$root/$file"
+      else
+        fail "package: $file missing or not executable"
+      fi
     done
     for file in usr/share/applications/quorvel-messenger.desktop \
       usr/share/icons/hicolor/48x48/apps/quorvel-messenger.png \

@@ -1,10 +1,14 @@
 // The real program started twice on one settings store: the second start brings the first
 // forward and ends at once; a channel name left by a copy that is gone stops nothing; a copy
 // started minimised listens all the same; a listener another user may have put in the
-// shared temporary folder is never asked.
+// shared temporary folder is never asked; without a runtime folder the channel lives in the
+// user's own cache folder, and a start that cannot make or reach it says so.
 #include <algorithm>
 #include <iterator>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 
 #include "core/net/WireFormat.h"
@@ -36,6 +40,8 @@ private slots:
     void startedMinimisedStillListens();
     void copiesStartedTogetherLeaveOne();
     void squatterInTheSharedFolderIsNeverAsked();
+    void withoutRuntimeFolderTheChannelIsInTheUsersHome();
+    void startsWithoutAChannelSaySo();
     void programTakesNoTestCommands();
 };
 
@@ -166,6 +172,74 @@ void SingleCopyTest::squatterInTheSharedFolderIsNeverAsked() {
     QCOMPARE(first.state(), QProcess::Running);
     QTest::qWait(100);
     QVERIFY(!squatter.hasPendingConnections());
+    stop(first);
+}
+
+// Without a runtime folder the channel is in the user's cache folder, which no other user
+// can make first; a second start finds it there.
+void SingleCopyTest::withoutRuntimeFolderTheChannelIsInTheUsersHome() {
+    Home home;
+    QVERIFY(preparePort(home) > 0);
+    QProcessEnvironment environment = home.environment();
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    environment.remove(QStringLiteral("XDG_CACHE_HOME"));
+    QProcess first;
+    first.setProcessEnvironment(environment);
+    first.setProgram(QStringLiteral(QUORVEL_MESSENGER_BIN));
+    first.start();
+    QVERIFY(first.waitForStarted());
+    QString channel;
+    waitForChannel(home, {}, channel);
+    QCOMPARE(QFileInfo(channel).path(), home.dir.path() + QStringLiteral("/.cache/quorvel-messenger"));
+
+    QProcess second;
+    second.setProcessEnvironment(environment);
+    second.setProgram(QStringLiteral(QUORVEL_MESSENGER_BIN));
+    second.start();
+    QVERIFY(second.waitForFinished(10000));
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(first.state(), QProcess::Running);
+    stop(first);
+}
+
+// The channel's folder is not safe (others may enter it): the copy runs without a channel
+// and says so, and a second start, which cannot bring it forward, says so too instead of
+// ending in silence. Its box waits for the user; the test ends it.
+void SingleCopyTest::startsWithoutAChannelSaySo() {
+    Home home;
+    QVERIFY(preparePort(home) > 0);
+    const QString folder = home.dir.path() + QStringLiteral("/cache/quorvel-messenger");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                              QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+    QProcessEnvironment environment = home.environment();
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.dir.path() + QStringLiteral("/cache"));
+    QProcess first;
+    first.setProcessEnvironment(environment);
+    first.setProgram(QStringLiteral(QUORVEL_MESSENGER_BIN));
+    first.start();
+    QVERIFY(first.waitForStarted());
+    QByteArray told;
+    QTRY_VERIFY_WITH_TIMEOUT((told += first.readAllStandardError())
+                                 .contains("Starting QuorvelMessenger again will not bring this window forward"),
+                             15000);
+    QVERIFY2(told.contains(QFile::encodeName(folder) + ": has mode 0755"), told.constData());
+    QCOMPARE(first.state(), QProcess::Running);
+
+    QProcess second;
+    second.setProcessEnvironment(environment);
+    second.setProgram(QStringLiteral(QUORVEL_MESSENGER_BIN));
+    second.start();
+    QVERIFY(second.waitForStarted());
+    told.clear();
+    QTRY_VERIFY_WITH_TIMEOUT((told += second.readAllStandardError())
+                                 .contains("QuorvelMessenger is already running, but its window cannot be brought "
+                                           "forward: no private folder for its channel"),
+                             15000);
+    QVERIFY(second.state() == QProcess::Running || second.exitCode() != 0);
+    stop(second);
+    QCOMPARE(first.state(), QProcess::Running);
     stop(first);
 }
 

@@ -87,6 +87,12 @@ void RecordingUiPort::mailCheckEnded(MailCheckId checkId) {
     m_changed.notify_all();
 }
 
+void RecordingUiPort::mailTlsOffered(const std::string& address) {
+    std::lock_guard lock(m_mutex);
+    m_tlsOffered.push_back(address);
+    m_changed.notify_all();
+}
+
 void RecordingUiPort::refuseMessages() {
     std::lock_guard lock(m_mutex);
     m_refusing = true;
@@ -185,6 +191,11 @@ std::vector<MailResult> RecordingUiPort::mailResults() const {
 std::vector<MailCheckId> RecordingUiPort::endedMailChecks() const {
     std::lock_guard lock(m_mutex);
     return m_endedMailChecks;
+}
+
+std::vector<std::string> RecordingUiPort::tlsOfferedMailboxes() const {
+    std::lock_guard lock(m_mutex);
+    return m_tlsOffered;
 }
 
 }  // namespace test

@@ -53,6 +53,7 @@ public:
     void mailProgress(const MailProgress& progress) override;
     void mailResult(const MailResult& result) override;
     void mailCheckEnded(MailCheckId checkId) override;
+    void mailTlsOffered(const std::string& address) override;
 
     // From now on messages are not taken, as when the program is ending.
     void refuseMessages();
@@ -80,6 +81,7 @@ public:
     std::vector<MailProgress> mailProgressReports() const;
     std::vector<MailResult> mailResults() const;
     std::vector<MailCheckId> endedMailChecks() const;
+    std::vector<std::string> tlsOfferedMailboxes() const;
 
 private:
     template <typename Done>
@@ -101,6 +103,7 @@ private:
     std::vector<MailProgress> m_mailProgress;
     std::vector<MailResult> m_mailResults;
     std::vector<MailCheckId> m_endedMailChecks;
+    std::vector<std::string> m_tlsOffered;
 };
 
 }  // namespace test
