@@ -24,6 +24,7 @@
 #include "core/net/WireFormat.h"
 #include "core/platform/Socket.h"
 #include "messenger_process.h"
+#include "support/SetupRefused.h"
 
 using namespace quorvel;
 using namespace quorvel::messengerprocess;
@@ -102,9 +103,7 @@ void ExitTest::initTestCase() {
         return;
     m_net.reset();
     refusal = QStringLiteral("the silent peers need two network namespaces: ") + refusal;
-    if (qEnvironmentVariableIsSet("CI"))
-        QFAIL(qPrintable(refusal));
-    QSKIP(qPrintable(refusal));
+    SETUP_REFUSED_QTEST(qPrintable(refusal));
 }
 
 void ExitTest::cleanupTestCase() { m_net.reset(); }
