@@ -10,7 +10,8 @@
 //    a "KillFile.qrk" of 1,000 words; every record passes every test, so the whole path is
 //    timed; goal: at most 2x the filters-off arrival;
 //  - stored: "StoreAndLoad" 1, filters off, against a reference that only writes, fsyncs and
-//    renames a file of the same bytes in the same folder; goal: at most 1.2x the reference.
+//    renames a file of the same bytes in the same folder and fsyncs the folder; goal: at most
+//    1.2x the reference.
 //
 // The address book is there for all three; each view has a data folder, and so a word list,
 // of its own. The cases compared take turns (batches of 100 for the filters,
@@ -152,7 +153,7 @@ private:
 };
 
 // Writes, syncs and renames into the messages folder a file of the bytes each record's
-// store file would hold; the files are removed after every 100.
+// store file would hold, and syncs the folder; the files are removed after every 100.
 class ReferenceWriter {
 public:
     double write(const std::vector<IncomingMessage>& batch) {
@@ -171,6 +172,9 @@ public:
             if (fd < 0 || ::write(fd, content.data(), content.size()) != static_cast<ssize_t>(content.size()) ||
                 ::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(temp.c_str(), target.c_str()) != 0)
                 fail("a reference write failed");
+            const int folder = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (folder < 0 || ::fsync(folder) != 0 || ::close(folder) != 0)
+                fail("a reference folder sync failed");
             m_written.push_back(target);
         }
         const double seconds = secondsSince(start);
@@ -291,7 +295,8 @@ int main(int argc, char** argv) {
     std::printf("  ratio of totals %.2fx, median ratio of pairs %.2fx -> goal (<= %.1fx) %s\n",
                 filters.ours / filters.theirs, filterRatio, kFilterGoal, filterMet ? "met" : "NOT met");
     std::printf("stored:          %9.2f us per arrival\n", micros(storing.ours, kStoreBatch));
-    std::printf("reference write: %9.2f us per file (write, fsync, rename)\n", micros(storing.theirs, kStoreBatch));
+    std::printf("reference write: %9.2f us per file (write, fsync, rename, folder fsync)\n",
+                micros(storing.theirs, kStoreBatch));
     std::printf("  ratio of totals %.2fx, median ratio of pairs %.2fx -> goal (<= %.1fx) %s\n",
                 storing.ours / storing.theirs, storeRatio, kStoreGoal, storeMet ? "met" : "NOT met");
     WorkerThread::waitForAll(5000);

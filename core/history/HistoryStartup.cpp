@@ -3,6 +3,7 @@
 #include <mutex>
 #include <utility>
 
+#include "core/history/HistoryJournal.h"
 #include "core/history/HistoryStore.h"
 
 namespace quorvel {
@@ -79,8 +80,17 @@ HistoryStartup startHistory(const std::string& path, bool keep, const HistorySta
         else
             tell(HistoryNotice::Kind::Failed, historyWriteFailureText(reason));
     };
+    auto writeMissing = [opened](const std::vector<HistoryEntry>& batch) {
+        std::shared_ptr<HistoryStore> store;
+        {
+            std::lock_guard lock(opened->mutex);
+            store = opened->store;
+        }
+        return store->insert(batch, true);
+    };
     startup.writer =
-        std::make_shared<HistoryWriter>(std::move(prepare), std::move(write), std::move(failed), options.limits);
+        std::make_shared<HistoryWriter>(std::move(prepare), std::move(write), std::move(failed), options.limits,
+                                        HistoryWriter::Journal{HistoryJournal::pathFor(path), writeMissing});
     startup.store = [opened] {
         std::lock_guard lock(opened->mutex);
         return opened->store;

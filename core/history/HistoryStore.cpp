@@ -83,7 +83,7 @@ const std::string& HistoryStore::path() const { return m_impl->path; }
 
 bool HistoryStore::readOnly() const { return m_impl->readOnly; }
 
-std::string HistoryStore::insert(const std::vector<HistoryEntry>& entries) {
+std::string HistoryStore::insert(const std::vector<HistoryEntry>& entries, bool skipPresent) {
     const std::string cannot = "Cannot add messages to the history " + m_impl->path;
     if (m_impl->readOnly)
         return cannot + ": it can only be read.";
@@ -99,7 +99,17 @@ std::string HistoryStore::insert(const std::vector<HistoryEntry>& entries) {
                             "  ELSE (SELECT max(id) + 1 FROM entries) END, ?1, ?2, ?3, ?4, ?5, ?6 "
                             "FROM (SELECT max(id) AS last FROM entries WHERE id >= ?7 AND id < ?8)");
         Statement words(db, "INSERT INTO entries_words (rowid, words) VALUES (?, ?)");
+        Statement present(db,
+                          "SELECT 1 FROM entries WHERE time_ms = ? AND direction = ? AND peer_key = ? AND body = ?");
         for (const HistoryEntry& e : entries) {
+            if (skipPresent) {
+                present.bind(1, e.timeMs).bind(2, e.direction == HistoryDirection::Sent ? 1 : 0);
+                present.bind(3, e.peerKey).bind(4, e.text);
+                const bool found = present.step() == SQLITE_ROW;
+                present.reset();
+                if (found)
+                    continue;
+            }
             const std::int64_t firstId = std::clamp<std::int64_t>(e.timeMs, 0, kLatestIdMs) * kIdsPerMs;
             entry.bind(7, firstId).bind(8, firstId + kIdsPerMs);
             entry.bind(1, e.timeMs).bind(2, e.direction == HistoryDirection::Sent ? 1 : 0);

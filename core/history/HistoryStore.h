@@ -70,8 +70,9 @@ public:
     bool readOnly() const;
 
     // Adds entries in one transaction: all of them or, on failure, none. Empty when done,
-    // else why not.
-    std::string insert(const std::vector<HistoryEntry>& entries);
+    // else why not. With skipPresent, an entry the history holds already (the same time,
+    // direction, peer and text) is left out.
+    std::string insert(const std::vector<HistoryEntry>& entries, bool skipPresent = false);
 
     // One per peer key, the one with the latest entry first.
     HistoryResult<std::vector<HistoryConversation>> conversations() const;

@@ -3,21 +3,48 @@
 #include <algorithm>
 #include <iterator>
 
+#include "core/history/HistoryJournal.h"
 #include "core/history/HistoryStore.h"
 
 namespace quorvel {
+namespace {
+
+// A journal this large, while the writer never caught up, is started anew with only what waits.
+constexpr std::size_t kJournalRewriteBytes = std::size_t{4} << 20;
+
+}  // namespace
 
 HistoryWriter::HistoryWriter(HistoryStore& store, FailureReport failed, HistoryWriterLimits limits)
-    : HistoryWriter([&store](const std::vector<HistoryEntry>& batch) { return store.insert(batch); }, std::move(failed),
-                    limits) {}
+    : HistoryWriter(
+          Prepare(), [&store](const std::vector<HistoryEntry>& batch) { return store.insert(batch); },
+          std::move(failed), limits,
+          store.readOnly()
+              ? Journal{}
+              : Journal{HistoryJournal::pathFor(store.path()),
+                        [&store](const std::vector<HistoryEntry>& batch) { return store.insert(batch, true); }}) {}
 
 HistoryWriter::HistoryWriter(BatchWrite write, FailureReport failed, HistoryWriterLimits limits)
     : HistoryWriter(Prepare(), std::move(write), std::move(failed), limits) {}
 
-HistoryWriter::HistoryWriter(Prepare prepare, BatchWrite write, FailureReport failed, HistoryWriterLimits limits)
-    : m_prepare(std::move(prepare)), m_write(std::move(write)), m_failed(std::move(failed)), m_limits(limits) {
+HistoryWriter::HistoryWriter(Prepare prepare, BatchWrite write, FailureReport failed, HistoryWriterLimits limits,
+                             Journal journal)
+    : m_prepare(std::move(prepare)),
+      m_write(std::move(write)),
+      m_writeMissing(std::move(journal.writeMissing)),
+      m_failed(std::move(failed)),
+      m_limits(limits) {
     m_limits.capacity = std::max<std::size_t>(m_limits.capacity, 1);
     m_limits.batchSize = std::max<std::size_t>(m_limits.batchSize, 1);
+    if (!journal.path.empty()) {
+        m_journal = std::make_unique<HistoryJournal>(journal.path);
+        std::vector<HistoryEntry> kept = m_journal->entries();
+        m_replaying = kept.size();
+        m_queue.assign(std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()));
+        // Written at once; a journal that ends in a torn entry is emptied then, so that what
+        // is appended after it can be read.
+        if (!kept.empty() || m_journal->size() > 0)
+            m_flushAsked = true;
+    }
     m_thread = std::jthread([this](const std::stop_token& stop) { run(stop); });
 }
 
@@ -42,6 +69,8 @@ bool HistoryWriter::add(HistoryEntry entry) {
             ++m_dropped;
             return false;
         }
+        if (m_journal)
+            m_journal->append(entry);
         m_queue.push_back(std::move(entry));
         batchFull = m_queue.size() == m_limits.batchSize;
     }
@@ -92,7 +121,8 @@ bool HistoryWriter::prepare(std::unique_lock<std::mutex>& lock, const std::stop_
         }
         if (readiness == HistoryReadiness::Never) {
             m_off = true;
-            m_queue.clear();
+            m_queue.clear();  // what came from the journal stays there for a later start
+            m_replaying = 0;
             m_progress.notify_all();
             return false;
         }
@@ -103,6 +133,15 @@ bool HistoryWriter::prepare(std::unique_lock<std::mutex>& lock, const std::stop_
         if (stop.stop_requested())
             return false;
     }
+}
+
+void HistoryWriter::trimJournal() {
+    if (!m_journal || m_writing != 0)
+        return;
+    if (m_queue.empty())
+        m_journal->reset();
+    else if (m_journal->size() > kJournalRewriteBytes)
+        m_journal->rewrite(std::vector<HistoryEntry>(m_queue.begin(), m_queue.end()));
 }
 
 void HistoryWriter::run(const std::stop_token& stop) {
@@ -124,13 +163,16 @@ void HistoryWriter::run(const std::stop_token& stop) {
         const bool due = !full || m_flushAsked || stopping;
         m_flushAsked = false;
         while (!m_queue.empty() && (due || m_queue.size() >= m_limits.batchSize)) {
-            const std::size_t take = std::min(m_queue.size(), m_limits.batchSize);
+            // Entries from the journal go in batches of their own, leaving out those the
+            // history already holds.
+            const bool replay = m_replaying > 0 && m_writeMissing;
+            const std::size_t take = std::min(replay ? m_replaying : m_queue.size(), m_limits.batchSize);
             std::vector<HistoryEntry> batch(std::make_move_iterator(m_queue.begin()),
                                             std::make_move_iterator(m_queue.begin() + static_cast<long>(take)));
             m_queue.erase(m_queue.begin(), m_queue.begin() + static_cast<long>(take));
             m_writing = take;
             lock.unlock();
-            std::string error = m_write(batch);
+            std::string error = (replay ? m_writeMissing : m_write)(batch);
             // A failure is told once, and so is the first batch written after it.
             if (error.empty() == m_failing && m_failed)
                 m_failed(error);
@@ -144,7 +186,9 @@ void HistoryWriter::run(const std::stop_token& stop) {
                 break;
             }
             m_written += take;
+            m_replaying -= std::min(m_replaying, take);
         }
+        trimJournal();
         // Entries dropped because they came faster than the disk took them are told once for
         // each flood: a flood ends when the writer has caught up with everything queued.
         if (m_dropped > m_droppedSeen && !m_droppingTold && m_failed) {

@@ -13,12 +13,18 @@
 // every retry interval; once it never can be, the writer is off: it drops what is queued
 // and takes nothing more.
 //
+// A writer with a journal (HistoryJournal.h) keeps what it has queued there until it is
+// written, and starts by writing what the journal kept from a run that ended before writing
+// it, leaving out what the history already holds. So a message that was queued before its
+// sender heard "yes" reaches the history even when the program is killed.
+//
 // The destructor writes what is still queued (one try) and joins the thread.
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <stop_token>
 #include <string>
@@ -29,6 +35,7 @@
 
 namespace quorvel {
 
+class HistoryJournal;
 class HistoryStore;
 
 struct HistoryWriterLimits {
@@ -51,11 +58,19 @@ public:
     // Makes ready what the batches go into, on the writer's thread; it tells its own failures.
     using Prepare = std::function<HistoryReadiness()>;
 
-    // Writes into store, which must outlive the writer.
+    // Where queued entries are kept until written: the journal's file, and how to write a
+    // batch of entries from it, leaving out those the history holds already.
+    struct Journal {
+        std::string path;  // empty: no journal
+        BatchWrite writeMissing;
+    };
+
+    // Writes into store, which must outlive the writer, with the store's journal.
     HistoryWriter(HistoryStore& store, FailureReport failed, HistoryWriterLimits limits = {});
     HistoryWriter(BatchWrite write, FailureReport failed, HistoryWriterLimits limits = {});
     // Writes with write once prepare has made ready what it writes into.
-    HistoryWriter(Prepare prepare, BatchWrite write, FailureReport failed, HistoryWriterLimits limits = {});
+    HistoryWriter(Prepare prepare, BatchWrite write, FailureReport failed, HistoryWriterLimits limits = {},
+                  Journal journal = {});
     ~HistoryWriter();
     HistoryWriter(const HistoryWriter&) = delete;
     HistoryWriter& operator=(const HistoryWriter&) = delete;
@@ -81,9 +96,13 @@ private:
     // Makes ready what is written into, trying again each retry interval; false when
     // stopping or off before it is.
     bool prepare(std::unique_lock<std::mutex>& lock, const std::stop_token& stop);
+    // After a round: empties the journal once everything queued is written, and starts it
+    // anew when it grew large while the queue never emptied. With m_mutex held.
+    void trimJournal();
 
     Prepare m_prepare;
     BatchWrite m_write;
+    BatchWrite m_writeMissing;  // for entries that came from the journal
     FailureReport m_failed;
     HistoryWriterLimits m_limits;
 
@@ -100,6 +119,8 @@ private:
     std::size_t m_droppedSeen = 0;  // m_dropped at the end of the last round
     bool m_droppingTold = false;    // the drops of the flood going on were told
     std::size_t m_written = 0;
+    std::unique_ptr<HistoryJournal> m_journal;  // null without one
+    std::size_t m_replaying = 0;                // entries at the queue's front that came from the journal
 
     std::jthread m_thread;  // last: started after, and joined before, everything above goes
 };

@@ -4,19 +4,30 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "core/history/HistoryJournal.h"
 #include "core/history/HistoryStore.h"
 #include "core/history/HistoryWriter.h"
 
 namespace quorvel {
+
+void PrintTo(const HistoryEntry& e, std::ostream* out) {
+    *out << "{" << e.timeMs << ", " << (e.direction == HistoryDirection::Sent ? "sent" : "received") << ", "
+         << e.peerKey << ", " << e.text << "}";
+}
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -269,6 +280,113 @@ TEST(HistoryWriterTest, EntriesFromTwoThreadsReachTheStore) {
     EXPECT_EQ(conversations.value[0].count, 600);
     again.store.reset();
     std::filesystem::remove_all(folder);
+}
+
+// A folder of its own for a test's history.
+class HistoryFolder {
+public:
+    HistoryFolder() {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_folder = std::filesystem::temp_directory_path() /
+                   ("history-journal-" + std::to_string(::getpid()) + "-" + info->name());
+        std::filesystem::remove_all(m_folder);
+        std::filesystem::create_directories(m_folder);
+    }
+    ~HistoryFolder() { std::filesystem::remove_all(m_folder); }
+    const std::filesystem::path& folder() const { return m_folder; }
+    std::string history() const { return (m_folder / "history.db").string(); }
+    std::string journal() const { return HistoryJournal::pathFor(history()); }
+
+private:
+    std::filesystem::path m_folder;
+};
+
+std::vector<HistoryEntry> allEntries(HistoryStore& store) {
+    std::vector<HistoryEntry> entries;
+    for (const HistoryConversation& c : store.conversations().value) {
+        const auto some = store.conversation(c.peerKey, 1'000'000).value;
+        entries.insert(entries.end(), some.begin(), some.end());
+    }
+    return entries;
+}
+
+TEST(HistoryJournalTest, GivesBackWholeEntriesInOrderAndStopsAtATornOne) {
+    HistoryFolder folder;
+    const std::vector<HistoryEntry> entries{
+        {1, HistoryDirection::Received, "BOB/10.0.0.5", "BOB", "Hello", {}},
+        {2, HistoryDirection::Sent, "Friends", "Friends", std::string("a\0b\r\nc", 6), {"pc1/10.0.0.1", "pc2"}},
+        {-3, HistoryDirection::Received, "", "", "", {}},
+    };
+    {
+        HistoryJournal journal(folder.journal());
+        ASSERT_TRUE(journal.isOpen());
+        for (const HistoryEntry& e : entries)
+            ASSERT_TRUE(journal.append(e));
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(folder.journal().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "it holds message texts";
+    // A kill in the middle of an append leaves part of a record.
+    const std::string next = journalRecord(entries[0]);
+    std::ofstream(folder.journal(), std::ios::binary | std::ios::app) << next.substr(0, next.size() - 3);
+    EXPECT_EQ(HistoryJournal(folder.journal()).entries(), entries);
+
+    std::string damaged = journalRecord(entries[1]);
+    damaged[damaged.size() - 1] ^= 1;
+    std::size_t offset = 0;
+    HistoryEntry read;
+    EXPECT_FALSE(readJournalRecord(damaged, offset, read)) << "a changed byte is seen";
+    EXPECT_EQ(offset, 0u);
+}
+
+// A writer killed with entries queued, some of them written already: the next start writes
+// the rest from the journal, each entry once, and then empties the journal.
+TEST(HistoryJournalTest, AKilledWritersEntriesReachTheHistoryOnceAtTheNextStart) {
+    // The killed writer runs in a fresh run of this program (the threadsafe style), which
+    // finds the folder through the environment.
+    ::testing::GTEST_FLAG(death_test_style) = "threadsafe";
+    constexpr const char* kFolderVariable = "QUORVEL_KILLED_WRITER_FOLDER";
+    std::optional<HistoryFolder> made;
+    if (!std::getenv(kFolderVariable)) {
+        made.emplace();
+        ::setenv(kFolderVariable, made->folder().c_str(), 1);
+    }
+    const std::filesystem::path folderPath = std::getenv(kFolderVariable);
+    const struct {
+        std::string history() const { return (path / "history.db").string(); }
+        std::string journal() const { return HistoryJournal::pathFor(history()); }
+        std::filesystem::path path;
+    } folder{folderPath};
+    EXPECT_EXIT(
+        {
+            HistoryOpening opening = HistoryStore::open(folder.history());
+            if (!opening.store)
+                std::_Exit(2);
+            // Two full batches are written at once; the rest waits for an interval that never comes.
+            HistoryWriter writer(*opening.store, nullptr, {10000, 40, std::chrono::hours(1)});
+            for (int n = 0; n < 100; ++n)
+                writer.add(entry(n));
+            for (int wait = 0; writer.written() < 80 && wait < 10000; ++wait)
+                std::this_thread::sleep_for(1ms);
+            std::raise(writer.written() == 80 ? SIGKILL : SIGABRT);
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+
+    HistoryOpening opening = HistoryStore::open(folder.history());
+    ASSERT_TRUE(opening.store) << opening.error;
+    ASSERT_EQ(allEntries(*opening.store).size(), 80u) << "what the killed writer had written";
+    {
+        HistoryWriter writer(*opening.store, nullptr);
+        writer.add(entry(100));
+        ASSERT_TRUE(writer.flush(kLongWait));
+        EXPECT_EQ(HistoryJournal(folder.journal()).entries(), std::vector<HistoryEntry>{})
+            << "emptied once everything is written";
+    }
+    std::vector<HistoryEntry> expected;
+    for (int n = 0; n <= 100; ++n)
+        expected.push_back(entry(n));
+    EXPECT_EQ(allEntries(*opening.store), expected);
+    ::unsetenv(kFolderVariable);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
-// The program killed (SIGKILL) at random moments while four senders send to it with
-// messages kept: every record it acknowledged is in a store file afterwards and comes back
-// at the next start, no store file is cut short, and the settings store opens. Rounds:
-// QUORVEL_CRASH_ROUNDS (default 30).
+// The program killed (SIGKILL) at random moments while four senders send to it, with the
+// history kept, and in every other round messages kept in store files too: every record it
+// acknowledged is in a store file afterwards (when they are kept) and comes back at the next
+// start, it is in the history once the program has started again, no store file is cut
+// short, and the settings store opens. Rounds: QUORVEL_CRASH_ROUNDS (default 30).
 #include <atomic>
 #include <mutex>
 #include <set>
@@ -14,6 +15,7 @@
 #include <QJsonArray>
 #include <QRandomGenerator>
 #include <QtTest>
+#include <sqlite3.h>
 
 #include "core/net/WireFormat.h"
 #include "core/platform/Socket.h"
@@ -26,9 +28,9 @@ namespace {
 
 constexpr int kSenders = 4;
 
-// Sends one record from 127.0.0.2 and tells whether the receiver acknowledged it.
-bool sendOne(int port, const std::string& record) {
-    const Socket socket = Socket::connect("127.0.0.1", port, 1000, nullptr, "127.0.0.2");
+// Sends one record from source and tells whether the receiver acknowledged it.
+bool sendOne(int port, const std::string& record, const char* source) {
+    const Socket socket = Socket::connect("127.0.0.1", port, 1000, nullptr, source);
     if (!socket.valid())
         return false;
     if (socket.sendAll(record.data(), record.size(), 1000, nullptr) != record.size())
@@ -52,6 +54,8 @@ private:
     }
     // The bodies of the store files now in the folder; fails on a file that is not whole.
     std::set<std::string> storedBodies();
+    // The texts of the received messages in the history, read beside the running program.
+    std::multiset<std::string> historyBodies() const;
 
     Home m_home;
 };
@@ -78,6 +82,23 @@ std::set<std::string> CrashTest::storedBodies() {
     return bodies;
 }
 
+std::multiset<std::string> CrashTest::historyBodies() const {
+    std::multiset<std::string> bodies;
+    const QString path = m_home.dir.path() + QStringLiteral("/data/Quorvel/QuorvelMessenger/history.db");
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_stmt* query = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT body FROM entries WHERE direction = 0", -1, &query, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(query) == SQLITE_ROW)
+                bodies.insert(reinterpret_cast<const char*>(sqlite3_column_text(query, 0)));
+        }
+        sqlite3_finalize(query);
+    }
+    sqlite3_close_v2(db);
+    return bodies;
+}
+
 void CrashTest::acknowledgedMessagesSurviveAKill() {
     const int rounds =
         qEnvironmentVariableIsSet("QUORVEL_CRASH_ROUNDS") ? qEnvironmentVariableIntValue("QUORVEL_CRASH_ROUNDS") : 30;
@@ -87,13 +108,24 @@ void CrashTest::acknowledgedMessagesSurviveAKill() {
         auto store = m_home.openStore();
         QVERIFY(store);
         Profile profile(*store);
-        settings::StoreAndLoad.write(profile, 1);
         settings::DontDuplicate.write(profile, 0);
+        settings::KeepHistory.write(profile, 1);
     }
 
     QString channel;
     std::size_t acknowledgedInAll = 0;
-    for (int round = 0; round < rounds; ++round) {
+    std::size_t storedInAll = 0;
+    std::size_t inHistoryInAll = 0;
+    std::vector<std::string> lastRound;  // acknowledged in the round before, to be in the history
+    // Every round starts the program, and one more start finds the last round's messages.
+    for (int round = 0; round <= rounds; ++round) {
+        const bool storing = round % 2 == 0;
+        {
+            auto store = m_home.openStore();
+            QVERIFY(store);
+            Profile profile(*store);
+            settings::StoreAndLoad.write(profile, storing ? 1 : 0);
+        }
         const std::set<std::string> before = storedBodies();
         QProcess messenger;
         startMessenger(messenger, m_home, {}, true);
@@ -104,7 +136,23 @@ void CrashTest::acknowledgedMessagesSurviveAKill() {
 
         // What the folder held is loaded, up to what the list holds.
         const QJsonArray loaded = remoteState(channel).value(QStringLiteral("messages")).toArray();
-        QCOMPARE(std::size_t(loaded.size()), std::min<std::size_t>(before.size(), 105));
+        QCOMPARE(std::size_t(loaded.size()), storing ? std::min<std::size_t>(before.size(), 105) : 0);
+
+        // What the killed copy acknowledged reaches the history, once, soon after the start.
+        const auto missing = [&] {
+            const std::multiset<std::string> history = historyBodies();
+            std::size_t count = 0;
+            for (const std::string& body : lastRound)
+                count += history.count(body) == 1 ? 0 : 1;
+            return count;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(missing(), std::size_t(0), 20000);
+        inHistoryInAll += lastRound.size();
+        lastRound.clear();
+        if (round == rounds) {
+            stop(messenger);
+            break;
+        }
 
         std::mutex mutex;
         std::vector<std::string> acknowledged;
@@ -115,7 +163,8 @@ void CrashTest::acknowledgedMessagesSurviveAKill() {
                 for (int n = 0; !stop && n < 1000; ++n) {
                     const std::string body = "round " + std::to_string(round) + " sender " + std::to_string(t) +
                                              " message " + std::to_string(n) + " end";
-                    if (sendOne(port, wire::encode("Crash", body, "pc" + std::to_string(t), ""))) {
+                    const std::string source = "127.0.0." + std::to_string(2 + t);
+                    if (sendOne(port, wire::encode("Crash", body, "pc" + std::to_string(t), ""), source.c_str())) {
                         std::lock_guard lock(mutex);
                         acknowledged.push_back(body);
                     }
@@ -130,10 +179,14 @@ void CrashTest::acknowledgedMessagesSurviveAKill() {
             sender.join();
 
         const std::set<std::string> stored = storedBodies();
-        for (const std::string& body : acknowledged)
-            QVERIFY2(stored.count(body) == 1,
-                     qPrintable(QStringLiteral("acknowledged, not stored: ") + QString::fromStdString(body)));
+        if (storing) {
+            for (const std::string& body : acknowledged)
+                QVERIFY2(stored.count(body) == 1,
+                         qPrintable(QStringLiteral("acknowledged, not stored: ") + QString::fromStdString(body)));
+            storedInAll += acknowledged.size();
+        }
         acknowledgedInAll += acknowledged.size();
+        lastRound = acknowledged;
         QVERIFY2(m_home.openStore() != nullptr, "the settings store does not open after the kill");
 
         // Room for the next round: the program is not running, so the folder is ours.
@@ -142,7 +195,8 @@ void CrashTest::acknowledgedMessagesSurviveAKill() {
                 QFile::remove(messagesFolder() + QLatin1Char('/') + name);
         }
     }
-    qInfo("%d kills, %zu acknowledged messages, all stored", rounds, acknowledgedInAll);
+    qInfo("%d kills, %zu acknowledged messages: %zu of them kept in store files, all stored; %zu in the history",
+          rounds, acknowledgedInAll, storedInAll, inHistoryInAll);
     QVERIFY(acknowledgedInAll > 0);
 }
 
