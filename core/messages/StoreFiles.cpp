@@ -16,6 +16,7 @@
 
 #include "core/net/WireFormat.h"
 #include "core/platform/FileAccess.h"
+#include "core/platform/NameCharacters.h"
 
 namespace quorvel {
 namespace {
@@ -179,11 +180,13 @@ std::optional<std::string> storeFileName(const TimeOfDay& arrival, std::string_v
     char time[16];
     std::snprintf(time, sizeof time, "%2d%2d%2d%3d", arrival.hour, arrival.minute, arrival.second, arrival.millisecond);
     std::string name = time;
-    // The name keeps its bytes where a file name can hold them; a sender name holding "/" or
-    // a control character gets "_" in their place, and a long one is cut at a character's start.
-    for (const char c : senderName) {
-        const auto byte = static_cast<unsigned char>(c);
-        name += c == '/' || byte < 0x20 || byte == 0x7f ? '_' : c;
+    // The name keeps its bytes where a file name can hold them; a sender name holding "/", a
+    // control character or a bidirectional control (which would reorder the listed name)
+    // gets "_" in their place, and a long one is cut at a character's start.
+    for (std::size_t at = 0; at < senderName.size();) {
+        const std::size_t control = nameControlLength(senderName, at);
+        name += control > 0 || senderName[at] == '/' ? '_' : senderName[at];
+        at += control > 0 ? control : 1;
     }
     const std::size_t room = NAME_MAX - kExtension.size() - kLongestVariantSuffix;
     if (name.size() > room) {

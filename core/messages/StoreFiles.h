@@ -33,8 +33,9 @@ TimeOfDay localTimeOfDay(std::int64_t wallMs);
 
 // The store file name: the time as "%2d%2d%2d%3d" (the blanks are part of the name), the
 // sender name, ".qrk". A sender name that a file name cannot hold as it is gets "_" for
-// each "/", NUL or other control character, and is cut (at the start of a character) where
-// it would make the name, with a clash suffix, too long; other names are kept byte for byte.
+// each "/", control character or bidirectional control, and is cut (at the start of a
+// character) where it would make the name, with a clash suffix, too long; other names are
+// kept byte for byte.
 // Nothing when the time is no time of day.
 std::optional<std::string> storeFileName(const TimeOfDay& arrival, std::string_view senderName);
 

@@ -63,6 +63,15 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"LineFeed", kNineOFive, "a\nb", " 9 5 7 12a_b.qrk"},
                       NameCase{"Tab", kNineOFive, "a\tb", " 9 5 7 12a_b.qrk"},
                       NameCase{"Delete", kNineOFive, "a\x7f", " 9 5 7 12a_.qrk"},
+                      NameCase{"RightToLeftOverride", kNineOFive,
+                               "ALICE\xe2\x80\xae"
+                               "23.0.77.01",
+                               " 9 5 7 12ALICE_23.0.77.01.qrk"},
+                      NameCase{"IsolatesAndNextLine", kNineOFive,
+                               "a\xe2\x81\xa6"
+                               "b\xc2\x85"
+                               "c",
+                               " 9 5 7 12a_b_c.qrk"},
                       NameCase{"HourOutOfRange", {24, 0, 0, 0}, "bob", nullptr},
                       NameCase{"NegativeMillisecond", {9, 5, 7, -1}, "bob", nullptr}),
     [](const auto& row) { return std::string(row.param.label); });
