@@ -217,8 +217,9 @@ void AutoAnswerTest::answersRemoteAcceptedMessagesOnly() {
 
 void AutoAnswerTest::fullListEndsTheModeAndRepliesOnceAMinute() {
     AnsweringFixture f;
-    for (int i = 1; i <= 100; ++i)
-        f.view->receiveMessage(record("Message " + std::to_string(i)), false);
+    for (int i = 1; i <= 100; ++i)  // from three addresses: one may hold only half of the list
+        f.view->receiveMessage(record("Message " + std::to_string(i), "pc1", "127.0.0." + std::to_string(2 + i % 3)),
+                               false);
     f.autoAnswerBox()->click();
     f.sounds.clear();
 
@@ -299,8 +300,9 @@ void AutoAnswerTest::fullListEndsTheAnswersOnceThereIsRoom() {
     AnsweringFixture f;
     Listening listener(*f.view);
     QTRY_VERIFY_WITH_TIMEOUT(listener.listening(), 5000);
-    for (int i = 1; i <= 100; ++i)
-        f.view->receiveMessage(record("Message " + std::to_string(i)), false);
+    for (int i = 1; i <= 100; ++i)  // from three addresses: one may hold only half of the list
+        f.view->receiveMessage(record("Message " + std::to_string(i), "pc1", "127.0.0." + std::to_string(2 + i % 3)),
+                               false);
     f.compose()->setPlainText(QStringLiteral("Back at 3"));
     f.autoAnswerBox()->click();
 

@@ -144,14 +144,15 @@ void ExitTest::endsWithRepliesWaitingOnSilentPeers() {
                                  .endsWith(QStringLiteral("Port %1 listening").arg(kPort)),
                              kWaitMs);
 
-    // One peer fills the list; then each silent peer sends a message, is refused, and is
-    // answered on its own listener, which never takes the connection.
+    // Two peers fill the list (one address may hold only half of it); then each silent peer
+    // sends a message, is refused, and is answered on its own listener, which never takes
+    // the connection.
     int acknowledged = 0;
     std::vector<Socket> listeners;
     QVERIFY(inNamespace(m_net->name(kPeers), [&] {
-        const std::string filler = NamespacePair::address(kPeers).toStdString();
+        const std::string fillers[] = {NamespacePair::address(kPeers).toStdString(), peerAddress(0).toStdString()};
         for (int i = 0; i < kFullList; ++i)
-            acknowledged += sendRecord(filler, "Filler " + std::to_string(i)) ? 1 : 0;
+            acknowledged += sendRecord(fillers[i % 2], "Filler " + std::to_string(i)) ? 1 : 0;
         for (int k = 0; k < kSilentPeers; ++k) {
             const std::string address = peerAddress(k).toStdString();
             listeners.push_back(Socket::listen(kPort, 8, nullptr, address));

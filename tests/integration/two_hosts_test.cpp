@@ -260,11 +260,13 @@ void TwoHostsTest::quorvelSendReachesTheOtherHost() {
 void TwoHostsTest::fullListAnswersSorryOnceAMinute() {
     if (QByteArray(QUORVEL_SEND_BIN).isEmpty())
         SETUP_REFUSED_QTEST("quorvel-send is not built");
-    // Bob's sender fills Ann's list to 100, a batch of copies at a time.
+    // Ann's list fills to 100, a batch of copies at a time: to half of it from Bob's sender,
+    // the rest from Ann's own (one address may hold only half of the list).
     for (int count = messageCount(kAnn); count < 100;) {
-        const int batch = std::min(20, 100 - count);
+        const int side = count < 50 ? kBob : kAnn;
+        const int batch = std::min(20, (side == kBob ? 50 : 100) - count);
         const QString addresses = QString(NamespacePair::address(kAnn) + QLatin1Char(';')).repeated(batch);
-        const CommandRun run = quorvelSend(kBob, {QStringLiteral("-d"), QStringLiteral("15000"), QStringLiteral("-m"),
+        const CommandRun run = quorvelSend(side, {QStringLiteral("-d"), QStringLiteral("15000"), QStringLiteral("-m"),
                                                   QStringLiteral("Filler"), addresses});
         QVERIFY2(run.succeeded(), run.err.constData());
         QTRY_COMPARE_WITH_TIMEOUT(messageCount(kAnn), count + batch, kWaitMs);

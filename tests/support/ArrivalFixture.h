@@ -51,9 +51,12 @@ struct ArrivalFixture : ViewFixture {
     QPlainTextEdit* compose() const { return control<QPlainTextEdit>("composeEdit"); }
     QComboBox* destination() const { return control<QComboBox>("destinationCombo"); }
     QCheckBox* autoAnswerBox() const { return control<QCheckBox>("autoAnswerCheck"); }
+    // From 127.0.0.2 up to the 40th message, then from further addresses 40 at a time: one
+    // address may hold only half of the list.
     void receive(int count) {
         for (int i = 1; i <= count; ++i)
-            view->receiveMessage(record("Message " + std::to_string(i)), true);
+            view->receiveMessage(
+                record("Message " + std::to_string(i), "pc1", "127.0.0." + std::to_string(2 + (i - 1) / 40)), true);
     }
 };
 
