@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -50,6 +51,9 @@ Found lookFor(const std::string& folder, const std::string& body) {
         return found;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
+        struct stat st {};
+        if (::stat((folder + "/" + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
         std::ifstream file(folder + "/" + name, std::ios::binary);
         const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
         if (bytes.find(body) == std::string::npos)
