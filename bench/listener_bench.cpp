@@ -33,6 +33,7 @@
 #include "bench/BenchArguments.h"
 #include "core/history/HistoryStore.h"
 #include "core/history/HistoryWriter.h"
+#include "core/messages/MessageList.h"
 #include "core/net/CReceiveThread.h"
 #include "core/net/WireFormat.h"
 #include "core/platform/Paths.h"
@@ -215,8 +216,9 @@ private:
     class EmptyingSink final : public ArrivalSink {
     public:
         explicit EmptyingSink(std::shared_ptr<ArrivalDesk> desk) : m_desk(std::move(desk)) {}
+        // Every record comes from one address, which may hold only half of the list.
         bool receive(const IncomingMessage& message, bool remote) override {
-            if (m_desk->count() >= CZx20View::kArrivalLimit)
+            if (m_desk->count() >= MessageList::kShareLimit)
                 m_desk->clear();
             return m_desk->receive(message, remote);
         }

@@ -7,8 +7,8 @@
 // only as a temporary file, lost.
 //
 // Needs root (mount, losetup) and e2fsprogs. Run from the project folder:
-//   build/bench/power_cut_bench [runs] [program]
-// (program: the quorvel-messenger to run, default build/gui/quorvel-messenger).
+//   build/bench/power_cut_bench [runs]
+// (the program run is $QUORVEL_MESSENGER, default build/gui/quorvel-messenger).
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -22,6 +22,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "bench/BenchArguments.h"
 #include "core/net/WireFormat.h"
 #include "core/platform/ProfileStore.h"
 #include "core/platform/Socket.h"
@@ -70,8 +71,10 @@ Found lookFor(const std::string& folder, const std::string& body) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int runs = argc > 1 ? std::atoi(argv[1]) : 5;
-    const std::string program = argc > 2 ? argv[2] : "build/gui/quorvel-messenger";
+    const int runs = static_cast<int>(bench::numberArgument(
+        argc, argv, "[runs, default 5]  (runs $QUORVEL_MESSENGER, default build/gui/quorvel-messenger)", 5, 1));
+    const char* given = std::getenv("QUORVEL_MESSENGER");
+    const std::string program = given && *given ? given : "build/gui/quorvel-messenger";
     if (::access(program.c_str(), X_OK) != 0)
         fail("no program at " + program);
     if (::geteuid() != 0)
