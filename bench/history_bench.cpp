@@ -1,8 +1,9 @@
 // The message history at the size of a long-used one: 100,000 messages (Latin, Cyrillic,
 // Japanese and Chinese texts from 50 peers) written through the history's writer, which
 // batches them into transactions; then word searches over them, each as the window would
-// ask (the newest 100 matches). Prints the writing rate and each search's time.
-// Goal: every search within 100 ms (the slowest of 10 runs).
+// ask (the newest 100 matches), and one with 1,000 words, as a text pasted into the search
+// by mistake. Prints the writing rate and each search's time.
+// Goal: every search within 100 ms (the slowest of 10 runs; of 3 for the 1,000 words).
 //
 // It keeps its file in a folder it makes in the current folder and removes it at the end, so
 // run it from a folder on the disk that holds your home.
@@ -137,7 +138,11 @@ int main(int argc, char** argv) {
     struct Search {
         const char* label;
         std::string words;
+        int runs = kSearchRuns;
     };
+    std::string pasted;
+    for (std::size_t n = 0; n < 1000; ++n)
+        pasted += words[n % words.size()].substr(0, 3 + n % 3) + ' ';
     const Search searches[] = {
         {"rare word (1 in 100)", "quarterly"},
         {"common word", words[0]},
@@ -146,12 +151,13 @@ int main(int argc, char** argv) {
         {"Cyrillic, other case", "ПРИВЕТ"},
         {"Japanese word", "東京"},
         {"absent word", "zzyzx"},
+        {"1,000 words", pasted, 3},
     };
     bool met = flushed && failure.empty();
     for (const Search& search : searches) {
         std::vector<double> runs;
         std::size_t found = 0;
-        for (int run = 0; run < kSearchRuns; ++run) {
+        for (int run = 0; run < search.runs; ++run) {
             const Steady::time_point start = Steady::now();
             const auto result = store.search(search.words, kShown);
             runs.push_back(ms(Steady::now() - start));

@@ -56,10 +56,12 @@ HistoryEntry entryAt(const Statement& row) {
     return entry;
 }
 
-// Every row of query, bound by bind, as entries; or the failure.
+// Every row of query, bound by bind, as entries; or the failure. A failure SQLite reports
+// as an error of the query itself, not of the file, is worded as queryError says when that
+// is given.
 template <typename Bind>
 HistoryResult<std::vector<HistoryEntry>> readEntries(sqlite3* db, const std::string& path, const std::string& sql,
-                                                     Bind bind) {
+                                                     Bind bind, const std::string& queryError = {}) {
     HistoryResult<std::vector<HistoryEntry>> result;
     Statement query(db, sql.c_str());
     bind(query);
@@ -68,7 +70,8 @@ HistoryResult<std::vector<HistoryEntry>> readEntries(sqlite3* db, const std::str
         result.value.push_back(entryAt(query));
     if (status != SQLITE_DONE) {
         result.value.clear();
-        result.error = "Cannot read the message history " + path + ": " + errorText(db);
+        const bool ofTheQuery = (sqlite3_errcode(db) & 0xFF) == SQLITE_ERROR && !queryError.empty();
+        result.error = (ofTheQuery ? queryError : "Cannot read the message history " + path) + ": " + errorText(db);
     }
     return result;
 }
@@ -167,14 +170,19 @@ HistoryResult<std::vector<HistoryEntry>> HistoryStore::conversation(const std::s
 }
 
 HistoryResult<std::vector<HistoryEntry>> HistoryStore::search(std::string_view words, std::int64_t limit) const {
-    const std::string match = wordsQuery(words);
-    if (match.empty() || limit <= 0)
+    const WordsQuery query = wordsQuery(words);
+    if (query.match.empty() || limit <= 0)
         return {};
     std::lock_guard lock(m_impl->mutex);
-    return readEntries(m_impl->db, m_impl->path,
-                       kEntryColumns + "FROM entries e WHERE e.id IN (SELECT rowid FROM entries_words "
-                                       "  WHERE entries_words MATCH ? ORDER BY rowid DESC LIMIT ?) ORDER BY e.id DESC",
-                       [&](Statement& query) { query.bind(1, match).bind(2, limit); });
+    HistoryResult<std::vector<HistoryEntry>> result = readEntries(
+        m_impl->db, m_impl->path,
+        kEntryColumns + "FROM entries e WHERE e.id IN (SELECT rowid FROM entries_words "
+                        "  WHERE entries_words MATCH ? ORDER BY rowid DESC LIMIT ?) ORDER BY e.id DESC",
+        [&](Statement& statement) { statement.bind(1, query.match).bind(2, limit); },
+        "Cannot search the message history for these words");
+    if (result.ok() && query.cut)
+        result.note = "Only the first " + std::to_string(kMostSearchedWords) + " words were searched.";
+    return result;
 }
 
 HistoryResult<std::int64_t> HistoryStore::forgetOlderThan(int days, std::int64_t nowMs) {

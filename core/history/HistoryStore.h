@@ -30,11 +30,13 @@ struct HistoryOpening {
     bool held = false;                    // refused because another program holds a lock on the file
 };
 
-// What a query found, or why it failed (error not empty; value then empty).
+// What a query found, or why it failed (error not empty; value then empty). note tells the
+// user what a query that worked left out (empty when nothing).
 template <typename T>
 struct HistoryResult {
     T value{};
     std::string error;
+    std::string note;
 
     bool ok() const { return error.empty(); }
 };
@@ -81,7 +83,8 @@ public:
     HistoryResult<std::vector<HistoryEntry>> conversation(const std::string& peerKey, std::int64_t limit,
                                                           std::int64_t offset = 0) const;
     // At most limit entries, newest first, whose text holds every word of words, in any
-    // case (see wordsQuery). No words find nothing.
+    // case (see wordsQuery). No words find nothing. Words past the most searched are left
+    // out, which the note says.
     HistoryResult<std::vector<HistoryEntry>> search(std::string_view words, std::int64_t limit) const;
 
     // The id of the newest entry, 0 when there is none: it changes when an entry is added or

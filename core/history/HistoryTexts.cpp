@@ -28,24 +28,39 @@ std::string counted(std::int64_t n, const char* one, const char* many) {
     return std::to_string(n) + ' ' + (n == 1 ? one : many);
 }
 
+// text cut after kMostStatusChars characters of UTF-8, "…" in place of the rest; a
+// character is never split.
+std::string shortened(const std::string& text) {
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
+            continue;
+        if (chars++ == kMostStatusChars)
+            return text.substr(0, i) + "\xE2\x80\xA6";
+    }
+    return text;
+}
+
 }  // namespace
 
 std::string historyConversationStatus(std::int64_t count, std::int64_t shown, const std::string& peer) {
+    const std::string shownPeer = shortened(historyShownPeer(peer));
     if (shown < count)
         return "The latest " + std::to_string(shown) + " of " + counted(count, "message", "messages") + " with " +
-               historyShownPeer(peer) + '.';
-    return counted(count, "message", "messages") + " with " + historyShownPeer(peer) + '.';
+               shownPeer + '.';
+    return counted(count, "message", "messages") + " with " + shownPeer + '.';
 }
 
-std::string historySearchStatus(std::int64_t found, std::int64_t conversations, const std::string& words,
-                                bool limited) {
-    const std::string quoted = '"' + words + '"';
+std::string historySearchStatus(std::int64_t found, std::int64_t conversations, const std::string& words, bool limited,
+                                const std::string& note) {
+    const std::string quoted = '"' + shortened(withNameControlsReplaced(words, ' ')) + '"';
+    const std::string after = note.empty() ? std::string() : ' ' + note;
     if (found == 0)
-        return "No message holds " + quoted + '.';
+        return "No message holds " + quoted + '.' + after;
     const std::string where = ", in " + counted(conversations, "conversation", "conversations") + '.';
     if (limited)
-        return "The newest " + counted(found, "message", "messages") + " that hold " + quoted + where;
-    return counted(found, "message holds ", "messages hold ") + quoted + where;
+        return "The newest " + counted(found, "message", "messages") + " that hold " + quoted + where + after;
+    return counted(found, "message holds ", "messages hold ") + quoted + where + after;
 }
 
 std::string historyShownText(const std::string& text) {

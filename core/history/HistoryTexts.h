@@ -1,6 +1,7 @@
 #pragma once
 // How the history window names an entry: whom it was with, in which direction, and what
 // became of a send.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,13 +21,20 @@ std::string historyPeerText(const HistoryEntry& entry);
 // for a send every address confirmed, else "Not confirmed by 10.0.0.7, host9".
 std::string historyResultText(const HistoryEntry& entry);
 
+// The most characters of a peer or of the searched words a status line shows: the rest are
+// cut off, "…" in their place, so that a word pasted by mistake (thousands of characters
+// without a space) does not widen the window to its length.
+inline constexpr std::size_t kMostStatusChars = 60;
+
 // The status line under a conversation: how many messages there are with peer, and how many
 // of the latest are shown when that is not all of them.
 std::string historyConversationStatus(std::int64_t count, std::int64_t shown, const std::string& peer);
 
 // The status line under a search for words: found messages in that many conversations, or
-// none; limited says the newest found were cut off at found.
-std::string historySearchStatus(std::int64_t found, std::int64_t conversations, const std::string& words, bool limited);
+// none; limited says the newest found were cut off at found. note, what the search left out
+// (see HistoryStore::search), follows when there is one.
+std::string historySearchStatus(std::int64_t found, std::int64_t conversations, const std::string& words, bool limited,
+                                const std::string& note = {});
 
 // The text an entry shows: line ends as single line feeds, and no trailing blank lines.
 std::string historyShownText(const std::string& text);

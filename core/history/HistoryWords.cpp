@@ -1,6 +1,8 @@
 #include "core/history/HistoryWords.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace quorvel {
 namespace {
@@ -59,7 +61,20 @@ bool standsAlone(std::uint32_t c) {
 // General punctuation (dashes, quotation marks) and CJK punctuation: between words.
 bool separates(std::uint32_t c) { return (c >= 0x2000 && c <= 0x206F) || (c >= 0x3000 && c <= 0x303F); }
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+// White space and the other ASCII controls: no word holds them, and a NUL would end the
+// query's text where SQLite reads it.
+bool separatesWords(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte <= ' ' || byte == 0x7F;
+}
+
+std::string asciiLower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
 
 // Whether word, as indexedWords gives it, holds something the tokenizer takes as a word: a
 // letter or digit, or any character beyond ASCII. A word of ASCII punctuation alone would
@@ -95,29 +110,38 @@ std::string indexedWords(std::string_view text) {
     return result;
 }
 
-std::string wordsQuery(std::string_view words) {
-    std::string query;
+WordsQuery wordsQuery(std::string_view words) {
+    WordsQuery query;
+    std::vector<std::string> taken;  // the words in the query, in ASCII lower case
     // Words are taken from the user's text split at white space; within each, the characters
     // set apart above become a phrase of one-character words.
     std::size_t i = 0;
     while (i < words.size()) {
-        while (i < words.size() && isSpace(words[i]))
+        while (i < words.size() && separatesWords(words[i]))
             ++i;
         const std::size_t start = i;
-        while (i < words.size() && !isSpace(words[i]))
+        while (i < words.size() && !separatesWords(words[i]))
             ++i;
         const std::string word = indexedWords(words.substr(start, i - start));
         if (!holdsWord(word))
             continue;
-        if (!query.empty())
-            query.push_back(' ');
-        query.push_back('"');
+        std::string lower = asciiLower(word);
+        if (std::find(taken.begin(), taken.end(), lower) != taken.end())
+            continue;
+        if (taken.size() == kMostSearchedWords) {
+            query.cut = true;
+            break;
+        }
+        taken.push_back(std::move(lower));
+        if (!query.match.empty())
+            query.match.push_back(' ');
+        query.match.push_back('"');
         for (const char c : word) {
             if (c == '"')
-                query.push_back('"');
-            query.push_back(c);
+                query.match.push_back('"');
+            query.match.push_back(c);
         }
-        query += "\"*";
+        query.match += "\"*";
     }
     return query;
 }

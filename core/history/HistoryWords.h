@@ -10,6 +10,7 @@
 // own, and a search word in them becomes the phrase of its characters, which matches
 // where they stand together. This finds words of one or two characters, which are common in
 // these scripts and which a trigram index (three characters at least) cannot find.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -20,9 +21,20 @@ namespace quorvel {
 // UTF-8 pass through.
 std::string indexedWords(std::string_view text);
 
+// The most distinct words one search looks for. Each word costs a scan of the index, so a
+// text pasted into the search by mistake (thousands of words) would keep it busy for
+// seconds or minutes; the words after these are left out, and the user told so.
+inline constexpr std::size_t kMostSearchedWords = 32;
+
+struct WordsQuery {
+    std::string match;  // the full-text query; empty when the words hold none
+    bool cut = false;   // there were more than kMostSearchedWords distinct words
+};
+
 // The full-text query that finds the entries holding every word of words (split at white
-// space), each word also as the beginning of a longer one ("meet" finds "meeting"); empty
-// when words holds none.
-std::string wordsQuery(std::string_view words);
+// space and control characters, such as a NUL pasted with them), each word also as the
+// beginning of a longer one ("meet" finds "meeting"): the first kMostSearchedWords distinct
+// ones (a word given twice, in any ASCII case, counts once).
+WordsQuery wordsQuery(std::string_view words);
 
 }  // namespace quorvel

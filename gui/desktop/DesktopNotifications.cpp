@@ -45,13 +45,66 @@ void DesktopNotifications::show(const QString& summary, const QString& body) {
     send(summary, body);
 }
 
+QString DesktopNotifications::markupEscaped(const QString& text) {
+    QString escaped;
+    escaped.reserve(text.size() + text.size() / 8);
+    for (const QChar c : text) {
+        if (c == u'&')
+            escaped += QStringLiteral("&amp;");
+        else if (c == u'<')
+            escaped += QStringLiteral("&lt;");
+        else if (c == u'>')
+            escaped += QStringLiteral("&gt;");
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
+void DesktopNotifications::askCapabilities() {
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetCapabilities"));
+    call.setAutoStartService(false);
+    m_capabilities = Capabilities::Asked;
+    m_waiting = true;
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* answered) {
+        answered->deleteLater();
+        m_waiting = false;
+        // Nothing has been raised yet, so a withdraw meanwhile only dropped the texts held.
+        m_withdrawn = false;
+        const QDBusPendingReply<QStringList> reply = *answered;
+        if (!reply.isValid()) {
+            // No service: nothing is shown, and the next notification asks again.
+            m_capabilities = Capabilities::Unknown;
+            m_held = false;
+            return;
+        }
+        m_capabilities = Capabilities::Known;
+        m_bodyMarkup = reply.value().contains(QStringLiteral("body-markup"));
+        if (m_held) {
+            m_held = false;
+            send(m_heldSummary, m_heldBody);
+        }
+    });
+}
+
 void DesktopNotifications::send(const QString& summary, const QString& body) {
+    if (m_capabilities != Capabilities::Known) {
+        m_held = true;
+        m_heldSummary = summary;
+        m_heldBody = body;
+        askCapabilities();
+        return;
+    }
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     // A single click on the notification takes the user to the message.
     const QStringList actions{kDefaultAction, QStringLiteral("Show")};
     const QVariantMap hints{{QStringLiteral("desktop-entry"), kIconName},
                             {QStringLiteral("category"), QStringLiteral("im.received")}};
-    call << kProgramName << m_id << kIconName << summary << body << actions << hints << -1;
+    // The body was cut to its length before: escaping after the cut leaves no entity or tag
+    // cut in half.
+    call << kProgramName << m_id << kIconName << summary << (m_bodyMarkup ? markupEscaped(body) : body) << actions
+         << hints << -1;
     // No service is started for the call: a desktop without one stays quiet.
     call.setAutoStartService(false);
     m_waiting = true;

@@ -5,6 +5,11 @@
 // back the next notification, which then replaces the answered one; one withdrawn before
 // its answer came is closed once the answer names it. Without a service (no
 // bus, nobody owning the name, an error) nothing is raised and nothing is said.
+//
+// The body is the text of a message from someone else. A service that advertises
+// "body-markup" reads it as markup (bold, links, pictures), so before the first notification
+// the service's capabilities are asked for, once, and for such a service the body is escaped:
+// it shows the sender's text as written, never their markup.
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
@@ -30,6 +35,9 @@ public:
     // The id the service gave the notification shown last; 0 when there is none.
     uint currentId() const { return m_id; }
 
+    // text with "&", "<" and ">" written as the markup of notification bodies reads them.
+    static QString markupEscaped(const QString& text);
+
 signals:
     // The user chose the notification shown last (its default action).
     void activated();
@@ -42,12 +50,17 @@ private slots:
 
 private:
     void send(const QString& summary, const QString& body);
+    // Asks the service what it can do; the texts wait for the answer.
+    void askCapabilities();
     // Asks the service to close the notification with id (0: none).
     void close(uint id);
 
     QDBusConnection m_bus;
+    enum class Capabilities { Unknown, Asked, Known };
+    Capabilities m_capabilities = Capabilities::Unknown;
+    bool m_bodyMarkup = false;    // the service reads bodies as markup
     uint m_id = 0;                // the notification shown last
-    bool m_waiting = false;       // a Notify call awaits its answer
+    bool m_waiting = false;       // a call (Notify, GetCapabilities) awaits its answer
     bool m_withdrawn = false;     // ... and what it raises was withdrawn meanwhile,
     uint m_closedByWithdraw = 0;  // closing this one
     bool m_held = false;          // the texts below wait for that answer

@@ -46,6 +46,7 @@ HistoryReading HistoryReader::read(const HistoryQuery& query) {
         HistoryResult<std::vector<HistoryEntry>> found = m_store->search(query.words, query.found);
         reading.error = std::move(found.error);
         reading.found = std::move(found.value);
+        reading.note = std::move(found.note);
         reading.outcome = reading.error.empty() ? HistoryReading::Outcome::Read : HistoryReading::Outcome::Failed;
         return reading;
     }

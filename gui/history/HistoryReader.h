@@ -41,6 +41,7 @@ struct HistoryReading {
     std::int64_t newestId = -1;
     std::vector<HistoryConversation> conversations;  // Latest without words: all of them
     std::vector<HistoryEntry> found;                 // Latest with words: the matches, newest first
+    std::string note;                                // ... and the words the search left out
     std::string peer;                                // whose messages entries are
     std::int64_t count = 0;                          // how many messages peer has
     std::vector<HistoryEntry> entries;               // the latest of peer's messages, oldest first

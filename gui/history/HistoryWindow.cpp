@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -43,6 +44,12 @@ QString shortTime(std::int64_t timeMs) {
     if (when.date() == QDate::currentDate())
         return QLocale().toString(when.time(), QLocale::ShortFormat);
     return QLocale().toString(when.date(), QLocale::ShortFormat);
+}
+
+// A tool tip that shows text as written: Qt takes one that looks like markup as rich text
+// (where "<img src=...>" would load a file), so such a text is made rich text of its own.
+QString plainToolTip(const QString& text) {
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
 }
 
 QString peerOf(const QTreeWidgetItem* item) { return item ? item->data(0, kPeerRole).toString() : QString(); }
@@ -88,6 +95,8 @@ HistoryWindow::HistoryWindow(std::string path, QWidget* parent) : QDialog(parent
 
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("historyStatus"));
+    // Peers' names and the typed words are shown as written, never read as markup.
+    m_status->setTextFormat(Qt::PlainText);
     m_status->setWordWrap(true);
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
@@ -225,7 +234,8 @@ void HistoryWindow::showReading(const HistoryReading& reading) {
         m_found = reading.found;
         listConversations(holding, {});
         showChosenConversation();
-        setStatus(historySearchStatus(total, std::int64_t(holding.size()), toBytes(words), total >= kFoundMessages));
+        setStatus(historySearchStatus(total, std::int64_t(holding.size()), toBytes(words), total >= kFoundMessages,
+                                      reading.note));
         return;
     }
     if (latest) {
@@ -258,7 +268,7 @@ void HistoryWindow::listConversations(const std::vector<HistoryConversation>& fo
     for (const HistoryConversation& conversation : found) {
         auto* item = new QTreeWidgetItem(m_conversations);
         item->setText(0, toText(historyShownPeer(conversation.peerKey)));
-        item->setToolTip(0, toText(historyShownPeer(conversation.peerName)));
+        item->setToolTip(0, plainToolTip(toText(historyShownPeer(conversation.peerName))));
         item->setText(1, QLocale().toString(qlonglong(conversation.count)));
         item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         item->setText(2, shortTime(conversation.lastTimeMs));

@@ -7,6 +7,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -75,7 +76,7 @@ std::vector<std::string> texts(const std::vector<HistoryEntry>& entries) {
 
 struct SearchCase {
     const char* name;
-    const char* words;
+    std::string_view words;
     std::vector<std::string> found;  // newest first
 };
 
@@ -115,6 +116,10 @@ TEST_F(HistoryStoreTest, SearchFindsWordsInEveryScriptAndCase) {
         {"operatorWord", "NOT", {}},
         {"punctuationOnly", "!! meeting", {"Meeting at noon tomorrow"}},
         {"noWords", "  \t ", {}},
+        // Pasted with controls: a NUL would end the query's text early, and the search fail.
+        {"nulBetweenWords", std::string_view("noon\0meeting", 13), {"Meeting at noon tomorrow"}},
+        {"nulAlone", std::string_view("\0", 1), {}},
+        {"controls", "\x1bnoon\x07meeting\x7f", {"Meeting at noon tomorrow"}},
         {"absent", "zebra", {}},
     };
     for (const SearchCase& c : cases) {
@@ -123,6 +128,42 @@ TEST_F(HistoryStoreTest, SearchFindsWordsInEveryScriptAndCase) {
         EXPECT_EQ(found.error, "");
         EXPECT_EQ(texts(found.value), c.found);
     }
+}
+
+// A text pasted into the search by mistake is not a thousand scans of the index: the first
+// distinct words are searched (one given twice, in any case, counts once), and the note
+// says the rest were left out.
+TEST_F(HistoryStoreTest, SearchTakesTheFirstWordsAndSaysSo) {
+    auto store = open();
+    ASSERT_TRUE(store);
+    std::string many;  // w0 ... w39
+    for (int i = 0; i < 40; ++i)
+        many += " w" + std::to_string(i);
+    ASSERT_EQ(store->insert({received(kNow, "peer", "first" + many), received(kNow + 1, "peer", "second")}), "");
+    const std::string cut = "Only the first 32 words were searched.";
+
+    const auto all = store->search(many, 10);
+    EXPECT_EQ(all.error, "");
+    EXPECT_EQ(texts(all.value), std::vector<std::string>{"first" + many});
+    EXPECT_EQ(all.note, cut);
+
+    // The words past the first 32 are not looked for: "absent" does not empty the result.
+    std::string first32;
+    for (int i = 0; i < 32; ++i)
+        first32 += " w" + std::to_string(i) + " W" + std::to_string(i);
+    const auto exact = store->search(first32, 10);
+    EXPECT_EQ(texts(exact.value), std::vector<std::string>{"first" + many});
+    EXPECT_EQ(exact.note, "");
+    const auto past = store->search(first32 + " absent", 10);
+    EXPECT_EQ(texts(past.value), std::vector<std::string>{"first" + many});
+    EXPECT_EQ(past.note, cut);
+
+    std::string thousand;
+    for (int i = 0; i < 1000; ++i)
+        thousand += "Second second ";
+    const auto repeated = store->search(thousand, 10);
+    EXPECT_EQ(texts(repeated.value), std::vector<std::string>{"second"});
+    EXPECT_EQ(repeated.note, "");
 }
 
 TEST_F(HistoryStoreTest, SearchGivesTheNewestFirstUpToTheLimit) {

@@ -46,6 +46,28 @@ TEST(HistoryTextsTest, StatusLinesCountInWords) {
               "The newest 200 messages that hold \"the\", in 12 conversations.");
 }
 
+// Words pasted by mistake, or a name of thousands of characters, are cut in the status line
+// (never inside a character), and what the search left out follows.
+TEST(HistoryTextsTest, StatusLinesCutLongWordsAndTellWhatWasLeftOut) {
+    const std::string ellipsis = "\xE2\x80\xA6";
+    EXPECT_EQ(historySearchStatus(0, 0, std::string(32767, 'w'), false),
+              "No message holds \"" + std::string(60, 'w') + ellipsis + "\".");
+    EXPECT_EQ(historySearchStatus(0, 0, std::string(60, 'w'), false),
+              "No message holds \"" + std::string(60, 'w') + "\".");
+    std::string cyrillic;  // 61 two-byte characters
+    for (int i = 0; i < 61; ++i)
+        cyrillic += "\xD0\xB6";
+    EXPECT_EQ(historySearchStatus(0, 0, cyrillic, false),
+              "No message holds \"" + cyrillic.substr(0, 120) + ellipsis + "\".");
+    EXPECT_EQ(historyConversationStatus(3, 3, std::string(100, 'n') + "/10.0.0.5"),
+              "3 messages with " + std::string(60, 'n') + ellipsis + '.');
+    EXPECT_EQ(historySearchStatus(0, 0, std::string("a\0b", 3), false), "No message holds \"a b\".");
+    EXPECT_EQ(historySearchStatus(2, 1, "w1 w2", false, "Only the first 32 words were searched."),
+              "2 messages hold \"w1 w2\", in 1 conversation. Only the first 32 words were searched.");
+    EXPECT_EQ(historySearchStatus(0, 0, "w1 w2", false, "Only the first 32 words were searched."),
+              "No message holds \"w1 w2\". Only the first 32 words were searched.");
+}
+
 TEST(HistoryTextsTest, FoundEntriesGroupByConversationNewestFirst) {
     const std::vector<HistoryEntry> found = {
         {50, HistoryDirection::Received, "bob/10.0.0.3", "Bob", "5", {}},

@@ -57,6 +57,8 @@ public:
     QList<NotifyCall> calls;
     QList<uint> closed;  // CloseNotification ids
     bool holdAnswers = false;
+    QStringList capabilities{QStringLiteral("actions"), QStringLiteral("body")};
+    int capabilityCalls = 0;
 
     // Sends the answers held so far, in the order of their calls.
     void releaseAnswers() {
@@ -77,7 +79,10 @@ public slots:
         return id;
     }
     void CloseNotification(uint id) { closed.append(id); }
-    QStringList GetCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body")}; }
+    QStringList GetCapabilities() {
+        ++capabilityCalls;
+        return capabilities;
+    }
 
 private:
     uint m_lastId = 40;
@@ -160,6 +165,8 @@ private slots:
     void nothingWhileInSightOrSwitchedOff();
     void withoutServiceNothingIsSaid();
     void choosingItOpensTheWindowOnTheMessage();
+    void senderMarkupIsShownAsWritten_data();
+    void senderMarkupIsShownAsWritten();
 
 private:
     std::optional<test::SeamGuard> m_seams;
@@ -351,7 +358,8 @@ void DesktopNotificationsTest::nothingWhileInSightOrSwitchedOff() {
     QVERIFY(window != QStringLiteral("shown") || QTest::qWaitForWindowExposed(env.frame.get()));
 
     env.arrive(held("hello"), 1);
-    QVERIFY(flushFrom(*env.program));
+    QVERIFY(flushFrom(*env.program));  // the service's capabilities are known
+    QVERIFY(flushFrom(*env.program));  // and the notification they held back is in
     const bool expected = window == QStringLiteral("minimised") && setting == 1;
     QCOMPARE(bus.service.calls.size(), expected ? 1 : 0);
 }
@@ -400,6 +408,47 @@ void DesktopNotificationsTest::choosingItOpensTheWindowOnTheMessage() {
     QVERIFY(bus.sendSignal(QStringLiteral("ActionInvoked"), {id, QStringLiteral("default")}));
     QTRY_VERIFY_WITH_TIMEOUT(env.frame->isVisible(), 5000);
     QCOMPARE(env.view->shownMessages, QList<int>{4});
+}
+
+void DesktopNotificationsTest::senderMarkupIsShownAsWritten_data() {
+    const QString markup =
+        QStringLiteral("<b>Win</b> &amp; <a href=\"http://x.test/\">this</a><img src=\"file:///x\"/>");
+    const QString escaped =
+        QStringLiteral("&lt;b&gt;Win&lt;/b&gt; &amp;amp; &lt;a href=\"http://x.test/\"&gt;this&lt;/a&gt;"
+                       "&lt;img src=\"file:///x\"/&gt;");
+    QTest::addColumn<QStringList>("capabilities");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("body");
+    const QStringList reading{QStringLiteral("body"), QStringLiteral("body-markup"), QStringLiteral("body-hyperlinks")};
+    QTest::newRow("service reads markup") << reading << markup << escaped;
+    QTest::newRow("service shows plain text") << QStringList{QStringLiteral("body")} << markup << markup;
+    // Cut to 200 characters first, then escaped: no entity is cut in half.
+    QTest::newRow("long, cut before escaping")
+        << reading << QString(300, u'<') << QString(QStringLiteral("&lt;")).repeated(199) + QChar(0x2026);
+}
+
+// A sender's text shows as written: a service that reads bodies as markup gets it escaped,
+// one that does not gets it as it is. The service is asked what it reads once.
+void DesktopNotificationsTest::senderMarkupIsShownAsWritten() {
+    QFETCH(QStringList, capabilities);
+    QFETCH(QString, text);
+    QFETCH(QString, body);
+    START_PRIVATE_BUS(daemon, address);
+    ServiceOnBus bus(address);
+    bus.service.capabilities = capabilities;
+    QVERIFY(bus.publish());
+    NoticeFixture env(address);
+    QVERIFY(env.matching);
+
+    env.arrive(held(text.toUtf8().constData()), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(bus.service.calls.size(), 1, 5000);
+    QCOMPARE(bus.service.calls[0].body, body);
+    env.arrive(held("<i>again</i>"), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(bus.service.calls.size(), 2, 5000);
+    const bool reads = capabilities.contains(QStringLiteral("body-markup"));
+    QCOMPARE(bus.service.calls[1].body, reads ? QStringLiteral("BOB/127.0.0.2: &lt;i&gt;again&lt;/i&gt;")
+                                              : QStringLiteral("BOB/127.0.0.2: <i>again</i>"));
+    QCOMPARE(bus.service.capabilityCalls, 1);
 }
 
 QTEST_MAIN(DesktopNotificationsTest)

@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -125,6 +126,7 @@ private slots:
     void conversationsNewestFirstWithTheirMessagesInOrder();
     void searchFindsWordsAcrossConversationsAsTyped();
     void namesRecordedWithControlsAreShownWithout();
+    void namesAndWordsAreShownAsWritten();
     void replyPutsTheDestinationIntoTheMainWindow();
     void newMessagesAppearWhileOpen();
     void withoutAHistoryNothingIsCreated_data();
@@ -256,6 +258,60 @@ void HistoryWindowTest::namesRecordedWithControlsAreShownWithout() {
     QCOMPARE(o.status->text(), QStringLiteral("1 message with ") + shown + QLatin1Char('.'));
     QTest::mouseClick(o.reply, Qt::LeftButton);
     QCOMPARE(f.control<QComboBox>("destinationCombo")->currentText(), shown);
+}
+
+// What a tool tip shows: Qt reads one that looks like markup as rich text.
+QString shownToolTip(const QString& tip) {
+    if (!Qt::mightBeRichText(tip))
+        return tip;
+    QTextDocument document;
+    document.setHtml(tip);
+    return document.toPlainText();
+}
+
+// A peer's name and the typed words are text, never markup (a picture tag would load a
+// local file); pasted words search what they can, a NUL among them too, and one word of
+// 32,767 characters or a thousand words neither widen the window nor keep it busy.
+void HistoryWindowTest::namesAndWordsAreShownAsWritten() {
+    ViewFixture f;
+    auto store = openHistory();
+    QVERIFY(store);
+    QCOMPARE(store->insert(threePeers()), std::string());
+    const std::string name = "<b>Eve</b><img src=\"file:///etc/hostname\">";
+    QCOMPARE(
+        store->insert(
+            {{kStartMs + 200 * 60'000, HistoryDirection::Received, name + "/127.0.0.5", name, "party tonight", {}}}),
+        std::string());
+    const Opened o = openWindow(f.makeView());
+    QVERIFY(o.window && o.search && o.status);
+    const QString key = QString::fromStdString(name) + QStringLiteral("/127.0.0.5");
+    QTRY_COMPARE(o.conversations->topLevelItemCount(), 4);
+    QCOMPARE(o.conversations->topLevelItem(0)->text(0), key);
+    QCOMPARE(shownToolTip(o.conversations->topLevelItem(0)->toolTip(0)), QString::fromStdString(name));
+    QTRY_COMPARE(o.status->text(), QStringLiteral("1 message with ") + key + QLatin1Char('.'));
+    QCOMPARE(o.status->textFormat(), Qt::PlainText);
+
+    struct Case {
+        QString typed;
+        QString status;
+    };
+    QString thousand;
+    for (int i = 0; i < 1000; ++i)
+        thousand += QStringLiteral("says%1 ").arg(i);
+    const Case cases[] = {
+        {QStringLiteral("<i>party</i>"), QStringLiteral("No message holds \"<i>party</i>\".")},
+        {QStringLiteral("lunch") + QChar(0) + QStringLiteral("noon"),
+         QStringLiteral("1 message holds \"lunch noon\", in 1 conversation.")},
+        {QString(32767, u'w'),
+         QStringLiteral("No message holds \"") + QString(60, u'w') + QChar(0x2026) + QStringLiteral("\".")},
+        {thousand, QStringLiteral("No message holds \"says0 says1 says2 says3 says4 says5 says6 says7 says8 says9 ") +
+                       QChar(0x2026) + QStringLiteral("\". Only the first 32 words were searched.")},
+    };
+    for (const Case& c : cases) {
+        o.search->setText(c.typed);
+        QTRY_COMPARE_WITH_TIMEOUT(o.status->text(), c.status, 10000);
+        QVERIFY2(o.window->minimumSizeHint().width() < 1500, qPrintable(c.status));
+    }
 }
 
 void HistoryWindowTest::replyPutsTheDestinationIntoTheMainWindow() {

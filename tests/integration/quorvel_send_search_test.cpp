@@ -70,6 +70,14 @@ void QuorvelSendSearchTest::fillHistory() {
         {kNoonMs, HistoryDirection::Received, "BOB/127.0.0.2", "BOB", "Lunch is ready\r\nin the kitchen", {}},
         {kNoonMs + kMinuteMs, HistoryDirection::Received, "ANN/127.0.0.3", "ANN", "Meeting moved", {}},
         {kNoonMs + 2 * kMinuteMs, HistoryDirection::Sent, "Bob/pc12;Ann", "Bob/pc12;Ann", "lunch\tplans?", {"pc12"}},
+        // Terminal commands from a peer: a window title, a bell, clearing the screen.
+        {kNoonMs + 3 * kMinuteMs,
+         HistoryDirection::Received,
+         "EVE\x1b]0;x\x07/127.0.0.4",
+         "EVE",
+         "\x1b]0;owned\x07"
+         "Dessert \x1b[2Jnow\r\nserved",
+         {}},
     });
     QVERIFY2(error.empty(), error.c_str());
 }
@@ -91,6 +99,16 @@ void QuorvelSendSearchTest::listsMatchesNewestFirst_data() {
                                 << sent;
     QTest::newRow("word beginning") << QStringList{QStringLiteral("--search"), QStringLiteral("meet")}
                                     << QByteArray("2026-06-01 12:01:00\treceived\tANN/127.0.0.3\tMeeting moved\n");
+    // After --search every argument is a word, even one that looks like an option.
+    QTest::newRow("words with dashes") << QStringList{QStringLiteral("-s"), QStringLiteral("lunch"),
+                                                      QStringLiteral("-ready"), QStringLiteral("--kitchen")}
+                                       << received;
+    QTest::newRow("dashed first word") << QStringList{QStringLiteral("--search"), QStringLiteral("-ready"),
+                                                      QStringLiteral("-in")}
+                                       << received;
+    QTest::newRow("controls shown") << QStringList{QStringLiteral("--search"), QStringLiteral("dessert")}
+                                    << QByteArray("2026-06-01 12:03:00\treceived\tEVE^[]0;x^G/127.0.0.4\t"
+                                                  "^[]0;owned^GDessert ^[[2Jnow\n");
 }
 
 void QuorvelSendSearchTest::listsMatchesNewestFirst() {

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "core/history/HistoryStore.h"
+#include "core/platform/TerminalText.h"
 
 namespace quorvel {
 namespace {
@@ -32,8 +33,9 @@ std::string localDateTime(std::int64_t timeMs) {
 }  // namespace
 
 std::string historyLine(const HistoryEntry& entry) {
+    // The peer and the text come from other people: their controls are shown, not obeyed.
     return localDateTime(entry.timeMs) + '\t' + (entry.direction == HistoryDirection::Sent ? "sent" : "received") +
-           '\t' + field(entry.peerKey) + '\t' + field(entry.text);
+           '\t' + terminalVisible(field(entry.peerKey)) + '\t' + terminalVisible(field(entry.text));
 }
 
 int searchHistory(const std::string& path, const std::string& words) {
@@ -56,6 +58,8 @@ int searchHistory(const std::string& path, const std::string& words) {
         std::fprintf(stderr, "quorvel-send: %s\n", found.error.c_str());
         return kError;
     }
+    if (!found.note.empty())
+        std::fprintf(stderr, "quorvel-send: %s\n", found.note.c_str());
     for (const HistoryEntry& entry : found.value)
         std::printf("%s\n", historyLine(entry).c_str());
     return found.value.empty() ? kNone : kFound;

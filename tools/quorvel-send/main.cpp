@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "core/history/HistoryStore.h"
 #include "core/messages/OutgoingMessage.h"
@@ -64,7 +65,7 @@ Options:
                           more times (0..100), each time with a budget of its own
   -v, --verbose           show each delivery's progress on standard error
   -s, --search WORDS      search the message history instead of sending; further
-                          arguments are more words
+                          arguments are more words, even those beginning with "-"
       --peers             list the copies on the network instead of sending
   -h, --help              show this help and exit
 Options may also follow the addresses; "--" ends the options.
@@ -282,9 +283,17 @@ int main(int argc, char** argv) {
     int retries = 0;
     bool verbose = false;
     bool peers = false;
+    // The arguments that are no options, in their order: the addresses, or more words. The
+    // options are read in order ("-" first in the short options), so that once --search is
+    // read, the rest are words however they begin.
+    std::vector<std::string> operands;
+    bool wordsFollow = false;
     opterr = 0;
-    for (int c; (c = ::getopt_long(argc, argv, "m:p:d:r:vs:h", options, nullptr)) != -1;) {
+    for (int c; !wordsFollow && (c = ::getopt_long(argc, argv, "-m:p:d:r:vs:h", options, nullptr)) != -1;) {
         switch (c) {
+        case 1:
+            operands.emplace_back(optarg);
+            break;
         case 'm':
             message = optarg;
             break;
@@ -321,6 +330,7 @@ int main(int argc, char** argv) {
             break;
         case 's':
             search = optarg;
+            wordsFollow = true;
             break;
         case Peers:
             peers = true;
@@ -334,8 +344,10 @@ int main(int argc, char** argv) {
             return usageError(std::string("unknown option or missing value: ") + argv[optind - 1]);
         }
     }
+    for (int i = optind; i < argc; ++i)
+        operands.emplace_back(argv[i]);
     if (peers) {
-        if (search || message || optind < argc)
+        if (search || message || !operands.empty())
             return usageError("--peers sends no message: it takes no text, words or address");
         TerminalUi ui(verbose);
         sender.delay = sender.delay.value_or(kPeersBudgetMs);
@@ -345,20 +357,20 @@ int main(int argc, char** argv) {
     if (search) {
         if (message)
             return usageError("--search does not send: --message does not go with it");
-        for (int i = optind; i < argc; ++i)
-            search->append(" ").append(argv[i]);
+        for (const std::string& word : operands)
+            search->append(" ").append(word);
         if (search->find_first_not_of(" \t\r\n") == std::string::npos)
             return usageError("no words to search for");
         return searchHistory(HistoryStore::defaultPath(), *search);
     }
-    if (optind >= argc)
+    if (operands.empty())
         return usageError("no address given");
 
     std::string destinations;
-    for (int i = optind; i < argc; ++i) {
+    for (const std::string& address : operands) {
         if (!destinations.empty())
             destinations.push_back(';');
-        destinations.append(argv[i]);
+        destinations.append(address);
     }
     if (!namesAnyAddress(destinations))
         return usageError("no address given");
