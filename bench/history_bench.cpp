@@ -115,7 +115,13 @@ int main(int argc, char** argv) {
     const Steady::time_point writeStart = Steady::now();
     bool flushed = false;
     {
-        HistoryWriter writer(store, [&](const std::string& error) { failure = error; });
+        // The producer waits and tries again when the queue is full: what the writer tells of
+        // those tries, and of writing working again, is no failure to write.
+        const std::string refused = HistoryWriter::droppedText(0).substr(0, 40);
+        HistoryWriter writer(store, [&](const std::string& error) {
+            if (!error.empty() && error.rfind(refused, 0) != 0)
+                failure = error;
+        });
         for (HistoryEntry& entry : entries) {
             while (!writer.add(entry)) {
                 ++waits;
