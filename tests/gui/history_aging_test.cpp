@@ -42,13 +42,12 @@ void HistoryAgingTest::forgetsWhatGrewOlderThanTheLimitAsItStands() {
     int days = 0;
     int asked = 0;
     QStringList failures;
-    HistoryAging aging(
-        [store] { return store; },
-        [&days, &asked] {
-            ++asked;
-            return days;
-        },
-        [&failures](const QString& text) { failures << text; }, std::chrono::milliseconds(20));
+    HistoryAging aging([store] { return store; },
+                       [&days, &asked] {
+                           ++asked;
+                           return days;
+                       },
+                       [&failures](const QString& text) { failures << text; }, std::chrono::milliseconds(20));
     QTRY_VERIFY(asked >= 2);  // it has gone round more than once
     QCOMPARE(found(*store, "ancient"), std::size_t(1));
 
