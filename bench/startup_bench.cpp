@@ -10,31 +10,22 @@
 //
 //   startup_bench [runs per case, default 10]
 #include <algorithm>
-#include <arpa/inet.h>
 #include <chrono>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <netinet/in.h>
-#include <signal.h>
 #include <string>
-#include <sys/socket.h>
 #include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "bench/BenchArguments.h"
+#include "bench/ProgramStart.h"
 #include "core/messages/StoreFiles.h"
 #include "core/platform/Paths.h"
 #include "core/platform/ProfileStore.h"
 #include "core/settings/ProfileValues.h"
 
 using namespace quorvel;
-using Steady = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
 namespace {
@@ -45,56 +36,10 @@ constexpr double kStoredGoalMs = 200;
 constexpr int kStoredMessages = 105;
 constexpr auto kGiveUp = std::chrono::seconds(20);
 
-struct Run {
-    double ms = -1;  // negative: the port never took a connection
-    long rssKiB = -1;
-    int exitStatus = -1;  // the wait status of a program that ended before listening
-};
-
-// A port nobody listens on right now.
-int freePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
-}
-
-bool accepts(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return connected;
-}
-
-long residentKiB(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    return -1;
-}
-
 // A home with its settings store and folders; the environment names it from now on, for this
 // process and the programs it starts.
 bool makeHome(const fs::path& home, int port, bool storing) {
-    fs::create_directories(home / "runtime");
-    fs::permissions(home / "runtime", fs::perms::owner_all);
-    ::setenv("HOME", home.c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-    ::setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
+    bench::useHome(home);
     if (!createFolders(configFolderPath()) || !createFolders(dataFolderPath()))
         return false;
     auto store = ProfileStore::open(ProfileStore::defaultPath());
@@ -121,45 +66,10 @@ bool makeHome(const fs::path& home, int port, bool storing) {
     return true;
 }
 
-Run startOnce(const std::string& program, int port) {
-    const auto start = Steady::now();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        // The program's warnings would bury the figures.
-        if (const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC); null >= 0) {
-            ::dup2(null, STDOUT_FILENO);
-            ::dup2(null, STDERR_FILENO);
-        }
-        ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    Run run;
-    while (Steady::now() - start < kGiveUp) {
-        if (accepts(port)) {
-            run.ms = std::chrono::duration<double, std::milli>(Steady::now() - start).count();
-            run.rssKiB = residentKiB(pid);
-            break;
-        }
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid) {
-            run.exitStatus = status;
-            return run;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ::kill(pid, SIGTERM);
-    ::waitpid(pid, nullptr, 0);
-    // The listener's port is free again before the next run starts.
-    while (accepts(port))
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return run;
-}
-
 // Prints the figures of one case; true when every run started and the worst is within goals.
 bool runCase(const char* name, const std::string& program, const fs::path& home, bool storing, int runs, double goalMs,
              long goalKiB) {
-    const int port = freePort();
+    const int port = bench::freePort();
     if (port == 0 || !makeHome(home, port, storing)) {
         std::fprintf(stderr, "%s: could not prepare the home in %s\n", name, home.c_str());
         return false;
@@ -168,7 +78,7 @@ bool runCase(const char* name, const std::string& program, const fs::path& home,
     std::vector<long> sizes;
     bool started = true;
     for (int i = 0; i < runs; ++i) {
-        const Run run = startOnce(program, port);
+        const bench::Run run = bench::startOnce(program, port, kGiveUp);
         if (run.ms < 0) {
             started = false;
             if (run.exitStatus >= 0 && WIFSIGNALED(run.exitStatus))
@@ -200,20 +110,11 @@ bool runCase(const char* name, const std::string& program, const fs::path& home,
     return met;
 }
 
-std::string programPath() {
-    char self[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0)
-        return {};
-    self[n] = '\0';
-    return (fs::path(self).parent_path().parent_path() / "gui" / "quorvel-messenger").string();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     const int runs = static_cast<int>(bench::numberArgument(argc, argv, "[runs per case, default 10]", 10, 1));
-    const std::string program = programPath();
+    const std::string program = bench::programPath();
     if (!fs::exists(program)) {
         std::fprintf(stderr, "no program at %s: build it first\n", program.c_str());
         return 2;

@@ -1,6 +1,7 @@
 // Opening the settings store: the file made private before SQLite sees it, examined
 // before anything is written, switched to WAL and migrated to the current schema; or opened
 // only for reading.
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -38,10 +39,23 @@ constexpr const char* kMigrations[] = {
     "  UNIQUE (key, folded));",
 };
 constexpr int kSchemaVersion = static_cast<int>(std::size(kMigrations));
+using Deadline = std::chrono::steady_clock::time_point;
+
+// One wait for the whole opening. Every step that finds the file locked (reading it to
+// examine it, switching it to WAL, migrating it) waits only for what is left of it: a file
+// that another program keeps locked is refused after the same short wait whether it keeps
+// a write-ahead or a rollback journal, where in the latter even reading has to wait.
+int waitUntilDeadline(void* deadline, int /*attempts*/) {
+    const auto left = *static_cast<const Deadline*>(deadline) - std::chrono::steady_clock::now();
+    if (left <= Deadline::duration::zero())
+        return 0;
+    std::this_thread::sleep_for(std::min<Deadline::duration>(left, std::chrono::milliseconds(5)));
+    return 1;
+}
+
 // Switching a new file to WAL needs it to itself and does not wait for it: while other
-// processes open the same new file at the same moment, try again until the busy time-out.
-bool enableWal(sqlite3* db, int busyTimeoutMs) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(busyTimeoutMs);
+// processes open the same new file at the same moment, try again until the deadline.
+bool enableWal(sqlite3* db, Deadline deadline) {
     for (;;) {
         {
             Statement mode(db, "PRAGMA journal_mode = WAL");
@@ -116,7 +130,7 @@ std::string treeDamage(sqlite3* db) {
 
 // Why the open file cannot be used as the store (damaged, foreign or newer), found by
 // reading only; empty when it can.
-std::string examine(sqlite3* db, const std::string& path) {
+std::string examineContent(sqlite3* db, const std::string& path) {
     {
         Statement check(db, "PRAGMA quick_check");
         const int status = check.step();
@@ -134,6 +148,17 @@ std::string examine(sqlite3* db, const std::string& path) {
         return "The settings file " + path + " is damaged or is not a settings store (" + damage +
                "); it was left unchanged.";
     return {};
+}
+
+// A file that another program keeps locked (in rollback-journal mode, even against
+// readers) is locked, not damaged: said as such.
+std::string examine(sqlite3* db, const std::string& path) {
+    std::string refusal = examineContent(db, path);
+    if (!refusal.empty() && sqlite::isLockCode(sqlite3_errcode(db))) {
+        t_lastFailure = StoreFailure::Locked;
+        return "Cannot read the settings file " + path + ": " + errorText(db) + sqlite::lockHolder(path);
+    }
+    return refusal;
 }
 
 bool migrate(sqlite3* db, const std::string& path, std::string* error) {
@@ -174,6 +199,7 @@ std::unique_ptr<ProfileStore> ProfileStore::open(const std::string& path, std::s
         error = &ignored;
     // Failures below that do not say otherwise are of no particular kind.
     t_lastFailure = StoreFailure::Other;
+    Deadline deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(busyTimeoutMs);
     const std::size_t slash = path.rfind('/');
     if (slash != std::string::npos && slash > 0 && !createFolders(path.substr(0, slash))) {
         t_lastFailure = failureOfErrno(errno);
@@ -186,9 +212,10 @@ std::unique_ptr<ProfileStore> ProfileStore::open(const std::string& path, std::s
     struct stat existing {};
     if (::stat(path.c_str(), &existing) == 0 && existing.st_size > 0) {
         std::unique_ptr<sqlite3, decltype(&sqlite3_close_v2)> reader(
-            sqlite::openForReading(path, kBusyTimeoutMs, "settings file", error), &sqlite3_close_v2);
+            sqlite::openForReading(path, busyTimeoutMs, "settings file", error), &sqlite3_close_v2);
         if (!reader)
             return nullptr;
+        sqlite3_busy_handler(reader.get(), waitUntilDeadline, &deadline);
         if (std::string refusal = examine(reader.get(), path); !refusal.empty()) {
             *error = std::move(refusal);
             return nullptr;
@@ -205,14 +232,13 @@ std::unique_ptr<ProfileStore> ProfileStore::open(const std::string& path, std::s
         return nullptr;
     }
     sqlite3* db = impl->db;
-    sqlite3_busy_timeout(db, busyTimeoutMs);
+    sqlite3_busy_handler(db, waitUntilDeadline, &deadline);
     sqlite3_extended_result_codes(db, 1);
 
     // WAL lets readers go on while another process writes; FULL makes every commit reach
     // the disk before the write call returns; deleted and overwritten content is zeroed, so
     // that no old copy of a secret stays in the file's free space.
-    if (!enableWal(db, busyTimeoutMs) || !exec(db, "PRAGMA synchronous = FULL") ||
-        !exec(db, "PRAGMA secure_delete = ON")) {
+    if (!enableWal(db, deadline) || !exec(db, "PRAGMA synchronous = FULL") || !exec(db, "PRAGMA secure_delete = ON")) {
         if (t_lastFailure == StoreFailure::Other)
             t_lastFailure = failureOf(db);
         *error = "Cannot set up the settings file " + path + ": " + errorText(db);
@@ -221,6 +247,8 @@ std::unique_ptr<ProfileStore> ProfileStore::open(const std::string& path, std::s
     // Refuses, inside the write lock, a file that another process filled in the meantime.
     if (!migrate(db, path, error))
         return nullptr;
+    // From now on every write waits on its own.
+    sqlite3_busy_timeout(db, busyTimeoutMs);
     t_lastFailure = StoreFailure::None;
     return std::unique_ptr<ProfileStore>(new ProfileStore(std::move(impl)));
 }

@@ -75,12 +75,15 @@ DelayPresets delayPresetsEnabled(std::string_view delayText) {
 std::string withCrLf(std::string_view text) { return joinLines(text, "\r\n"); }
 std::string withLf(std::string_view text) { return joinLines(text, "\n"); }
 
-// Characters of the locale's UTF-8: every byte but a continuation byte starts one.
-bool signatureFits(std::string_view stored) {
-    std::size_t characters = 0;
-    for (const char c : stored)
-        characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return characters <= kMaxSignatureLength;
+bool signatureFits(std::string_view stored) { return characterCount(stored) <= kMaxSignatureLength; }
+
+std::string overlongNotice(std::string_view label, std::size_t storedCharacters, std::size_t shownCharacters) {
+    std::string field = withoutMnemonic(label);
+    if (!field.empty() && field.back() == ':')
+        field.pop_back();
+    return field + ": the stored text has " + std::to_string(storedCharacters) +
+           " characters, more than this field holds; it shows the first " + std::to_string(shownCharacters) +
+           ". OK stores the text as shown, Cancel keeps the stored one.";
 }
 
 std::string signatureRefusal(std::string_view label) {

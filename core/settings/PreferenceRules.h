@@ -20,6 +20,8 @@ inline constexpr int kHighestDelay = 600000;
 inline constexpr int kLanDelay = settings::Delay.defaultValue;
 inline constexpr int kInternetDelay = 60000;
 inline constexpr std::size_t kMaxSignatureLength = 256;
+// The most characters a one-line field of a page holds.
+inline constexpr std::size_t kMaxLineLength = 32767;
 
 // What an unsigned number field holds.
 enum class NumberCheck {
@@ -55,6 +57,11 @@ DelayPresets delayPresetsEnabled(std::string_view delayText);
 // a text field holds them with LF. Any of CR LF, LF or a lone CR counts as a line end.
 std::string withCrLf(std::string_view text);
 std::string withLf(std::string_view text);
+
+// What a page says of a stored text that is longer than its field holds (a hand-edited
+// store), naming the field by its label: how long the stored text is, how much the field
+// shows, and that only OK stores what it shows.
+std::string overlongNotice(std::string_view label, std::size_t storedCharacters, std::size_t shownCharacters);
 
 // The signature counts its characters as stored, CR LF being two.
 bool signatureFits(std::string_view stored);

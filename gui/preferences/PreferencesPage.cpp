@@ -9,6 +9,7 @@
 #include <QTextDocument>
 
 #include "core/platform/ProfileStore.h"
+#include "core/settings/PreferenceRules.h"
 #include "gui/desktop/AppMessageBox.h"
 #include "gui/desktop/ProgramFonts.h"
 #include "gui/desktop/TextConversion.h"
@@ -71,6 +72,33 @@ QString PreferencesPage::typedText(const QPlainTextEdit& edit) {
     text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     text.replace(QChar::LineSeparator, QLatin1Char('\n'));
     return text;
+}
+
+void PreferencesPage::showStored(QLineEdit& field, const char* label, const BoundedText& stored) {
+    const QString text = toText(stored.text);
+    field.setMaxLength(static_cast<int>(preferences::kMaxLineLength));
+    field.setText(text);
+    field.setCursorPosition(0);
+    // The field counts in its own units and may take less than was read for it.
+    if (stored.cut || field.text() != text)
+        sayCut(label, stored.storedCharacters, static_cast<std::size_t>(field.text().size()));
+}
+
+void PreferencesPage::showStored(QPlainTextEdit& field, const char* label, const BoundedText& stored) {
+    field.setPlainText(toText(preferences::withLf(stored.text)));
+    if (stored.cut)
+        sayCut(label, stored.storedCharacters, characterCount(stored.text));
+}
+
+void PreferencesPage::sayCut(const char* label, std::size_t storedCharacters, std::size_t shownCharacters) {
+    if (!m_overlongNotice) {
+        m_overlongNotice = new QLabel(this);
+        m_overlongNotice->setObjectName(QStringLiteral("overlongNotice"));
+        m_overlongNotice->setWordWrap(true);
+        m_overlongNotice->setTextFormat(Qt::PlainText);
+    }
+    const QString line = toText(preferences::overlongNotice(label, storedCharacters, shownCharacters));
+    m_overlongNotice->setText(m_overlongNotice->text().isEmpty() ? line : m_overlongNotice->text() + u'\n' + line);
 }
 
 QCheckBox* PreferencesPage::checkBox(const char* objectName, const char* text) {

@@ -80,6 +80,14 @@ protected:
     // What a text field of several lines holds, character for character, lines ended by LF.
     static QString typedText(const QPlainTextEdit& edit);
     QCheckBox* checkBox(const char* objectName, const char* text);
+    // Shows a stored text in field, as much of it as the field holds (the limit it was read
+    // with, and the field's own); when that is not all of it, the page says so in its notice,
+    // naming the field by label.
+    void showStored(QLineEdit& field, const char* label, const BoundedText& stored);
+    void showStored(QPlainTextEdit& field, const char* label, const BoundedText& stored);
+    // The page's notice of stored texts cut for showing; null while there is none. The
+    // page puts it into its layout.
+    QLabel* overlongNotice() const { return m_overlongNotice; }
     // Makes a path field wide enough for the path it shows, up to a long one, so that the
     // file's name at its end can be read.
     static void fitPath(QLineEdit& field);
@@ -90,8 +98,11 @@ protected:
     static void setTabStops(std::initializer_list<QWidget*> stops);
 
 private:
+    void sayCut(const char* label, std::size_t storedCharacters, std::size_t shownCharacters);
+
     QString m_title;
     bool m_shown = false;
+    QLabel* m_overlongNotice = nullptr;
 };
 
 }  // namespace quorvel

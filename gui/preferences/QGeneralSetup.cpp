@@ -56,13 +56,14 @@ QGeneralSetup::QGeneralSetup(Profile& profile, QWidget* parent)
     : PreferencesPage(QStringLiteral("General"), parent), m_storedPort(settings::TcpPort.read(profile)) {
     setObjectName(QStringLiteral("generalPage"));
     createControls();
-    m_fullName->setText(toText(settings::FullName.read(profile)));
-    m_systemName->setText(toText(settings::SystemName.read(profile)));
-    m_signature->setPlainText(toText(withLf(settings::Signature.read(profile))));
+    // A hand-edited store may hold more than the fields take: they show what they hold.
+    showStored(*m_fullName, kFullNameLabel, settings::FullName.readBounded(profile, kMaxLineLength));
+    showStored(*m_systemName, kSystemNameLabel, settings::SystemName.readBounded(profile, kMaxLineLength));
+    showStored(*m_signature, kSignatureLabel, settings::Signature.readBounded(profile, kMaxSignatureLength));
     m_port->setText(QString::number(m_storedPort));
     m_delay->setText(QString::number(settings::Delay.read(profile)));
     m_address->setText(toText(localAddresses()));
-    for (QLineEdit* field : {m_fullName, m_systemName, m_port, m_delay, m_address})
+    for (QLineEdit* field : {m_port, m_delay, m_address})
         field->setCursorPosition(0);
     layOut();
 }
@@ -108,8 +109,10 @@ void QGeneralSetup::layOut() {
     grid->addWidget(m_internetButton, 7, 3);
     grid->addWidget(fieldLabel(this, kAddressLabel, m_address), 8, 0);
     grid->addWidget(m_address, 8, 1, 1, 3);
+    if (QLabel* notice = overlongNotice())
+        grid->addWidget(notice, 9, 0, 1, 4);
     grid->setColumnStretch(3, 1);
-    grid->setRowStretch(9, 1);
+    grid->setRowStretch(10, 1);
     setTabStops({m_fullName, m_systemName, m_signature, m_port, m_defaultButton, m_delay, m_lanButton, m_internetButton,
                  m_address});
 

@@ -13,6 +13,7 @@
 
 #include "core/platform/FileAccess.h"
 #include "core/platform/Paths.h"
+#include "core/settings/PreferenceRules.h"
 #include "core/settings/ProfileValues.h"
 #include "gui/desktop/AppMessageBox.h"
 #include "gui/desktop/TextConversion.h"
@@ -21,6 +22,11 @@
 #include "gui/widgets/CQCoolButton.h"
 
 namespace quorvel {
+namespace {
+
+const char* const kEnableSoundLabel = "&Play this sound when new message arrives:";
+
+}  // namespace
 
 QInterfaceSetup::QInterfaceSetup(Profile& profile, QWidget* parent)
     : PreferencesPage(QStringLiteral("Interface"), parent) {
@@ -33,8 +39,7 @@ QInterfaceSetup::QInterfaceSetup(Profile& profile, QWidget* parent)
     m_dontAutoLast->setChecked(settings::DontAutoLast.read(profile) != 0);
     m_storeAndLoad->setChecked(settings::StoreAndLoad.read(profile) != 0);
     m_enableSound->setChecked(settings::EnableSound.read(profile) != 0);
-    m_soundFile->setText(toText(settings::SoundFile.read(profile)));
-    m_soundFile->setCursorPosition(0);
+    showStored(*m_soundFile, kEnableSoundLabel, settings::SoundFile.readBounded(profile, preferences::kMaxLineLength));
     m_notifications->setChecked(settings::Notifications.read(profile) != 0);
     m_discovery->setChecked(settings::Discovery.read(profile) != 0);
     layOut();
@@ -58,7 +63,7 @@ void QInterfaceSetup::createControls() {
     m_minOnDelLast = checkBox("minOnDelLastCheck", "Mi&nimize program when last message deleted");
     m_dontAutoLast = checkBox("dontAutoLastCheck", "Don't &go automatically to last received message");
     m_storeAndLoad = checkBox("storeAndLoadCheck", "Use files to automatically saving and restoring messages ");
-    m_enableSound = checkBox("enableSoundCheck", "&Play this sound when new message arrives:");
+    m_enableSound = checkBox("enableSoundCheck", kEnableSoundLabel);
     m_soundFile = new QLineEdit(this);
     m_soundFile->setObjectName(QStringLiteral("soundFileEdit"));
     m_browseButton = new CQCoolButton(this);
@@ -84,6 +89,8 @@ void QInterfaceSetup::layOut() {
     sound->addWidget(m_soundFile, 1);
     sound->addWidget(m_browseButton);
     layout->addLayout(sound);
+    if (QLabel* notice = overlongNotice())
+        layout->addWidget(notice);
     layout->addWidget(m_notifications);
     layout->addWidget(m_discovery);
     layout->addSpacing(fontMetrics().height() / 2);

@@ -1,6 +1,7 @@
 #include "gui/view/CDestinationCombo.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QAbstractItemView>
 #include <QKeyEvent>
@@ -8,6 +9,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStandardItemModel>
 #include <QStyledItemDelegate>
 
 #include "core/net/AddressList.h"
@@ -91,28 +93,34 @@ QIcon CDestinationCombo::iconFor(int value) const {
     return value >= kFirstGroupValue ? m_groupIcon : m_userIcon;
 }
 
-void CDestinationCombo::setDestinations(const DestinationSnapshot& destinations) {
+void CDestinationCombo::setDestinations(const std::vector<DestinationEntry>& entries) {
     clear();
     clearEditText();
-    for (const DestinationEntry& entry : destinations.entries()) {
-        addDestination(toText(entry.text), entry.value);
+    std::vector<std::pair<QString, int>> items;
+    items.reserve(entries.size());
+    for (const DestinationEntry& entry : entries) {
+        items.emplace_back(toText(entry.text), entry.value);
+    }
+    std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
+        return QString::compare(a.first, b.first, Qt::CaseInsensitive) < 0;
+    });
+    QList<QStandardItem*> rows;
+    rows.reserve(qsizetype(items.size()));
+    for (const auto& [text, value] : items) {
+        auto* row = new QStandardItem(text);
+        row->setData(value, kValueRole);
+        if (widgets::shortenedName(text) != text) {
+            row->setData(text, Qt::ToolTipRole);
+        }
+        rows.append(row);
+    }
+    // One insertion of all rows into the box's own model, rather than one per item, each of
+    // which the box and its list would take up on their own.
+    if (!rows.isEmpty()) {
+        static_cast<QStandardItemModel*>(model())->invisibleRootItem()->appendRows(rows);
     }
     setCurrentIndex(-1);
     clearEditText();
-}
-
-void CDestinationCombo::addDestination(const QString& text, int value) {
-    int position = 0;
-    while (position < count() && QString::compare(itemText(position), text, Qt::CaseInsensitive) <= 0) {
-        ++position;
-    }
-    // insertItem may move the current index; keep the edit text the user sees.
-    const QString shown = currentText();
-    insertItem(position, text, value);
-    if (widgets::shortenedName(text) != text) {
-        setItemData(position, text, Qt::ToolTipRole);
-    }
-    setEditText(shown);
 }
 
 void CDestinationCombo::updateOnlineMarks() {

@@ -5,6 +5,7 @@
 // completed text.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <QComboBox>
 #include <QIcon>
@@ -26,10 +27,11 @@ public:
     explicit CDestinationCombo(QWidget* parent = nullptr);
 
     // Offers the snapshot's entries in place of all items; the edit text is left empty.
-    void setDestinations(const DestinationSnapshot& destinations);
-
-    // Inserts the item at its place in the case-insensitive order of the texts.
-    void addDestination(const QString& text, int value);
+    void setDestinations(const DestinationSnapshot& destinations) { setDestinations(destinations.entries()); }
+    // Offers the entries in place of all items, in the case-insensitive order of their
+    // texts (entries of equal texts in the order given), put in at once: a book of a
+    // hundred thousand users fills the box in a moment.
+    void setDestinations(const std::vector<DestinationEntry>& entries);
     // The item's value, -1 for an index out of range.
     int itemValue(int index) const;
     // The first item whose text starts with prefix, ignoring case; -1 when none does.

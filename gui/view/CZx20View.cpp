@@ -172,8 +172,11 @@ void CZx20View::showEvent(QShowEvent* event) {
 }
 
 void CZx20View::initialUpdate() {
-    ReloadDestinations();
+    // The listener starts once the filters know the address book, and before the box is
+    // filled: however long the book, the port is not kept closed for the list.
+    readDestinations();
     emit firstUpdateDone();
+    fillDestinations();
 
     m_controls.sendButton->setToolTip(QStringLiteral("Press this button to send message (Alt+Enter)"));
     m_controls.autoAnswerCheck->setToolTip(QStringLiteral("Toggle AutoAnswer mode"));
@@ -263,8 +266,16 @@ void CZx20View::setHistory(std::shared_ptr<HistoryWriter> history) {
 // ---- Destinations.
 
 void CZx20View::ReloadDestinations() {
+    readDestinations();
+    fillDestinations();
+}
+
+void CZx20View::readDestinations() {
     m_destinations = AddressBookStore(m_profile).readDestinations();
     m_desk->setAddressBook(m_destinations);
+}
+
+void CZx20View::fillDestinations() {
     m_controls.destinationCombo->setDestinations(m_destinations);
     emit addSenderGroupsChanged();
 }

@@ -136,6 +136,10 @@ private:
 
     void createControls();
     void initialUpdate();
+    // The two halves of ReloadDestinations: reading the address book (which the filters of
+    // arriving messages need) and filling the destination box and the group commands.
+    void readDestinations();
+    void fillDestinations();
     void useProgramFonts();
     void LoadStoredMessages();
 

@@ -147,5 +147,45 @@ TEST(Signature, HoldsAtMost256CharactersAsStored) {
     EXPECT_FALSE(signatureFits(accented + "s"));
 }
 
+struct BoundCase {
+    const char* name;
+    std::string stored;
+    std::size_t limit;
+    std::string shown;
+    std::size_t storedCharacters;
+    bool cut;
+};
+void PrintTo(const BoundCase& row, std::ostream* out) { *out << row.name; }
+
+class BoundedTextTest : public testing::TestWithParam<BoundCase> {};
+
+// A field shows no more of a stored text than it holds, never half a character, and knows
+// how long the stored text was.
+TEST_P(BoundedTextTest, KeepsWhatTheFieldHolds) {
+    const BoundCase& c = GetParam();
+    const BoundedText bounded = boundedText(c.stored, c.limit);
+    EXPECT_EQ(bounded.text, c.shown);
+    EXPECT_EQ(bounded.storedCharacters, c.storedCharacters);
+    EXPECT_EQ(bounded.cut, c.cut);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BoundedTextTest,
+    testing::Values(BoundCase{"Empty", "", 256, "", 0, false}, BoundCase{"Shorter", "Ann", 256, "Ann", 3, false},
+                    BoundCase{"Exactly", std::string(256, 's'), 256, std::string(256, 's'), 256, false},
+                    BoundCase{"OneMore", std::string(257, 's'), 256, std::string(256, 's'), 257, true},
+                    BoundCase{"Megabyte", std::string(1 << 20, 's'), 256, std::string(256, 's'), 1 << 20, true},
+                    // "é" is two bytes and one character; "€" three bytes.
+                    BoundCase{"Accented", "\xC3\xA9\xC3\xA9\xE2\x82\xAC", 2, "\xC3\xA9\xC3\xA9", 3, true},
+                    BoundCase{"LineEndCountsTwo", "ab\r\ncd", 3, "ab\r", 6, true},
+                    BoundCase{"NothingHeld", "abc", 0, "", 3, true}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(OverlongNotice, NamesTheFieldAndSaysWhatOkAndCancelDo) {
+    EXPECT_EQ(overlongNotice("Your &AutoSignature:", 1048581, 256),
+              "Your AutoSignature: the stored text has 1048581 characters, more than this field holds; it shows the "
+              "first 256. OK stores the text as shown, Cancel keeps the stored one.");
+}
+
 }  // namespace
 }  // namespace quorvel::preferences

@@ -144,19 +144,55 @@ TEST(ProgramStoreTest, WriteWaitsForAShortWriteOfAnotherProgram) {
     EXPECT_EQ(store.value("Settings", "Full Name")->data, "Bob");
 }
 
-TEST(ProgramStoreTest, OpeningAStoreAnotherProgramLocksFailsAsLocked) {
+// Another program holding the store locked, in either journal mode, with a lock that
+// lets others read on (a write in progress) or one that keeps even readers out.
+struct LockCase {
+    const char* name;
+    const char* journalMode;
+    const char* begin;
+};
+void PrintTo(const LockCase& row, std::ostream* out) { *out << row.name; }
+
+class LockedOpeningTest : public ::testing::TestWithParam<LockCase> {};
+
+// The opening waits for the lock only as long as it was told to, and then says the file is
+// locked (not damaged). A rollback-journal lock used to make it wait the long default twice
+// over, reading to examine the file, and then call the file damaged.
+TEST_P(LockedOpeningTest, FailsAsLockedWithinItsOwnWait) {
+    const LockCase& c = GetParam();
     test::TemporaryProfile temp("program-store");
     const std::string path = temp.store->path();
     temp.profile.reset();
     temp.store.reset();
-    OtherWriter other(path);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    const std::string lock =
+        std::string("PRAGMA journal_mode = ") + c.journalMode + "; " + c.begin + "; DELETE FROM key_values;";
+    ASSERT_EQ(sqlite3_exec(other, lock.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(other);
+
+    // The lock is let go only once the opening has given up.
     std::string error;
-    EXPECT_FALSE(ProfileStore::open(path, &error, 50));
-    EXPECT_EQ(ProfileStore::lastFailure(), StoreFailure::Locked) << error;
-    const std::string text = storeOpenFailureText(path, error, ProfileStore::lastFailure());
+    std::unique_ptr<ProfileStore> store = ProfileStore::open(path, &error, 50);
+    const StoreFailure failure = ProfileStore::lastFailure();
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+
+    EXPECT_FALSE(store);
+    EXPECT_EQ(failure, StoreFailure::Locked) << error;
+    EXPECT_EQ(error.find("damaged"), std::string::npos) << error;
+    const std::string text = storeOpenFailureText(path, error, failure);
     EXPECT_NE(text.find("Another program holds the settings file open"), std::string::npos) << text;
     EXPECT_EQ(text.find("belong to you"), std::string::npos) << text;
+    // Once the other program is done, the same file opens.
+    EXPECT_TRUE(ProfileStore::open(path, &error, 50)) << error;
 }
+
+INSTANTIATE_TEST_SUITE_P(JournalModes, LockedOpeningTest,
+                         ::testing::Values(LockCase{"WalWrite", "WAL", "BEGIN IMMEDIATE"},
+                                           LockCase{"WalExclusive", "WAL", "BEGIN EXCLUSIVE"},
+                                           LockCase{"RollbackWrite", "DELETE", "BEGIN IMMEDIATE"},
+                                           LockCase{"RollbackExclusive", "DELETE", "BEGIN EXCLUSIVE"}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ProgramStoreTest, WriteThroughAReadingStoreFailsAsReadOnly) {
     test::TemporaryProfile temp("program-store");

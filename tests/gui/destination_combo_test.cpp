@@ -25,6 +25,7 @@ using quorvel::test::ViewFixture;
 using namespace Qt::StringLiterals;
 using quorvel::CDestinationCombo;
 using quorvel::CZx20View;
+using quorvel::DestinationEntry;
 
 namespace {
 
@@ -57,6 +58,9 @@ private slots:
     void disabledGroupIsHiddenButFiled();
     void junkSendersOfferedButNeverFiled();
     void reloadRereadsTheBookAndEmptiesTheText();
+    void fillSortsTheBookInOneGo_data();
+    void fillSortsTheBookInOneGo();
+    void portOpensBeforeTheListIsFilled();
     void itemsSortedWithIconsAnd17PixelsHigh();
     void usersWhoseHostAnsweredAreMarkedOnline();
     void droppedListShowsTheWidestItemWhole();
@@ -195,13 +199,106 @@ void DestinationComboTest::reloadRereadsTheBookAndEmptiesTheText() {
     QCOMPARE(view.destinations().allUsers(), std::string("Ann/pc1;Bob/pc2;"));
 }
 
+void DestinationComboTest::fillSortsTheBookInOneGo_data() {
+    QTest::addColumn<QStringList>("users");   // flag + name = host, at the root level
+    QTest::addColumn<QStringList>("groups");  // "-" before the name of an inactive one
+    QTest::addColumn<QStringList>("items");   // text = value, in the order the box shows
+    QTest::newRow("letter case ignored") << QStringList{u"1carl=pc3"_s, u"1Bob=pc2"_s, u"1alice=pc1"_s, u"1BEA=pc4"_s}
+                                         << QStringList{}
+                                         << QStringList{u"< All users >=9"_s, u"alice/pc1=0"_s, u"BEA/pc4=0"_s,
+                                                        u"Bob/pc2=0"_s, u"carl/pc3=0"_s};
+    // Upper case is compared as lower case, so "_" comes before every letter.
+    QTest::newRow("punctuation and digits")
+        << QStringList{u"1Zed=h"_s, u"1_x=h"_s, u"19er=h"_s, u"1a-b=h"_s, u"1ab=h"_s} << QStringList{}
+        << QStringList{u"9er/h=0"_s, u"< All users >=9"_s, u"_x/h=0"_s, u"a-b/h=0"_s, u"ab/h=0"_s, u"Zed/h=0"_s};
+    QTest::newRow("beyond ASCII") << QStringList{u"1Zoe=h"_s, u"1Émile=h"_s, u"1emma=h"_s} << QStringList{}
+                                  << QStringList{u"< All users >=9"_s, u"emma/h=0"_s, u"Zoe/h=0"_s, u"Émile/h=0"_s};
+    // A name that starts another comes first: "/" sorts before letters and digits.
+    QTest::newRow("name starting another")
+        << QStringList{u"1Ann=PC2"_s, u"1Bob=pc"_s, u"1ann2=pc1"_s} << QStringList{}
+        << QStringList{u"< All users >=9"_s, u"Ann/PC2=0"_s, u"ann2/pc1=0"_s, u"Bob/pc=0"_s};
+    QTest::newRow("inactive users left out")
+        << QStringList{u"0Dan=pc4"_s, u"1Bob=pc2"_s, u"0Ann=pc1"_s} << QStringList{} << QStringList{u"Bob/pc2=0"_s};
+    // A group keeps its enumeration index however it sorts; inactive ones are left out
+    // but counted.
+    QTest::newRow("groups among users") << QStringList{u"1Ann=pc1"_s, u"1bob=pc2"_s}
+                                        << QStringList{u"work"_s, u"-Old"_s, u"all"_s, u"Friends"_s, u"Junk Senders"_s}
+                                        << QStringList{u"< all >=12"_s,     u"< All users >=9"_s,
+                                                       u"< Friends >=13"_s, u"< Junk Senders >=14"_s,
+                                                       u"< work >=10"_s,    u"Ann/pc1=0"_s,
+                                                       u"bob/pc2=0"_s};
+    QTest::newRow("groups only") << QStringList{} << QStringList{u"b"_s, u"A"_s, u"-c"_s}
+                                 << QStringList{u"< A >=11"_s, u"< b >=10"_s};
+    QTest::newRow("empty book") << QStringList{} << QStringList{} << QStringList{};
+}
+
+// The box shows the book sorted by text without regard to case, each entry with its value,
+// and is filled with all of them at once, at the start and after every change of the book.
+void DestinationComboTest::fillSortsTheBookInOneGo() {
+    QFETCH(QStringList, users);
+    QFETCH(QStringList, groups);
+    QFETCH(QStringList, items);
+    ViewFixture f;
+    quorvel::AddressBookStore book(*f.profile);
+    for (const QString& user : users) {
+        const QStringList parts = user.split(QLatin1Char('='));
+        QVERIFY(book.WriteUser({}, parts[0].mid(1).toStdString(), parts[1].toStdString(), parts[0][0] == u'1'));
+    }
+    for (const QString& group : groups) {
+        const std::string name = (group.startsWith(u'-') ? group.mid(1) : group).toStdString();
+        QVERIFY(book.CreateGroup(name));
+        if (group.startsWith(u'-'))
+            book.SetGroupActive(name, false);
+    }
+    CZx20View& view = f.makeView();
+    auto* combo = f.control<CDestinationCombo>("destinationCombo");
+    const auto shown = [combo] {
+        QStringList texts;
+        for (int i = 0; i < combo->count(); ++i)
+            texts.append(combo->itemText(i) + u'=' + QString::number(combo->itemValue(i)));
+        return texts;
+    };
+    QCOMPARE(shown(), items);
+
+    QSignalSpy inserted(combo->model(), &QAbstractItemModel::rowsInserted);
+    view.ReloadDestinations();
+    QCOMPARE(shown(), items);
+    QCOMPARE(inserted.count(), items.isEmpty() ? 0 : 1);
+    QCOMPARE(combo->currentIndex(), -1);
+    QCOMPARE(combo->currentText(), QString());
+}
+
+// The port opens before the destination box is filled, so that a long address book never
+// keeps it closed; but only once the filters of arriving messages know the book.
+void DestinationComboTest::portOpensBeforeTheListIsFilled() {
+    ViewFixture f;
+    quorvel::AddressBookStore book(*f.profile);
+    QVERIFY(book.WriteUser({}, "Ann", "pc1", true));
+    QVERIFY(book.WriteUser({}, "Bob", "pc2", true));
+    quorvel::QtUiPort ui;
+    quorvel::CMainFrame frame(*f.profile, ui);
+    auto* view = new CZx20View(*f.profile, ui, nullptr, f.clock);
+    QStringList events;
+    frame.setListenerStarter([&events, view] {
+        events.append(u"listener, the filters knowing "_s + QString::fromStdString(view->destinations().allUsers()));
+        return std::shared_ptr<quorvel::ReceiveThreadControl>();
+    });
+    frame.setView(view);
+    auto* combo = view->findChild<CDestinationCombo*>(u"destinationCombo"_s);
+    connect(combo->model(), &QAbstractItemModel::rowsInserted, combo,
+            [&events](const QModelIndex&, int first, int last) { events.append(u"%1 items"_s.arg(last - first + 1)); });
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    QCOMPARE(events, (QStringList{u"listener, the filters knowing Ann/pc1;Bob/pc2;"_s, u"3 items"_s}));
+}
+
 void DestinationComboTest::itemsSortedWithIconsAnd17PixelsHigh() {
     CDestinationCombo combo;
-    combo.addDestination(QStringLiteral("carl/pc3"), CDestinationCombo::kUserValue);
-    combo.addDestination(QStringLiteral("< Friends >"), 12);
-    combo.addDestination(QStringLiteral("Bob/pc2"), CDestinationCombo::kUserValue);
-    combo.addDestination(QStringLiteral("alice/pc1"), CDestinationCombo::kUserValue);
-    combo.addDestination(QStringLiteral("< All users >"), CDestinationCombo::kAllUsersValue);
+    combo.setDestinations(std::vector<DestinationEntry>{{"carl/pc3", CDestinationCombo::kUserValue},
+                                                        {"< Friends >", 12},
+                                                        {"Bob/pc2", CDestinationCombo::kUserValue},
+                                                        {"alice/pc1", CDestinationCombo::kUserValue},
+                                                        {"< All users >", CDestinationCombo::kAllUsersValue}});
     QCOMPARE(itemTexts(combo),
              (QStringList{u"< All users >"_s, u"< Friends >"_s, u"alice/pc1"_s, u"Bob/pc2"_s, u"carl/pc3"_s}));
     QCOMPARE(combo.itemValue(1), 12);
@@ -412,10 +509,10 @@ void DestinationComboTest::completionAndItsPauseAfterBackspaceOrDelete() {
 
 void DestinationComboTest::usersWhoseHostAnsweredAreMarkedOnline() {
     CDestinationCombo combo;
-    combo.addDestination(u"Ann/10.0.0.5"_s, CDestinationCombo::kUserValue);
-    combo.addDestination(u"Bob/bobpc:7000"_s, CDestinationCombo::kUserValue);
-    combo.addDestination(u"Cid/10.0.0.9"_s, CDestinationCombo::kUserValue);
-    combo.addDestination(u"< Friends >"_s, 12);
+    combo.setDestinations(std::vector<DestinationEntry>{{"Ann/10.0.0.5", CDestinationCombo::kUserValue},
+                                                        {"Bob/bobpc:7000", CDestinationCombo::kUserValue},
+                                                        {"Cid/10.0.0.9", CDestinationCombo::kUserValue},
+                                                        {"< Friends >", 12}});
     QStringList asked;
     QStringList answering{u"10.0.0.5"_s, u"bobpc:7000"_s};
     combo.setPresence([&](const std::string& host) {

@@ -46,6 +46,7 @@ using quorvel::test::openPreferencesSheet;
 using quorvel::test::OpenSheet;
 using quorvel::test::TestBoxes;
 using Answer = AppMessageBox::Answer;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -170,6 +171,8 @@ private slots:
     void refusedValues_data();
     void refusedValues();
     void pageNeverShownWritesNothing();
+    void overlongStoredTextsAreCutAndSaid_data();
+    void overlongStoredTextsAreCutAndSaid();
     void interfacePageWritesItsChoices();
     void wordListWrittenExactlyAsTyped();
     void storeThatTakesNothingKeepsTheSheetOpen();
@@ -486,6 +489,73 @@ void PreferencesTest::refusedValues() {
     QVERIFY(!stored(env.profile, "Full Name"));
     QVERIFY(!stored(env.profile, "TCP Port"));
     QVERIFY(!QFile::exists(dataFile(kWordListFileName)));
+}
+
+void PreferencesTest::overlongStoredTextsAreCutAndSaid_data() {
+    QTest::addColumn<QString>("name");  // the value in "Settings"
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("field");   // its field's object name
+    QTest::addColumn<QString>("stored");  // as a hand-edited store holds it
+    QTest::addColumn<QString>("shown");   // what the field shows, and OK then stores (LF: CR LF)
+    QTest::addColumn<QString>("notice");  // what the page says; empty: nothing
+    const QString megabyte(1 << 20, u'x');
+    QTest::newRow("signature of a megabyte")
+        << u"Signature"_s << 0 << u"signatureEdit"_s << u"Ann\r\n"_s + megabyte << u"Ann\n"_s + megabyte.left(251)
+        << u"Your AutoSignature: the stored text has 1048581 characters, more than this field holds; it shows the "
+           u"first 256. OK stores the text as shown, Cancel keeps the stored one."_s;
+    QTest::newRow("signature that fits") << u"Signature"_s << 0 << u"signatureEdit"_s << QString(256, u's')
+                                         << QString(256, u's') << QString();
+    QTest::newRow("full name") << u"Full Name"_s << 0 << u"fullNameEdit"_s << QString(40000, u'\u00e9')
+                               << QString(32767, u'\u00e9')
+                               << u"Your Full Name: the stored text has 40000 characters, more than this field "
+                                  u"holds; it shows the first 32767. OK stores the text as shown, Cancel keeps the "
+                                  u"stored one."_s;
+    QTest::newRow("system name") << u"System Name"_s << 0 << u"systemNameEdit"_s << QString(32768, u'y')
+                                 << QString(32767, u'y') << u"Your System Name: the stored text has 32768"_s;
+    QTest::newRow("sound file") << u"SoundFile"_s << 1 << u"soundFileEdit"_s << u"/"_s + QString(40000, u's')
+                                << u"/"_s + QString(32766, u's')
+                                << u"Play this sound when new message arrives: the stored text has 40001"_s;
+}
+
+// A hand-edited store may hold more than a field takes (a signature of a megabyte froze the
+// window for most of a minute): the field shows what it holds and the page says so; Cancel
+// leaves the stored text alone, OK stores what was shown.
+void PreferencesTest::overlongStoredTextsAreCutAndSaid() {
+    QFETCH(QString, name);
+    QFETCH(int, page);
+    QFETCH(QString, field);
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    QFETCH(QString, notice);
+    SheetFixture env;
+    const std::string key = name.toStdString();
+    QVERIFY(env.profile.writeString("Settings", key, stored.toStdString()));
+    const auto fieldText = [&](const OpenSheet& open) {
+        QWidget* control = open.control<QWidget>(field.toLatin1().constData());
+        if (auto* lines = qobject_cast<QPlainTextEdit*>(control))
+            return lines->toPlainText();
+        return qobject_cast<QLineEdit*>(control)->text();
+    };
+    const auto noticeText = [](const OpenSheet& open) {
+        auto* label = open.sheet.findChild<QLabel*>(u"overlongNotice"_s);
+        return label && label->isVisibleTo(&open.sheet) ? label->text() : QString();
+    };
+
+    QVERIFY(openPreferencesSheet(
+        *env.frame,
+        [&](const OpenSheet& open) {
+            QCOMPARE(fieldText(open), shown);
+            QVERIFY2(notice.isEmpty() ? noticeText(open).isEmpty() : noticeText(open).startsWith(notice),
+                     qPrintable(noticeText(open)));
+            open.cancel();
+        },
+        page));
+    QCOMPARE(QString::fromStdString(env.profile.readString("Settings", key, {})), stored);
+
+    QVERIFY(openPreferencesSheet(
+        *env.frame, [&](const OpenSheet& open) { open.ok(); }, page));
+    QCOMPARE(QString::fromStdString(env.profile.readString("Settings", key, {})),
+             QString(shown).replace(u'\n', u"\r\n"_s));
 }
 
 void PreferencesTest::pageNeverShownWritesNothing() {
