@@ -31,6 +31,26 @@ DesktopNotifications::DesktopNotifications(const QDBusConnection& bus, QObject* 
                   SLOT(onActionInvoked(uint, QString)));
     m_bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
                   SLOT(onNotificationClosed(uint, uint)));
+    askActivatable();
+}
+
+void DesktopNotifications::askActivatable() {
+    const QDBusMessage call =
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListActivatableNames"));
+    m_waiting = true;
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* answered) {
+        answered->deleteLater();
+        const QDBusPendingReply<QStringList> names = *answered;
+        m_activatable = names.isValid() && names.value().contains(kService);
+        m_waiting = false;
+        m_withdrawn = false;  // nothing was raised yet
+        if (m_held) {
+            m_held = false;
+            send(m_heldSummary, m_heldBody);
+        }
+    });
 }
 
 void DesktopNotifications::show(const QString& summary, const QString& body) {
@@ -52,8 +72,9 @@ void DesktopNotifications::send(const QString& summary, const QString& body) {
     const QVariantMap hints{{QStringLiteral("desktop-entry"), kIconName},
                             {QStringLiteral("category"), QStringLiteral("im.received")}};
     call << kProgramName << m_id << kIconName << summary << body << actions << hints << -1;
-    // No service is started for the call: a desktop without one stays quiet.
-    call.setAutoStartService(false);
+    // A service is started for the call only where the bus can start one: a desktop
+    // without one stays quiet.
+    call.setAutoStartService(m_activatable);
     m_waiting = true;
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* answered) {
