@@ -283,7 +283,7 @@ void FrameTest::trayMenu() {
         texts << action->text();
     QCOMPARE(texts, (QStringList{QStringLiteral("&Restore"), QStringLiteral("&About QuorvelMessenger..."),
                                  QStringLiteral("&Preferences"), QStringLiteral("P&op up on message receipt"),
-                                 QStringLiteral("E&xit")}));
+                                 QStringLiteral("&Who is on the network..."), QStringLiteral("E&xit")}));
     QCOMPARE(menu->defaultAction(), menu->actions().first());
 
     // Restore brings a hidden window back.
@@ -411,7 +411,7 @@ void FrameTest::toolBarOrderAndState() {
     QToolBar* bar = env.frame->toolBar();
     QCOMPARE(bar->windowTitle(), QStringLiteral("QuorvelMessenger ToolBar"));
     QCOMPARE(actionIds(bar->actions()),
-             (QList<int>{Previous, Next, Delete, 0, Cut, Copy, Paste, 0, AddressBook, Preferences, 0, About}));
+             (QList<int>{Previous, Next, Delete, 0, Cut, Copy, Paste, 0, AddressBook, WhoIsOn, Preferences, 0, About}));
     for (QAction* action : bar->actions())
         QVERIFY(action->isSeparator() || !action->icon().isNull());
     QCOMPARE(env.frame->paneText(1), QStringLiteral("Time:"));
