@@ -75,7 +75,7 @@ PeersWindow::PeersWindow(Profile& profile, Source source, std::function<void()> 
     m_empty = new QLabel(this);
     m_empty->setObjectName(QStringLiteral("peersEmpty"));
     m_empty->setWordWrap(true);
-    m_switchOnButton = new QPushButton(QStringLiteral("&Switch \"Find others on the network\" on"), this);
+    m_switchOnButton = new QPushButton(QStringLiteral("Switch it &on"), this);
     m_switchOnButton->setObjectName(QStringLiteral("switchOnButton"));
     m_switchOnButton->setAutoDefault(false);
     connect(m_switchOnButton, &QPushButton::clicked, this, &PeersWindow::switchOn);
