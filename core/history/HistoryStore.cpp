@@ -143,17 +143,32 @@ std::string HistoryStore::insert(const std::vector<HistoryEntry>& entries, bool 
     return {};
 }
 
+void HistoryStore::setDefaultPort(int port) { m_impl->defaultPort = port; }
+
+// Grouped here rather than in the file: rows keep the keys they were written with, and the
+// index by key still serves each group's few keys.
 HistoryResult<std::vector<HistoryConversation>> HistoryStore::conversations() const {
     std::lock_guard lock(m_impl->mutex);
     HistoryResult<std::vector<HistoryConversation>> result;
-    // The name is the latest entry's; of entries at the same time, the one added last.
+    // Per key: the latest entry's name (of entries at the same time, the one added last).
     Statement query(m_impl->db, "SELECT c.peer_key, (SELECT peer_name FROM entries WHERE peer_key = c.peer_key "
-                                "  ORDER BY time_ms DESC, id DESC LIMIT 1), c.n, c.last "
-                                "FROM (SELECT peer_key, count(*) AS n, max(time_ms) AS last FROM entries "
-                                "  GROUP BY peer_key) c ORDER BY c.last DESC, c.peer_key");
+                                "  ORDER BY time_ms DESC, id DESC LIMIT 1), c.n, c.last, c.last_id "
+                                "FROM (SELECT peer_key, count(*) AS n, max(time_ms) AS last, max(id) AS last_id "
+                                "  FROM entries GROUP BY peer_key) c ORDER BY c.last DESC, c.last_id DESC");
+    const int port = m_impl->defaultPort;
+    std::vector<std::string> keys;
     int status = SQLITE_ROW;
-    while ((status = query.step()) == SQLITE_ROW)
-        result.value.push_back({query.text(0), query.text(1), query.integer(2), query.integer(3)});
+    while ((status = query.step()) == SQLITE_ROW) {
+        // Rows come latest first: the first key of a conversation names it.
+        std::string key = conversationKey(query.text(0), port);
+        const auto known = std::ranges::find(keys, key);
+        if (known == keys.end()) {
+            keys.push_back(std::move(key));
+            result.value.push_back({query.text(0), query.text(1), query.integer(2), query.integer(3)});
+        } else {
+            result.value[static_cast<std::size_t>(known - keys.begin())].count += query.integer(2);
+        }
+    }
     if (status != SQLITE_DONE) {
         result.value.clear();
         result.error = "Cannot read the message history " + m_impl->path + ": " + errorText(m_impl->db);
@@ -164,9 +179,33 @@ HistoryResult<std::vector<HistoryConversation>> HistoryStore::conversations() co
 HistoryResult<std::vector<HistoryEntry>> HistoryStore::conversation(const std::string& peerKey, std::int64_t limit,
                                                                     std::int64_t offset) const {
     std::lock_guard lock(m_impl->mutex);
-    return readEntries(m_impl->db, m_impl->path,
-                       kEntryColumns + "FROM entries e WHERE e.peer_key = ? ORDER BY e.time_ms, e.id LIMIT ? OFFSET ?",
-                       [&](Statement& query) { query.bind(1, peerKey).bind(2, limit).bind(3, offset); });
+    const int port = m_impl->defaultPort;
+    const std::string wanted = conversationKey(peerKey, port);
+    std::vector<std::string> keys;
+    Statement distinct(m_impl->db, "SELECT DISTINCT peer_key FROM entries");
+    int status = SQLITE_ROW;
+    while ((status = distinct.step()) == SQLITE_ROW)
+        if (conversationKey(distinct.text(0), port) == wanted)
+            keys.push_back(distinct.text(0));
+    if (status != SQLITE_DONE) {
+        HistoryResult<std::vector<HistoryEntry>> failed;
+        failed.error = "Cannot read the message history " + m_impl->path + ": " + errorText(m_impl->db);
+        return failed;
+    }
+    if (keys.empty())
+        return {};
+    std::string among = "?";
+    for (std::size_t k = 1; k < keys.size(); ++k)
+        among += ", ?";
+    return readEntries(
+        m_impl->db, m_impl->path,
+        kEntryColumns + "FROM entries e WHERE e.peer_key IN (" + among + ") ORDER BY e.time_ms, e.id LIMIT ? OFFSET ?",
+        [&](Statement& query) {
+            int at = 1;
+            for (const std::string& key : keys)
+                query.bind(at++, key);
+            query.bind(at, limit).bind(at + 1, offset);
+        });
 }
 
 HistoryResult<std::vector<HistoryEntry>> HistoryStore::search(std::string_view words, std::int64_t limit) const {

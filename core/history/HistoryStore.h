@@ -76,10 +76,14 @@ public:
     // direction, peer and text) is left out.
     std::string insert(const std::vector<HistoryEntry>& entries, bool skipPresent = false);
 
-    // One per peer key, the one with the latest entry first.
+    // The port a peer key without one reaches (the user's "TCP Port"): keys are grouped into
+    // conversations by host and port (see conversationKey), as written today and before.
+    void setDefaultPort(int port);
+
+    // One per conversation, the one with the latest entry first.
     HistoryResult<std::vector<HistoryConversation>> conversations() const;
-    // The entries with peerKey in time order, oldest first: at most limit of them, after
-    // skipping offset.
+    // The entries of the conversation peerKey belongs to, in time order, oldest first: at
+    // most limit of them, after skipping offset.
     HistoryResult<std::vector<HistoryEntry>> conversation(const std::string& peerKey, std::int64_t limit,
                                                           std::int64_t offset = 0) const;
     // At most limit entries, newest first, whose text holds every word of words, in any

@@ -2,6 +2,7 @@
 // Inside the history store, shared by its two source files (HistoryStoreOpening.cpp opens,
 // examines and creates the file; HistoryStore.cpp reads and writes entries): the SQLite
 // statement wrapper and the connection. Nothing else includes it.
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -31,6 +32,7 @@ struct HistoryStore::Impl {
     // One connection serves every thread; the mutex keeps a transaction's statements together.
     mutable std::mutex mutex;
     bool readOnly = false;
+    std::atomic<int> defaultPort = kHistoryDefaultPort;
 };
 
 }  // namespace quorvel

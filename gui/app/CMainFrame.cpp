@@ -441,6 +441,7 @@ void CMainFrame::setPeerSource(std::function<std::vector<discovery::Peer>()> pee
 void CMainFrame::onWhoIsOn() {
     if (!m_peersWindow) {
         m_peersWindow = new PeersWindow(m_profile, m_peers, m_probe, this);
+        m_peersWindow->setSwitchOn([this] { return m_discovery->switchOn(); });
         connect(m_peersWindow, &PeersWindow::destinationChosen, this, [this](const QString& destination) {
             if (m_view)
                 m_view->setDestinationText(destination);

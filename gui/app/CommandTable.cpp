@@ -56,8 +56,8 @@ constexpr MenuLayout kMenus[] = {
 };
 constexpr MenuLayout kAddSender{"&Add sender to...", "addSenderMenu", kAddSenderItems};
 
-constexpr int kToolBar[] = {Previous, Next,       Delete,      kSeparator,  Cut,        Copy,
-                            Paste,    kSeparator, AddressBook, Preferences, kSeparator, About};
+constexpr int kToolBar[] = {Previous,   Next,        Delete,  kSeparator,  Cut,        Copy, Paste,
+                            kSeparator, AddressBook, WhoIsOn, Preferences, kSeparator, About};
 constexpr int kWindowOnly[] = {Minimize};
 
 constexpr TrayItem kTray[] = {
@@ -65,6 +65,7 @@ constexpr TrayItem kTray[] = {
     {About, "&About QuorvelMessenger...", nullptr},
     {Preferences, "&Preferences", "trayPreferences"},
     {PopUpOnReceipt, "P&op up on message receipt", nullptr},
+    {WhoIsOn, "&Who is on the network...", "trayWhoIsOn"},
     {Exit, "E&xit", nullptr},
 };
 

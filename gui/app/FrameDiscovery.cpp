@@ -25,6 +25,13 @@ void FrameDiscovery::afterPreferences() {
         follow();
 }
 
+bool FrameDiscovery::switchOn() {
+    if (!settings::Discovery.write(m_profile, settings::kOn))
+        return false;
+    afterPreferences();
+    return true;
+}
+
 void FrameDiscovery::end() {
     m_active = false;
     m_service.stop();

@@ -23,6 +23,9 @@ public:
     void suspend();
     void resume();
     void afterPreferences();
+    // Switches "Find others on the network" on, as Preferences would; false when the
+    // setting could not be written.
+    bool switchOn();
     void end();
 
 private:

@@ -31,6 +31,26 @@ DesktopNotifications::DesktopNotifications(const QDBusConnection& bus, QObject* 
                   SLOT(onActionInvoked(uint, QString)));
     m_bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
                   SLOT(onNotificationClosed(uint, uint)));
+    askActivatable();
+}
+
+void DesktopNotifications::askActivatable() {
+    const QDBusMessage call =
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListActivatableNames"));
+    m_waiting = true;
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* answered) {
+        answered->deleteLater();
+        const QDBusPendingReply<QStringList> names = *answered;
+        m_activatable = names.isValid() && names.value().contains(kService);
+        m_waiting = false;
+        m_withdrawn = false;  // nothing was raised yet
+        if (m_held) {
+            m_held = false;
+            send(m_heldSummary, m_heldBody);
+        }
+    });
 }
 
 void DesktopNotifications::show(const QString& summary, const QString& body) {
@@ -63,7 +83,8 @@ QString DesktopNotifications::markupEscaped(const QString& text) {
 
 void DesktopNotifications::askCapabilities() {
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetCapabilities"));
-    call.setAutoStartService(false);
+    // The first question starts a service the bus starts on demand.
+    call.setAutoStartService(m_activatable);
     m_capabilities = Capabilities::Asked;
     m_waiting = true;
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
@@ -105,8 +126,9 @@ void DesktopNotifications::send(const QString& summary, const QString& body) {
     // cut in half.
     call << kProgramName << m_id << kIconName << summary << (m_bodyMarkup ? markupEscaped(body) : body) << actions
          << hints << -1;
-    // No service is started for the call: a desktop without one stays quiet.
-    call.setAutoStartService(false);
+    // A service is started for the call only where the bus can start one: a desktop
+    // without one stays quiet.
+    call.setAutoStartService(m_activatable);
     m_waiting = true;
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* answered) {

@@ -3,8 +3,11 @@
 // raises a notification with the program's icon and a default action, or replaces the one
 // raised before. Calls never wait for the service: an answer that is still to come holds
 // back the next notification, which then replaces the answered one; one withdrawn before
-// its answer came is closed once the answer names it. Without a service (no
-// bus, nobody owning the name, an error) nothing is raised and nothing is said.
+// its answer came is closed once the answer names it. A service the bus starts on demand
+// (one of its activatable names, as several desktops install it) is started by the first
+// notification; the bus is asked which names those are before the first one goes out.
+// Without a service (no bus, nobody owning or activating the name, an error) nothing is
+// raised and nothing is said.
 //
 // The body is the text of a message from someone else. A service that advertises
 // "body-markup" reads it as markup (bold, links, pictures), so before the first notification
@@ -50,6 +53,8 @@ private slots:
 
 private:
     void send(const QString& summary, const QString& body);
+    // Asks the bus whether it starts the service on demand; notifications wait for the answer.
+    void askActivatable();
     // Asks the service what it can do; the texts wait for the answer.
     void askCapabilities();
     // Asks the service to close the notification with id (0: none).
@@ -59,8 +64,9 @@ private:
     enum class Capabilities { Unknown, Asked, Known };
     Capabilities m_capabilities = Capabilities::Unknown;
     bool m_bodyMarkup = false;    // the service reads bodies as markup
+    bool m_activatable = false;   // the bus starts the service for a call
     uint m_id = 0;                // the notification shown last
-    bool m_waiting = false;       // a call (Notify, GetCapabilities) awaits its answer
+    bool m_waiting = false;       // a call (Notify, GetCapabilities, the activatable names) awaits its answer
     bool m_withdrawn = false;     // ... and what it raises was withdrawn meanwhile,
     uint m_closedByWithdraw = 0;  // closing this one
     bool m_held = false;          // the texts below wait for that answer

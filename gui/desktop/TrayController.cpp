@@ -11,7 +11,18 @@ std::function<bool()>& availabilityProbe() {
 }
 }  // namespace
 
-TrayController::TrayController(QObject* parent) : QObject(parent) {}
+TrayController::TrayController(QObject* parent) : QObject(parent) {
+    m_watch.setInterval(kWatchMs);
+    connect(&m_watch, &QTimer::timeout, this, &TrayController::watchAvailability);
+}
+
+void TrayController::watchAvailability() {
+    const bool now = available();
+    if (now == m_available)
+        return;
+    m_available = now;
+    emit availabilityChanged(now);
+}
 
 bool TrayController::available() {
     if (availabilityProbe())
@@ -38,11 +49,14 @@ void TrayController::setMenu(QMenu* menu) {
 
 void TrayController::show() {
     m_shown = true;
+    m_available = available();
+    m_watch.start();
     emit changed();
 }
 
 void TrayController::hide() {
     m_shown = false;
+    m_watch.stop();
     emit changed();
 }
 
@@ -54,6 +68,7 @@ void TrayController::reAdd() {
 TrayIconAdapter::TrayIconAdapter(TrayController& controller, QObject* parent)
     : QObject(parent), m_controller(controller), m_icon(new QSystemTrayIcon(this)) {
     connect(&m_controller, &TrayController::changed, this, &TrayIconAdapter::update);
+    connect(&m_controller, &TrayController::availabilityChanged, this, &TrayIconAdapter::update);
     connect(&m_controller, &TrayController::reAddRequested, m_icon, [this] {
         if (TrayController::available())
             m_icon->show();

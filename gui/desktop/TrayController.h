@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 class QSystemTrayIcon;
 
@@ -18,6 +19,10 @@ class TrayController : public QObject {
     Q_OBJECT
 public:
     static constexpr int kMaxTipLength = 63;
+    // How often a shown icon looks whether a notification area came or went: a panel that
+    // starts after the program gets the icon within moments. One look asks the display
+    // server for the tray selection's owner, which costs next to nothing.
+    static constexpr int kWatchMs = 2000;
 
     explicit TrayController(QObject* parent = nullptr);
 
@@ -49,15 +54,21 @@ public:
 
 signals:
     void changed();
+    // A notification area came (available) or went, while the icon is meant to be shown.
+    void availabilityChanged(bool available);
     void reAddRequested();
     void leftClicked();
     void doubleClicked();
 
 private:
+    void watchAvailability();
+
     QIcon m_icon;
     QString m_tip;
     QPointer<QMenu> m_menu;
     bool m_shown = false;
+    bool m_available = false;  // what the last look found
+    QTimer m_watch;
 };
 
 class TrayIconAdapter : public QObject {

@@ -22,6 +22,8 @@ namespace {
 
 enum Column { SystemName, FullName, Address, SeenSince, kColumns };
 
+const QString kOnlyAnswering = QStringLiteral("Only copies with \"Find others on the network\" on answer");
+
 QString addressOf(const discovery::Peer& peer) {
     return toText(peer.address) + QLatin1Char(':') + QString::number(peer.port);
 }
@@ -70,8 +72,19 @@ PeersWindow::PeersWindow(Profile& profile, Source source, std::function<void()> 
                                            "into the destination box."),
                             this);
     hint->setWordWrap(true);
+    m_empty = new QLabel(this);
+    m_empty->setObjectName(QStringLiteral("peersEmpty"));
+    m_empty->setWordWrap(true);
+    m_switchOnButton = new QPushButton(QStringLiteral("Switch it &on"), this);
+    m_switchOnButton->setObjectName(QStringLiteral("switchOnButton"));
+    m_switchOnButton->setAutoDefault(false);
+    connect(m_switchOnButton, &QPushButton::clicked, this, &PeersWindow::switchOn);
+    auto* empty = new QHBoxLayout;
+    empty->addWidget(m_empty, 1);
+    empty->addWidget(m_switchOnButton, 0, Qt::AlignTop);
     layout->addWidget(hint);
     layout->addWidget(m_list, 1);
+    layout->addLayout(empty);
     layout->addLayout(buttons);
     resize(fontMetrics().averageCharWidth() * 90, fontMetrics().height() * 20);
 
@@ -109,6 +122,27 @@ void PeersWindow::refresh() {
     if (again)
         m_list->setCurrentItem(again);
     m_fileButton->setEnabled(again != nullptr);
+
+    const bool off = settings::Discovery.read(m_profile) != settings::kOn;
+    m_empty->setVisible(m_peers.empty());
+    m_switchOnButton->setVisible(m_peers.empty() && off);
+    m_empty->setText(off ? QStringLiteral("No copy has answered. ") + kOnlyAnswering +
+                               QStringLiteral(", and it is off in this one too.")
+                         : QStringLiteral("No copy has answered yet. ") + kOnlyAnswering +
+                               QStringLiteral(" (Preferences, Interface page)."));
+}
+
+void PeersWindow::switchOn() {
+    if (!m_switchOn || !m_switchOn()) {
+        AppMessageBox::show(this,
+                            QStringLiteral("The setting could not be written; \"Find others on the network\" "
+                                           "stays off."),
+                            {}, AppMessageBox::Icon::Critical);
+        return;
+    }
+    refresh();
+    if (m_probe)
+        m_probe();
 }
 
 const discovery::Peer* PeersWindow::chosenPeer() const {

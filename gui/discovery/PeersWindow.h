@@ -2,7 +2,9 @@
 // "Who is on the network": the copies discovery has found, with system name, full name,
 // address and port, and since when each is seen; read again every second. Enter or a
 // double click puts the chosen copy into the destination box; "Add to address book" files
-// it into a group as "Add sender to..." does. "Search again" asks the network anew.
+// it into a group as "Add sender to..." does. "Search again" asks the network anew. An
+// empty list says why: only copies with "Find others on the network" on answer; where it
+// is off in this copy too, a button switches it on.
 #include <functional>
 #include <vector>
 
@@ -10,6 +12,7 @@
 
 #include "core/discovery/PeerTable.h"
 
+class QLabel;
 class QMenu;
 class QPushButton;
 class QTimer;
@@ -31,6 +34,9 @@ public:
 
     // Reads the copies again, keeping the chosen one chosen.
     void refresh();
+    // What switches "Find others on the network" on as Preferences does; false when the
+    // setting could not be written.
+    void setSwitchOn(std::function<bool()> switchOn) { m_switchOn = std::move(switchOn); }
     // The destination that stands for a copy: "system name/address:port".
     static QString destinationOf(const discovery::Peer& peer);
     // Files the chosen copy into group (empty: outside any group).
@@ -49,14 +55,18 @@ protected:
 
 private:
     void choose(QTreeWidgetItem* item);
+    void switchOn();
     void rebuildFileMenu();
     const discovery::Peer* chosenPeer() const;
 
     Profile& m_profile;
     Source m_source;
     std::function<void()> m_probe;
+    std::function<bool()> m_switchOn;
     std::vector<discovery::Peer> m_peers;
     QTreeWidget* m_list = nullptr;
+    QLabel* m_empty = nullptr;
+    QPushButton* m_switchOnButton = nullptr;
     QPushButton* m_fileButton = nullptr;
     QMenu* m_fileMenu = nullptr;
     QTimer* m_timer = nullptr;

@@ -28,6 +28,7 @@ HistoryReading HistoryReader::read(const HistoryQuery& query) {
         }
         m_store = std::move(opening.store);
     }
+    m_store->setDefaultPort(query.defaultPort);
     if (query.kind == HistoryQuery::Kind::Conversation) {
         readConversation(query.peer, query.count, query, reading);
         return reading;
@@ -56,10 +57,13 @@ HistoryReading HistoryReader::read(const HistoryQuery& query) {
         return reading;
     }
     reading.conversations = std::move(conversations.value);
-    // The chosen conversation stays chosen where it is still listed; else the latest is.
-    const auto chosen =
-        std::find_if(reading.conversations.begin(), reading.conversations.end(),
-                     [&](const HistoryConversation& conversation) { return conversation.peerKey == query.peer; });
+    // The chosen conversation stays chosen where it is still listed (by another of its keys,
+    // perhaps); else the latest is.
+    const std::string chosenKey = conversationKey(query.peer, query.defaultPort);
+    const auto chosen = std::find_if(reading.conversations.begin(), reading.conversations.end(),
+                                     [&](const HistoryConversation& conversation) {
+                                         return conversationKey(conversation.peerKey, query.defaultPort) == chosenKey;
+                                     });
     const auto shown = chosen != reading.conversations.end() ? chosen : reading.conversations.begin();
     if (shown == reading.conversations.end()) {
         reading.outcome = HistoryReading::Outcome::Read;

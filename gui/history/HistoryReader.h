@@ -18,13 +18,14 @@ struct HistoryQuery {
         Conversation,  // the latest messages of peer, who has count of them
     };
     Kind kind = Kind::Latest;
-    bool reopen = false;       // the file may have been removed or replaced: look again
-    std::int64_t readId = -1;  // Latest: the newest id already read; -1 reads in any case
-    std::string words;         // Latest: the words searched; empty reads the conversations
-    std::string peer;          // the conversation to show
-    std::int64_t count = 0;    // Conversation: how many messages peer has
-    std::int64_t shown = 500;  // the most messages of a conversation read
-    std::int64_t found = 200;  // the most matches of a search read
+    bool reopen = false;                    // the file may have been removed or replaced: look again
+    std::int64_t readId = -1;               // Latest: the newest id already read; -1 reads in any case
+    std::string words;                      // Latest: the words searched; empty reads the conversations
+    std::string peer;                       // the conversation to show
+    int defaultPort = kHistoryDefaultPort;  // the port a peer key without one reaches
+    std::int64_t count = 0;                 // Conversation: how many messages peer has
+    std::int64_t shown = 500;               // the most messages of a conversation read
+    std::int64_t found = 200;               // the most matches of a search read
 };
 
 struct HistoryReading {

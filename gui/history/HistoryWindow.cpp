@@ -7,6 +7,7 @@
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -137,6 +138,8 @@ HistoryWindow::~HistoryWindow() {
 
 void HistoryWindow::setKeeping(bool keeping) { m_keeping = keeping; }
 
+void HistoryWindow::setDefaultPort(int port) { m_defaultPort = port; }
+
 void HistoryWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     refresh();
@@ -145,6 +148,14 @@ void HistoryWindow::showEvent(QShowEvent* event) {
 
 void HistoryWindow::hideEvent(QHideEvent* event) {
     m_watch.stop();
+    // Closed (not minimised) and opened again, it lists every conversation rather than the
+    // matches of a search long done; everything is read again when shown.
+    if (!event->spontaneous()) {
+        const QSignalBlocker quiet(m_search);
+        m_search->clear();
+        m_searchDelay.stop();
+        m_readId = -1;
+    }
     QDialog::hideEvent(event);
 }
 
@@ -168,6 +179,7 @@ void HistoryWindow::ask(HistoryQuery query) {
     query.reopen = std::exchange(m_reopen, false);
     query.shown = kShownMessages;
     query.found = kFoundMessages;
+    query.defaultPort = m_defaultPort;
     if (m_reading) {
         // A query waiting and one replacing it may both have to look at the file again.
         query.reopen = query.reopen || (m_next && m_next->reopen);
@@ -229,7 +241,7 @@ void HistoryWindow::showReading(const HistoryReading& reading) {
         m_readId = reading.newestId;
     if (latest && !words.isEmpty()) {
         // The conversations holding matches are listed, the one with the newest match chosen.
-        const std::vector<HistoryConversation> holding = conversationsOf(reading.found);
+        const std::vector<HistoryConversation> holding = conversationsOf(reading.found, m_defaultPort);
         const auto total = std::int64_t(reading.found.size());
         m_found = reading.found;
         listConversations(holding, {});
@@ -293,9 +305,10 @@ void HistoryWindow::showChosenConversation() {
     const std::string peer = keyBytes(peerOf(item));
     if (!m_search->text().trimmed().isEmpty()) {
         // Searching: the chosen conversation's matches among those the search found.
+        const std::string key = conversationKey(peer, m_defaultPort);
         std::vector<HistoryEntry> matches;
         for (const HistoryEntry& entry : m_found)
-            if (entry.peerKey == peer)
+            if (conversationKey(entry.peerKey, m_defaultPort) == key)
                 matches.push_back(entry);
         std::reverse(matches.begin(), matches.end());
         showEntries(matches);

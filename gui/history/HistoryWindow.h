@@ -45,6 +45,9 @@ public:
     // Whether messages are being recorded, for the note shown while there are none; told at
     // the next reading.
     void setKeeping(bool keeping);
+    // The user's "TCP Port": the port a peer key without one reaches, so that what was
+    // received from a host and sent to it are one conversation.
+    void setDefaultPort(int port);
     // Reads the history again if it changed since it was last read.
     void refresh();
     // Forgets what was read, so that the next refresh reads everything again (after the
@@ -86,6 +89,7 @@ private:
     std::int64_t m_readId = -1;                // the newest id when last read; -1 before the first reading
     std::vector<HistoryEntry> m_found;         // the last search's matches, newest first
     bool m_keeping = true;
+    int m_defaultPort = kHistoryDefaultPort;
 
     QLineEdit* m_search = nullptr;
     QTreeWidget* m_conversations = nullptr;

@@ -156,7 +156,7 @@ void CZx20View::ReloadSettings() {
     m_desk->configure(std::move(arrivals));
     m_presenter->setSound(EnableSound.read(m_profile) != 0, SoundFile.read(m_profile));
     m_commands->setWebSite(Url.read(m_profile));
-    m_historyViewer->settingsChanged(keepHistory);
+    m_historyViewer->settingsChanged(keepHistory, TcpPort.read(m_profile));
     if (historyTurnedOn && !m_history)
         emit historyWanted();
 }

@@ -18,7 +18,8 @@ public:
     void open();
     // The settings were read again: whether messages are recorded now; an open window reads
     // the history again (it may have been cleared).
-    void settingsChanged(bool keeping);
+    // port is the user's "TCP Port", which a peer key without a port reaches.
+    void settingsChanged(bool keeping, int port);
 
     // The window while it exists.
     HistoryWindow* window() const { return m_window; }
@@ -31,6 +32,7 @@ private:
     QWidget& m_view;
     QPointer<HistoryWindow> m_window;
     bool m_keeping = true;
+    int m_port = kHistoryDefaultPort;
 };
 
 }  // namespace quorvel

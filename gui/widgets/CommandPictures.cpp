@@ -30,6 +30,7 @@ constexpr CommandPicture kPictures[] = {
     {command::AddressBook, ":/toolbar/addressbook.svg"},
     {command::Preferences, ":/toolbar/preferences.svg"},
     {command::About, ":/toolbar/about.svg"},
+    {command::WhoIsOn, ":/toolbar/whoison.svg"},
 };
 
 // Marks a menu whose aboutToShow already refreshes its pictures.

@@ -235,6 +235,43 @@ TEST_F(HistoryStoreTest, ConversationsNewestFirstWithTheirMessagesInOrder) {
     EXPECT_TRUE(store->conversation("nobody", 10).value.empty());
 }
 
+// What a colleague sent and what was sent to him after choosing him among the copies found
+// (his host with the default port written) are one conversation, read from rows as they
+// were written: nothing in the file is rewritten.
+TEST_F(HistoryStoreTest, OneHostAndPortIsOneConversationWhateverTheKeySays) {
+    auto store = open();
+    ASSERT_TRUE(store);
+    HistoryEntry toBob{kNow + 20, HistoryDirection::Sent, "pc-bob/10.81.0.2:7777", "pc-bob/10.81.0.2:7777", "hi", {}};
+    HistoryEntry toOtherCopy{
+        kNow + 30, HistoryDirection::Sent, "pc-bob/10.81.0.2:7778", "pc-bob/10.81.0.2:7778", "other copy", {}};
+    ASSERT_EQ(store->insert({received(kNow + 10, "pc-bob/10.81.0.2", "hello"), toBob, toOtherCopy,
+                             received(kNow + 40, "PC-BOB/10.81.0.2", "again")}),
+              "");
+
+    const std::vector<HistoryConversation> expected = {
+        {"PC-BOB/10.81.0.2", "PC-BOB/10.81.0.2 (name)", 3, kNow + 40},
+        {"pc-bob/10.81.0.2:7778", "pc-bob/10.81.0.2:7778", 1, kNow + 30},
+    };
+    EXPECT_EQ(store->conversations().value, expected);
+    // Any key of the conversation reads all of it, in time order, a page at a time.
+    for (const char* key : {"pc-bob/10.81.0.2", "pc-bob/10.81.0.2:7777", "Bob/10.81.0.2;"})
+        EXPECT_EQ(texts(store->conversation(key, 10).value), (std::vector<std::string>{"hello", "hi", "again"})) << key;
+    EXPECT_EQ(texts(store->conversation("pc-bob/10.81.0.2", 1, 1).value), (std::vector<std::string>{"hi"}));
+    EXPECT_EQ(texts(store->conversation("10.81.0.2:7778", 10).value), (std::vector<std::string>{"other copy"}));
+    // The rows keep the keys they were written with.
+    EXPECT_EQ(store->search("hi", 10).value, (std::vector<HistoryEntry>{toBob}));
+
+    // With "TCP Port" 7778, a key without a port reaches 7778 instead.
+    store->setDefaultPort(7778);
+    const std::vector<HistoryConversation> at7778 = {
+        {"PC-BOB/10.81.0.2", "PC-BOB/10.81.0.2 (name)", 3, kNow + 40},
+        {"pc-bob/10.81.0.2:7777", "pc-bob/10.81.0.2:7777", 1, kNow + 20},
+    };
+    EXPECT_EQ(store->conversations().value, at7778);
+    EXPECT_EQ(texts(store->conversation("pc-bob/10.81.0.2", 10).value),
+              (std::vector<std::string>{"hello", "other copy", "again"}));
+}
+
 TEST_F(HistoryStoreTest, ForgetsWhatIsOlderThanTheAgeLimit) {
     auto store = open();
     ASSERT_TRUE(store);

@@ -76,10 +76,49 @@ TEST(HistoryTextsTest, FoundEntriesGroupByConversationNewestFirst) {
         {20, HistoryDirection::Received, "ann/10.0.0.2", "Ann", "2", {}},
         {10, HistoryDirection::Sent, "Sales", "Sales", "1", {}},
     };
-    EXPECT_EQ(conversationsOf(found),
+    EXPECT_EQ(conversationsOf(found, 7777),
               (std::vector<HistoryConversation>{
                   {"bob/10.0.0.3", "Bob", 2, 50}, {"Sales", "Sales", 2, 40}, {"ann/10.0.0.2", "Ann", 1, 20}}));
-    EXPECT_TRUE(conversationsOf({}).empty());
+    EXPECT_TRUE(conversationsOf({}, 7777).empty());
+    // What Bob sent and what was sent to his host at the default port are one conversation.
+    const std::vector<HistoryEntry> bothWays = {
+        {30, HistoryDirection::Sent, "pc-bob/10.81.0.2:7777", "pc-bob/10.81.0.2:7777", "3", {}},
+        {20, HistoryDirection::Received, "pc-bob/10.81.0.2", "pc-bob", "2", {}},
+        {10, HistoryDirection::Sent, "pc-bob/10.81.0.2:7778", "pc-bob/10.81.0.2:7778", "1", {}},
+    };
+    EXPECT_EQ(conversationsOf(bothWays, 7777),
+              (std::vector<HistoryConversation>{{"pc-bob/10.81.0.2:7777", "pc-bob/10.81.0.2:7777", 2, 30},
+                                                {"pc-bob/10.81.0.2:7778", "pc-bob/10.81.0.2:7778", 1, 10}}));
+}
+
+// A conversation is one host and port, whether the default port is written or not.
+TEST(HistoryTextsTest, ConversationKeyIsTheHostAndThePortReached) {
+    struct Case {
+        const char* peerKey;
+        int defaultPort;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"pc-bob/10.81.0.2", 7777, "10.81.0.2"},
+        {"pc-bob/10.81.0.2:7777", 7777, "10.81.0.2"},
+        {"Bob/10.81.0.2:7777;", 7777, "10.81.0.2"},
+        {"  10.81.0.2 ; ", 7777, "10.81.0.2"},
+        {"pc-bob/10.81.0.2:7778", 7777, "10.81.0.2:7778"},
+        {"pc-bob/10.81.0.2", 7778, "10.81.0.2"},
+        {"pc-bob/10.81.0.2:7777", 7778, "10.81.0.2:7777"},
+        {"Bob/PC12.lan", 7777, "pc12.lan"},
+        {"bob/pc12", 7777, "pc12"},
+        // Anything that does not name one host at one port stays as it is.
+        {"ann/10.0.0.1;bob/10.0.0.2;", 7777, "ann/10.0.0.1;bob/10.0.0.2;"},
+        {"< Friends >", 7777, "< Friends >"},
+        {"bob/10.0.0.2:port", 7777, "bob/10.0.0.2:port"},
+        {"bob/10.0.0.2:99999", 7777, "bob/10.0.0.2:99999"},
+        {"bob/10.0.0.2:0", 7777, "bob/10.0.0.2:0"},
+        {"bob/", 7777, "bob/"},
+        {"", 7777, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(conversationKey(c.peerKey, c.defaultPort), c.key) << c.peerKey << " at " << c.defaultPort;
 }
 
 TEST(HistoryTextsTest, ShownTextHasPlainLineFeedsAndNoTrailingBlankLines) {

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "core/settings/ProfileValues.h"
@@ -164,6 +165,7 @@ private slots:
     void nothingWhileInSightOrSwitchedOff_data();
     void nothingWhileInSightOrSwitchedOff();
     void withoutServiceNothingIsSaid();
+    void serviceStartedOnDemandIsStarted();
     void choosingItOpensTheWindowOnTheMessage();
     void senderMarkupIsShownAsWritten_data();
     void senderMarkupIsShownAsWritten();
@@ -382,6 +384,46 @@ void DesktopNotificationsTest::withoutServiceNothingIsSaid() {
     env.arrive(held("now heard"), 3);
     QTRY_COMPARE_WITH_TIMEOUT(bus.service.calls.size(), 1, 5000);
     QCOMPARE(bus.service.calls[0].replacesId, 0u);
+}
+
+// As several desktops install it, the service is not running but the bus starts it on
+// demand: the first notification has the bus start it and then reaches it.
+void DesktopNotificationsTest::serviceStartedOnDemandIsStarted() {
+    QTemporaryDir services;
+    QVERIFY(services.isValid());
+    // What the bus starts marks that it was started, then waits while the test takes the
+    // service's name in its stead: until the test's folder is gone, at most a minute.
+    const QString started = services.filePath(QStringLiteral("started"));
+    QFile script(services.filePath(QStringLiteral("notifier.sh")));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(
+        QStringLiteral("touch '%1'\nn=0\nwhile [ -e '%1' ] && [ $n -lt 600 ]; do sleep 0.1; n=$((n+1)); done\n")
+            .arg(started)
+            .toUtf8());
+    script.close();
+    QFile description(services.filePath(QStringLiteral("notifier.service")));
+    QVERIFY(description.open(QIODevice::WriteOnly));
+    description.write(QStringLiteral("[D-BUS Service]\nName=%1\nExec=/bin/sh %2\n")
+                          .arg(DesktopNotifications::kService, script.fileName())
+                          .toUtf8());
+    description.close();
+
+    PrivateBus daemon;
+    if (PrivateBus::daemonPath().isEmpty())
+        SETUP_REFUSED_QTEST("dbus-daemon is not installed");
+    const QString address = daemon.start(services.path());
+    QVERIFY2(!address.isEmpty(), "dbus-daemon did not start");
+    NoticeFixture env(address);
+    QVERIFY(env.matching);
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+    env.arrive(held("wake up"), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(started), 15000);
+
+    ServiceOnBus bus(address);
+    QVERIFY(bus.publish());
+    QTRY_COMPARE_WITH_TIMEOUT(bus.service.calls.size(), 1, 15000);
+    QVERIFY(bus.service.calls[0].body.contains(QStringLiteral("wake up")));
+    QCOMPARE(env.frame->paneText(0), QString());
 }
 
 // The user chooses the notification: the window comes up on the first message it told of.

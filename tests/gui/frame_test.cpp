@@ -1,4 +1,6 @@
 // The main frame driven as a user would: closing, minimising, menus, guards, suspend.
+#include <atomic>
+#include <memory>
 #include <optional>
 
 #include <QAbstractItemView>
@@ -12,6 +14,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -96,6 +99,7 @@ private slots:
     void listenerThatEndedByItselfIsDropped();
     void mainViewStartsBackgroundWork();
     void trayIconIsAddedAgainEveryTwoMinutes();
+    void trayThatComesLaterGetsTheIcon();
 
 private:
     std::optional<test::SeamGuard> m_seams;
@@ -279,7 +283,7 @@ void FrameTest::trayMenu() {
         texts << action->text();
     QCOMPARE(texts, (QStringList{QStringLiteral("&Restore"), QStringLiteral("&About QuorvelMessenger..."),
                                  QStringLiteral("&Preferences"), QStringLiteral("P&op up on message receipt"),
-                                 QStringLiteral("E&xit")}));
+                                 QStringLiteral("&Who is on the network..."), QStringLiteral("E&xit")}));
     QCOMPARE(menu->defaultAction(), menu->actions().first());
 
     // Restore brings a hidden window back.
@@ -407,7 +411,7 @@ void FrameTest::toolBarOrderAndState() {
     QToolBar* bar = env.frame->toolBar();
     QCOMPARE(bar->windowTitle(), QStringLiteral("QuorvelMessenger ToolBar"));
     QCOMPARE(actionIds(bar->actions()),
-             (QList<int>{Previous, Next, Delete, 0, Cut, Copy, Paste, 0, AddressBook, Preferences, 0, About}));
+             (QList<int>{Previous, Next, Delete, 0, Cut, Copy, Paste, 0, AddressBook, WhoIsOn, Preferences, 0, About}));
     for (QAction* action : bar->actions())
         QVERIFY(action->isSeparator() || !action->icon().isNull());
     QCOMPARE(env.frame->paneText(1), QStringLiteral("Time:"));
@@ -755,6 +759,29 @@ void FrameTest::trayIconIsAddedAgainEveryTwoMinutes() {
     QVERIFY(!trayRefresh->isActive());
     env.frame->tray().reAdd();
     QCOMPARE(reAdded.size(), 1);
+}
+
+// A panel that starts after the program (or restarts) gets the icon within moments, not at
+// the next two-minute refresh; one that goes away takes the icon with it.
+void FrameTest::trayThatComesLaterGetsTheIcon() {
+    auto there = std::make_shared<std::atomic<bool>>(false);
+    TrayController::setAvailabilityProbe([there] { return there->load(); });
+    FrameFixture env;
+    env.create();
+    env.frame->startBackgroundWork();
+    QSystemTrayIcon* icon = nullptr;
+    for (QSystemTrayIcon* any : env.frame->findChildren<QSystemTrayIcon*>())
+        if (any->contextMenu() == env.frame->tray().menu())
+            icon = any;
+    QVERIFY(icon && env.frame->tray().isShown());
+    QVERIFY(!icon->isVisible());
+
+    *there = true;
+    QTRY_VERIFY_WITH_TIMEOUT(icon->isVisible(), 30000);
+    *there = false;
+    QTRY_VERIFY_WITH_TIMEOUT(!icon->isVisible(), 30000);
+    *there = true;
+    QTRY_VERIFY_WITH_TIMEOUT(icon->isVisible(), 30000);
 }
 
 QTEST_MAIN(FrameTest)

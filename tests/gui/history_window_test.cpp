@@ -128,6 +128,8 @@ private slots:
     void namesRecordedWithControlsAreShownWithout();
     void namesAndWordsAreShownAsWritten();
     void replyPutsTheDestinationIntoTheMainWindow();
+    void oneColleagueIsOneConversation();
+    void reopenedItListsEveryConversation();
     void newMessagesAppearWhileOpen();
     void withoutAHistoryNothingIsCreated_data();
     void withoutAHistoryNothingIsCreated();
@@ -339,6 +341,65 @@ void HistoryWindowTest::replyPutsTheDestinationIntoTheMainWindow() {
     // Nothing found, nothing to answer.
     o.search->setText(QStringLiteral("nowhere"));
     QTRY_VERIFY_WITH_TIMEOUT(!o.reply->isEnabled(), 3000);
+}
+
+// What Bob sent and what was sent to his host at the "TCP Port" (as choosing him among the
+// copies found writes it) are one conversation, from rows written before as they are.
+void HistoryWindowTest::oneColleagueIsOneConversation() {
+    ViewFixture f;
+    auto store = openHistory();
+    QVERIFY(store);
+    const std::string port = std::to_string(quorvel::settings::TcpPort.read(*f.profile));
+    QCOMPARE(store->insert({{kStartMs, HistoryDirection::Received, "pc-bob/10.81.0.2", "pc-bob", "hello, lunch?", {}},
+                            {kStartMs + 1000,
+                             HistoryDirection::Sent,
+                             "pc-bob/10.81.0.2:" + port,
+                             "pc-bob/10.81.0.2:" + port,
+                             "hi Bob, lunch at noon",
+                             {}},
+                            {kStartMs + 2000, HistoryDirection::Received, kAlice, "alice", "from alice", {}}}),
+             std::string());
+    quorvel::CZx20View& view = f.makeView();
+    const Opened o = openWindow(view);
+    QVERIFY(o.window && o.conversations && o.messages);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        conversationNames(*o.conversations),
+        (QStringList{QStringLiteral("alice/127.0.0.2 1"), QString::fromStdString("pc-bob/10.81.0.2:" + port + " 2")}),
+        3000);
+    o.conversations->setCurrentItem(o.conversations->topLevelItem(1));
+    QTRY_VERIFY_WITH_TIMEOUT(o.messages->toPlainText().contains(QStringLiteral("hello")), 3000);
+    QVERIFY(o.messages->toPlainText().contains(QStringLiteral("hi Bob")));
+    // A search finds both directions in the one conversation.
+    o.search->setText(QStringLiteral("lunch"));
+    QTRY_COMPARE_WITH_TIMEOUT(conversationNames(*o.conversations),
+                              QStringList{QString::fromStdString("pc-bob/10.81.0.2:" + port + " 2")}, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(o.messages->toPlainText().contains(QStringLiteral("hello")), 3000);
+}
+
+// Reply brings the main window forward with the cursor in its compose box: the History
+// window is a window of its own, not a dialog that window managers keep above the main
+// window. Closed and opened again, it lists every conversation, not an old search.
+void HistoryWindowTest::reopenedItListsEveryConversation() {
+    ViewFixture f;
+    auto store = openHistory();
+    QVERIFY(store);
+    QCOMPARE(store->insert(threePeers()), std::string());
+    quorvel::CZx20View& view = f.makeView();
+    view.show();
+    Opened o = openWindow(view);
+    QVERIFY(o.window && o.search && o.conversations && o.reply);
+    QCOMPARE(o.window->windowType(), Qt::Window);
+    QTRY_COMPARE_WITH_TIMEOUT(o.conversations->topLevelItemCount(), 3, 3000);
+    o.search->setText(QStringLiteral("memo"));
+    QTRY_COMPARE_WITH_TIMEOUT(conversationNames(*o.conversations), QStringList{QStringLiteral("Sales 100")}, 3000);
+    QTest::mouseClick(o.reply, Qt::LeftButton);
+    QCOMPARE(view.window()->focusWidget(), f.control<QPlainTextEdit>("composeEdit"));
+
+    o.window->close();
+    o = openWindow(view);
+    QVERIFY(o.window && o.search && o.conversations);
+    QCOMPARE(o.search->text(), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(o.conversations->topLevelItemCount(), 3, 3000);
 }
 
 void HistoryWindowTest::newMessagesAppearWhileOpen() {

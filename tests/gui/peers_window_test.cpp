@@ -3,12 +3,15 @@
 // the address book. The frame opens it from the Tools menu; the test feeds the list, so nothing
 // is sent to the network.
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <QtTest>
 
 #include "core/addressbook/AddressBookStore.h"
+#include "core/settings/ProfileValues.h"
 #include "gui/discovery/PeersWindow.h"
 #include "support/FrameFixture.h"
 #include "support/SeamGuard.h"
@@ -41,6 +44,7 @@ private slots:
     void enterAndDoubleClickFillTheDestinationBox();
     void fileButtonAddsTheCopyToTheChosenGroup();
     void searchAgainAsksTheNetwork();
+    void emptyListSaysWhyAndSwitchesDiscoveryOn();
 
 private:
     struct Env {
@@ -144,6 +148,39 @@ void PeersWindowTest::searchAgainAsksTheNetwork() {
     QCOMPARE(env.probes, 1);
     QTest::mouseClick(env.window->findChild<QPushButton*>(QStringLiteral("probeButton")), Qt::LeftButton);
     QCOMPARE(env.probes, 2);
+}
+
+// It is on the tool bar and in the tray menu. With discovery off everywhere (the default),
+// the empty list says why and offers to switch it on, as Preferences would; once on, or
+// once a copy answers, the offer goes. The frame's background work is not started, so
+// switching it on sends nothing.
+void PeersWindowTest::emptyListSaysWhyAndSwitchesDiscoveryOn() {
+    Env env;
+    env.frame.create();
+    QVERIFY(env.frame.frame->toolBar()->actions().contains(env.frame.frame->commandAction(command::WhoIsOn)));
+    QAction* inTray = env.frame.frame->trayMenu()->findChild<QAction*>(QStringLiteral("trayWhoIsOn"));
+    QVERIFY(inTray);
+    env.frame.frame->setPeerSource([&env] { return env.fed; }, [&env] { ++env.probes; });
+    inTray->trigger();
+    PeersWindow* window = env.frame.frame->peersWindow();
+    QVERIFY(window && window->isVisible());
+    auto* why = window->findChild<QLabel*>(QStringLiteral("peersEmpty"));
+    auto* switchOn = window->findChild<QPushButton*>(QStringLiteral("switchOnButton"));
+    QVERIFY(why && switchOn);
+    QVERIFY(why->isVisible() && switchOn->isVisible());
+    QVERIFY(why->text().contains(u"\"Find others on the network\""_s));
+    QVERIFY(why->text().contains(u"off in this one"_s));
+    const int probes = env.probes;
+
+    QTest::mouseClick(switchOn, Qt::LeftButton);
+    QCOMPARE(settings::Discovery.read(env.frame.profile), settings::kOn);
+    QCOMPARE(env.probes, probes + 1);  // and asks the network at once
+    QVERIFY(!switchOn->isVisible());
+    QVERIFY(why->isVisible() && !why->text().contains(u"off in this one"_s));
+
+    env.fed = {peer("127.0.0.2", 7777, "pc-bob", "Bob")};
+    window->refresh();
+    QVERIFY(!why->isVisible());
 }
 
 QTEST_MAIN(PeersWindowTest)

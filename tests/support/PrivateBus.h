@@ -19,8 +19,9 @@ public:
 
     static QString daemonPath() { return QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")); }
 
-    // The daemon's address, or an empty text when it did not start.
-    QString start() {
+    // The daemon's address, or an empty text when it did not start. With serviceDir, the
+    // daemon starts on demand the services that folder's .service files describe.
+    QString start(const QString& serviceDir = {}) {
         QFile config(m_dir.filePath(QStringLiteral("bus.conf")));
         if (!m_dir.isValid() || !config.open(QIODevice::WriteOnly))
             return {};
@@ -29,14 +30,16 @@ public:
                                     " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
                                     "<busconfig>\n"
                                     "  <listen>unix:dir=%1</listen>\n"
-                                    "  <auth>EXTERNAL</auth>\n"
+                                    "  <auth>EXTERNAL</auth>\n%2"
                                     "  <policy context=\"default\">\n"
                                     "    <allow send_destination=\"*\"/>\n"
                                     "    <allow receive_sender=\"*\"/>\n"
                                     "    <allow own=\"*\"/>\n"
                                     "  </policy>\n"
                                     "</busconfig>\n")
-                         .arg(m_dir.path())
+                         .arg(m_dir.path(), serviceDir.isEmpty()
+                                                ? QString()
+                                                : QStringLiteral("  <servicedir>%1</servicedir>\n").arg(serviceDir))
                          .toUtf8());
         config.close();
         m_daemon.start(daemonPath(), {QStringLiteral("--config-file=") + config.fileName(),
