@@ -5,6 +5,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -61,6 +62,28 @@ inline std::string programPath() {
         return {};
     self[n] = '\0';
     return (std::filesystem::path(self).parent_path().parent_path() / "gui" / "quorvel-messenger").string();
+}
+
+// The program built beside this benchmark, and a new folder under /tmp (named after prefix)
+// for the homes it runs in. Says why and exits with 2 when the program is not built or the
+// folder cannot be made.
+struct ProgramAndFolder {
+    std::string program;
+    std::filesystem::path folder;
+};
+inline ProgramAndFolder programAndFolderOrExit(const std::string& prefix) {
+    ProgramAndFolder made{programPath(), {}};
+    if (!std::filesystem::exists(made.program)) {
+        std::fprintf(stderr, "no program at %s: build it first\n", made.program.c_str());
+        std::exit(2);
+    }
+    std::string pattern = "/tmp/" + prefix + "-XXXXXX";
+    if (!::mkdtemp(pattern.data())) {
+        std::perror("mkdtemp");
+        std::exit(2);
+    }
+    made.folder = pattern;
+    return made;
 }
 
 // Makes home the home of this process and of the programs it starts: HOME and XDG_* name

@@ -139,17 +139,7 @@ bool runCase(const std::string& program, const fs::path& home, long users, bool 
 int main(int argc, char** argv) {
     const long largest =
         static_cast<long>(bench::numberArgument(argc, argv, "[largest number of users, default 100000]", 100000, 2));
-    const std::string program = bench::programPath();
-    if (!fs::exists(program)) {
-        std::fprintf(stderr, "no program at %s: build it first\n", program.c_str());
-        return 2;
-    }
-    char pattern[] = "/tmp/address-book-bench-XXXXXX";
-    if (!::mkdtemp(pattern)) {
-        std::perror("mkdtemp");
-        return 2;
-    }
-    const fs::path base(pattern);
+    const auto [program, base] = bench::programAndFolderOrExit("address-book-bench");
     bench::useHome(base / "bench");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

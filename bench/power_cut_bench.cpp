@@ -6,9 +6,9 @@
 // store file's name. Prints, per run and in all: acknowledged, stored under a name, found
 // only as a temporary file, lost.
 //
-// Needs root (mount, losetup) and e2fsprogs. Run from the project folder:
+// Needs root (mount, losetup) and e2fsprogs:
 //   build/bench/power_cut_bench [runs]
-// (the program run is $QUORVEL_MESSENGER, default build/gui/quorvel-messenger).
+// (the program run is $QUORVEL_MESSENGER, default the one built beside this benchmark).
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include "bench/BenchArguments.h"
+#include "bench/ProgramStart.h"
 #include "core/net/WireFormat.h"
 #include "core/platform/ProfileStore.h"
 #include "core/platform/Socket.h"
@@ -72,9 +73,9 @@ Found lookFor(const std::string& folder, const std::string& body) {
 
 int main(int argc, char** argv) {
     const int runs = static_cast<int>(bench::numberArgument(
-        argc, argv, "[runs, default 5]  (runs $QUORVEL_MESSENGER, default build/gui/quorvel-messenger)", 5, 1));
+        argc, argv, "[runs, default 5]  (runs $QUORVEL_MESSENGER, default the program built beside this)", 5, 1));
     const char* given = std::getenv("QUORVEL_MESSENGER");
-    const std::string program = given && *given ? given : "build/gui/quorvel-messenger";
+    const std::string program = given && *given ? given : bench::programPath();
     if (::access(program.c_str(), X_OK) != 0)
         fail("no program at " + program);
     if (::geteuid() != 0)

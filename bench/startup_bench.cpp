@@ -114,17 +114,7 @@ bool runCase(const char* name, const std::string& program, const fs::path& home,
 
 int main(int argc, char** argv) {
     const int runs = static_cast<int>(bench::numberArgument(argc, argv, "[runs per case, default 10]", 10, 1));
-    const std::string program = bench::programPath();
-    if (!fs::exists(program)) {
-        std::fprintf(stderr, "no program at %s: build it first\n", program.c_str());
-        return 2;
-    }
-    char pattern[] = "/tmp/startup-bench-XXXXXX";
-    if (!::mkdtemp(pattern)) {
-        std::perror("mkdtemp");
-        return 2;
-    }
-    const fs::path base(pattern);
+    const auto [program, base] = bench::programAndFolderOrExit("startup-bench");
     bool met = runCase("empty profile      ", program, base / "empty", false, runs, kEmptyGoalMs, kEmptyGoalKiB);
     met = runCase("105 stored messages", program, base / "stored", true, runs, kStoredGoalMs, 0) && met;
     std::error_code ignored;
