@@ -57,7 +57,11 @@ function(quorvel_hardening_flags variable out)
   endif()
   set(${out} "${flags}" PARENT_SCOPE)
 endfunction()
+
+# Whether the flags are applied: the install test checks the programs for them only then.
+set(QUORVEL_HARDENED OFF)
 if(QUORVEL_HARDENING AND NOT QUORVEL_SANITIZE AND NOT QUORVEL_FUZZ)
+  set(QUORVEL_HARDENED ON)
   quorvel_hardening_flags(CPPFLAGS hardening_cppflags)
   quorvel_hardening_flags(CXXFLAGS hardening_cxxflags)
   quorvel_hardening_flags(LDFLAGS hardening_ldflags)

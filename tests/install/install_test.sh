@@ -1,14 +1,16 @@
 #!/bin/sh
-# install_test.sh CMAKE BUILD_DIR [CPACK]: installs the build into throw-away prefixes and
-# checks every file the desktop needs: programs, menu entry, icons, AppStream description,
-# the manual where the program looks for it, the manual pages, and the autostart entry on
-# request. Each file passes its validator without a warning; the programs are hardened as the
-# distribution builds its own. With CPACK,
-# the Debian package is made too, unpacked into a throw-away root and checked.
+# install_test.sh CMAKE BUILD_DIR [CPACK [HARDENED]]: installs the build into throw-away
+# prefixes and checks every file the desktop needs: programs, menu entry, icons, AppStream
+# description, the manual where the program looks for it, the manual pages, and the autostart
+# entry on request. Each file passes its validator without a warning; with HARDENED "ON" (a
+# build with the hardening flags, which sanitised and fuzzing builds go without) the programs
+# are hardened as the distribution builds its own. With CPACK, the Debian package is made
+# too, unpacked into a throw-away root and checked.
 set -eu
 cmake=$1
 build=$2
 cpack=${3:-}
+hardened=${4:-ON}
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 failures=0
@@ -38,6 +40,7 @@ check_exec() {  # entry expected-Exec-line
 # relocations bound at start and then read-only (BIND_NOW, RELRO), the stack protector, and
 # where the program calls C library functions that have checked forms, the checked forms.
 check_hardening() {  # program
+  [ "$hardened" = ON ] || return 0
   readelf -d "$1" | grep -Eq '\(BIND_NOW\)|\(FLAGS_1\).*NOW' || fail "$1: not linked with -z now (hardening-no-bindnow)"
   readelf -lW "$1" | grep -q GNU_RELRO || fail "$1: not linked with -z relro (hardening-no-relro)"
   symbols=$(readelf --dyn-syms -W "$1" | awk '$7 == "UND" { sub(/@.*/, "", $8); print $8 }')
