@@ -193,22 +193,26 @@ sqlite3* readExisting(const std::string& path, int lockWaitMs, HistoryOpening& o
     return nullptr;
 }
 
+// Why path is not to be opened as a history at all, found before anything touches it; empty
+// when it may be.
+std::string openingRefusal(const std::string& path) {
+    if (const std::string kind = nonFileKind(path); !kind.empty())
+        return leftUnchanged(path, "is " + kind + ", not a message history");
+    return missingFullText(path);
+}
+
 }  // namespace
 
 HistoryOpening HistoryStore::open(const std::string& path, int lockWaitMs) {
     HistoryOpening opening;
     const std::size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    if (const std::string kind = nonFileKind(path); !kind.empty()) {
-        opening.error = leftUnchanged(path, "is " + kind + ", not a message history");
+    if (std::string refusal = openingRefusal(path); !refusal.empty()) {
+        opening.error = std::move(refusal);
         return opening;
     }
     if (!createFolders(folder)) {
         opening.error = "Cannot create the folder of the history file " + path + ": " + std::strerror(errno);
-        return opening;
-    }
-    if (std::string refusal = missingFullText(path); !refusal.empty()) {
-        opening.error = std::move(refusal);
         return opening;
     }
     auto impl = std::make_unique<Impl>();
@@ -278,11 +282,7 @@ HistoryOpening HistoryStore::open(const std::string& path, int lockWaitMs) {
 
 HistoryOpening HistoryStore::openToRead(const std::string& path, int lockWaitMs) {
     HistoryOpening opening;
-    if (const std::string kind = nonFileKind(path); !kind.empty()) {
-        opening.error = leftUnchanged(path, "is " + kind + ", not a message history");
-        return opening;
-    }
-    if (std::string refusal = missingFullText(path); !refusal.empty()) {
+    if (std::string refusal = openingRefusal(path); !refusal.empty()) {
         opening.error = std::move(refusal);
         return opening;
     }
